@@ -1,0 +1,39 @@
+#ifndef SORBENTINE_PARAMSTORE_H
+#define SORBENTINE_PARAMSTORE_H
+
+#include <QStringList>
+#include <QVector>
+
+// Start-up parameters from the command line and the configuration files, in one key space.
+class ParamStore
+{
+public:
+    QStringList keys;
+    QStringList values;
+    QStringList rests;
+    QStringList comments;
+    QStringList upperKeys;
+    QStringList upperValues;
+    QStringList upperRests;
+    QStringList upperComments;
+    QStringList histKeys;
+    QStringList histUpperKeys;
+    QStringList histValues;
+    QStringList histRests;
+    QStringList histComments;
+    QVector<bool> used;
+
+    void add(const QString &key, const QString &value, const QString &rest, const QString &comment);
+    void parseArgs(int argc, char **argv);
+    void readConfigFile(const QString &fileName);
+    bool contains(const QString &key) const;
+    QString value(const QString &key, const QString &defaultValue = QString());
+    QStringList valuesOf(const QString &key, const QStringList &keyList, const QStringList &second);
+
+private:
+    QStringList openFiles; // files being read, to stop an INCLUDE cycle
+};
+
+extern ParamStore paramStore;
+
+#endif

@@ -1,0 +1,54 @@
+#include "app/Startup.h"
+
+#include "app/Globals.h"
+#include "app/ParamStore.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
+
+namespace {
+bool isOne(const QString &text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    return ok && v == 1;
+}
+} // namespace
+
+StartupOptions readStartupOptions(ParamStore &store)
+{
+    StartupOptions opt;
+    if (store.contains(QStringLiteral("-c")))
+        opt.configFile = store.value(QStringLiteral("-c"));
+    if (store.contains(QStringLiteral("-config")))
+        opt.configFile = store.value(QStringLiteral("-config"));
+    store.readConfigFile(opt.configFile);
+
+    DataRoot = store.value(QStringLiteral("DataRoot"), DataRoot);
+    if (store.contains(QStringLiteral("-d")))
+        DataRoot = store.value(QStringLiteral("-d"), DataRoot);
+    BatchRoot = store.value(QStringLiteral("BatchRoot"), BatchRoot);
+    if (store.contains(QStringLiteral("-br")))
+        BatchRoot = store.value(QStringLiteral("-br"), BatchRoot);
+    ShowAnalyzer2Button = isOne(store.value(QStringLiteral("ShowAnalyzer2Button"),
+                                            ShowAnalyzer2Button ? QStringLiteral("1") : QStringLiteral("0")));
+    if (store.contains(QStringLiteral("-showA2B")))
+        ShowAnalyzer2Button = isOne(store.value(QStringLiteral("-showA2B"), QStringLiteral("0")));
+
+    store.contains(QStringLiteral("-j")); // accepted, no effect
+    opt.noTranslation = store.contains(QStringLiteral("-e"));
+    if (store.contains(QStringLiteral("-b")))
+        opt.batchFile = store.value(QStringLiteral("-b"));
+    opt.runBatch = store.contains(QStringLiteral("-x"));
+    if (store.contains(QStringLiteral("-dbg")))
+        DebugFlag = true;
+    return opt;
+}
+
+bool installTranslation(QTranslator &translator)
+{
+    if (!translator.load(QStringLiteral(":Sorbentine_ja_JP"), QCoreApplication::applicationDirPath(),
+                         QStringLiteral(""), QStringLiteral("")))
+        return false;
+    return QCoreApplication::installTranslator(&translator);
+}

@@ -1,0 +1,25 @@
+#ifndef SORBENTINE_STARTUP_H
+#define SORBENTINE_STARTUP_H
+
+#include <QString>
+
+class ParamStore;
+class QTranslator;
+
+// What main keeps for its own run, taken from the store after the command line is parsed.
+struct StartupOptions
+{
+    QString configFile = QStringLiteral("config.cfg");
+    QString batchFile;
+    bool noTranslation = false;
+    bool runBatch = false;
+};
+
+// Chooses and reads the configuration file, then sets DataRoot, BatchRoot,
+// ShowAnalyzer2Button and DebugFlag from the store, in start-up order.
+StartupOptions readStartupOptions(ParamStore &store);
+
+// Loads the built-in Japanese catalogue and installs it when it loaded.
+bool installTranslation(QTranslator &translator);
+
+#endif

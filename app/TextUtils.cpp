@@ -1,0 +1,318 @@
+#include "app/TextUtils.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+const QString blankString(101, QLatin1Char(' '));
+
+namespace {
+
+const QChar dquote = QLatin1Char('"');
+const QChar squote = QLatin1Char('\'');
+
+int firstNonSpace(const QString &s, int from = 0)
+{
+    for (int i = from; i < s.size(); ++i)
+        if (!s.at(i).isSpace())
+            return i;
+    return -1;
+}
+
+int firstSpace(const QString &s, int from)
+{
+    for (int i = from; i < s.size(); ++i)
+        if (s.at(i).isSpace())
+            return i;
+    return -1;
+}
+
+// Position of the first "#" outside quotes; a single flag toggled by both quote kinds.
+int commentStart(const QString &line)
+{
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == dquote || c == squote)
+            quoted = !quoted;
+        else if (c == QLatin1Char('#') && !quoted)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool endsWithContinuation(QString &line)
+{
+    for (int i = line.size() - 1; i >= 0; --i) {
+        if (line.at(i).isSpace())
+            continue;
+        if (line.at(i) == QLatin1Char('\\')) {
+            line.truncate(i);
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+QString splitComment(const QString &line, QString &comment)
+{
+    const int p = commentStart(line);
+    if (p < 0)
+        return line;
+    comment = line.mid(p + 1);
+    return line.left(p);
+}
+
+QString withoutComment(const QString &line)
+{
+    QString discarded;
+    return splitComment(line, discarded);
+}
+
+QString takeItem(const QString &line, QString &item)
+{
+    const int a = firstNonSpace(line);
+    if (a < 0) {
+        item.clear();
+        return QString();
+    }
+    if (line.at(a) == dquote) {
+        const int e = line.indexOf(dquote, a + 1);
+        if (e >= 0) {
+            item = line.mid(a + 1, e - a - 1);
+            return line.mid(e + 1);
+        }
+        qDebug() << QStringLiteral("In a line [%1] item is started from quote but not ended by quote").arg(line);
+        item = line.mid(a + 1);
+        return QString();
+    }
+    const int d = firstSpace(line, a);
+    QString rest;
+    if (d >= 0) {
+        item = line.mid(a, d - a);
+        rest = line.mid(d);
+    } else {
+        item = line.mid(a);
+    }
+    if (item.endsWith(dquote))
+        qDebug() << QStringLiteral("In a line [%1] item is started from not quote but ended by quote").arg(line);
+    return rest;
+}
+
+bool isBlankLine(const QString &line)
+{
+    return withoutComment(line).simplified().isEmpty();
+}
+
+bool beginsWith(const QString &text, const QString &prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    return text.leftRef(prefix.size()) == prefix;
+}
+
+QStringList splitAfterPrefix(const QString &text, const QString &prefix)
+{
+    QStringList items;
+    QString rest = text.mid(prefix.size());
+    while (!rest.isEmpty()) {
+        QString item;
+        rest = takeItem(rest, item);
+        items << item;
+    }
+    return items;
+}
+
+// (y1 - y0) / (x1 - x0) * (x - x0) + y0; the mean of y0 and y1 when x0 == x1.
+double lerp(double x, double x0, double y0, double x1, double y1)
+{
+    if (x0 == x1)
+        return (y0 + y1) / 2;
+    return (y1 - y0) / (x1 - x0) * (x - x0) + y0;
+}
+
+QString withThousandsSeparators(const QString &number)
+{
+    QString s = number;
+    int n = s.indexOf(QLatin1Char('.'));
+    if (n < 0)
+        n = s.size();
+    // A leading sign is not a digit group of its own: "-123" stays "-123".
+    const int first = (s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) ? 1 : 0;
+    while (n - first > 3) {
+        n -= 3;
+        s.insert(n, QLatin1Char(','));
+    }
+    return s;
+}
+
+QString withoutContinuation(const QString &line)
+{
+    QString copy = line;
+    endsWithContinuation(copy);
+    return copy;
+}
+
+QString takeComment(QString &line)
+{
+    QString comment;
+    line = splitComment(line, comment);
+    return comment;
+}
+
+bool splitIfPrefixed(const QString &text, QStringList &items, int minCount, const QString &prefix)
+{
+    if (!beginsWith(text, prefix))
+        return false;
+    items = splitAfterPrefix(text, prefix);
+    return items.size() >= minCount;
+}
+
+QVector<QString> splitItems(const QString &text)
+{
+    QVector<QString> items;
+    QString rest = text;
+    while (!rest.isEmpty()) {
+        QString item;
+        rest = takeItem(rest, item);
+        if (!item.isEmpty())
+            items << item;
+    }
+    return items;
+}
+
+QString takeAfterKey(const QString &text, const QString &key, QString &item, const QString &separator)
+{
+    item.clear();
+    const int k = text.indexOf(key);
+    if (k < 0)
+        return QString();
+    const bool oneChar = separator.size() == 1;
+    const QChar sep = oneChar ? separator.at(0) : QChar();
+    int i = k + key.size();
+    while (oneChar && i < text.size() && text.at(i) == sep)
+        ++i;
+    const int start = i;
+    while (i < text.size() && !(oneChar && text.at(i) == sep))
+        ++i;
+    item = text.mid(start, i - start);
+    return text.mid(i);
+}
+
+QString trimBlanks(const QString &text)
+{
+    const int a = firstNonSpace(text);
+    if (a < 0)
+        return text;
+    int e = text.size() - 1;
+    while (text.at(e).isSpace())
+        --e;
+    return text.mid(a, e - a + 1);
+}
+
+QString quoteItems(const QStringList &items)
+{
+    QString out;
+    for (const QString &item : items)
+        out += dquote + item + dquote + QLatin1Char(' ');
+    return out.simplified();
+}
+
+QString takeCsvField(const QString &line, QString &field)
+{
+    field.clear();
+    if (line.startsWith(QLatin1Char(','))) {
+        return line.mid(1);
+    }
+    if (line.startsWith(dquote)) {
+        bool pending = false;
+        for (int i = 1; i < line.size(); ++i) {
+            const QChar c = line.at(i);
+            if (!pending) {
+                if (c == dquote)
+                    pending = true;
+                else
+                    field += c;
+            } else if (c == dquote) {
+                field += dquote;
+                pending = false;
+            } else {
+                const int comma = line.indexOf(QLatin1Char(','), i);
+                return comma < 0 ? QString() : line.mid(comma + 1);
+            }
+        }
+        return QString();
+    }
+    const int comma = line.indexOf(QLatin1Char(','));
+    if (comma < 0) {
+        field = line;
+        return QString();
+    }
+    field = line.left(comma);
+    return line.mid(comma + 1);
+}
+
+QString takeCsvFieldSimple(const QString &line, QString &field)
+{
+    field.clear();
+    bool inQuote = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (!inQuote) {
+            if (c == QLatin1Char(','))
+                return line.mid(i + 1);
+            if (c == dquote)
+                inQuote = true;
+            else
+                field += c;
+        } else if (c == dquote) {
+            inQuote = false;
+        } else {
+            field += c;
+        }
+    }
+    return QString();
+}
+
+QString csvQuote(const QString &text)
+{
+    if (text.contains(dquote)) {
+        QString doubled = text;
+        doubled.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        return dquote + doubled + dquote;
+    }
+    if (text.contains(QLatin1Char(',')))
+        return dquote + text + dquote;
+    return text;
+}
+
+QString escapeQuotes(const QString &text)
+{
+    QString s = text;
+    s.replace(QStringLiteral("\""), QStringLiteral("\\\""));
+    return s;
+}
+
+QString quoteEscaped(const QString &text)
+{
+    return dquote + escapeQuotes(text) + dquote;
+}
+
+QString commaQuoted(const QString &text)
+{
+    return QLatin1Char(',') + quoteEscaped(text);
+}
+
+QString blanks(int n)
+{
+    return blankString.left(qMax(0, n));
+}
+
+QString padRight(const QString &text, int width)
+{
+    if (text.size() < width)
+        return text + blanks(width - text.size());
+    return text;
+}

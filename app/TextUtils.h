@@ -1,0 +1,46 @@
+#ifndef SORBENTINE_TEXTUTILS_H
+#define SORBENTINE_TEXTUTILS_H
+
+// The program's common line syntax: a "#" comment outside quotes, whitespace-separated
+// items of which double-quoted ones may hold blanks, a trailing backslash that
+// continues a line, and prefix keywords followed by items.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// Lines and items
+bool endsWithContinuation(QString &line);
+QString splitComment(const QString &line, QString &comment);
+QString withoutComment(const QString &line);
+QString takeItem(const QString &line, QString &item);
+bool isBlankLine(const QString &line);
+bool beginsWith(const QString &text, const QString &prefix);
+QStringList splitAfterPrefix(const QString &text, const QString &prefix);
+
+// Numbers
+double lerp(double x, double x0, double y0, double x1, double y1);
+QString withThousandsSeparators(const QString &number);
+
+// Further helpers of the same syntax
+extern const QString blankString; // exactly 101 blanks
+
+QString withoutContinuation(const QString &line);
+QString takeComment(QString &line);
+bool splitIfPrefixed(const QString &text, QStringList &items, int minCount, const QString &prefix);
+QVector<QString> splitItems(const QString &text);
+QString takeAfterKey(const QString &text, const QString &key, QString &item, const QString &separator);
+QString trimBlanks(const QString &text);
+QString quoteItems(const QStringList &items);
+
+QString takeCsvField(const QString &line, QString &field);
+QString takeCsvFieldSimple(const QString &line, QString &field);
+QString csvQuote(const QString &text);
+QString escapeQuotes(const QString &text);
+QString quoteEscaped(const QString &text);
+QString commaQuoted(const QString &text);
+
+QString blanks(int n);
+QString padRight(const QString &text, int width);
+
+#endif

@@ -1,0 +1,35 @@
+#include "app/Globals.h"
+#include "app/ParamStore.h"
+#include "app/Startup.h"
+#include "batch/BatchCtrl.h"
+#include "mainwindow/Body.h"
+
+#include <QApplication>
+#include <QTranslator>
+
+int main(int argc, char *argv[])
+{
+    initGlobals();
+    paramStore.parseArgs(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication app(argc, argv);
+    initSorbentineResources();
+    QTranslator translator;
+
+    const StartupOptions opt = readStartupOptions(paramStore);
+    if (!opt.noTranslation)
+        installTranslation(translator);
+
+    int result;
+    {
+        Body body(nullptr);
+        QObject::connect(&body, SIGNAL(finishing()), &app, SLOT(closeAllWindows()));
+        body.show();
+        if (!opt.batchFile.isEmpty())
+            body.batchCtrl->setBatchFile(opt.batchFile);
+        if (opt.runBatch)
+            body.batchCtrl->execBatchSlot();
+        result = app.exec();
+    }
+    return result;
+}

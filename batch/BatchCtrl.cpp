@@ -1,0 +1,95 @@
+#include "batch/BatchCtrl.h"
+
+#include "app/Globals.h"
+
+#include <QFile>
+#include <QTextCursor>
+#include <QTextStream>
+
+namespace {
+QFileDialog *newBatchDialog(QFileDialog::AcceptMode mode)
+{
+    auto *d = new QFileDialog(nullptr, QString(), BatchRoot);
+    d->setFileMode(QFileDialog::AnyFile);
+    d->setAcceptMode(mode);
+    d->setNameFilters({QStringLiteral("Batch File (*.bat)"), QStringLiteral("Any Files (* *.*)")});
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    return d;
+}
+} // namespace
+
+BatchCtrl::BatchCtrl(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setupUi(this);
+    saveDialog = newBatchDialog(QFileDialog::AcceptSave);
+    loadDialog = newBatchDialog(QFileDialog::AcceptOpen);
+
+    connect(Clear, &QPushButton::clicked, this, &BatchCtrl::clear);
+    connect(ClearLog, &QPushButton::clicked, this, &BatchCtrl::clearLog);
+    connect(Save, &QPushButton::clicked, saveDialog, &QFileDialog::show);
+    connect(saveDialog, &QFileDialog::fileSelected, this, &BatchCtrl::save);
+    connect(Load, &QPushButton::clicked, loadDialog, &QFileDialog::show);
+    connect(loadDialog, &QFileDialog::fileSelected, this, &BatchCtrl::load);
+    connect(Exec, &QPushButton::clicked, this, &BatchCtrl::execCmdsSlot);
+}
+
+// The dialogs live as long as the window, which lives until the process ends.
+BatchCtrl::~BatchCtrl() = default;
+
+void BatchCtrl::execCmdsSlot()
+{
+    lines = BatchCmds->toPlainText().split(QLatin1Char('\n'));
+    emit doDispatchCmds(lines);
+}
+
+void BatchCtrl::execBatchSlot()
+{
+    execCmdsSlot();
+}
+
+void BatchCtrl::clear()
+{
+    BatchCmds->clear();
+}
+
+void BatchCtrl::clearLog()
+{
+    BatchLogs->clear();
+}
+
+void BatchCtrl::save(QString fname)
+{
+    QFile f(fname);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+        return;
+    QTextStream out(&f);
+    out << BatchCmds->toPlainText();
+}
+
+void BatchCtrl::load(QString fname)
+{
+    QFile f(fname);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    BatchCmds->clear();
+    QTextStream in(&f);
+    while (!in.atEnd())
+        BatchCmds->insertPlainText(in.readLine() + QLatin1Char('\n'));
+}
+
+void BatchCtrl::setBatchFile(QString fname)
+{
+    load(fname);
+}
+
+void BatchCtrl::Log(QString LogMsg)
+{
+    BatchLogs->insertPlainText(LogMsg);
+    BatchLogs->moveCursor(QTextCursor::End);
+}
+
+void BatchCtrl::showCmdErr(CmdLine cmd)
+{
+    Log(QStringLiteral("Err: %1\n").arg(cmd.text));
+}

@@ -1,0 +1,43 @@
+#ifndef SORBENTINE_CMDLINE_H
+#define SORBENTINE_CMDLINE_H
+
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+struct CmdWord
+{
+    int code;
+    QString word;
+};
+
+extern QVector<CmdWord> ctlWordTable;
+extern QVector<CmdWord> cmdWordTable;
+
+constexpr int NotCtlWord = 6;
+constexpr int NotCmdWord = 121;
+
+// One parsed script line; travels by value from the batch thread to the GUI thread.
+class CmdLine
+{
+public:
+    QString line;
+    QString text;
+    bool colonCmd = false;
+    QString cmd;
+    QStringList args;
+
+    void parse(const QString &line);
+    void clear();
+    QString arg(int i) const;
+    bool isCtlWord() const;
+    bool isCmdWord() const;
+};
+Q_DECLARE_METATYPE(CmdLine)
+
+void initBatchWords();
+int ctlWordCode(CmdLine c);
+int cmdWordCode(CmdLine c);
+
+#endif

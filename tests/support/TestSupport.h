@@ -1,0 +1,20 @@
+#ifndef SORBENTINE_TESTSUPPORT_H
+#define SORBENTINE_TESTSUPPORT_H
+
+#include <QString>
+#include <QtGlobal>
+
+// Shared by the test executables: the library's globals and resources, and a guard that
+// closes any modal dialog a test would otherwise block on.
+void initTestGlobals();
+
+// Rejects every modal dialog that stays open, polling every 50 ms, for the life of the process.
+void rejectModalDialogs();
+
+// Relative closeness for floating point checks.
+inline bool nearlyEqual(double a, double b, double rel = 1e-9)
+{
+    return qAbs(a - b) <= rel * qMax(1.0, qAbs(b));
+}
+
+#endif

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what Sorbentine needs on Debian 12 (run as root or through sudo).
+set -euo pipefail
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends \
+  qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libtiff-dev libfftw3-dev \
+  xvfb xauth fonts-dejavu-core fonts-noto-cjk cmake ninja-build g++ pkgconf

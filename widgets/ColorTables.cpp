@@ -1,0 +1,124 @@
+#include "widgets/ColorTables.h"
+
+#include <cmath>
+#include <cstring>
+
+unsigned char *grayColorTable = nullptr;
+unsigned char *hotColorTable = nullptr;
+QVector<QColor> linePalette;
+ColorBar *currentColorBar = nullptr;
+const int defaultColorBarFormat = GrayFormat;
+
+namespace {
+constexpr int grayEntries = 256;
+constexpr int hotEntries = 767;
+
+// int() truncates toward zero; a NaN fraction gives entry 0.
+int tableIndex(double v, double scale, int last)
+{
+    const double x = v * scale;
+    if (!(x > 0))
+        return 0;
+    if (x >= last)
+        return last;
+    return int(x);
+}
+} // namespace
+
+const unsigned char *grayColorOf(double v)
+{
+    return grayColorTable + tableIndex(v, 256, grayEntries - 1);
+}
+
+const unsigned char *hotColorOf(double v)
+{
+    return hotColorTable + 3 * tableIndex(v, 766, hotEntries - 1);
+}
+
+const unsigned char *grayColorAt(int i)
+{
+    return grayColorTable + qBound(0, i, grayEntries - 1);
+}
+
+const unsigned char *hotColorAt(int i)
+{
+    return hotColorTable + 3 * qBound(0, i, hotEntries - 1);
+}
+
+ColorLookup colorLookupFor(int format)
+{
+    if (format == HotFormat)
+        return hotColorOf;
+    if (format == GrayFormat)
+        return grayColorOf;
+    return nullptr;
+}
+
+int alignedWidth(int n)
+{
+    return (n + 3) / 4 * 4;
+}
+
+int bytesPerPixel(int format)
+{
+    return format == HotFormat ? 3 : 1;
+}
+
+int bytesPerLine(int format, int w)
+{
+    return alignedWidth(bytesPerPixel(format) * w);
+}
+
+unsigned char *newImageBuffer(int format, int w, int h)
+{
+    if (format != HotFormat && format != GrayFormat)
+        return nullptr;
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    const long long size = (long long)h * bytesPerLine(format, w);
+    if (size <= 0 || size > (1LL << 31))
+        return nullptr;
+    return new unsigned char[size]();
+}
+
+QImage *newQImage(int format, unsigned char *buffer, int w, int h)
+{
+    if (format == HotFormat)
+        return new QImage(buffer, w, h, QImage::Format_RGB888);
+    if (format == GrayFormat)
+        return new QImage(buffer, w, h, QImage::Format_Grayscale8);
+    return nullptr;
+}
+
+void buildColorTables()
+{
+    linePalette << QColor(255, 0, 0) << QColor(0, 255, 0) << QColor(0, 0, 255) << QColor(255, 200, 0)
+                << QColor(255, 0, 200) << QColor(200, 255, 0) << QColor(200, 0, 255) << QColor(0, 255, 200)
+                << QColor(0, 200, 255);
+    currentColorBar = nullptr;
+    if (grayColorTable)
+        return; // tables are read-only once built
+    grayColorTable = new unsigned char[grayEntries];
+    for (int i = 0; i < grayEntries; ++i)
+        grayColorTable[i] = (unsigned char)i;
+    hotColorTable = new unsigned char[3 * hotEntries];
+    for (int i = 0; i < hotEntries; ++i) {
+        unsigned char *e = hotColorTable + 3 * i;
+        if (i <= 255) {
+            e[0] = (unsigned char)i, e[1] = 0, e[2] = 0;
+        } else if (i <= 510) {
+            e[0] = 255, e[1] = (unsigned char)(i - 255), e[2] = 0;
+        } else if (i <= 765) {
+            e[0] = 255, e[1] = 255, e[2] = (unsigned char)(i - 510);
+        } else {
+            e[0] = 255, e[1] = 255, e[2] = 255;
+        }
+    }
+}
+
+QColor paletteColor(int i)
+{
+    if (linePalette.isEmpty())
+        return QColor(0, 0, 0);
+    return linePalette.at(i % linePalette.size());
+}
