@@ -84,7 +84,7 @@ QString takeItem(const QString &line, QString &item)
             item = line.mid(a + 1, e - a - 1);
             return line.mid(e + 1);
         }
-        qDebug() << QStringLiteral("In a line [%1] item is started from quote but not ended by quote").arg(line);
+        qDebug().noquote() << QStringLiteral("In a line [%1] item is started from quote but not ended by quote").arg(line);
         item = line.mid(a + 1);
         return QString();
     }
@@ -97,7 +97,7 @@ QString takeItem(const QString &line, QString &item)
         item = line.mid(a);
     }
     if (item.endsWith(dquote))
-        qDebug() << QStringLiteral("In a line [%1] item is started from not quote but ended by quote").arg(line);
+        qDebug().noquote() << QStringLiteral("In a line [%1] item is started from not quote but ended by quote").arg(line);
     return rest;
 }
 

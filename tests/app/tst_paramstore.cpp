@@ -1,0 +1,147 @@
+#include "app/ParamStore.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestParamStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir tmp;
+    QString oldCwd;
+
+    void writeFile(const QString &name, const QByteArray &text)
+    {
+        QFile f(tmp.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    static void parse(ParamStore &store, const QList<QByteArray> &args)
+    {
+        QList<QByteArray> copy = args;
+        QVector<char *> argv;
+        for (QByteArray &a : copy)
+            argv << a.data();
+        store.parseArgs(argv.size(), argv.data());
+    }
+
+    static void checkInvariants(const ParamStore &s)
+    {
+        QCOMPARE(s.values.size(), s.keys.size());
+        QCOMPARE(s.rests.size(), s.keys.size());
+        QCOMPARE(s.comments.size(), s.keys.size());
+        QCOMPARE(s.upperValues.size(), s.upperKeys.size());
+        QCOMPARE(s.upperRests.size(), s.upperKeys.size());
+        QCOMPARE(s.upperComments.size(), s.upperKeys.size());
+        QCOMPARE(s.histUpperKeys.size(), s.histKeys.size());
+        QCOMPARE(s.histValues.size(), s.histKeys.size());
+        QCOMPARE(s.histRests.size(), s.histKeys.size());
+        QCOMPARE(s.histComments.size(), s.histKeys.size());
+        QCOMPARE(s.used.size(), s.histKeys.size());
+        QStringList distinct = s.keys;
+        QCOMPARE(distinct.removeDuplicates(), 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initTestGlobals();
+        QVERIFY(tmp.isValid());
+        oldCwd = QDir::currentPath();
+        QDir::setCurrent(tmp.path());
+    }
+    void cleanupTestCase() { QDir::setCurrent(oldCwd); }
+
+    void arguments()
+    {
+        ParamStore s;
+        parse(s, {"/path/prog", "-d", "/data", "-x", "-b", "one.bat", "two.bat", "-"});
+        QCOMPARE(s.keys, QStringList({"-d", "-x", "-b", "-"}));
+        QCOMPARE(s.values, QStringList({"/data", "", "one.bat", ""}));
+        QCOMPARE(s.rests, QStringList({"/data", "", "one.bat two.bat", ""}));
+        checkInvariants(s);
+    }
+
+    void repeatedKeysAndCase()
+    {
+        ParamStore s;
+        parse(s, {"prog", "-d", "/first"});
+        s.add("-d", "/second", "rest2", QString());
+        s.add("DataRoot", "/A", " /A", QString());
+        s.add("dataroot", "/b", " /b", QString());
+        QCOMPARE(s.keys, QStringList({"-d", "DataRoot", "dataroot"}));
+        QCOMPARE(s.value("-d"), QStringLiteral("/second"));
+        QCOMPARE(s.value("DataRoot"), QStringLiteral("/A"));
+        QCOMPARE(s.upperKeys, QStringList({"-D", "DATAROOT"}));
+        QCOMPARE(s.upperValues, QStringList({"/second", "/b"}));
+        QCOMPARE(s.histKeys, QStringList({"-d", "-d", "DataRoot", "dataroot"}));
+        QCOMPARE(s.valuesOf("-d", s.histKeys, s.histValues), QStringList({"/first", "/second"}));
+        QCOMPARE(s.value("missing", "dflt"), QStringLiteral("dflt"));
+        QVERIFY(!s.contains("DATAROOT"));
+        checkInvariants(s);
+    }
+
+    void configFile()
+    {
+        writeFile("main.cfg",
+                  "# a comment line\n"
+                  "\n"
+                  "DataRoot \"C:/My Data\" trailing # comment\r\n"
+                  "Hash \"a#b\" # dropped\n"
+                  "Apos don't # kept\n"
+                  "KeyOnly\n"
+                  "include inc.cfg\n"
+                  "After 1\n");
+        writeFile("inc.cfg", "Included yes\nDataRoot /from/include\n");
+        ParamStore s;
+        QTest::ignoreMessage(QtDebugMsg, "Reading Cfg:  \"main.cfg\"");
+        QTest::ignoreMessage(QtDebugMsg, "Reading Cfg:  \"inc.cfg\"");
+        s.readConfigFile("main.cfg");
+        QCOMPARE(s.keys, QStringList({"DataRoot", "Hash", "Apos", "KeyOnly", "Included", "After"}));
+        QCOMPARE(s.histValues.first(), QStringLiteral("C:/My Data"));
+        QCOMPARE(s.histRests.first(), QStringLiteral(" \"C:/My Data\" trailing "));
+        QCOMPARE(s.value("DataRoot"), QStringLiteral("/from/include")); // the later line wins
+        QCOMPARE(s.value("Hash"), QStringLiteral("a#b"));
+        QCOMPARE(s.value("Apos"), QStringLiteral("don't"));
+        QCOMPARE(s.rests.at(s.keys.indexOf("Apos")), QStringLiteral(" don't # kept"));
+        QVERIFY(s.contains("KeyOnly"));
+        QCOMPARE(s.value("KeyOnly", "x"), QString());
+        QCOMPARE(s.rests.at(s.keys.indexOf("KeyOnly")), QString());
+        QVERIFY(!s.contains("include"));
+        checkInvariants(s);
+    }
+
+    void missingFiles()
+    {
+        ParamStore s;
+        QTest::ignoreMessage(QtDebugMsg, "Reading Cfg:  \"nope.cfg\"");
+        QTest::ignoreMessage(QtDebugMsg, "Can't open config file :  \"nope.cfg\"");
+        s.readConfigFile("nope.cfg");
+        QVERIFY(s.keys.isEmpty());
+
+        writeFile("emptyinc.cfg", "INCLUDE\nA 1\n");
+        QTest::ignoreMessage(QtDebugMsg, "Reading Cfg:  \"emptyinc.cfg\"");
+        QTest::ignoreMessage(QtDebugMsg, "Reading Cfg:  \"\"");
+        QTest::ignoreMessage(QtDebugMsg, "Can't open config file :  \"\"");
+        s.readConfigFile("emptyinc.cfg");
+        QCOMPARE(s.keys, QStringList({"A"}));
+    }
+
+    void includeCycleEnds()
+    {
+        writeFile("a.cfg", "A 1\nINCLUDE b.cfg\nA2 2\n");
+        writeFile("b.cfg", "B 1\nInclude a.cfg\nB2 2\n");
+        ParamStore s;
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("INCLUDE cycle.*a\\.cfg"));
+        s.readConfigFile("a.cfg");
+        QCOMPARE(s.keys, QStringList({"A", "B", "B2", "A2"}));
+    }
+};
+
+QTEST_MAIN(TestParamStore)
+#include "tst_paramstore.moc"

@@ -1,0 +1,147 @@
+#include "batch/BatchCtrl.h"
+#include "batch/CmdLine.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestBatchCtrl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        initTestGlobals();
+        rejectModalDialogs();
+    }
+
+    void execSendsEditorLines()
+    {
+        BatchCtrl w;
+        QSignalSpy spy(&w, &BatchCtrl::doDispatchCmds);
+        w.execBatchSlot();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toStringList(), QStringList({QString()})); // empty editor: one empty line
+
+        w.BatchCmds->setPlainText(QStringLiteral("a\n\nb"));
+        QTest::mouseClick(w.Exec, Qt::LeftButton);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(1).at(0).toStringList(), QStringList({"a", "", "b"}));
+        QCOMPARE(w.lines, QStringList({"a", "", "b"}));
+    }
+
+    void loadSaveRoundTrip()
+    {
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("script.bat"));
+        BatchCtrl w;
+        w.BatchCmds->setPlainText(QStringLiteral("load_I1_files NEW \"a b.tif\"\nquit"));
+        w.save(path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("load_I1_files NEW \"a b.tif\"\nquit"));
+        f.close();
+
+        BatchCtrl other;
+        other.setBatchFile(path);
+        // every line read is inserted followed by a line break
+        QCOMPARE(other.BatchCmds->toPlainText(), QStringLiteral("load_I1_files NEW \"a b.tif\"\nquit\n"));
+        QSignalSpy spy(&other, &BatchCtrl::doDispatchCmds);
+        other.execBatchSlot();
+        QCOMPARE(spy.at(0).at(0).toStringList(), QStringList({"load_I1_files NEW \"a b.tif\"", "quit", ""}));
+
+        other.setBatchFile(tmp.filePath(QStringLiteral("missing.bat"))); // keeps the text
+        QCOMPARE(other.BatchCmds->toPlainText(), QStringLiteral("load_I1_files NEW \"a b.tif\"\nquit\n"));
+        other.save(tmp.filePath(QStringLiteral("no/such/dir/x.bat"))); // silently nothing
+    }
+
+    void logInsertsAtCursorThenAppends()
+    {
+        BatchCtrl w;
+        w.Log(QStringLiteral("one\n"));
+        w.Log(QStringLiteral("two\n"));
+        QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("one\ntwo\n"));
+        QTextCursor c = w.BatchLogs->textCursor();
+        c.setPosition(0);
+        w.BatchLogs->setTextCursor(c);
+        w.Log(QStringLiteral("A"));
+        w.Log(QStringLiteral("B"));
+        QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("Aone\ntwo\nB"));
+        CmdLine bad;
+        bad.parse(QStringLiteral("nonsense 1 # r"));
+        w.clearLog();
+        w.showCmdErr(bad);
+        QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("Err: nonsense 1 \n"));
+        w.clear();
+        QVERIFY(w.BatchCmds->toPlainText().isEmpty());
+    }
+
+    void commandLineParsing_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("cmd");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("colon");
+        QTest::newRow("comment only") << "# x y" << "" << "" << QStringList() << false;
+        QTest::newRow("remark dropped") << "seek_image 5 # r" << "seek_image 5 " << "seek_image" << QStringList{"5"}
+                                        << false;
+        QTest::newRow("hash inside quotes") << "load_I1_files NEW \"a#b.tif\"" << "load_I1_files NEW \"a"
+                                            << "load_I1_files" << QStringList{"NEW", "a"} << false;
+        QTest::newRow("blanks and quoted") << "cmd   \"a b\"  c \"\"" << "cmd   \"a b\"  c \"\"" << "cmd"
+                                           << QStringList{"a b", "c"} << false;
+        QTest::newRow("blanks only") << "   " << "   " << "" << QStringList() << false;
+        QTest::newRow("colon word") << ":for i 1 3" << ":for i 1 3" << ":for" << QStringList{"i", "1", "3"} << true;
+    }
+    void commandLineParsing()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, text);
+        QFETCH(QString, cmd);
+        QFETCH(QStringList, args);
+        QFETCH(bool, colon);
+        CmdLine c;
+        c.line = QStringLiteral("kept");
+        if (text.count(QLatin1Char('"')) % 2 == 1) // an unclosed quote is reported
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression("not ended by quote"));
+        c.parse(line);
+        QCOMPARE(c.line, QStringLiteral("kept"));
+        QCOMPARE(c.text, text);
+        QCOMPARE(c.cmd, cmd);
+        QCOMPARE(c.args, args);
+        QCOMPARE(c.colonCmd, colon);
+        QCOMPARE(c.arg(-1), QString());
+        QCOMPARE(c.arg(args.size()), QString());
+    }
+
+    void wordLookup()
+    {
+        QCOMPARE(cmdWordTable.size(), 121);
+        QCOMPARE(ctlWordTable.size(), 6);
+        CmdLine c;
+        c.cmd = QStringLiteral("LOAD_i1_FILES");
+        QCOMPARE(cmdWordCode(c), 4);
+        c.cmd = QStringLiteral(":FOR");
+        QCOMPARE(ctlWordCode(c), 0);
+        QVERIFY(c.isCtlWord());
+        c.cmd = QStringLiteral("load_I1");
+        QCOMPARE(cmdWordCode(c), 121);
+        c.cmd = QString();
+        QCOMPARE(ctlWordCode(c), 6);
+        QCOMPARE(cmdWordCode(c), 121);
+        c.cmd = QStringLiteral("Suggesting_Post_Start_eV");
+        QCOMPARE(cmdWordCode(c), 120);
+        c.cmd = QStringLiteral("tavrinel_enerugy_correction");
+        QCOMPARE(cmdWordCode(c), 58);
+        // storage order of the table
+        QCOMPARE(cmdWordTable.at(8).code, 114);
+        QCOMPARE(cmdWordTable.at(9).code, 8);
+        QCOMPARE(cmdWordTable.last().code, 113);
+    }
+};
+
+QTEST_MAIN(TestBatchCtrl)
+#include "tst_batchctrl.moc"
