@@ -125,14 +125,6 @@ QStringList splitAfterPrefix(const QString &text, const QString &prefix)
     return items;
 }
 
-// (y1 - y0) / (x1 - x0) * (x - x0) + y0; the mean of y0 and y1 when x0 == x1.
-double lerp(double x, double x0, double y0, double x1, double y1)
-{
-    if (x0 == x1)
-        return (y0 + y1) / 2;
-    return (y1 - y0) / (x1 - x0) * (x - x0) + y0;
-}
-
 QString withThousandsSeparators(const QString &number)
 {
     QString s = number;

@@ -19,7 +19,14 @@ bool beginsWith(const QString &text, const QString &prefix);
 QStringList splitAfterPrefix(const QString &text, const QString &prefix);
 
 // Numbers
-double lerp(double x, double x0, double y0, double x1, double y1);
+// The value at x of the line through (x0, y0) and (x1, y1); the mean of y0 and y1 when x0 == x1.
+// Inline: interpolation runs per point of every spectrum.
+inline double lerp(double x, double x0, double y0, double x1, double y1)
+{
+    if (x0 == x1)
+        return (y0 + y1) / 2;
+    return (y1 - y0) / (x1 - x0) * (x - x0) + y0;
+}
 QString withThousandsSeparators(const QString &number);
 
 // Further helpers of the same syntax

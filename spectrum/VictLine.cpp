@@ -1,0 +1,161 @@
+#include "spectrum/VictLine.h"
+
+#include "spectrum/Constants.h"
+#include "spectrum/MatrixUtil.h"
+
+#include <cmath>
+
+bool VictLine::fit(const Spectrum &s, double a, double b, int linear)
+{
+    this->linear = linear;
+    rangeStart = a;
+    rangeEnd = b;
+    fitOk = linear ? fitLinear(s, a, b) : fitVictoreen(s, a, b);
+    return fitOk;
+}
+
+bool VictLine::fitLinear(const Spectrum &s, double a, double b)
+{
+    const int total = s.points.size();
+    if (total <= 2)
+        return false;
+    const QPointF *p = s.points.constData();
+    const double sh = s.shifted ? s.shift : 0.0;
+
+    // The fit walks the points in order and stops at the first one at or above b.
+    int n = 0;
+    double sy = 0, sx = 0, sxy = 0, sxx = 0;
+    for (int i = 0; i < total; ++i) {
+        const double X = p[i].x() - sh;
+        if (X >= b)
+            break;
+        if (X < a)
+            continue;
+        const double y = p[i].y();
+        ++n;
+        sy += y;
+        sx += X;
+        sxy += X * y;
+        sxx += X * X;
+    }
+
+    bool ok;
+    if (n < 2) {
+        slope = 0;
+        c0 = sy;
+        ok = false;
+    } else {
+        // [[ΣX², ΣX], [ΣX, n]] · (slope, c0) = (ΣXy, Σy)
+        FixedSystem<2> sys;
+        sys.a[0][0] = sxx;
+        sys.a[0][1] = sx;
+        sys.a[1][0] = sx;
+        sys.a[1][1] = n;
+        sys.b[0] = sxy;
+        sys.b[1] = sy;
+        ok = sys.solve();
+        slope = sys.component(0);
+        c0 = sys.component(1);
+    }
+
+    // The residual range excludes b but, unlike the fit, does not stop at unsorted points.
+    int k = 0;
+    double sum = 0;
+    for (int i = 0; i < total; ++i) {
+        const double X = p[i].x() - sh;
+        if (X < a || X >= b)
+            continue;
+        const double r = p[i].y() - (slope * X + c0);
+        sum += r * r;
+        ++k;
+    }
+    nPoints = k;
+    rms = k > 0 ? std::sqrt(sum / k) : 1;
+    return ok;
+}
+
+bool VictLine::fitVictoreen(const Spectrum &s, double a, double b)
+{
+    const int total = s.points.size();
+    if (total <= 3)
+        return false;
+    const QPointF *p = s.points.constData();
+    const double sh = s.shifted ? s.shift : 0.0;
+
+    int n = 0;
+    double s3 = 0, s4 = 0, s6 = 0, s7 = 0, s8 = 0, sy = 0, s3y = 0, s4y = 0;
+    for (int i = 0; i < total; ++i) {
+        const double X = p[i].x() - sh;
+        if (X >= b)
+            break;
+        if (X < a)
+            continue;
+        const double y = p[i].y();
+        const double l = hc / X; // λ, Å
+        const double l3 = l * l * l;
+        const double l4 = l3 * l;
+        ++n;
+        s3 += l3;
+        s4 += l4;
+        s6 += l3 * l3;
+        s7 += l3 * l4;
+        s8 += l4 * l4;
+        sy += y;
+        s3y += l3 * y;
+        s4y += l4 * y;
+    }
+
+    // [[n, Σλ³, Σλ⁴], [Σλ³, Σλ⁶, Σλ⁷], [Σλ⁴, Σλ⁷, Σλ⁸]] · (c0, C, D) = (Σy, Σλ³y, Σλ⁴y). Too few
+    // points make it singular; only an exactly zero pivot reports that.
+    FixedSystem<3> sys;
+    sys.a[0][0] = n;
+    sys.a[0][1] = s3;
+    sys.a[0][2] = s4;
+    sys.a[1][0] = s3;
+    sys.a[1][1] = s6;
+    sys.a[1][2] = s7;
+    sys.a[2][0] = s4;
+    sys.a[2][1] = s7;
+    sys.a[2][2] = s8;
+    sys.b[0] = sy;
+    sys.b[1] = s3y;
+    sys.b[2] = s4y;
+    const bool ok = sys.solve();
+    c0 = sys.component(0);
+    C = sys.component(1);
+    D = sys.component(2);
+
+    // Upper end included here, unlike the straight residual.
+    int k = 0;
+    double sum = 0;
+    for (int i = 0; i < total; ++i) {
+        const double X = p[i].x() - sh;
+        if (X < a || X > b)
+            continue;
+        const double l = hc / X;
+        const double r = p[i].y() - ((D * l + C) * (l * l * l) + c0);
+        sum += r * r;
+        ++k;
+    }
+    nPoints = k;
+    rms = k > 0 ? std::sqrt(sum / k) : 1;
+    return ok;
+}
+
+double VictLine::plainValue(double E) const
+{
+    if (linear)
+        return c0 + slope * E;
+    const double l = hc / E; // λ, Å
+    return (D * l + C) * (l * l * l) + c0;
+}
+
+double VictLine::lineValue(double E) const
+{
+    if (junctionActive && (junctionAfterEnd ? E > rangeEnd : E < rangeStart)) {
+        if (junctionMode == 2)
+            return valueAt(E);
+        return ((a3 * E + a2) * E + a1) * E + a0;
+    }
+    return plainValue(E);
+}
