@@ -2,26 +2,37 @@
 #define SORBENTINE_COLORBAR_H
 
 #include "widgets/ColorMapping.h"
+#include "widgets/DispA.h"
+#include "widgets/DrawText.h"
 
 #include <QColor>
 #include <QMutex>
-#include <QWidget>
+#include <QPixmap>
 
-// The colour scale: a narrow widget with a gradient and two handles, and the mapping through
-// which every display image is coloured.
-class ColorBar : public QWidget
+// The colour scale: a tall, narrow bar with a gradient, two draggable handles and the value
+// range as rotated labels, and the value-to-colour mapping through which every display image is
+// coloured. The handles narrow the ramp: fractions below the lower handle get the first colour,
+// above the upper handle the last.
+class ColorBar : public DispA
 {
     Q_OBJECT
 
 public:
     explicit ColorBar(QWidget *parent = nullptr);
+    ~ColorBar() override;
 
-    int format;
-    double lower = 0.0;
-    double upper = 1.0;
-    double valueMin = 0.0;
-    double valueMax = 1.0;
+    DrawText text;
+    int format;                   // GrayFormat (24) or HotFormat (13)
+    QPixmap pixmap;               // the painted bar, 20 x 600, stretched over the widget
+    bool dragging = false;        // a handle is being dragged
+    double *activeHandle;         // &lower or &upper
+    double lower = 0.0;           // handle heights as fractions of the bar, 0 bottom, 1 top;
+    double upper = 1.0;           // neither ordered nor kept inside [0, 1]
+    double valueMin = 0.0;        // label at the bottom (takes no part in the mapping)
+    double valueMax = 1.0;        // label at the top
 
+    // x is a fraction of the caller's data range. Writes one grey byte (format 24) or r, g, b
+    // (format 13) at out and returns the position after them; nothing for another format.
     unsigned char *colorOf(double x, unsigned char *out) const;
     QColor colorOfValue(double x) const;
     // A consistent copy of format and handles, safe to take from a loader thread.
@@ -30,6 +41,14 @@ public:
 signals:
     void cBarUpdated();
     void cBarUpdating();
+
+public slots:
+    void paintCBar();
+    void draw1(QPainter *p);
+    void onMouseMoved();
+    void onMousePressed();
+    void onMouseReleased();
+    QColor colorOfH(int h);
 
 protected:
     // Held while the GUI thread changes format or handles and while a copy is taken.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 unsigned char *grayColorTable = nullptr;
 unsigned char *hotColorTable = nullptr;
@@ -12,6 +13,12 @@ const int defaultColorBarFormat = GrayFormat;
 namespace {
 constexpr int grayEntries = 256;
 constexpr int hotEntries = 767;
+
+// ceil(n / 4) * 4 in 64 bits, so that huge widths cannot overflow.
+qint64 alignedBytes(qint64 n)
+{
+    return n >= 0 ? (n + 3) / 4 * 4 : -((-n) / 4 * 4);
+}
 
 // int() truncates toward zero; a NaN fraction gives entry 0.
 int tableIndex(double v, double scale, int last)
@@ -54,9 +61,10 @@ ColorLookup colorLookupFor(int format)
     return nullptr;
 }
 
+// ceil(n / 4) * 4, exact for negative n as well.
 int alignedWidth(int n)
 {
-    return (n + 3) / 4 * 4;
+    return int(alignedBytes(n));
 }
 
 int bytesPerPixel(int format)
@@ -75,8 +83,9 @@ unsigned char *newImageBuffer(int format, int w, int h)
         return nullptr;
     if (w <= 0 || h <= 0)
         return nullptr;
-    const long long size = (long long)h * bytesPerLine(format, w);
-    if (size <= 0 || size > (1LL << 31))
+    // QImage addresses its bytes with int offsets.
+    const qint64 size = qint64(h) * alignedBytes(qint64(bytesPerPixel(format)) * w);
+    if (size <= 0 || size > std::numeric_limits<int>::max())
         return nullptr;
     return new unsigned char[size]();
 }
@@ -118,7 +127,9 @@ void buildColorTables()
 
 QColor paletteColor(int i)
 {
-    if (linePalette.isEmpty())
+    const int n = linePalette.size();
+    if (n == 0)
         return QColor(0, 0, 0);
-    return linePalette.at(i % linePalette.size());
+    // A negative index wraps too rather than reading before the palette.
+    return linePalette.at((i % n + n) % n);
 }

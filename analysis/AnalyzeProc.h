@@ -1,0 +1,102 @@
+#ifndef SORBENTINE_ANALYZEPROC_H
+#define SORBENTINE_ANALYZEPROC_H
+
+#include "analysis/RowSnapshots.h"
+#include "spectrum/SuggestElm.h"
+#include "spectrum/XafsSpectrum.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QScopedPointer>
+#include <QVector>
+
+#include <atomic>
+
+// The answer to one LCF or MLCF request. Results are per used reference, in row order, and
+// `rows` names the panel row each belongs to.
+struct LCFResult
+{
+    enum Status {
+        Fitted,     // coefficients, amounts and Z are the fit's
+        NoResult,   // singular or empty fit, or an MLCF coefficient sum ≤ 0: NaN where no value exists
+        NoPoints,   // the sample had no points: nothing computed
+        TooFewRows, // fewer than two reference rows in the request: nothing computed
+    };
+
+    quint64 request = 0;
+    Status status = NoPoints;
+    QVector<int> rows;
+    QVector<double> coef;   // LCF coefficient, or MLCF fraction
+    QVector<double> amount; // LCF amount (coefficient × edge jump), or MLCF clamped coefficient
+    double Z = 0;           // fit residual; NaN when it has no term
+
+    bool ranFit() const { return status == Fitted || status == NoResult; }
+};
+
+// The answer to one element request: one entry per element row, in row order; `jumps` is the
+// measured edge jump whether the row passed its threshold or not.
+struct ElemResult
+{
+    quint64 request = 0;
+    QVector<double> jumps;
+    QVector<double> dMut, ratioToMain, muPlus, muMinus, dE, roi, nroi;
+};
+
+Q_DECLARE_METATYPE(LCFResult)
+Q_DECLARE_METATYPE(ElemResult)
+
+// The analysis worker: LCF and MLCF of one spectrum against the used references, and the
+// element analysis by edge jumps. It lives in the analysis thread and reads only the values a
+// request carries. Answers go back by queued signals, in this order for a fit: the fraction and
+// amount of every used row (unless contAccess), the fitted curve, newZ, then finished. Every
+// request gets exactly one finished (or finishedAElems), also when it ends early, carrying the
+// request's number, so a 2D run can tell its answer from one meant for the spectrum under the
+// cursor. The result members below belong to the analysis thread; the GUI thread reads the
+// copies the answers carry.
+class AnalyzeProc : public QObject
+{
+    Q_OBJECT
+
+public:
+    AnalyzeProc();
+    ~AnalyzeProc() override;
+
+    // Written from the GUI thread at the start and end of every 2D run.
+    std::atomic<bool> contAccess{false};
+    double Z = 0;
+    QVector<double> coef;
+    QVector<double> amount;
+    QVector<double> dMut, ratioToMain, muPlus, muMinus, dE, roi, nroi;
+
+    // The value types of the requests and answers; needed before any queued connection.
+    static void registerMetaTypes();
+
+signals:
+    void finished(const LCFResult &result);
+    void finishedAElems(const ElemResult &result);
+    void newZ(double z);
+    // What the row `row` shows of the fit (its R and T fields); not emitted while contAccess.
+    void fractionFound(quint64 request, int row, double fraction, double amount);
+    // The fitted curve, for the panel's `fitted` spectrum.
+    void fittedCurve(quint64 request, const XafsSpectrum &fitted);
+
+public slots:
+    void setContAccess(bool f) { contAccess = f; }
+    void analyzeSpectrum0(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, bool isMLCF,
+                          double sE0, double eE0, const SuggestElm &sElm);
+    void analyzeSpectrumByLCF(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, double sE0,
+                              double eE0, const SuggestElm &sElm);
+    void analyzeSpectrumByMLCF(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, double sE0,
+                               double eE0, const SuggestElm &sElm);
+    void analyzeSpectrumElems0(const XafsSpectrum &s, const ElemCtrlSnapshots &elems, quint64 request, int mainT,
+                               const AElemsCondsSnapshot &aec);
+
+private:
+    struct Scratch;
+    QScopedPointer<Scratch> scratch; // reused from fit to fit: no allocation per bin
+
+    void fit(bool mlcf, const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, double sE0,
+             double eE0, const SuggestElm &sElm);
+};
+
+#endif

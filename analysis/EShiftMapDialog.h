@@ -1,0 +1,16 @@
+#ifndef SORBENTINE_ESHIFTMAPDIALOG_H
+#define SORBENTINE_ESHIFTMAPDIALOG_H
+
+#include <QFileDialog>
+
+// File dialog for energy-shift map files (".emp"). Its directory is the data directory as it
+// stood when the dialog was made; owners connect fileSelected(QString) and show it modelessly.
+class EShiftMapDialog : public QFileDialog
+{
+    Q_OBJECT
+
+public:
+    EShiftMapDialog(const QString &title, QWidget *parent = nullptr);
+};
+
+#endif

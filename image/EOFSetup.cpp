@@ -1,0 +1,238 @@
+#include "image/EOFSetup.h"
+
+#include "app/Globals.h"
+#include "spectrum/Constants.h"
+
+#include <QButtonGroup>
+#include <QDebug>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <cmath>
+
+namespace {
+
+double toRadians(double deg)
+{
+    return deg / 180 * pi;
+}
+
+QString g6(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+} // namespace
+
+EOFSetup::EOFSetup(QWidget *parent)
+    : QFrame(parent)
+{
+    setupUi(this);
+
+    auto *methods = new QButtonGroup(this);
+    methods->addButton(FromFileName);
+    methods->addButton(FromFileNum);
+    methods->addButton(FromRefFile);
+    auto *evenIn = new QButtonGroup(this);
+    evenIn->addButton(EvenInEnergy);
+    evenIn->addButton(EvenInAngle);
+
+    refDialog.setOption(QFileDialog::DontUseNativeDialog);
+    refDialog.setDirectory(DataRoot);
+    refDialog.setFileMode(QFileDialog::AnyFile);
+    refDialog.setAcceptMode(QFileDialog::AcceptOpen);
+    refDialog.setNameFilters({ tr("XAFS Data File (*.dat)"), tr("Any Files (* *.*)") });
+
+    connect(Start, SIGNAL(editingFinished()), this, SLOT(newStart()));
+    connect(Delta, SIGNAL(editingFinished()), this, SLOT(newDelta()));
+    connect(End, SIGNAL(editingFinished()), this, SLOT(newEnd()));
+    connect(NumOfPoints, SIGNAL(editingFinished()), this, SLOT(newNumOfPoints()));
+    connect(Pattern, SIGNAL(editingFinished()), this, SLOT(newPattern()));
+    connect(PatternList, SIGNAL(currentTextChanged(const QString &)), this,
+            SLOT(newPatternSelected(const QString &)));
+    connect(SelRefFile, SIGNAL(clicked()), &refDialog, SLOT(show()));
+    connect(&refDialog, SIGNAL(fileSelected(const QString &)), this, SLOT(refFileSelected(const QString &)));
+}
+
+// End = Start + Num × Delta
+void EOFSetup::newStart()
+{
+    const double s = Start->text().toDouble();
+    const double d = Delta->text().toDouble();
+    const int n = NumOfPoints->text().toInt(nullptr, 10);
+    End->setText(g6(s + n * d));
+}
+
+void EOFSetup::newDelta()
+{
+    newStart();
+}
+
+// Delta = (End − Start) / Num
+void EOFSetup::newEnd()
+{
+    const double s = Start->text().toDouble();
+    const double e = End->text().toDouble();
+    const int n = NumOfPoints->text().toInt(nullptr, 10);
+    if (n == 0) {
+        qDebug() << "Num of points is 0: Delta is left at" << Delta->text();
+        return;
+    }
+    Delta->setText(g6((e - s) / n));
+}
+
+void EOFSetup::newNumOfPoints()
+{
+    newEnd();
+}
+
+void EOFSetup::newPattern()
+{
+    const QString text = Pattern->text();
+    Factor->setText(text.toUpper().contains(QLatin1String("KEV")) ? QStringLiteral("1000") : QStringLiteral("1"));
+    for (int i = 0; i < PatternList->count(); i++) {
+        if (PatternList->itemText(i) == text) {
+            PatternList->setCurrentIndex(i);
+            return;
+        }
+    }
+    PatternList->addItem(text);
+    PatternList->setCurrentIndex(PatternList->count() - 1);
+}
+
+void EOFSetup::newPatternSelected(const QString &pattern)
+{
+    Pattern->setText(pattern);
+    newPattern();
+}
+
+double EOFSetup::energyOf(const QString &file, int i)
+{
+    if (FromFileName->isChecked())
+        return energyFromFileName(file, i);
+    if (!FromFileNum->isChecked() && FromRefFile->isChecked())
+        return energyFromRefFile(i);
+    return energyByCalculation(i);
+}
+
+double EOFSetup::energyFromFileName(const QString &file, int i) const
+{
+    double v = i;
+    // An invalid expression matches nothing, so the index stands in.
+    const QRegularExpressionMatch m = QRegularExpression(Pattern->text()).match(file);
+    if (m.hasMatch()) {
+        QString s = m.captured(0).toUpper();
+        s.replace(QLatin1Char('_'), QLatin1Char('.'));
+        s.remove(QLatin1String("KEV"));
+        s.remove(QLatin1String("EV"));
+        v = s.toDouble();
+    }
+    const double f = Factor->text().toDouble();
+    if (f > 0)
+        v *= f;
+    return v;
+}
+
+// E = hc / (2·d·sin θ)
+double EOFSetup::braggEnergy(double thetaDeg) const
+{
+    return hc / (2 * std::sin(toRadians(thetaDeg)) * units.d);
+}
+
+// θ = asin(hc / E / 2d) in degrees; −1 when the crystal cannot reflect that energy.
+double EOFSetup::braggAngle(double energy) const
+{
+    const double s = hc / energy / (2 * units.d);
+    if (std::fabs(s) > 1)
+        return -1;
+    return std::asin(s) * 180 / pi;
+}
+
+double EOFSetup::energyByCalculation(int i) const
+{
+    const double s = Start->text().toDouble();
+    const double e = End->text().toDouble();
+    const double delta = Delta->text().toDouble();
+    const int n = NumOfPoints->text().toInt(nullptr, 10);
+    const double m = s + i * delta;
+    const int u = DisplayUnit->currentIndex();
+
+    if (u < 0 || u > 2 || (u == 0 && EvenInEnergy->isChecked()))
+        return m;
+    if (u == 1 && EvenInEnergy->isChecked())
+        return m * 1000;
+    if (u == 2)
+        return hc / (2 * std::sin(toRadians(m)) * units.d);
+
+    const double scale = u == 1 ? 1000 : 1;
+    if (n == 0) {
+        qDebug() << "Num of points is 0: no angle step, image" << i << "gets Start + i x Delta";
+        return m * scale;
+    }
+    const double thetaS = braggAngle(s * scale);
+    const double thetaE = braggAngle(e * scale);
+    if (thetaS < 0 || thetaE < 0) {
+        qDebug() << "No Bragg angle for" << (thetaS < 0 ? s * scale : e * scale) << "eV with d =" << units.d
+                 << ": image" << i << "gets Start + i x Delta";
+        return m * scale;
+    }
+    const double theta = thetaS + (thetaE - thetaS) / n * i;
+    return braggEnergy(theta);
+}
+
+double EOFSetup::energyFromRefFile(int i) const
+{
+    const int n = refEnergies.size();
+    if (n < 1)
+        return i + 8000;
+    if (i < 0)
+        return refEnergies.first();
+    return refEnergies.at(qMin(i, n - 1));
+}
+
+void EOFSetup::refFileSelected(const QString &fname)
+{
+    QFile f(fname);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug() << "Can't open ref file" << fname;
+        return;
+    }
+    RefFilePath->setText(fname);
+    QTextStream in(&f);
+    const QString first = in.readLine().simplified().split(QLatin1Char(' ')).value(0);
+    if (first == QLatin1String("9809"))
+        readRefAngles(in, QStringLiteral("Offset"), 1);
+    else
+        readRefAngles(in, QString(), 0);
+    f.close();
+}
+
+void EOFSetup::readRefAngles(QTextStream &in, const QString &marker, int column)
+{
+    qDebug() << "reading simple";
+    refEnergies.clear();
+    bool inData = marker.isEmpty();
+    int lineNo = 1;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        lineNo++;
+        if (!inData) {
+            inData = line.simplified().startsWith(marker);
+            continue;
+        }
+        // A blank line is no image: read as angle 0 it would give an infinite energy.
+        if (line.startsWith(QLatin1Char('#')) || line.simplified().isEmpty())
+            continue;
+        const QStringList items = line.simplified().split(QLatin1Char(' '));
+        if (items.size() <= column)
+            continue;
+        bool ok = false;
+        const double theta = items.at(column).toDouble(&ok);
+        if (!ok) {
+            qDebug() << "Ref file line" << lineNo << ": no angle in" << items.at(column) << ", skipped";
+            continue;
+        }
+        refEnergies.append(braggEnergy(theta));
+    }
+}

@@ -1,0 +1,53 @@
+#ifndef SORBENTINE_EOFSETUP_H
+#define SORBENTINE_EOFSETUP_H
+
+#include "image/Units.h"
+#include "ui_EOFSetup.h"
+
+#include <QFileDialog>
+#include <QFrame>
+#include <QVector>
+
+class QTextStream;
+
+// How each image of a stack gets its X-ray energy: from its file name by a regular expression,
+// evenly spaced over its position in the chosen list (in energy or in monochromator angle), or
+// from a reference file with one Bragg angle per image.
+class EOFSetup : public QFrame, public Ui_EngOfFilesSetup
+{
+    Q_OBJECT
+
+    // The file-list panel and the batch executor write the fields and then run the matching
+    // reaction themselves, since writing a field emits no end-of-edit signal.
+    friend class SelectDataFiles;
+    friend class Body;
+
+public:
+    explicit EOFSetup(QWidget *parent = nullptr);
+
+    Units units;
+    QVector<double> refEnergies; // eV, one per image of the chosen list
+    QFileDialog refDialog;
+
+    // Energy in eV of the image read from file, which had index i in the chosen file list.
+    double energyOf(const QString &file, int i);
+
+private slots:
+    void newStart();
+    void newDelta();
+    void newEnd();
+    void newNumOfPoints();
+    void newPattern();
+    void newPatternSelected(const QString &pattern);
+    void refFileSelected(const QString &fname);
+
+private:
+    double energyFromFileName(const QString &file, int i) const;
+    double energyByCalculation(int i) const;
+    double energyFromRefFile(int i) const;
+    double braggEnergy(double thetaDeg) const;
+    double braggAngle(double energy) const;
+    void readRefAngles(QTextStream &in, const QString &marker, int column);
+};
+
+#endif

@@ -1,0 +1,368 @@
+// The readers that fill a TiffData from a file: TIFF through libtiff, the binary ".img"
+// format and the "#RVNQ-CTImg" text image. Image files come from outside: every size a file
+// declares is checked before anything is allocated for it, and a file that cannot be read
+// whole leaves the record empty.
+
+#include "image/TiffData.h"
+
+#include "app/Log.h"
+#include "app/TextUtils.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QTextStream>
+#include <QtEndian>
+
+#include <tiffio.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+// The most pixels one image may have (16384 x 16384): far above any detector, and small
+// enough that a forged header cannot make the reader allocate without bound.
+constexpr qint64 maxImagePixels = qint64(1) << 28;
+
+constexpr int sniffLength = 15;
+constexpr int imgHeaderLength = 10;
+constexpr int imgCommentOffset = 64;
+
+bool tooManyPixels(qint64 w, qint64 h)
+{
+    return w > 0 && h > 0 && w > maxImagePixels / h;
+}
+
+// A text-image header number: QString::toDouble (0 when not a number) truncated toward
+// zero; false when the truncated value lies outside the int range.
+bool headerInt(const QString &text, int &value)
+{
+    const double v = std::trunc(text.toDouble());
+    if (!(v >= double(std::numeric_limits<int>::min()) && v <= double(std::numeric_limits<int>::max())))
+        return false;
+    value = int(v);
+    return true;
+}
+
+// A text-image pixel: the third item times 500, 0 when negative or not a number, kept
+// within the float range.
+float textPixel(const QString &item)
+{
+    const double v = item.toDouble() * 500;
+    if (!(v > 0))
+        return 0.0f;
+    if (v > double(std::numeric_limits<float>::max()))
+        return std::numeric_limits<float>::max();
+    return float(v);
+}
+
+template <typename T>
+void updateRange(const T *row, quint32 n, double &lo, double &hi)
+{
+    for (quint32 i = 0; i < n; ++i) {
+        const double v = row[i];
+        if (v < lo)
+            lo = v;
+        if (v > hi)
+            hi = v;
+    }
+}
+
+// min/max of a 16-bit row in integers; lanes of a fixed width let the compiler vectorise it.
+void updateRange16(const quint16 *row, quint32 n, double &lo, double &hi)
+{
+    if (n == 0)
+        return;
+    constexpr quint32 lanes = 32;
+    quint16 a[lanes], b[lanes];
+    for (quint32 j = 0; j < lanes; ++j)
+        a[j] = b[j] = row[0];
+    quint32 i = 0;
+    for (; i + lanes <= n; i += lanes) {
+        for (quint32 j = 0; j < lanes; ++j) {
+            a[j] = row[i + j] < a[j] ? row[i + j] : a[j];
+            b[j] = row[i + j] > b[j] ? row[i + j] : b[j];
+        }
+    }
+    quint16 mn = row[0], mx = row[0];
+    for (quint32 j = 0; j < lanes; ++j) {
+        mn = qMin(mn, a[j]);
+        mx = qMax(mx, b[j]);
+    }
+    for (; i < n; ++i) {
+        mn = qMin(mn, row[i]);
+        mx = qMax(mx, row[i]);
+    }
+    if (mn < lo)
+        lo = mn;
+    if (mx > hi)
+        hi = mx;
+}
+} // namespace
+
+bool TiffData::load(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "Can not open (1)" << file;
+        return false;
+    }
+    QByteArray head = f.read(sniffLength);
+    if (head.size() < sniffLength) {
+        qDebug().noquote() << "Error on reading file (1)" << file;
+        return false;
+    }
+    f.close();
+    if (head.startsWith("II") || head.startsWith("MM"))
+        return loadTiff(file);
+    if (head.startsWith("IM"))
+        return loadImg(file);
+    const int nul = head.indexOf('\0');
+    if (nul >= 0)
+        head.truncate(nul);
+    if (head.startsWith("#RVNQ-CTImg"))
+        return loadText(file);
+    return false;
+}
+
+bool TiffData::loadTiff(const QString &file)
+{
+    freePixels();
+    pixelType = NoPixels;
+    TIFF *tif = TIFFOpen(nativeFileName(file).constData(), "r");
+    if (!tif)
+        return false;
+    fileName = file;
+    resetRange();
+
+    auto refuse = [&](const char *why) {
+        qDebug().noquote() << QStringLiteral("Unsupported TIFF image (%1)").arg(QLatin1String(why)) << file;
+        TIFFClose(tif);
+        return false;
+    };
+    uint32_t h = 0;
+    uint32_t w = 0;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) || !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w))
+        return refuse("no image size");
+    // Only one 16-bit sample per pixel in strips is read; other layouts would be read as
+    // garbage or past the scanline buffer.
+    uint16_t bits = 0;
+    uint16_t samples = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (TIFFIsTiled(tif))
+        return refuse("tiled");
+    if (bits != 16)
+        return refuse("bits per sample is not 16");
+    if (samples != 1)
+        return refuse("more than one sample per pixel");
+    if (tooManyPixels(w, h))
+        return refuse("image too large");
+    const tmsize_t lineSize = TIFFScanlineSize(tif);
+    if (lineSize < tmsize_t(2) * w || lineSize > tmsize_t(std::numeric_limits<quint32>::max()))
+        return refuse("scanline shorter than the row");
+
+    height = h;
+    width = w;
+    scanlineSize = quint32(lineSize);
+    pixelType = Tiff16;
+    for (uint32_t r = 0; r < h; ++r) {
+        void *buf = _TIFFmalloc(lineSize);
+        if (!buf) {
+            qDebug().noquote() << "Out of memory reading" << file;
+            break;
+        }
+        if (TIFFReadScanline(tif, buf, r, 0) < 0) {
+            qDebug().noquote() << "Error on reading scanline" << r << "of" << file;
+            _TIFFfree(buf);
+            break;
+        }
+        updateRange16(static_cast<const quint16 *>(buf), w, min, max);
+        rows.append(buf);
+    }
+    TIFFClose(tif);
+    if (quint32(rows.size()) != h) {
+        freePixels();
+        pixelType = NoPixels;
+        return false;
+    }
+    makeImage();
+    return true;
+}
+
+int TiffData::readImgHeader(const QString &file)
+{
+    width = 0;
+    height = 0;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "Can not open" << file << "[" << f.error() << "]";
+        return 0;
+    }
+    const QByteArray head = f.read(imgHeaderLength);
+    if (head.size() < imgHeaderLength) {
+        qDebug().noquote() << "Error on reading (4)" << file;
+        return 0;
+    }
+    const uchar *p = reinterpret_cast<const uchar *>(head.constData());
+    const int commentLength = qFromLittleEndian<quint16>(p + 2);
+    const quint32 w = qFromLittleEndian<quint16>(p + 4);
+    const quint32 h = qFromLittleEndian<quint16>(p + 6);
+    f.close();
+
+    QFile t(file);
+    if (!t.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug().noquote() << "Can not open" << file;
+        return 0;
+    }
+    // A comment that runs past the end of the file is a broken header, not a short comment.
+    if (!t.seek(imgCommentOffset) || t.size() < qint64(imgCommentOffset) + commentLength) {
+        qDebug().noquote() << "Error on reading (4)" << file;
+        return 0;
+    }
+    const QByteArray comment = t.read(commentLength);
+    bool ok = false;
+    const int bpp = valueAfterKey(comment, QStringLiteral("BytesPerPixel="), ',', QStringLiteral("2")).toInt(&ok);
+    // A value outside the short range reads like one that is not a number.
+    bytesPerPixel = (ok && bpp >= std::numeric_limits<short>::min() && bpp <= std::numeric_limits<short>::max())
+        ? short(bpp)
+        : short(0);
+    width = w;
+    height = h;
+    return imgCommentOffset + commentLength;
+}
+
+bool TiffData::loadImg(const QString &file)
+{
+    freePixels();
+    pixelType = NoPixels;
+    const int d = readImgHeader(file);
+    if (d <= 0)
+        return false;
+    fileName = file;
+    resetRange();
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "Can not open (2)" << file;
+        return false;
+    }
+    const bool wide = bytesPerPixel == 4;
+    const qint64 rowBytes = qint64(width) * (wide ? 4 : 2);
+    pixelType = wide ? Img32 : Img16;
+    bool ok = f.seek(d);
+    for (quint32 r = 0; ok && r < height; ++r) {
+        void *row = wide ? static_cast<void *>(new quint32[width]) : static_cast<void *>(new quint16[width]);
+        rows.append(row);
+        if (f.read(static_cast<char *>(row), rowBytes) != rowBytes) {
+            ok = false;
+            break;
+        }
+        if (wide) {
+            quint32 *q = static_cast<quint32 *>(row);
+            qFromLittleEndian<quint32>(q, width, q);
+            updateRange(q, width, min, max);
+        } else {
+            quint16 *q = static_cast<quint16 *>(row);
+            qFromLittleEndian<quint16>(q, width, q);
+            updateRange16(q, width, min, max);
+        }
+    }
+    if (!ok) {
+        qDebug().noquote() << "invalid file size. expected (h,w) = " << height << width;
+        qDebug().noquote() << (wide ? "Error on reading (2)" : "Error on reading (3)") << file;
+        freePixels();
+        pixelType = NoPixels;
+        return false;
+    }
+    f.close();
+    makeImage();
+    return true;
+}
+
+int TiffData::readTextHeader(const QString &file)
+{
+    width = 0;
+    height = 0;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug().noquote() << "Can not open" << file << "[" << f.error() << "]";
+        return -1;
+    }
+    QTextStream in(&f);
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    int count = 0;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        QString first;
+        QString rest = takeItem(line, first);
+        if (!first.startsWith(QLatin1Char('#')))
+            break;
+        QString key, unused, value;
+        rest = takeItem(rest, key);
+        rest = takeItem(rest, unused);
+        takeItem(rest, value);
+        qDebug().noquote() << "ksv" << key << unused << value;
+        ++count;
+        const QString k = key.toUpper();
+        int *target = k == QLatin1String("RANGE_X0") ? &x0
+            : k == QLatin1String("RANGE_X1")         ? &x1
+            : k == QLatin1String("RANGE_Y0")         ? &y0
+            : k == QLatin1String("RANGE_Y1")         ? &y1
+                                                     : nullptr;
+        if (target && !headerInt(value, *target)) {
+            qDebug().noquote() << "Number out of range in the header:" << key << value << file;
+            return -1;
+        }
+    }
+    const qint64 fileBytes = f.size();
+    f.close();
+    const qint64 w = qint64(x1) - x0;
+    const qint64 h = qint64(y1) - y0;
+    qDebug().noquote() << "rrr" << x0 << x1 << y0 << y1 << w << h;
+    if (h < 1 || w < 1)
+        return -1;
+    // Every pixel line takes at least one byte, so a size beyond the file's bytes is forged.
+    if (tooManyPixels(w, h) || w * h > fileBytes) {
+        qDebug().noquote() << "Declared image size too large for the file:" << w << h << file;
+        return -1;
+    }
+    width = quint32(w);
+    height = quint32(h);
+    pixelType = Float32;
+    return count;
+}
+
+bool TiffData::loadText(const QString &file)
+{
+    freePixels();
+    pixelType = NoPixels;
+    const int n = readTextHeader(file);
+    if (n < 0)
+        return false;
+    fileName = file;
+    resetRange();
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug().noquote() << "Can not open (2)" << file;
+        return false;
+    }
+    QTextStream in(&f);
+    for (int i = 0; i < n; ++i)
+        in.readLine();
+    pixelType = Float32;
+    for (quint32 r = 0; r < height; ++r) {
+        float *row = new float[width];
+        rows.append(row);
+        for (quint32 c = 0; c < width; ++c) {
+            const QString line = in.atEnd() ? QString() : in.readLine();
+            QString item;
+            QString rest = takeItem(line, item);
+            rest = takeItem(rest, item);
+            takeItem(rest, item);
+            row[c] = textPixel(item);
+        }
+        updateRange(row, width, min, max);
+    }
+    f.close();
+    makeImage();
+    return true;
+}

@@ -1,0 +1,152 @@
+#include "image/SelectDataFiles.h"
+
+#include "image/EOFSetup.h"
+#include "image/SelectImgDialog.h"
+
+#include <QButtonGroup>
+#include <QVariant>
+
+namespace {
+
+QString g6(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+} // namespace
+
+SelectDataFiles::SelectDataFiles(QWidget *parent)
+    : QFrame(parent)
+{
+    setupUi(this);
+
+    auto *group = new QButtonGroup(this);
+    group->addButton(LoadNewFiles);
+    group->addButton(AddFiles);
+    LoadNewFiles->setChecked(true);
+
+    dialog = new SelectImgDialog();
+    eofSetup = new EOFSetup();
+
+    connect(Selected, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SelectDataFiles::newImageSelected);
+    connect(Select, &QPushButton::clicked, dialog, &QWidget::show);
+    connect(dialog, &QFileDialog::filesSelected, this,
+            [this](const QStringList &files) { emit filesSelected(files, LoadNewFiles->isChecked()); });
+    connect(Clear, &QPushButton::clicked, this, &SelectDataFiles::clear);
+    connect(EngOfFilesSetup, &QPushButton::clicked, eofSetup, &QWidget::show);
+}
+
+SelectDataFiles::~SelectDataFiles()
+{
+    dialog->deleteLater();
+    eofSetup->deleteLater();
+}
+
+double SelectDataFiles::addFile(const QString &file, int i)
+{
+    const double energy = eofSetup->energyOf(file, i);
+    Selected->addItem(file, QVariant(energy));
+    Count->setText(QString::number(Selected->count()));
+    return energy;
+}
+
+void SelectDataFiles::newImageSelected(int i)
+{
+    if (ShowLatest->isChecked())
+        emit currentIndexChanged(i);
+}
+
+void SelectDataFiles::clearFiles()
+{
+    Selected->clear();
+    Count->setText(QStringLiteral("0"));
+}
+
+void SelectDataFiles::prev()
+{
+    const int i = Selected->currentIndex();
+    if (i > 0)
+        Selected->setCurrentIndex(i - 1);
+}
+
+void SelectDataFiles::next()
+{
+    const int i = Selected->currentIndex();
+    if (i < Selected->count() - 1)
+        Selected->setCurrentIndex(i + 1);
+}
+
+void SelectDataFiles::select(int idx)
+{
+    if (idx >= 0 && idx < Selected->count())
+        Selected->setCurrentIndex(idx);
+}
+
+void SelectDataFiles::setEngByName(bool f)
+{
+    eofSetup->FromFileName->setChecked(f);
+}
+
+void SelectDataFiles::setEngByCalc(bool f)
+{
+    eofSetup->FromFileNum->setChecked(f);
+}
+
+void SelectDataFiles::setEngCalcStart(double start)
+{
+    eofSetup->Start->setText(g6(start));
+    eofSetup->newStart();
+}
+
+void SelectDataFiles::setEngCalcDelta(double delta)
+{
+    eofSetup->Delta->setText(g6(delta));
+    eofSetup->newDelta();
+}
+
+void SelectDataFiles::setEngCalcEnd(double end)
+{
+    eofSetup->End->setText(g6(end));
+    eofSetup->newEnd();
+}
+
+void SelectDataFiles::setEngCalcNum(int num)
+{
+    eofSetup->NumOfPoints->setText(QString::number(num));
+    eofSetup->newNumOfPoints();
+}
+
+void SelectDataFiles::setEvenInEng(bool f)
+{
+    eofSetup->EvenInEnergy->setChecked(f);
+}
+
+void SelectDataFiles::setEvenInDeg(bool f)
+{
+    eofSetup->EvenInAngle->setChecked(f);
+}
+
+void SelectDataFiles::setDispUnit(int idx)
+{
+    if (idx < eofSetup->DisplayUnit->count())
+        eofSetup->DisplayUnit->setCurrentIndex(idx);
+}
+
+void SelectDataFiles::setEngByNameRegExp(const QString &pattern)
+{
+    eofSetup->Pattern->setText(pattern);
+}
+
+void SelectDataFiles::setEngByNameFactor(double factor)
+{
+    eofSetup->Factor->setText(g6(factor));
+}
+
+void SelectDataFiles::setEngByRef(const QString &fname)
+{
+    eofSetup->FromRefFile->setChecked(!fname.isEmpty());
+    eofSetup->RefFilePath->setText(fname);
+    if (!fname.isEmpty())
+        eofSetup->refFileSelected(fname);
+}

@@ -1,0 +1,60 @@
+#ifndef SORBENTINE_SELECTDATAFILES_H
+#define SORBENTINE_SELECTDATAFILES_H
+
+#include "ui_SelectDataFiles.h"
+
+#include <QFrame>
+#include <QStringList>
+
+class EOFSetup;
+class SelectImgDialog;
+
+// One row for the image files of one stack: choosing them, how loading thins and trims the
+// chosen list, and the list of loaded images with their energies (item data, eV). It loads
+// nothing itself; the main window answers filesSelected and calls addFile per arriving image.
+class SelectDataFiles : public QFrame, public Ui_SelectDataFiles
+{
+    Q_OBJECT
+
+public:
+    explicit SelectDataFiles(QWidget *parent = nullptr);
+    ~SelectDataFiles() override;
+
+    SelectImgDialog *dialog; // no parent; released with deleteLater
+    EOFSetup *eofSetup;      // a window of its own; released with deleteLater
+
+    // Lists the arriving image and returns its energy in eV; i is its index in the chosen list.
+    double addFile(const QString &file, int i);
+
+signals:
+    void currentIndexChanged(int idx);
+    void filesSelected(QStringList files, bool newFile);
+    void clear();
+
+private slots:
+    void newImageSelected(int i);
+
+public slots:
+    void clearFiles();
+    void prev();
+    void next();
+    void select(int idx);
+    void setSkip(int skip) { Skip->setText(QString::number(skip)); }
+    void setCutF(int cutF) { CutFirst->setText(QString::number(cutF)); }
+    void setCutL(int cutL) { CutLast->setText(QString::number(cutL)); }
+    void setShowLatest(bool f) { ShowLatest->setChecked(f); }
+    void setEngByName(bool f);
+    void setEngByCalc(bool f);
+    void setEngCalcStart(double start);
+    void setEngCalcDelta(double delta);
+    void setEngCalcEnd(double end);
+    void setEngCalcNum(int num);
+    void setEvenInEng(bool f);
+    void setEvenInDeg(bool f);
+    void setDispUnit(int idx);
+    void setEngByNameRegExp(const QString &pattern);
+    void setEngByNameFactor(double factor);
+    void setEngByRef(const QString &fname);
+};
+
+#endif

@@ -1,0 +1,15 @@
+#include "image/SelectImgDialog.h"
+
+#include "app/Globals.h"
+
+SelectImgDialog::SelectImgDialog(QWidget *parent)
+    : QFileDialog(parent, QString(), QString(), QString())
+{
+    // The platform dialog would run its own modal loop; the Qt one stays scriptable.
+    setOption(QFileDialog::DontUseNativeDialog);
+    setDirectory(DataRoot);
+    setFileMode(QFileDialog::ExistingFiles);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setNameFilters({ tr("RVNQ Files, IMG Files, Tiff Files (*.dat *.img *.tif *.tiff)"),
+                     tr("Any Files (* *.*)") });
+}

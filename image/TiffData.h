@@ -1,0 +1,71 @@
+#ifndef SORBENTINE_TIFFDATA_H
+#define SORBENTINE_TIFFDATA_H
+
+#include <QImage>
+#include <QMetaType>
+#include <QString>
+#include <QVector>
+
+class ColorBar;
+
+// One detector image of a stack: its pixel rows as stored in the file, their extremes, the
+// X-ray energy it was taken at and an 8-bit display image made through the global colour bar.
+// Created and read in a loader thread, then owned and used by the main window only.
+class TiffData
+{
+public:
+    TiffData();
+    ~TiffData();
+    TiffData(const TiffData &) = delete;
+    TiffData &operator=(const TiffData &) = delete;
+
+    // Element types of rows.
+    enum PixelType { Tiff16 = 0, Img16 = 1, Img32 = 2, Float32 = 3, NoPixels = 4 };
+
+    int format;              // QImage format of the display image, always Grayscale8 (24)
+    QString fileName;
+    short bytesPerPixel;     // as the ".img" comment gives it; 2 for the other formats
+    quint32 width;
+    quint32 height;
+    quint32 scanlineSize;    // bytes per TIFF scanline (TIFF reader only)
+    double min;
+    double max;
+    QVector<void *> rows;    // height rows of width elements of pixelType
+    double energy;           // eV
+    ColorBar *colorBar;      // labels this image's range; not owned
+    uchar *displayBuffer;    // owned
+    QImage *image;           // shows displayBuffer; owned
+    int xOffset;
+    int yOffset;
+    int pixelType;
+
+    // Readers: sniff the format from the first bytes and fill the record.
+    bool load(const QString &file);
+    bool loadTiff(const QString &file);
+    int readImgHeader(const QString &file);
+    bool loadImg(const QString &file);
+    int readTextHeader(const QString &file);
+    bool loadText(const QString &file);
+
+    void makeImage();
+    void paintColorBar();
+    // Sum over the (2|dx|+1) x (2|dy|+1) box centred on (x, y); pixels outside add nothing.
+    double boxSum(int x, int y, int dx, int dy) const;
+    // The pixel at image column x, row y (offsets applied); 0 when it does not exist.
+    double pixelValue(int x, int y) const;
+    void freePixels();
+
+private:
+    // The stored element at row sy, column sx, both inside the stored rows.
+    double storedValue(quint32 sx, quint32 sy) const;
+    void resetRange();
+};
+
+Q_DECLARE_METATYPE(TiffData *)
+
+// Box sum of a stack at any energy, interpolated between the two enclosing images.
+double stackValue(const QVector<TiffData *> &stack, double energy, int x, int y, int dx, int dy);
+// Deletes every image of the stack and empties it.
+void deleteStack(QVector<TiffData *> &stack);
+
+#endif

@@ -1,0 +1,24 @@
+#ifndef SORBENTINE_TIFFWRITER_H
+#define SORBENTINE_TIFFWRITER_H
+
+#include <QString>
+
+// Writes single-channel, uncompressed 16-bit grey TIFF files. Stateless: make one on the
+// stack for the duration of a save.
+class TiffWriter
+{
+public:
+    TiffWriter();
+    ~TiffWriter();
+
+    // Writes the w x h samples of data, row 0 first; false when the file cannot be created,
+    // a tag is refused, a strip cannot be written or the file cannot be completed.
+    bool write(QString file, unsigned w, int h, const short *data);
+    bool write(QString file, unsigned w, int h, const quint16 *data);
+    // A w x h image whose every sample is value; the result of write is not reported.
+    void writeConst(QString file, int w, int h, unsigned short value);
+    void writeFlat(QString file, int w, int h);
+    void writeDark(QString file, int w, int h);
+};
+
+#endif

@@ -1,0 +1,41 @@
+#include "image/XafsFileSelect.h"
+
+#include "app/Globals.h"
+
+#include <QFileDialog>
+
+XafsFileSelect::XafsFileSelect(QWidget *parent)
+    : QFrame(parent)
+{
+    setupUi(this);
+    Use->hide();
+
+    dialog = new QFileDialog(nullptr, QString(), DataRoot, QString());
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setNameFilters({ tr("XAFS Data File (*.dat)"), tr("Any Files (* *.*)") });
+
+    connect(Select, &QPushButton::clicked, dialog, &QWidget::show);
+    connect(dialog, &QFileDialog::fileSelected, this, &XafsFileSelect::fileSelected);
+    connect(Use, &QCheckBox::toggled, this, &XafsFileSelect::changedUse);
+    connect(Clear, &QPushButton::clicked, this, &XafsFileSelect::clear);
+}
+
+void XafsFileSelect::load(const QString &fname)
+{
+    loaded = true;
+    Selected->setText(fname);
+    emit newFile(fname);
+}
+
+void XafsFileSelect::fileSelected(const QString &fname)
+{
+    load(fname);
+}
+
+void XafsFileSelect::clear()
+{
+    Selected->clear();
+    emit cleared();
+}

@@ -1,0 +1,9 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>Analyzer2</name>
+    <message><source>Analyzer2</source><translation>解析2</translation></message>
+    <message><source>Collect Q Info</source><translation>Q情報収集</translation></message>
+</context>
+</TS>

@@ -1,0 +1,10 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja_JP">
+<context>
+    <name>Tavrinel</name>
+    <message><source>Data File (*.dat)</source><translation>データファイル (*.dat)</translation></message>
+    <message><source>Any Files (* *.*)</source><translation>すべてのファイル (* *.*)</translation></message>
+    <message><source>dMut = %1, Edge %2 [eV],</source><translation>dMut = %1, 吸収端 %2 [eV],</translation></message>
+</context>
+</TS>

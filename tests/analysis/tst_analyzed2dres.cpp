@@ -1,0 +1,432 @@
+#include "analysis/Analyzed2DRes.h"
+#include "support/TestSupport.h"
+#include "widgets/ColorBar.h"
+#include "widgets/ColorTables.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const double NaN = std::nan("");
+
+AnalyzeCond region(int W, int H, int b, const QRectF &area)
+{
+    AnalyzeCond ac;
+    ac.init(W, H, b, b, area, -1, -1);
+    return ac;
+}
+
+// A map of one-pixel blocks over the whole image, filled row by row from values.
+void fillPixels(Analyzed2DRes &map, int W, int H, const QVector<double> &values)
+{
+    map.resetToRegion(region(W, H, 0, QRectF(0, 0, W, H)));
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x)
+            map.setData(x, y, 0, 0, values.at(y * W + x));
+    }
+}
+
+double at(const Analyzed2DRes &map, const double *array, int x, int y)
+{
+    return array[y * map.cond.W + x];
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class TestAnalyzed2DRes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initTestGlobals(); }
+    void init() { currentColorBar = nullptr; }
+
+    void freshMap()
+    {
+        Analyzed2DRes map(QStringLiteral("LCF Ref 1"));
+        QCOMPARE(map.name, QStringLiteral("LCF Ref 1"));
+        QCOMPARE(map.dataMin, 1e300);
+        QCOMPARE(map.dataMax, -1e300);
+        QCOMPARE(map.procMin, 0.0);
+        QCOMPARE(map.procMax, 1.0);
+        QCOMPARE(map.imageFormat, 24);
+        QCOMPARE(map.deglitchF, 2.0);
+        QCOMPARE(map.deglitchR, 0.9);
+        QVERIFY(!map.data && !map.proc && !map.pixels && !map.img());
+        QVERIFY(!map.imgValid);
+        QVERIFY(!map.tiffDataForSave(false, 0, 1, false));
+        map.genImg();
+        QVERIFY(!map.imgValid);
+        map.setNo(7);
+        QCOMPARE(map.no(), 7);
+    }
+
+    void setDataWritesTheBlockInsideTheImage()
+    {
+        Analyzed2DRes map(QStringLiteral("m"));
+        map.resetToRegion(region(4, 3, 1, QRectF(0, 0, 4, 3)));
+        map.setData(1, 1, 1, 1, 5.0);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 4; ++x)
+                QCOMPARE(at(map, map.data, x, y), x <= 2 ? 5.0 : 0.0);
+        }
+        QCOMPARE(map.dataMin, 5.0);
+        QCOMPARE(map.dataMax, 5.0);
+        QCOMPARE(QPoint(map.minX, map.minY), QPoint(1, 1));
+        QCOMPARE(QPoint(map.maxX, map.maxY), QPoint(1, 1));
+
+        map.resetToRegion(region(4, 3, 1, QRectF(0, 0, 4, 3)));
+        map.setData(0, 0, -2, 2, 7.0); // half sizes count by their magnitude
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 4; ++x)
+                QCOMPARE(at(map, map.data, x, y), (x <= 2 && y <= 2) ? 7.0 : 0.0);
+        }
+    }
+
+    void nanStaysOutOfTheExtremes()
+    {
+        Analyzed2DRes map(QStringLiteral("m"));
+        map.resetToRegion(region(3, 1, 0, QRectF(0, 0, 3, 1)));
+        map.setData(0, 0, 0, 0, NaN);
+        QCOMPARE(map.dataMin, 1e300);
+        QCOMPARE(map.dataMax, -1e300);
+        map.setData(1, 0, 0, 0, 2.0);
+        map.setData(2, 0, 0, 0, NaN);
+        QCOMPARE(map.dataMin, 2.0);
+        QCOMPARE(map.dataMax, 2.0);
+        QCOMPARE(map.maxX, 1);
+        QVERIFY(std::isnan(map.data[2]));
+    }
+
+    void mapWithoutDataRecordsExtremesOnly()
+    {
+        Analyzed2DRes map(QStringLiteral("m"));
+        map.setData(3, 4, 1, 1, -2.5);
+        QCOMPARE(map.dataMin, -2.5);
+        QCOMPARE(QPoint(map.minX, map.minY), QPoint(3, 4));
+        QVERIFY(!map.data);
+    }
+
+    void export16_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("middle") << 5.0 << 32767;
+        QTest::newRow("top") << 10.0 << 65535;
+        QTest::newRow("above") << 12.0 << 65535;
+        QTest::newRow("below") << -1.0 << 0;
+        QTest::newRow("bottom") << 0.0 << 0;
+        QTest::newRow("quarter") << 2.5 << 16383;
+        QTest::newRow("no result") << NaN << 0;
+    }
+    void export16()
+    {
+        QFETCH(double, value);
+        QFETCH(int, expected);
+        Analyzed2DRes map(QStringLiteral("m"));
+        fillPixels(map, 2, 1, {value, 1.0});
+        // The map's own scale is not the export's: the caller passes its own.
+        map.fixedScale = true;
+        map.scaleMin = 100;
+        map.scaleMax = 200;
+        std::unique_ptr<quint16[]> out(map.tiffDataForSave(true, 0, 10, false));
+        QVERIFY(out);
+        QCOMPARE(map.valuesWritten, 2);
+        QCOMPARE(int(out[0]), expected);
+    }
+
+    void exportUsesTheDataRangeWithoutFixedScale()
+    {
+        Analyzed2DRes map(QStringLiteral("m"));
+        fillPixels(map, 3, 1, {2.0, 4.0, 3.0});
+        std::unique_ptr<quint16[]> out(map.tiffDataForSave(false, 0, 10, false));
+        QCOMPARE(int(out[0]), 0);
+        QCOMPARE(int(out[1]), 65535);
+        QCOMPARE(int(out[2]), 32767);
+    }
+
+    void constantMapExportsZeros()
+    {
+        Analyzed2DRes map(QStringLiteral("m"));
+        fillPixels(map, 2, 2, {3.0, 3.0, 3.0, 3.0});
+        std::unique_ptr<quint16[]> out(map.tiffDataForSave(false, 0, 0, false));
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(int(out[i]), 0);
+        out.reset(map.tiffDataForSave(true, 3, 3, true));
+        QCOMPARE(map.valuesWritten, 4);
+        QCOMPARE(int(out[3]), 0);
+    }
+
+    void exportAsAnalyzedWritesOneValuePerBlock()
+    {
+        Analyzed2DRes map(QStringLiteral("m"));
+        map.resetToRegion(region(6, 6, 1, QRectF(0, 0, 6, 6)));
+        map.setData(1, 1, 1, 1, 0.0);
+        map.setData(4, 1, 1, 1, 10.0);
+        map.setData(1, 4, 1, 1, 5.0);
+        map.setData(4, 4, 1, 1, 2.5);
+        std::unique_ptr<quint16[]> out(map.tiffDataForSave(false, 0, 0, true));
+        QCOMPARE(map.valuesWritten, 4);
+        QCOMPARE(int(out[0]), 0);
+        QCOMPARE(int(out[1]), 65535);
+        QCOMPARE(int(out[2]), 32767);
+        QCOMPARE(int(out[3]), 16383);
+    }
+
+    void exportOfARegionWiderThanTheImage()
+    {
+        // Four one-pixel blocks on a two-pixel image: the caller reads four values.
+        Analyzed2DRes map(QStringLiteral("m"));
+        map.resetToRegion(region(2, 1, 0, QRectF(0, 0, 4, 1)));
+        map.setData(0, 0, 0, 0, 1.0);
+        map.setData(1, 0, 0, 0, 2.0);
+        std::unique_ptr<quint16[]> out(map.tiffDataForSave(true, 0, 2, true));
+        QCOMPARE(map.valuesWritten, 4);
+        QCOMPARE(int(out[0]), 32767);
+        QCOMPARE(int(out[1]), 65535);
+        QCOMPARE(int(out[2]), 0);
+        QCOMPARE(int(out[3]), 0);
+    }
+
+    void textExport_data()
+    {
+        QTest::addColumn<bool>("comma");
+        QTest::addColumn<bool>("xyz");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("matrix, comma") << true << false << QByteArray("\n1,2\n3,4\n");
+        QTest::newRow("matrix, space") << false << false << QByteArray("\n1 2\n3 4\n");
+        QTest::newRow("xyz, comma") << true << true << QByteArray("0,0,1\n1,0,2\n0,1,3\n1,1,4\n");
+        QTest::newRow("xyz, space") << false << true << QByteArray("0 0 1\n1 0 2\n0 1 3\n1 1 4\n");
+    }
+    void textExport()
+    {
+        QFETCH(bool, comma);
+        QFETCH(bool, xyz);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        Analyzed2DRes map(QStringLiteral("m"));
+        fillPixels(map, 2, 2, {1, 2, 3, 4});
+        const QString path = dir.filePath(QStringLiteral("map.txt"));
+        map.saveAsText(QFileInfo(path), comma, xyz);
+        QCOMPARE(readAll(path), expected);
+    }
+
+    void textExportOfBlocksAndDigits()
+    {
+        QTemporaryDir dir;
+        Analyzed2DRes map(QStringLiteral("m"));
+        map.resetToRegion(region(6, 3, 1, QRectF(0, 0, 6, 3)));
+        map.setData(1, 1, 1, 1, 0.1234567);
+        map.setData(4, 1, 1, 1, -25000000.0);
+        const QString path = dir.filePath(QStringLiteral("map.txt"));
+        map.saveAsText(QFileInfo(path), false, true);
+        QCOMPARE(readAll(path), QByteArray("1 1 0.123457\n4 1 -2.5e+07\n"));
+    }
+
+    void textExportToAFolderThatIsNotThere()
+    {
+        Analyzed2DRes map(QStringLiteral("m"));
+        fillPixels(map, 1, 1, {1});
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Can't open .*nowhere/map.txt$"));
+        map.saveAsText(QFileInfo(QStringLiteral("/nonexistent-dir/nowhere/map.txt")), true, true);
+    }
+
+    void falseColourImage()
+    {
+        Analyzed2DRes map(QStringLiteral("m"));
+        fillPixels(map, 5, 1, {0.0, 5.0, 10.0, NaN, 2.5});
+        map.genImg();
+        QVERIFY(map.imgValid);
+        QImage *img = map.img();
+        QVERIFY(img);
+        QCOMPARE(img->size(), QSize(5, 1));
+        QCOMPARE(img->format(), QImage::Format_Grayscale8);
+        const uchar *row = img->constScanLine(0);
+        QCOMPARE(int(row[0]), 0);
+        QCOMPARE(int(row[1]), 128);
+        QCOMPARE(int(row[2]), 255);
+        QCOMPARE(int(row[3]), 0); // no result: the table's first entry
+        QCOMPARE(int(row[4]), 64);
+
+        map.setFixedScale(true); // scale 1e300 .. -1e300 until set
+        map.setScale(0.0, 20.0);
+        QCOMPARE(int(map.img()->constScanLine(0)[2]), 128);
+    }
+
+    void constantMapImage()
+    {
+        Analyzed2DRes map(QStringLiteral("m"));
+        fillPixels(map, 2, 1, {4.0, 4.0});
+        map.genImg();
+        QVERIFY(map.imgValid);
+        QCOMPARE(int(map.img()->constScanLine(0)[0]), 0);
+    }
+
+    void showProcWithoutArrayKeepsNoImage()
+    {
+        Analyzed2DRes map(QStringLiteral("m"));
+        fillPixels(map, 2, 1, {1, 2});
+        map.genImg();
+        map.clear();
+        map.selectProcImg(true);
+        QVERIFY(!map.imgValid);
+        QVERIFY(!map.img());
+    }
+
+    void clearKeepsNameAndSettings()
+    {
+        Analyzed2DRes map(QStringLiteral("keep"));
+        map.setNo(3);
+        map.setScale(1, 2);
+        map.setDeglitchConds(3, 0.4);
+        fillPixels(map, 2, 1, {1, 2});
+        map.clear();
+        QCOMPARE(map.name, QStringLiteral("keep"));
+        QCOMPARE(map.no(), 3);
+        QCOMPARE(map.scaleMax, 2.0);
+        QCOMPARE(map.deglitchR, 0.4);
+        QCOMPARE(map.cond.W, 0);
+        QCOMPARE(map.dataMin, 1e300);
+        QVERIFY(!map.data && !map.proc);
+    }
+
+    void deglitchOneBlock()
+    {
+        Analyzed2DRes map(QStringLiteral("m"));
+        fillPixels(map, 1, 1, {4.0});
+        map.deglitch();
+        QCOMPARE(map.proc[0], 4.0);
+        QCOMPARE(map.procMin, 4.0);
+        QCOMPARE(map.procMax, 4.0);
+    }
+
+    void deglitch_data()
+    {
+        QTest::addColumn<QVector<double>>("data");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QVector<double>>("expected");
+        // e = 18 at the spike, 0 elsewhere; T = 2 × 18 / 9 = 4: the spike takes its neighbours' mean.
+        QTest::newRow("spike") << QVector<double>{1, 1, 1, 1, 10, 1, 1, 1, 1} << 0.9
+                               << QVector<double>{1, 1, 1, 1, 1, 1, 1, 1, 1};
+        // e = 9 at (1,1), (1,2) and (2,1); T = 2 × 27 / 9 = 6. With ratio 0.9 all three are
+        // replaced by the means of their neighbours' data.
+        QTest::newRow("all bands") << QVector<double>{1, 1, 1, 1, 5.5, 1, 1, 1, 10} << 0.9
+                                   << QVector<double>{1, 1, 1, 1, 1, 5.5, 1, 5.5, 10};
+        // Ratio 0.3: bands below 3.7 and above 7.3; the middle value 5.5 stays.
+        QTest::newRow("outer bands only") << QVector<double>{1, 1, 1, 1, 5.5, 1, 1, 1, 10} << 0.3
+                                          << QVector<double>{1, 1, 1, 1, 5.5, 5.5, 1, 5.5, 10};
+        // A bin without a result must not disable the filter for the whole map.
+        QTest::newRow("with a NaN bin") << QVector<double>{NaN, 1, 1, 1, 10, 1, 1, 1, 1} << 0.9
+                                        << QVector<double>{NaN, 1, 1, 1, 1, 1, 1, 1, 1};
+    }
+    void deglitch()
+    {
+        QFETCH(QVector<double>, data);
+        QFETCH(double, ratio);
+        QFETCH(QVector<double>, expected);
+        Analyzed2DRes map(QStringLiteral("m"));
+        fillPixels(map, 3, 3, data);
+        map.setDeglitchConds(2.0, ratio);
+        map.deglitch();
+        for (int i = 0; i < 9; ++i) {
+            if (std::isnan(expected[i]))
+                QVERIFY(std::isnan(map.proc[i]));
+            else
+                QVERIFY2(nearlyEqual(map.proc[i], expected[i]), qPrintable(QString::number(i)));
+        }
+        for (int i = 0; i < 9; ++i) {
+            if (!std::isnan(data[i]))
+                QCOMPARE(map.data[i], data[i]); // data itself is untouched
+        }
+    }
+
+    void deglitch2_data()
+    {
+        QTest::addColumn<QVector<double>>("data");
+        QTest::addColumn<double>("limit");
+        QTest::addColumn<QVector<double>>("expected");
+        QTest::newRow("outlier") << QVector<double>{1, 1, 1, 1, 100, 1, 1, 1, 1} << 10.0
+                                 << QVector<double>{1, 1, 1, 1, 1, 1, 1, 1, 1};
+        // No value below the limit: M = 0, and no neighbour qualifies either.
+        QTest::newRow("limit below all") << QVector<double>{5, 6, 7, 8} << 1.0 << QVector<double>{0, 0, 0, 0};
+    }
+    void deglitch2()
+    {
+        QFETCH(QVector<double>, data);
+        QFETCH(double, limit);
+        QFETCH(QVector<double>, expected);
+        const int W = data.size() == 9 ? 3 : 2;
+        Analyzed2DRes map(QStringLiteral("m"));
+        fillPixels(map, W, data.size() / W, data);
+        map.deglitch2(limit);
+        for (int i = 0; i < data.size(); ++i)
+            QCOMPARE(map.proc[i], expected[i]);
+        map.copyProc2Data();
+        for (int i = 0; i < data.size(); ++i)
+            QCOMPARE(map.data[i], expected[i]);
+        QCOMPARE(map.dataMin, map.procMin);
+        QCOMPARE(map.dataMax, map.procMax);
+    }
+
+    void copyFromAnInvalidImageHasNoArrays()
+    {
+        Analyzed2DRes src(QStringLiteral("src"));
+        fillPixels(src, 2, 2, {1, 2, 3, 4});
+        Analyzed2DRes copy(QStringLiteral("copy"));
+        fillPixels(copy, 1, 1, {9});
+        copy.copyFrom(&src);
+        QCOMPARE(copy.name, QStringLiteral("src"));
+        QCOMPARE(copy.cond.W, 2);
+        QVERIFY(!copy.data && !copy.proc && !copy.pixels && !copy.img());
+        copy.copyFrom(nullptr);
+        QCOMPARE(copy.name, QStringLiteral("src"));
+    }
+
+    void copyFromIsDeep()
+    {
+        Analyzed2DRes src(QStringLiteral("src"));
+        fillPixels(src, 2, 2, {1, 2, 3, 4});
+        src.genImg();
+        Analyzed2DRes copy(QStringLiteral("copy"));
+        copy.minX = 42;
+        copy.copyFrom(&src);
+        QVERIFY(copy.imgValid && copy.data && copy.proc && copy.img());
+        QCOMPARE(copy.minX, 42); // the extreme positions are not copied
+        QCOMPARE(copy.dataMax, 4.0);
+        src.data[3] = 100;
+        src.pixels[0] = 77;
+        QCOMPARE(copy.data[3], 4.0);
+        QCOMPARE(int(copy.img()->constScanLine(0)[0]), 0);
+        QCOMPARE(int(copy.img()->constScanLine(1)[1]), 255);
+    }
+
+    void updateColorBarShowsTheActiveRange()
+    {
+        ColorBar bar;
+        currentColorBar = &bar;
+        Analyzed2DRes map(QStringLiteral("m"));
+        fillPixels(map, 2, 1, {1.5, 2.5});
+        map.updateColorBar();
+        QCOMPARE(bar.valueMin, 1.5);
+        QCOMPARE(bar.valueMax, 2.5);
+        map.setScale(-1, 3);
+        QCOMPARE(bar.valueMax, 2.5); // not fixed: still the data range
+        map.setFixedScale(true);
+        QCOMPARE(bar.valueMin, -1.0);
+        QCOMPARE(bar.valueMax, 3.0);
+        currentColorBar = nullptr;
+    }
+};
+
+QTEST_MAIN(TestAnalyzed2DRes)
+#include "tst_analyzed2dres.moc"

@@ -1,0 +1,207 @@
+// The stack loader in its own thread, as the main window runs it: which indices arrive, in
+// which order, with skip, cuts and 'Live' files, and the end signal after busy is cleared.
+
+#include "image/LoadTiff.h"
+#include "image/TiffData.h"
+#include "image/TiffWriter.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <vector>
+
+// Collects what the loader hands over, in the GUI thread.
+class Receiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    QVector<int> indices;
+    QStringList names;
+    QVector<TiffData *> images;
+    int finished = 0;
+    bool busyAtFinish = true;
+    LoadTiff *loader = nullptr;
+
+public slots:
+    void loaded(TiffData *data, int fNo)
+    {
+        indices << fNo;
+        names << data->fileName;
+        images << data;
+    }
+    void finish()
+    {
+        ++finished;
+        busyAtFinish = loader->busy;
+    }
+};
+
+class TestLoadTiff : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void selection_data();
+    void selection();
+    void liveDirectory();
+    void failingFilesAndQueuedRequests();
+    void busyWhileLoading();
+
+private:
+    void request(const QStringList &files, bool ignoreLive, int skip, int cutFirst, int cutLast);
+
+    QTemporaryDir dir;
+    QStringList files; // ten images, index 4 named with "Live", index 6 with "live"
+    QThread thread;
+    LoadTiff *loader = nullptr;
+    Receiver *receiver = nullptr;
+};
+
+void TestLoadTiff::initTestCase()
+{
+    initTestGlobals();
+    QVERIFY(dir.isValid());
+    TiffWriter writer;
+    for (int i = 0; i < 10; ++i) {
+        const QString tag = i == 4 ? QStringLiteral("Live") : i == 6 ? QStringLiteral("live") : QString();
+        const QString f = dir.filePath(QStringLiteral("img%1%2.tif").arg(i).arg(tag));
+        const std::vector<quint16> px{quint16(i), quint16(100 + i)};
+        QVERIFY(writer.write(f, 2, 1, px.data()));
+        files << f;
+    }
+    // As the program does it: a worker without parent, moved to its own thread.
+    loader = new LoadTiff;
+    loader->moveToThread(&thread);
+    thread.start();
+}
+
+void TestLoadTiff::init()
+{
+    receiver = new Receiver;
+    receiver->loader = loader;
+    connect(loader, &LoadTiff::loaded, receiver, &Receiver::loaded);
+    connect(loader, &LoadTiff::finishLoadFiles, receiver, &Receiver::finish);
+}
+
+void TestLoadTiff::cleanup()
+{
+    deleteStack(receiver->images);
+    delete receiver;
+    receiver = nullptr;
+}
+
+void TestLoadTiff::cleanupTestCase()
+{
+    thread.quit();
+    thread.wait();
+    delete loader;
+}
+
+void TestLoadTiff::request(const QStringList &list, bool ignoreLive, int skip, int cutFirst, int cutLast)
+{
+    // The text form, as a queued call by name needs the registered argument types.
+    QVERIFY(QMetaObject::invokeMethod(loader, "loadTiffs", Qt::QueuedConnection, Q_ARG(QStringList, list),
+                                      Q_ARG(bool, ignoreLive), Q_ARG(int, skip), Q_ARG(int, cutFirst),
+                                      Q_ARG(int, cutLast)));
+}
+
+void TestLoadTiff::selection_data()
+{
+    QTest::addColumn<bool>("ignoreLive");
+    QTest::addColumn<int>("skip");
+    QTest::addColumn<int>("cutFirst");
+    QTest::addColumn<int>("cutLast");
+    QTest::addColumn<QVector<int>>("expected");
+    QTest::newRow("all") << false << 1 << 0 << 0 << QVector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    QTest::newRow("skip 2") << false << 2 << 0 << 0 << QVector<int>{0, 2, 4, 6, 8};
+    QTest::newRow("cuts 1 and 2") << false << 1 << 1 << 2 << QVector<int>{1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("skip 3 from 1") << false << 3 << 1 << 0 << QVector<int>{1, 4, 7};
+    QTest::newRow("Live at 4 dropped, step kept") << true << 2 << 0 << 0 << QVector<int>{0, 2, 6, 8};
+    QTest::newRow("lower-case live kept") << true << 1 << 5 << 2 << QVector<int>{5, 6, 7};
+    QTest::newRow("cuts cover the list") << false << 1 << 6 << 4 << QVector<int>{};
+    QTest::newRow("cuts beyond the list") << false << 1 << 20 << 20 << QVector<int>{};
+    QTest::newRow("skip 0 taken as 1") << false << 0 << 7 << 0 << QVector<int>{7, 8, 9};
+    QTest::newRow("negative skip taken as 1") << false << -3 << 8 << 0 << QVector<int>{8, 9};
+    QTest::newRow("negative cuts taken as 0") << false << 4 << -5 << -5 << QVector<int>{0, 4, 8};
+    QTest::newRow("huge skip") << false << INT_MAX << 9 << 0 << QVector<int>{9};
+}
+
+void TestLoadTiff::selection()
+{
+    QFETCH(bool, ignoreLive);
+    QFETCH(int, skip);
+    QFETCH(int, cutFirst);
+    QFETCH(int, cutLast);
+    QFETCH(QVector<int>, expected);
+    request(files, ignoreLive, skip, cutFirst, cutLast);
+    QTRY_COMPARE(receiver->finished, 1);
+    QCOMPARE(receiver->indices, expected);
+    QVERIFY(!receiver->busyAtFinish);
+    for (int k = 0; k < expected.size(); ++k) {
+        const int i = expected[k];
+        TiffData *d = receiver->images[k];
+        QCOMPARE(receiver->names[k], files[i]);
+        QCOMPARE(d->pixelValue(0, 0), double(i));
+        QCOMPARE(d->pixelValue(1, 0), double(100 + i));
+        QVERIFY(d->image); // the display image is built in the loader thread
+    }
+}
+
+void TestLoadTiff::liveDirectory()
+{
+    QDir(dir.path()).mkdir(QStringLiteral("LiveRun"));
+    QStringList list;
+    for (int i = 0; i < 3; ++i) {
+        const QString f = dir.filePath(QStringLiteral("LiveRun/frame%1.tif").arg(i));
+        QVERIFY(QFile::copy(files[i], f));
+        list << f;
+    }
+    request(list + QStringList{files[9]}, true, 1, 0, 0);
+    QTRY_COMPARE(receiver->finished, 1);
+    QCOMPARE(receiver->indices, QVector<int>{3});
+}
+
+void TestLoadTiff::failingFilesAndQueuedRequests()
+{
+    const QString bad = dir.filePath(QStringLiteral("bad.tif"));
+    QFile f(bad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("II*\0 this is not really a TIFF file", 35);
+    f.close();
+    const QStringList broken{bad, dir.filePath(QStringLiteral("missing.tif")), bad};
+    // Two requests back to back are served one after the other, each with its own end.
+    request(broken, false, 1, 0, 0);
+    request(QStringList{bad, files[3], bad, files[5]}, false, 1, 0, 0);
+    request(QStringList(), false, 1, 0, 0);
+    QTRY_COMPARE(receiver->finished, 3);
+    QCOMPARE(receiver->indices, (QVector<int>{1, 3}));
+    QCOMPARE(receiver->names, (QStringList{files[3], files[5]}));
+    QVERIFY(!loader->busy);
+}
+
+void TestLoadTiff::busyWhileLoading()
+{
+    // Seen from the loader's thread, busy is set while an image is handed over.
+    std::atomic<int> busyCount{0};
+    const auto c = connect(loader, &LoadTiff::loaded, loader,
+                           [&](TiffData *, int) { busyCount += loader->busy ? 1 : 0; }, Qt::DirectConnection);
+    request(files, false, 5, 0, 0);
+    QTRY_COMPARE(receiver->finished, 1);
+    disconnect(c);
+    QCOMPARE(busyCount.load(), 2);
+    QCOMPARE(receiver->indices, (QVector<int>{0, 5}));
+}
+
+QTEST_MAIN(TestLoadTiff)
+#include "tst_loadtiff.moc"

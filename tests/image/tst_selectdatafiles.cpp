@@ -1,0 +1,270 @@
+#include "image/EOFSetup.h"
+#include "image/SelectDataFiles.h"
+#include "image/SelectImgDialog.h"
+
+#include "app/Globals.h"
+#include "support/TestSupport.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestSelectDataFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initTestGlobals(); }
+
+    void initialState();
+    void imageDialog();
+    void filesSelectedReplaceOrAdd_data();
+    void filesSelectedReplaceOrAdd();
+    void clearButton();
+    void addFileListsWithEnergy();
+    void selectionFollowsShowLatest();
+    void stepsIgnoreOutsideList();
+    void numberSetters();
+    void energySetters();
+    void exclusiveChoicesStay();
+    void setDispUnitBounds();
+    void releasesItsWindows();
+};
+
+void TestSelectDataFiles::initialState()
+{
+    SelectDataFiles p;
+    QCOMPARE(p.size(), QSize(1319, 29));
+    QVERIFY(p.LoadNewFiles->isChecked());
+    QVERIFY(!p.AddFiles->isChecked());
+    QCOMPARE(p.Select->text(), QStringLiteral("Data Select"));
+    QCOMPARE(p.Skip->text(), QStringLiteral("1"));
+    QCOMPARE(p.CutFirst->text(), QStringLiteral("0"));
+    QCOMPARE(p.CutLast->text(), QStringLiteral("0"));
+    QCOMPARE(p.Count->text(), QStringLiteral("0"));
+    QVERIFY(p.ShowLatest->isChecked());
+    QVERIFY(p.IgnoreLiveFiles->isChecked());
+    QCOMPARE(p.IgnoreLiveFiles->text(), QStringLiteral("Ign. 'Live'"));
+    QCOMPARE(p.Skip->maximumWidth(), 40);
+    QCOMPARE(p.Clear->maximumWidth(), 50);
+    QCOMPARE(p.Selected->count(), 0);
+    QVERIFY(p.dialog->parent() == nullptr);
+    QVERIFY(p.eofSetup->parent() == nullptr);
+
+    // The two choices exclude each other.
+    p.AddFiles->setChecked(true);
+    QVERIFY(!p.LoadNewFiles->isChecked());
+}
+
+void TestSelectDataFiles::imageDialog()
+{
+    DataRoot = QDir::tempPath();
+    SelectImgDialog d;
+    QCOMPARE(d.fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(d.acceptMode(), QFileDialog::AcceptOpen);
+    QVERIFY(d.testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(QDir(d.directory()).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
+    QCOMPARE(d.nameFilters(), QStringList({ QStringLiteral("RVNQ Files, IMG Files, Tiff Files (*.dat *.img *.tif *.tiff)"),
+                                            QStringLiteral("Any Files (* *.*)") }));
+}
+
+void TestSelectDataFiles::filesSelectedReplaceOrAdd_data()
+{
+    QTest::addColumn<bool>("add");
+    QTest::newRow("New replaces") << false;
+    QTest::newRow("Add adds") << true;
+}
+
+void TestSelectDataFiles::filesSelectedReplaceOrAdd()
+{
+    QFETCH(bool, add);
+    SelectDataFiles p;
+    if (add)
+        p.AddFiles->setChecked(true);
+    QSignalSpy spy(&p, &SelectDataFiles::filesSelected);
+    const QStringList files = { QStringLiteral("/d/a_8979_50.tif"), QStringLiteral("/d/b_8980_00.tif") };
+    // What accepting the dialog does.
+    emit p.dialog->filesSelected(files);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toStringList(), files);
+    QCOMPARE(spy.at(0).at(1).toBool(), !add);
+    // The panel itself lists nothing: the images arrive through addFile.
+    QCOMPARE(p.Selected->count(), 0);
+}
+
+void TestSelectDataFiles::clearButton()
+{
+    SelectDataFiles p;
+    p.addFile(QStringLiteral("/d/a.tif"), 0);
+    QSignalSpy spy(&p, &SelectDataFiles::clear);
+    p.Clear->click();
+    QCOMPARE(spy.count(), 1);
+    // The owner empties the list, by clearFiles.
+    QCOMPARE(p.Selected->count(), 1);
+    p.clearFiles();
+    QCOMPARE(p.Selected->count(), 0);
+    QCOMPARE(p.Count->text(), QStringLiteral("0"));
+}
+
+void TestSelectDataFiles::addFileListsWithEnergy()
+{
+    SelectDataFiles p;
+    p.eofSetup->Pattern->setText(QStringLiteral("\\d\\d\\d\\d_\\d\\d"));
+    QSignalSpy spy(&p, &SelectDataFiles::currentIndexChanged);
+    QCOMPARE(p.addFile(QStringLiteral("/d/a_8979_50.tif"), 0), 8979.5);
+    QCOMPARE(p.addFile(QStringLiteral("/d/a_8981_25.tif"), 3), 8981.25);
+    QCOMPARE(p.addFile(QStringLiteral("/d/plain.tif"), 6), 6.0);
+    QCOMPARE(p.Selected->count(), 3);
+    QCOMPARE(p.Count->text(), QStringLiteral("3"));
+    QCOMPARE(p.Selected->itemText(1), QStringLiteral("/d/a_8981_25.tif"));
+    QCOMPARE(p.Selected->itemData(1).toDouble(), 8981.25);
+    // Only the first item became current by itself.
+    QCOMPARE(p.Selected->currentIndex(), 0);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toInt(), 0);
+}
+
+void TestSelectDataFiles::selectionFollowsShowLatest()
+{
+    SelectDataFiles p;
+    for (int i = 0; i < 4; i++)
+        p.addFile(QStringLiteral("/d/f%1.tif").arg(i), i);
+    QSignalSpy spy(&p, &SelectDataFiles::currentIndexChanged);
+
+    p.next();
+    p.select(3);
+    p.prev();
+    QCOMPARE(spy.count(), 3);
+    QCOMPARE(spy.at(0).at(0).toInt(), 1);
+    QCOMPARE(spy.at(1).at(0).toInt(), 3);
+    QCOMPARE(spy.at(2).at(0).toInt(), 2);
+
+    p.setShowLatest(false);
+    p.next();
+    QCOMPARE(p.Selected->currentIndex(), 3);
+    p.select(0);
+    QCOMPARE(p.Selected->currentIndex(), 0);
+    p.Selected->setCurrentIndex(2);
+    p.prev();
+    QCOMPARE(p.Selected->currentIndex(), 1);
+    QCOMPARE(spy.count(), 3);
+}
+
+void TestSelectDataFiles::stepsIgnoreOutsideList()
+{
+    SelectDataFiles p;
+    p.prev();
+    p.next();
+    p.select(0);
+    QCOMPARE(p.Selected->currentIndex(), -1);
+
+    for (int i = 0; i < 3; i++)
+        p.addFile(QStringLiteral("/d/f%1.tif").arg(i), i);
+    QSignalSpy spy(&p, &SelectDataFiles::currentIndexChanged);
+    p.prev();
+    QCOMPARE(p.Selected->currentIndex(), 0);
+    p.select(-1);
+    p.select(3);
+    QCOMPARE(p.Selected->currentIndex(), 0);
+    p.select(2);
+    p.next();
+    QCOMPARE(p.Selected->currentIndex(), 2);
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestSelectDataFiles::numberSetters()
+{
+    SelectDataFiles p;
+    p.setSkip(3);
+    p.setCutF(2);
+    p.setCutL(-1);
+    QCOMPARE(p.Skip->text(), QStringLiteral("3"));
+    QCOMPARE(p.CutFirst->text(), QStringLiteral("2"));
+    QCOMPARE(p.CutLast->text(), QStringLiteral("-1"));
+    p.setShowLatest(false);
+    QVERIFY(!p.ShowLatest->isChecked());
+}
+
+void TestSelectDataFiles::energySetters()
+{
+    SelectDataFiles p;
+    EOFSetup *e = p.eofSetup;
+
+    p.setEngByCalc(true);
+    QVERIFY(e->FromFileNum->isChecked());
+    QVERIFY(!e->FromFileName->isChecked());
+    p.setEvenInEng(true);
+    QVERIFY(e->EvenInEnergy->isChecked());
+    p.setEvenInDeg(true);
+    QVERIFY(e->EvenInAngle->isChecked());
+
+    p.setEngCalcStart(8100.123456);
+    QCOMPARE(e->Start->text(), QStringLiteral("8100.12"));
+    QCOMPARE(e->End->text(), QStringLiteral("9100.12"));
+    p.setEngCalcDelta(0.5);
+    QCOMPARE(e->End->text(), QStringLiteral("8600.12"));
+    p.setEngCalcEnd(9100.12);
+    QCOMPARE(e->Delta->text(), QStringLiteral("1"));
+    p.setEngCalcNum(500);
+    QCOMPARE(e->NumOfPoints->text(), QStringLiteral("500"));
+    QCOMPARE(e->Delta->text(), QStringLiteral("2"));
+
+    // Writing the pattern does not run its reaction: Factor and the list stay.
+    p.setEngByNameRegExp(QStringLiteral("\\d\\d\\d\\dKeV"));
+    QCOMPARE(e->Pattern->text(), QStringLiteral("\\d\\d\\d\\dKeV"));
+    QCOMPARE(e->Factor->text(), QStringLiteral("1"));
+    QCOMPARE(e->PatternList->count(), 9);
+    p.setEngByNameFactor(1234.5678);
+    QCOMPARE(e->Factor->text(), QStringLiteral("1234.57"));
+
+    p.setEngByName(true);
+    QVERIFY(e->FromFileName->isChecked());
+
+    const QString ref = QFINDTESTDATA("../data/panels/ref_simple.dat");
+    p.setEngByRef(ref);
+    QVERIFY(e->FromRefFile->isChecked());
+    QCOMPARE(e->RefFilePath->text(), ref);
+    QCOMPARE(e->refEnergies.size(), 4);
+    QVERIFY(nearlyEqual(p.addFile(QStringLiteral("/d/x.tif"), 1), 7950.005251833331, 1e-12));
+}
+
+void TestSelectDataFiles::exclusiveChoicesStay()
+{
+    SelectDataFiles p;
+    EOFSetup *e = p.eofSetup;
+    p.setEngByName(false);
+    QVERIFY(e->FromFileName->isChecked());
+
+    const QString ref = QFINDTESTDATA("../data/panels/ref_simple.dat");
+    p.setEngByRef(ref);
+    p.setEngByRef(QString());
+    QVERIFY(e->FromRefFile->isChecked());
+    QCOMPARE(e->RefFilePath->text(), QString());
+    QCOMPARE(e->refEnergies.size(), 4);
+}
+
+void TestSelectDataFiles::setDispUnitBounds()
+{
+    SelectDataFiles p;
+    p.setDispUnit(2);
+    QCOMPARE(p.eofSetup->DisplayUnit->currentIndex(), 2);
+    p.setDispUnit(3);
+    QCOMPARE(p.eofSetup->DisplayUnit->currentIndex(), 2);
+    p.setDispUnit(1);
+    QCOMPARE(p.eofSetup->DisplayUnit->currentIndex(), 1);
+}
+
+void TestSelectDataFiles::releasesItsWindows()
+{
+    auto *p = new SelectDataFiles;
+    QPointer<SelectImgDialog> d = p->dialog;
+    QPointer<EOFSetup> e = p->eofSetup;
+    delete p;
+    QVERIFY(d);
+    QVERIFY(e);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!d);
+    QVERIFY(!e);
+}
+
+QTEST_MAIN(TestSelectDataFiles)
+#include "tst_selectdatafiles.moc"

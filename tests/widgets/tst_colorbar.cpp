@@ -1,0 +1,291 @@
+#include "support/TestSupport.h"
+#include "widgets/ColorBar.h"
+#include "widgets/ColorTables.h"
+
+#include <QPainter>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <limits>
+
+namespace {
+void sendMouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button)
+{
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::MouseButtons(Qt::NoButton);
+    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(pos), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+QColor pix(const ColorBar &bar, int x, int row)
+{
+    return bar.pixmap.toImage().pixelColor(x, row);
+}
+
+const QColor handleColor(0, 192, 255);
+const QColor labelColor(0, 255, 192);
+
+// Pixels of the pixmap in the given rows that carry the label colour exactly.
+int labelPixels(const QImage &img, int fromRow, int toRow)
+{
+    int n = 0;
+    for (int y = fromRow; y <= toRow; ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += img.pixelColor(x, y) == labelColor;
+    return n;
+}
+} // namespace
+
+class TestColorBar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initTestGlobals(); }
+
+    void construction()
+    {
+        QWidget parent;
+        ColorBar bar(&parent);
+        QCOMPARE(bar.parentWidget(), &parent);
+        QCOMPARE(bar.format, defaultColorBarFormat);
+        QCOMPARE(bar.pixmap.size(), QSize(20, 600));
+        QCOMPARE(bar.activeHandle, &bar.lower);
+        QCOMPARE(bar.dragging, false);
+        QCOMPARE(bar.lower, 0.0);
+        QCOMPARE(bar.upper, 1.0);
+        QCOMPARE(bar.valueMin, 0.0);
+        QCOMPARE(bar.valueMax, 1.0);
+        QCOMPARE(bar.text.parent(), nullptr);
+        QCOMPARE(bar.frameShape(), QFrame::StyledPanel);
+    }
+
+    void greyMapping_data()
+    {
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<double>("upper");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<int>("grey");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("middle of a narrowed ramp") << 0.25 << 0.75 << 0.5 << 128; // int(0.5 * 256)
+        QTest::newRow("below the lower handle") << 0.25 << 0.75 << 0.2 << 0;
+        QTest::newRow("above the upper handle") << 0.25 << 0.75 << 0.8 << 255;
+        QTest::newRow("full ramp, 0.999") << 0.0 << 1.0 << 0.999 << 255;
+        QTest::newRow("full ramp, 0.3") << 0.0 << 1.0 << 0.3 << 76; // int(76.8)
+        QTest::newRow("crossed, at the upper handle") << 0.8 << 0.2 << 0.2 << 255;
+        QTest::newRow("crossed, at the lower handle") << 0.8 << 0.2 << 0.8 << 0;
+        QTest::newRow("crossed, between") << 0.8 << 0.2 << 0.35 << 192; // t = 0.75
+        QTest::newRow("equal handles, above") << 0.5 << 0.5 << 0.6 << 255;
+        QTest::newRow("equal handles, below") << 0.5 << 0.5 << 0.4 << 0;
+        QTest::newRow("equal handles, at them") << 0.5 << 0.5 << 0.5 << 0; // 0/0 picks the first colour
+        QTest::newRow("NaN fraction") << 0.0 << 1.0 << nan << 0;
+        QTest::newRow("handle dragged above the top") << 0.0 << 2.0 << 1.0 << 128;
+    }
+    void greyMapping()
+    {
+        QFETCH(double, lower);
+        QFETCH(double, upper);
+        QFETCH(double, x);
+        QFETCH(int, grey);
+        ColorBar bar;
+        bar.lower = lower;
+        bar.upper = upper;
+        unsigned char out[4] = {7, 7, 7, 7};
+        QCOMPARE(bar.colorOf(x, out), out + 1);
+        QCOMPARE(int(out[0]), grey);
+        QCOMPARE(int(out[1]), 7);
+        QCOMPARE(bar.colorOfValue(x), QColor(grey, grey, grey));
+        // The bar delegates to the mapping value that loader threads copy.
+        const ColorMapping m = bar.mapping();
+        QCOMPARE(m.lower, lower);
+        QCOMPARE(m.upper, upper);
+        QCOMPARE(m.format, 24);
+    }
+
+    void hotAndUnknownFormats()
+    {
+        ColorBar bar;
+        bar.format = HotFormat;
+        unsigned char out[4] = {1, 1, 1, 9};
+        QCOMPARE(bar.colorOf(0.5, out), out + 3);
+        QCOMPARE(QColor(out[0], out[1], out[2]), QColor(255, 128, 0)); // entry 383
+        QCOMPARE(int(out[3]), 9);
+        QCOMPARE(bar.colorOfValue(1.0), QColor(255, 255, 255));
+        QCOMPARE(bar.colorOfValue(0.0), QColor(0, 0, 0));
+
+        bar.format = 8;
+        unsigned char none[3] = {5, 5, 5};
+        QCOMPARE(bar.colorOf(0.5, none), none);
+        QCOMPARE(int(none[0]), 5);
+        QVERIFY(!bar.colorOfValue(0.5).isValid());
+        bar.resize(20, 300);
+        QCOMPARE(bar.colorOfH(150), QColor(0, 0, 0)); // opaque black, not invalid
+    }
+
+    void colorOfHeight()
+    {
+        ColorBar bar;
+        bar.resize(20, 300);
+        QCOMPARE(bar.colorOfH(0), QColor(0, 0, 0));
+        QCOMPARE(bar.colorOfH(150), QColor(128, 128, 128));
+        QCOMPARE(bar.colorOfH(300), QColor(255, 255, 255));
+        QCOMPARE(bar.colorOfH(-20), QColor(0, 0, 0)); // clamped to [0, 1]
+        QCOMPARE(bar.colorOfH(900), QColor(255, 255, 255));
+    }
+
+    // On a 300-pixel widget pixmap row n shows the fraction int((599 - n) * 300 / 600) / 300.
+    void gradientAndHandleLines()
+    {
+        ColorBar bar;
+        bar.resize(20, 300);
+        bar.upper = 0.5;
+        bar.paintCBar();
+        QCOMPARE(pix(bar, 0, 599), QColor(0, 0, 0));       // fraction 0
+        QCOMPARE(pix(bar, 19, 400), QColor(168, 168, 168)); // 99/300 / 0.5 * 256 = 168.96
+        QCOMPARE(pix(bar, 0, 300), handleColor);            // upper = 0.5 at row 300
+        QCOMPARE(pix(bar, 0, 301), QColor(254, 254, 254));  // 149/300 / 0.5 * 256 = 254.3
+        QCOMPARE(pix(bar, 0, 299), QColor(255, 255, 255));  // 150/300: at the handle, t = 1
+        QCOMPARE(pix(bar, 0, 598), QColor(0, 0, 0));        // 0.5/300 rounds down to whole pixel 0
+    }
+
+    void labelsAndDragValue()
+    {
+        ColorBar bar;
+        bar.resize(20, 300);
+        bar.valueMin = 0;
+        bar.valueMax = 1000;
+        bar.paintCBar();
+        QImage img = bar.pixmap.toImage();
+        QVERIFY(labelPixels(img, 3, 97) > 0);    // valueMax from the top
+        QVERIFY(labelPixels(img, 503, 597) > 0); // valueMin towards the bottom
+        QCOMPARE(labelPixels(img, 253, 347), 0); // no middle label while idle
+
+        bar.dragging = true;
+        bar.upper = 0.5;
+        bar.activeHandle = &bar.upper;
+        bar.paintCBar();
+        img = bar.pixmap.toImage();
+        QVERIFY(labelPixels(img, 253, 347) > 0);
+
+        // The middle label reads "500": the same text drawn alone gives the same glyph pixels.
+        QPixmap ref(20, 600);
+        ref.fill(Qt::black);
+        QPainter p(&ref);
+        p.setPen(labelColor);
+        DrawText t;
+        t.drawRotated(&p, 90, QRectF(10, 300, 95, 20), QFont(), Qt::AlignRight | Qt::AlignVCenter, 1, "500", 10,
+                      false, QColor());
+        p.end();
+        const QImage refImg = ref.toImage();
+        int same = 0, differ = 0;
+        for (int y = 253; y <= 347; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                const bool a = img.pixelColor(x, y) == labelColor;
+                const bool b = refImg.pixelColor(x, y) == labelColor;
+                (a == b ? same : differ) += a || b;
+            }
+        }
+        QVERIFY(same > 0);
+        QCOMPARE(differ, 0);
+    }
+
+    // The pixmap is stretched over the widget; the one-pixel handle lines survive shrinking.
+    void stretchedOverTheWidget_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::newRow("half") << 300;
+        QTest::newRow("384") << 384;
+        QTest::newRow("217") << 217;
+    }
+    void stretchedOverTheWidget()
+    {
+        QFETCH(int, height);
+        ColorBar bar;
+        bar.resize(20, height);
+        bar.lower = 0.05;
+        bar.upper = 0.9;
+        bar.paintCBar();
+        const QImage shot = bar.grab().toImage();
+        QCOMPARE(shot.size(), QSize(20, height));
+        auto bluish = [&](double fraction) {
+            const int row = int((1 - fraction) * height);
+            for (int y = row - 2; y <= row + 2; ++y) {
+                const QColor c = shot.pixelColor(0, y);
+                if (c.blue() - c.red() > 40)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(bluish(0.9));
+        QVERIFY(bluish(0.05));
+        QCOMPARE(shot.pixelColor(0, height - 1), QColor(0, 0, 0));
+        QCOMPARE(shot.pixelColor(0, height / 50), QColor(255, 255, 255));
+        const QColor mid = shot.pixelColor(0, height / 2); // fraction 0.5: t = 0.53
+        QVERIFY(qAbs(mid.red() - 135) <= 4);
+    }
+
+    void handleRules_data()
+    {
+        QTest::addColumn<int>("pressY"); // widget 300 high, handles at 0 and 1
+        QTest::addColumn<bool>("dragging");
+        QTest::addColumn<bool>("upperActive");
+        QTest::newRow("midway: none") << 150 << false << false;
+        QTest::newRow("at 0.6: upper") << 120 << true << true;
+        QTest::newRow("at 0.1: lower") << 270 << true << false;
+        QTest::newRow("below the bar: lower") << 330 << true << false;
+    }
+    void handleRules()
+    {
+        QFETCH(int, pressY);
+        QFETCH(bool, dragging);
+        QFETCH(bool, upperActive);
+        ColorBar bar;
+        bar.resize(20, 300);
+        sendMouse(&bar, QEvent::MouseButtonPress, QPoint(10, pressY), Qt::RightButton);
+        QCOMPARE(bar.dragging, dragging);
+        if (dragging)
+            QCOMPARE(bar.activeHandle, upperActive ? &bar.upper : &bar.lower);
+    }
+
+    void dragMovesHandleAndSignals()
+    {
+        ColorBar bar;
+        bar.resize(20, 300);
+        QSignalSpy updating(&bar, &ColorBar::cBarUpdating);
+        QSignalSpy updated(&bar, &ColorBar::cBarUpdated);
+        sendMouse(&bar, QEvent::MouseMove, QPoint(10, 100), Qt::NoButton);
+        QCOMPARE(updating.count(), 0); // no button held: nothing at all
+
+        sendMouse(&bar, QEvent::MouseButtonPress, QPoint(10, 30), Qt::LeftButton); // 0.9: upper
+        sendMouse(&bar, QEvent::MouseMove, QPoint(10, 90), Qt::NoButton);
+        QCOMPARE(bar.upper, 0.7);
+        QCOMPARE(updating.count(), 1);
+        QCOMPARE(bar.mapping().upper, 0.7);
+        sendMouse(&bar, QEvent::MouseMove, QPoint(10, -30), Qt::NoButton);
+        QCOMPARE(bar.upper, 1.1); // not clamped
+        QCOMPARE(bar.lower, 0.0);
+        QCOMPARE(updating.count(), 2);
+        QCOMPARE(updated.count(), 0);
+        sendMouse(&bar, QEvent::MouseButtonRelease, QPoint(10, -30), Qt::LeftButton);
+        QCOMPARE(updated.count(), 1);
+        QVERIFY(!bar.dragging);
+        sendMouse(&bar, QEvent::MouseMove, QPoint(10, 200), Qt::NoButton);
+        QCOMPARE(bar.upper, 1.1);
+        QCOMPARE(updating.count(), 2);
+    }
+
+    void pressMidwayStillReportsMoves()
+    {
+        ColorBar bar;
+        bar.resize(20, 300);
+        QSignalSpy updating(&bar, &ColorBar::cBarUpdating);
+        sendMouse(&bar, QEvent::MouseButtonPress, QPoint(10, 150), Qt::LeftButton);
+        sendMouse(&bar, QEvent::MouseMove, QPoint(10, 60), Qt::NoButton);
+        QCOMPARE(updating.count(), 1);
+        QCOMPARE(bar.lower, 0.0);
+        QCOMPARE(bar.upper, 1.0);
+    }
+};
+
+QTEST_MAIN(TestColorBar)
+#include "tst_colorbar.moc"

@@ -1,0 +1,631 @@
+#include "widgets/Tavrinel.h"
+
+#include "analysis/ElemCtrl.h"
+#include "app/Globals.h"
+#include "support/TestSupport.h"
+#include "widgets/DispA.h"
+
+#include <QFileDialog>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cfloat>
+
+// The plot area is fixed at 600 x 400 pixels, so its inner window runs from x 60 to 570 and
+// from y 360 (bottom) to 20 (top): 510 x 340 pixels.
+namespace {
+
+constexpr int ix0 = 60, ix1 = 570, iy0 = 360, iy1 = 20;
+
+struct View
+{
+    Tavrinel v;
+    View()
+    {
+        v.Xafs->setFixedSize(600, 400);
+        v.autoScale = false;
+    }
+    void range(double x0, double x1)
+    {
+        v.viewX0 = v.fullX0 = x0;
+        v.viewX1 = v.fullX1 = x1;
+    }
+    QImage plot() { return v.Xafs->grab().toImage(); }
+    int sx(double e) const { return int(ix0 + (e - v.viewX0) * (ix1 - ix0) / (v.viewX1 - v.viewX0)); }
+};
+
+// A spectrum with the given energies and values, its double-normalised curve the same values.
+XafsSpectrum spectrum(const QVector<double> &x, const QVector<double> &y)
+{
+    XafsSpectrum s;
+    for (int i = 0; i < x.size(); i++) {
+        s.append(x.at(i), y.at(i));
+        s.preBaseDoubleNormalized.append(x.at(i), y.at(i));
+    }
+    return s;
+}
+
+bool isColor(const QImage &img, int x, int y, const QColor &c)
+{
+    return img.rect().contains(x, y) && QColor(img.pixel(x, y)) == c;
+}
+
+// The colour within one pixel of (x, y), to allow for how a line of width 2 is placed.
+bool near(const QImage &img, int x, int y, const QColor &c)
+{
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++)
+            if (isColor(img, x + dx, y + dy, c))
+                return true;
+    return false;
+}
+
+// Pixels that are neither white nor the given colour: antialiased text, for one.
+int countOther(const QImage &img, const QRect &r, const QColor &c)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); y++)
+        for (int x = r.left(); x <= r.right(); x++)
+            n += img.rect().contains(x, y) && !isColor(img, x, y, Qt::white) && !isColor(img, x, y, c);
+    return n;
+}
+
+int countColor(const QImage &img, const QRect &r, const QColor &c)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); y++)
+        for (int x = r.left(); x <= r.right(); x++)
+            n += isColor(img, x, y, c);
+    return n;
+}
+
+QVector<int> columnsOf(const QImage &img, int y, int x0, int x1, const QColor &c)
+{
+    QVector<int> xs;
+    for (int x = x0; x <= x1; x++)
+        if (isColor(img, x, y, c))
+            xs << x;
+    return xs;
+}
+
+const QColor black(0, 0, 0);
+const QColor grey(192, 192, 192);
+const QColor red(255, 0, 0);
+
+void sendMouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, mods);
+    QApplication::sendEvent(w, &e);
+}
+
+void sendWheel(QWidget *w, QPoint pos, int delta)
+{
+    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+QStringList dataLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList lines;
+    for (const QString &l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+        if (!l.isEmpty() && !l.startsWith(QLatin1Char('#')))
+            lines << l;
+    return lines;
+}
+
+} // namespace
+
+class TestTavrinel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initTestGlobals(); }
+
+    void initialState();
+    void newViewDraw();
+    void gridAndNumbers();
+    void infoLabel();
+    void breakAtFiftyEV_data();
+    void breakAtFiftyEV();
+    void energyCorrectionMovesTargetOnly_data();
+    void energyCorrectionMovesTargetOnly();
+    void markerLine();
+    void additionalCurves_data();
+    void additionalCurves();
+    void elementLines();
+    void overlays();
+    void pointerReadOut_data();
+    void pointerReadOut();
+    void wheelZoom_data();
+    void wheelZoom();
+    void drag_data();
+    void drag();
+    void noTargetIgnoresMouse();
+    void rangesAndAutoScale();
+    void saveFiles_data();
+    void saveFiles();
+};
+
+void TestTavrinel::initialState()
+{
+    DataRoot = QDir::tempPath();
+    Tavrinel v;
+    QCOMPARE(v.objectName(), QStringLiteral("Tavrinel"));
+    QCOMPARE(v.windowTitle(), QStringLiteral("XAFS"));
+    QVERIFY(v.Normalized->isChecked());
+    QVERIFY(v.ECorrect->isChecked());
+    QVERIFY(!v.ShowRaw->isChecked());
+    QVERIFY(!v.ShowFFT->isChecked());
+    QVERIFY(v.XVal->isReadOnly());
+    QCOMPARE(v.ResetXScale->text(), QStringLiteral("S.R."));
+    QVERIFY(v.ResetXScale->toolTip().contains(QStringLiteral("Reset X Axis Scale")));
+    QCOMPARE(v.allCurves, QVector<XafsSpectrum *>({ &v.target, &v.reference }));
+    QVERIFY(v.autoScale);
+    QCOMPARE(v.markerEnergy, -1.0);
+    QVERIFY(!v.elements);
+    QVERIFY(!v.Xafs->zoomEnabled);
+    QVERIFY(!v.Xafs->panEnabled);
+    QCOMPARE(v.mouse, &v.Xafs->mouse);
+    QCOMPARE(v.viewX0, 0.0);
+    QCOMPARE(v.viewX1, 1.0);
+    QVERIFY(v.saveDialog->parent() == nullptr);
+    QCOMPARE(v.saveDialog->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(v.saveDialog->fileMode(), QFileDialog::AnyFile);
+    QCOMPARE(v.saveDialog->nameFilters(),
+             QStringList({ QStringLiteral("Data File (*.dat)"), QStringLiteral("Any Files (* *.*)") }));
+
+    v.setNormalize(false);
+    v.setEnergyCorrection(false);
+    QVERIFY(!v.Normalized->isChecked());
+    QVERIFY(!v.ECorrect->isChecked());
+}
+
+void TestTavrinel::newViewDraw()
+{
+    View w;
+    const QImage img = w.plot();
+    // Grid lines every 0.2 from 0 to 1; the outer two fall on the axis box.
+    QCOMPARE(columnsOf(img, 200, ix0 + 3, ix1 - 3, grey), QVector<int>({ 162, 264, 366, 468 }));
+    QVERIFY(isColor(img, 300, iy0, grey));
+    QVERIFY(isColor(img, 300, iy1, grey));
+    // No y ticks for the empty target's reversed range: no horizontal grid line.
+    QCOMPARE(countColor(img, QRect(ix0 + 3, iy1 + 3, 50, iy0 - iy1 - 6), grey), 0);
+    QCOMPARE(countColor(img, img.rect(), black), 0);
+    QCOMPARE(w.v.ExtMsg->text(), QStringLiteral("dMut =  0.000e+00, Edge 0 [eV],"));
+}
+
+void TestTavrinel::gridAndNumbers()
+{
+    View w;
+    w.range(8950, 9100);
+    const QImage img = w.plot();
+    // Every 20 eV from 8960 (x 94) to 9100 (the right edge of the box).
+    QCOMPARE(columnsOf(img, 200, ix0 + 3, ix1 - 3, grey), QVector<int>({ 94, 162, 230, 298, 366, 434, 502 }));
+    // Numbers under the first and the last tick only.
+    const int numbersTop = iy0 + 2, numbersBottom = iy0 + 18;
+    const auto inked = [&](int x) {
+        return countOther(img, QRect(x - 25, numbersTop, 50, numbersBottom - numbersTop), QColor(Qt::white));
+    };
+    QVERIFY(inked(94) > 10);
+    QVERIFY(inked(570) > 10);
+    QCOMPARE(inked(298), 0);
+}
+
+void TestTavrinel::infoLabel()
+{
+    View w;
+    XafsSpectrum s;
+    s.dMut = 0.1234;
+    s.edge = 8984.36029;
+    w.v.setXafsSpectrum(s);
+    w.plot();
+    QCOMPARE(w.v.ExtMsg->text(), QStringLiteral("dMut =  1.234e-01, Edge 8,984.36 [eV],"));
+}
+
+void TestTavrinel::breakAtFiftyEV_data()
+{
+    QTest::addColumn<bool>("normalized");
+    QTest::addColumn<double>("secondStart");
+    QTest::addColumn<bool>("broken");
+    QTest::newRow("normalised, 70 eV gap") << true << 9060.0 << true;
+    QTest::newRow("normalised, 50 eV gap") << true << 9040.0 << false;
+    QTest::newRow("raw, 70 eV gap") << false << 9060.0 << true;
+    QTest::newRow("raw, 50 eV gap") << false << 9040.0 << false;
+}
+
+void TestTavrinel::breakAtFiftyEV()
+{
+    QFETCH(bool, normalized);
+    QFETCH(double, secondStart);
+    QFETCH(bool, broken);
+
+    View w;
+    w.range(8940, 9110);
+    QVector<double> x, y;
+    for (int i = 0; i < 5; i++)
+        x << 8950 + 10 * i;
+    for (int i = 0; i < 5; i++)
+        x << secondStart + 10 * i;
+    for (int i = 0; i < 10; i++)
+        y << i / 9.0;
+    w.v.setNormalize(normalized);
+    w.v.setXafsSpectrum(spectrum(x, y));
+    const QImage img = w.plot();
+    const int gapColumn = w.sx((8990 + secondStart) / 2);
+    const int inGap = countColor(img, QRect(gapColumn, iy1 + 2, 1, iy0 - iy1 - 4), black);
+    QCOMPARE(inGap == 0, broken);
+    // Both pieces are drawn.
+    QVERIFY(countColor(img, QRect(w.sx(8970), iy1, 1, iy0 - iy1), black) > 0);
+    QVERIFY(countColor(img, QRect(w.sx(secondStart + 15), iy1, 1, iy0 - iy1), black) > 0);
+}
+
+void TestTavrinel::energyCorrectionMovesTargetOnly_data()
+{
+    QTest::addColumn<bool>("normalized");
+    QTest::addColumn<bool>("eCorrect");
+    QTest::addColumn<double>("curveEnergy");
+    QTest::newRow("raw, box on") << false << true << 8996.25;
+    QTest::newRow("raw, box off") << false << false << 8998.75;
+    QTest::newRow("normalised, box on") << true << true << 8996.25;
+    QTest::newRow("normalised, box off") << true << false << 8998.75;
+}
+
+void TestTavrinel::energyCorrectionMovesTargetOnly()
+{
+    QFETCH(bool, normalized);
+    QFETCH(bool, eCorrect);
+    QFETCH(double, curveEnergy);
+
+    View w;
+    w.range(8990, 9010); // 25.5 pixels per eV
+    XafsSpectrum s = spectrum({ 8990, 8995, 9000, 9005, 9010 }, { 0, 0, 1, 1, 1 });
+    s.eCorr = 2.5;
+    s.edge = 8997.5;
+    w.v.setNormalize(normalized);
+    w.v.setEnergyCorrection(eCorrect);
+    w.v.setXafsSpectrum(s);
+    const QImage img = w.plot();
+
+    // The rising stretch crosses the value 0.25 at 8996.25 eV, moved by eCorr while the box is off.
+    const int row = int(iy0 - 0.25 * (iy0 - iy1));
+    const QVector<int> xs = columnsOf(img, row, ix0 + 3, ix1 - 3, black);
+    QVERIFY(!xs.isEmpty());
+    const double mean = std::accumulate(xs.begin(), xs.end(), 0.0) / xs.size();
+    QVERIFY2(qAbs(mean - w.sx(curveEnergy)) <= 3, qPrintable(QString::number(mean)));
+    // The edge line stays at the edge.
+    QVERIFY(near(img, w.sx(8997.5), row, red));
+}
+
+void TestTavrinel::markerLine()
+{
+    View w;
+    w.range(8990, 9010);
+    w.v.markerEnergy = 9001;
+    QImage img = w.plot();
+    const QColor green(0, 224, 0);
+    QVERIFY(isColor(img, w.sx(9001), 100, green));
+    QVERIFY(isColor(img, w.sx(9001), iy1 + 2, green));
+    for (double e : { -1.0, 0.0 }) {
+        w.v.markerEnergy = e;
+        img = w.plot();
+        QCOMPARE(countColor(img, img.rect(), green), 0);
+    }
+}
+
+void TestTavrinel::additionalCurves_data()
+{
+    QTest::addColumn<bool>("normalized");
+    QTest::newRow("normalised") << true;
+    QTest::newRow("raw") << false;
+}
+
+void TestTavrinel::additionalCurves()
+{
+    QFETCH(bool, normalized);
+    View w;
+    w.range(8990, 9010);
+    w.v.setNormalize(normalized);
+    QVector<double> tx, ty;
+    for (int i = 0; i <= 20; i++) {
+        tx << 8990 + i;
+        ty << i / 20.0;
+    }
+    w.v.setXafsSpectrum(spectrum(tx, ty));
+
+    const QVector<double> levels = { 0.1, 0.3, 0.5, 0.7 };
+    XafsSpectrum c[4];
+    for (int i = 0; i < 4; i++) {
+        // Flat double-normalised curves at their own levels; in raw mode each fills the height.
+        c[i] = spectrum({ 8990, 9000, 9010 }, { levels[i], levels[i], levels[i] });
+        c[i].points[1].setY(levels[i] + 0.1);
+        c[i].minY = levels[i];
+        c[i].maxY = levels[i] + 0.1;
+        w.v.curves << &c[i];
+    }
+    c[2].use = false;
+    const QColor pink(255, 128, 192);
+    w.v.curvePens << QPen(pink, 2);
+
+    const QImage img = w.plot();
+    const QColor colours[4] = { pink, QColor(0, 255, 0), QColor(0, 0, 255), QColor(255, 200, 0) };
+    for (int i = 0; i < 4; i++) {
+        const int n = countColor(img, img.rect(), colours[i]);
+        QCOMPARE(n > 0, i != 2);
+    }
+    if (normalized) {
+        const int x = w.sx(8991.3);
+        for (int i : { 0, 1, 3 })
+            QVERIFY2(near(img, x, int(iy0 - levels[i] * (iy0 - iy1)), colours[i]), qPrintable(QString::number(i)));
+    }
+}
+
+void TestTavrinel::elementLines()
+{
+    View w;
+    w.range(8990, 9010);
+    QVector<ElemCtrl *> rows;
+    ElemCtrl cu;
+    cu.Eng->setText(QStringLiteral("9003"));
+    cu.Name->setText(QStringLiteral("Cu-K"));
+    rows << &cu;
+    w.v.elements = &rows;
+    const QImage img = w.plot();
+    const int x = w.sx(9003);
+    QVERIFY(isColor(img, x, 300, red));
+    // The name stands just left of its line.
+    const auto lettering = [&](int left, int width) {
+        int n = 0;
+        for (int y = iy1 + 2; y < iy0 - 2; y++)
+            for (int xx = left; xx < left + width; xx++) {
+                const QColor c(img.pixel(xx, y));
+                // Yellowish ink: red and green above blue.
+                n += c.red() > c.blue() + 40 && c.green() > c.blue() + 40;
+            }
+        return n;
+    };
+    QVERIFY(lettering(x - 16, 15) > 10);
+    QCOMPARE(lettering(x + 2, 30), 0);
+}
+
+void TestTavrinel::overlays()
+{
+    View w;
+    w.range(8990, 9010);
+    w.v.setXafsSpectrum(spectrum({ 8990, 9000, 9010 }, { 0, 1, 2 }));
+    w.v.ShowRaw->setChecked(true);
+    const QColor rawRed(192, 0, 0), fftGreen(0, 192, 0);
+
+    Spectrum raw;
+    for (int i = 0; i < 40; i++)
+        raw.append(8990 + i, (i % 3) + 0.1 * i);
+    w.v.setSpectrum(raw);
+    QImage img = w.plot();
+    QVERIFY(countColor(img, img.rect(), rawRed) > 0);
+    QCOMPARE(countColor(img, img.rect(), black), 0);
+
+    w.v.ShowFFT->setChecked(true);
+    img = w.plot();
+    QVERIFY(countColor(img, img.rect(), fftGreen) > 0);
+    QCOMPARE(countColor(img, img.rect(), rawRed), 0);
+
+    // 25 points: two bins, against the untouched extreme pair as the y range (which maps
+    // them far outside the plot).
+    Spectrum raw25;
+    for (int i = 0; i < 25; i++)
+        raw25.append(i, i % 4);
+    w.v.setSpectrum(raw25);
+    img = w.plot();
+    QCOMPARE(w.v.coord.ry0, DBL_MAX);
+    QCOMPARE(w.v.coord.ry1, DBL_MIN);
+    QCOMPARE(w.v.coord.rx1, 2.0);
+
+    Spectrum raw9;
+    for (int i = 0; i < 9; i++)
+        raw9.append(i, i);
+    w.v.setSpectrum(raw9);
+    img = w.plot();
+    QCOMPARE(countColor(img, img.rect(), fftGreen), 0);
+}
+
+void TestTavrinel::pointerReadOut_data()
+{
+    QTest::addColumn<bool>("shifted");
+    QTest::addColumn<double>("energy");
+    QTest::addColumn<int>("index");
+    QTest::newRow("8996") << false << 8996.0 << 1;
+    QTest::newRow("9006") << false << 9006.0 << 2;
+    QTest::newRow("8980") << false << 8980.0 << 0;
+    QTest::newRow("beyond") << false << 9020.0 << 2;
+    QTest::newRow("9001") << false << 9001.0 << 1;
+    QTest::newRow("9001, shifted by 5") << true << 9001.0 << 2;
+}
+
+void TestTavrinel::pointerReadOut()
+{
+    QFETCH(bool, shifted);
+    QFETCH(double, energy);
+    QFETCH(int, index);
+
+    View w;
+    w.range(8980, 9031); // 10 pixels per eV
+    XafsSpectrum s = spectrum({ 8990, 9000, 9010 }, { 0, 0.5, 1 });
+    s.shifted = shifted;
+    s.shift = shifted ? 5 : 0;
+    w.v.setXafsSpectrum(s);
+    w.v.Xafs->setScreenMousePos(ix0 + int((energy - 8980) * 10), 200);
+    QCOMPARE(w.v.Position->text(), QString::number(index));
+    QCOMPARE(w.v.XVal->text(), QString::number(energy, 'f', 1));
+    // The y read-out spans the normalised curve's range 0 to 1, three decimals.
+    QCOMPARE(w.v.YVal->text(), QStringLiteral("0.471"));
+}
+
+void TestTavrinel::wheelZoom_data()
+{
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<double>("x0");
+    QTest::addColumn<double>("x1");
+    QTest::newRow("away from the user") << 120 << 9000 - 100 / 1.1 << 9000 + 100 / 1.1;
+    QTest::newRow("towards the user") << -120 << 8890.0 << 9110.0;
+}
+
+void TestTavrinel::wheelZoom()
+{
+    QFETCH(int, delta);
+    QFETCH(double, x0);
+    QFETCH(double, x1);
+
+    View w;
+    w.range(8900, 9100);
+    w.v.setXafsSpectrum(spectrum({ 8900, 9000, 9100 }, { 0, 1, 2 }));
+    const QPoint at(315, 200); // 9000 eV
+    w.v.Xafs->setScreenMousePos(at.x(), at.y());
+    QSignalSpy spy(&w.v, &Tavrinel::updated);
+    sendWheel(w.v.Xafs, at, delta);
+    QVERIFY(nearlyEqual(w.v.viewX0, x0, 1e-12));
+    QVERIFY(nearlyEqual(w.v.viewX1, x1, 1e-12));
+    QCOMPARE(w.v.fullX0, 8900.0);
+    QCOMPARE(w.v.XVal->text(), QStringLiteral("9000"));
+    QCOMPARE(spy.count(), 1);
+
+    w.v.resetXScale();
+    QCOMPARE(w.v.viewX0, 8900.0);
+    QCOMPARE(w.v.viewX1, 9100.0);
+}
+
+void TestTavrinel::drag_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<double>("shift");
+    QTest::newRow("left") << int(Qt::LeftButton) << int(Qt::NoModifier) << -20.0;
+    QTest::newRow("left with Ctrl") << int(Qt::LeftButton) << int(Qt::ControlModifier) << 0.0;
+    QTest::newRow("left with Shift") << int(Qt::LeftButton) << int(Qt::ShiftModifier) << 0.0;
+    QTest::newRow("right") << int(Qt::RightButton) << int(Qt::NoModifier) << 0.0;
+}
+
+void TestTavrinel::drag()
+{
+    QFETCH(int, button);
+    QFETCH(int, modifiers);
+    QFETCH(double, shift);
+
+    View w;
+    w.range(8000, 9020); // 2 eV per pixel
+    w.v.setXafsSpectrum(spectrum({ 8000, 8500, 9000 }, { 0, 1, 2 }));
+    const auto b = Qt::MouseButton(button);
+    const auto m = Qt::KeyboardModifiers(modifiers);
+    sendMouse(w.v.Xafs, QEvent::MouseButtonPress, QPoint(100, 200), b, b, m);
+    sendMouse(w.v.Xafs, QEvent::MouseMove, QPoint(110, 200), Qt::NoButton, b, m);
+    QCOMPARE(w.v.viewX0, 8000 + shift);
+    QCOMPARE(w.v.viewX1, 9020 + shift);
+    sendMouse(w.v.Xafs, QEvent::MouseButtonRelease, QPoint(110, 200), b, Qt::NoButton, m);
+    sendMouse(w.v.Xafs, QEvent::MouseMove, QPoint(130, 200), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(w.v.viewX0, 8000 + shift);
+}
+
+void TestTavrinel::noTargetIgnoresMouse()
+{
+    View w;
+    w.range(8900, 9100);
+    QSignalSpy spy(&w.v, &Tavrinel::updated);
+    w.v.Xafs->setScreenMousePos(315, 200);
+    sendWheel(w.v.Xafs, QPoint(315, 200), 120);
+    QCOMPARE(w.v.viewX0, 8900.0);
+    QCOMPARE(w.v.viewX1, 9100.0);
+    QCOMPARE(w.v.XVal->text(), QStringLiteral("0"));
+    QCOMPARE(w.v.Position->text(), QStringLiteral("0"));
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestTavrinel::rangesAndAutoScale()
+{
+    Tavrinel v;
+    QSignalSpy spy(&v, &Tavrinel::updated);
+    XafsSpectrum s = spectrum({ 8900, 9000, 9200 }, { 0, 1, 2 });
+    s.shifted = true;
+    s.shift = 10;
+    s.edge = 8995;
+    // With an empty reference its edge is 0.
+    QCOMPARE(v.setXafsSpectrum(s), 8995.0);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(v.viewX0, 8890.0);
+    QCOMPARE(v.viewX1, 9190.0);
+    QCOMPARE(v.fullX1, 9190.0);
+
+    v.reference.edge = 8980;
+    v.autoScale = false;
+    v.viewX0 = 8950;
+    XafsSpectrum other = spectrum({ 7000, 7100 }, { 0, 1 });
+    other.edge = 7050;
+    QCOMPARE(v.setXafsSpectrum(other), 7050.0 - 8980.0);
+    QCOMPARE(v.viewX0, 8950.0);
+    v.autoXRange();
+    QCOMPARE(v.fullX0, 8890.0);
+    v.resetXScale();
+    QCOMPARE(v.viewX0, 8890.0);
+    QCOMPARE(v.viewX1, 9190.0);
+
+    Spectrum raw;
+    raw.append(1, 2);
+    v.setSpectrum(raw);
+    QCOMPARE(v.raw.points, raw.points);
+    v.update();
+    QCOMPARE(spy.count(), 5);
+}
+
+void TestTavrinel::saveFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("with suffix") << "run.txt" << "txt";
+    QTest::newRow("without suffix") << "run" << "dat";
+}
+
+void TestTavrinel::saveFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, suffix);
+
+    QTemporaryDir dir;
+    const auto file = [&](const QString &tag) { return dir.filePath(QStringLiteral("run-%1.%2").arg(tag, suffix)); };
+    {
+        QFile old(file(QStringLiteral("T")));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents\n1 2 3\n4 5 6\n");
+    }
+
+    Tavrinel v;
+    XafsSpectrum t = spectrum({ 8990, 9000 }, { 1, 2 });
+    t.eCorr = 2.5;
+    v.setXafsSpectrum(t);
+    XafsSpectrum a = spectrum({ 7000 }, { 3 });
+    XafsSpectrum b = spectrum({ 7100 }, { 4 });
+    a.eCorr = 1;
+    b.use = false;
+    v.curves << &a << &b;
+    // What choosing the name in the dialog does.
+    emit v.saveDialog->fileSelected(dir.filePath(name));
+
+    const QStringList target = dataLines(file(QStringLiteral("T")));
+    QCOMPARE(target.size(), 2);
+    QCOMPARE(target.at(0).split(QLatin1Char('\t')).value(0), QStringLiteral("8987.5"));
+    QCOMPARE(target.at(1).split(QLatin1Char('\t')).value(0), QStringLiteral("8997.5"));
+    QVERIFY(QFile::exists(file(QStringLiteral("std"))));
+    QCOMPARE(dataLines(file(QStringLiteral("std"))).size(), 0);
+    // The other curves keep their energies, and an unused one is saved too.
+    QCOMPARE(dataLines(file(QStringLiteral("other0"))).value(0).split(QLatin1Char('\t')).value(0),
+             QStringLiteral("7000"));
+    QCOMPARE(dataLines(file(QStringLiteral("other1"))).value(0).split(QLatin1Char('\t')).value(0),
+             QStringLiteral("7100"));
+    QVERIFY(!QFile::exists(file(QStringLiteral("other2"))));
+}
+
+QTEST_MAIN(TestTavrinel)
+#include "tst_tavrinel.moc"

@@ -1,0 +1,56 @@
+#ifndef SORBENTINE_DISPA_H
+#define SORBENTINE_DISPA_H
+
+#include "widgets/ChCoord.h"
+#include "widgets/MouseC.h"
+
+#include <QFrame>
+
+class QMouseEvent;
+class QPaintEvent;
+class QPainter;
+class QWheelEvent;
+
+// Base of every widget that draws data. It paints a white background and hands the painter on
+// through drawImage1 and drawImage2; mouse and wheel events are recorded in `mouse` and turned
+// into parameterless signals. Subclasses and owners do their work in slots on these signals and
+// set up `coord` while they draw.
+class DispA : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit DispA(QWidget *parent = nullptr);
+    ~DispA() override;
+
+    bool zoomEnabled = true; // subclasses zoom on the wheel only while set
+    bool panEnabled = true;  // subclasses pan on Shift+drag only while set
+    ChCoord coord;
+    MouseC mouse;
+    double wheelSteps = 0;  // notches of the last wheel event, negative towards the user
+    double wheelFactor = 1; // 1.1 or 1/1.1, written with wheelSteps
+
+signals:
+    void drawImage1(QPainter *p);
+    void drawImage2(QPainter *p);
+    void mouseMoved0();
+    void mousePressed0();
+    void mouseReleased0();
+    void mouseDoubleClicked0();
+    void wheelMoved0();
+
+public slots:
+    // Moves the recorded pointer to the screen point of a real point, as a plain move.
+    void setRealMousePos(double x, double y);
+    void setScreenMousePos(int x, int y);
+
+protected slots:
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+};
+
+#endif

@@ -1,0 +1,272 @@
+#include "widgets/ImgDispA.h"
+
+#include "analysis/Analyzed2DRes.h"
+#include "image/TiffData.h"
+#include "widgets/ColorBar.h"
+#include "widgets/ColorTables.h"
+
+#include <QPainter>
+
+namespace {
+// int() of a view coordinate, defined for views zoomed far out as well.
+int truncated(double v)
+{
+    return int(qBound(-2e9, v, 2e9));
+}
+
+// Mouse modes of the view (MouseC::mouseModeCode of the press).
+constexpr int selectMode = 0;
+constexpr int panMode = 1;
+constexpr int selectZoomMode = 2;
+constexpr int clearMode = 8;
+} // namespace
+
+ImgDispA::ImgDispA(QWidget *parent)
+    : DispA(parent)
+{
+    connect(this, SIGNAL(drawImage1(QPainter *)), this, SLOT(drawImage(QPainter *)));
+    connect(this, SIGNAL(mouseMoved0()), this, SLOT(onMouseMoved()));
+    connect(this, SIGNAL(mousePressed0()), this, SLOT(onMousePressed()));
+    connect(this, SIGNAL(mouseReleased0()), this, SLOT(onMouseReleased()));
+    connect(this, SIGNAL(wheelMoved0()), this, SLOT(onWheelMoved()));
+}
+
+ImgDispA::~ImgDispA() = default;
+
+// px / W × w + x, multiplied before dividing (as the mapper does) so that a view shown at a
+// whole zoom factor maps pixel edges exactly: 55 / 600 × 600 is 54.99…, 55 × 600 / 600 is 55,
+// and the reader truncates.
+double ImgDispA::imageX(int px) const
+{
+    return px * viewW / width() + viewX;
+}
+
+double ImgDispA::imageY(int py) const
+{
+    return py * viewH / height() + viewY;
+}
+
+int ImgDispA::mouseMode() const
+{
+    return MouseC::mouseModeCode(mouse.pressButton, mouse.pressModifiers);
+}
+
+// The mapper follows the view at once, not only at the next repaint, so that a position set
+// by program right after a view change (a script's reset or zoom, then a move) maps through
+// the view that is now in force.
+void ImgDispA::syncCoord()
+{
+    coord.setScreen(0, 0, width(), height());
+    coord.setReal(viewX, viewY, viewX + viewW, viewY + viewH);
+}
+
+void ImgDispA::setData(TiffData *d)
+{
+    data = d;
+    if (!d) {
+        image = nullptr;
+        return;
+    }
+    if (!d->image)
+        d->makeImage();
+    image = d->image;
+    update();
+    if (viewW == 0) {
+        viewX = 0;
+        viewY = 0;
+        viewW = d->width;
+        viewH = d->height;
+        syncCoord();
+        update();
+    }
+}
+
+void ImgDispA::resetImageViewWindow()
+{
+    if (data) {
+        viewX = 0;
+        viewY = 0;
+        viewW = data->width;
+        viewH = data->height;
+        syncCoord();
+    }
+    update();
+}
+
+// A rectangle given corner to corner (setSelectedArea) may have a negative size; the view
+// takes the same pixels with a positive size, and a selection without area leaves it alone.
+void ImgDispA::setViewWAsSelectedArea()
+{
+    if (!selected)
+        return;
+    if (selW != 0 && selH != 0) {
+        viewX = qMin(selX, selX + selW);
+        viewY = qMin(selY, selY + selH);
+        viewW = qAbs(selW);
+        viewH = qAbs(selH);
+        syncCoord();
+    }
+    update();
+}
+
+void ImgDispA::setSelectedArea(int x1, int y1, int x2, int y2)
+{
+    selX = x1;
+    selY = y1;
+    selW = double(x2) - x1;
+    selH = double(y2) - y1;
+    selected = true;
+    update();
+}
+
+QImage *ImgDispA::currentImage()
+{
+    if (showOverlayer)
+        return overlay ? overlay->image : nullptr;
+    return image;
+}
+
+bool ImgDispA::inSelection(int x, int y)
+{
+    if (!selected)
+        return true;
+    return selX <= x && x <= selX + selW && selY <= y && y <= selY + selH;
+}
+
+QImage ImgDispA::copyOfView()
+{
+    const QImage *shown = showOverlayer ? (overlay ? overlay->image : nullptr) : image;
+    if (!shown)
+        return QImage();
+    const int left = truncated(viewX);
+    const int top = truncated(viewY);
+    return shown->copy(QRect(left, top, truncated(viewX + viewW) - left, truncated(viewY + viewH) - top));
+}
+
+void ImgDispA::drawImage(QPainter *p)
+{
+    const int W = width();
+    const int H = height();
+    const QImage *shown;
+    if (showOverlayer) {
+        if (!overlay || !overlay->imgValid)
+            return;
+        if (currentColorBar) {
+            if (overlay->fixedScale) {
+                currentColorBar->valueMin = overlay->scaleMin;
+                currentColorBar->valueMax = overlay->scaleMax;
+            } else if (overlay->showProc) {
+                currentColorBar->valueMin = overlay->procMin;
+                currentColorBar->valueMax = overlay->procMax;
+            } else {
+                currentColorBar->valueMin = overlay->dataMin;
+                currentColorBar->valueMax = overlay->dataMax;
+            }
+            currentColorBar->paintCBar();
+        }
+        shown = overlay->image;
+        if (!shown) // a valid map of no pixels
+            return;
+    } else {
+        if (!image)
+            return;
+        if (data)
+            data->paintColorBar();
+        shown = image;
+    }
+    p->drawImage(QRectF(0, 0, W, H), *shown, QRectF(viewX, viewY, viewW, viewH));
+    coord.setScreen(0, 0, W, H);
+    coord.setReal(viewX, viewY, viewX + viewW, viewY + viewH);
+}
+
+void ImgDispA::onMousePressed()
+{
+    const int mode = mouseMode();
+    if (mode == selectMode || mode == selectZoomMode) {
+        hadSelection = selected;
+        oldSelX = selX, oldSelY = selY, oldSelW = selW, oldSelH = selH;
+        selecting = true;
+        selX = imageX(mouse.current.x());
+        selY = imageY(mouse.current.y());
+        selW = 0;
+        selH = 0;
+    } else if (mode == clearMode) {
+        selX = selY = selW = selH = 0;
+        selecting = false;
+        selected = false;
+    }
+    update();
+}
+
+void ImgDispA::onMouseMoved()
+{
+    if (mouse.pressed) {
+        if (!image)
+            return;
+        const int mode = mouseMode();
+        if (mode == selectMode || mode == selectZoomMode) {
+            selW = imageX(mouse.current.x()) - selX;
+            selH = imageY(mouse.current.y()) - selY;
+        } else if (mode == panMode && panEnabled) {
+            // The image follows the pointer.
+            viewX += double(mouse.previous.x() - mouse.current.x()) / width() * viewW;
+            viewY += double(mouse.previous.y() - mouse.current.y()) / height() * viewH;
+            syncCoord();
+        }
+    } else {
+        emit mouseMoved(imageX(mouse.current.x()), imageY(mouse.current.y()));
+    }
+    update();
+}
+
+// Marks the dragged rectangle, normalised, when it has area. Otherwise the selection that was
+// there before the press stays as it was: a plain click neither clears a region chosen for a
+// run nor leaves an empty one marked (a right press clears it).
+bool ImgDispA::acceptSelection()
+{
+    selecting = false;
+    if (selX + selW != selX && selY + selH != selY) {
+        selX = qMin(selX, selX + selW);
+        selW = qAbs(selW);
+        selY = qMin(selY, selY + selH);
+        selH = qAbs(selH);
+        selected = true;
+        return true;
+    }
+    if (hadSelection) {
+        selX = oldSelX, selY = oldSelY, selW = oldSelW, selH = oldSelH;
+        selected = true;
+    }
+    return false;
+}
+
+void ImgDispA::onMouseReleased()
+{
+    const int mode = mouseMode();
+    if (mode == selectMode && selecting) {
+        acceptSelection();
+    } else if (mode == selectZoomMode && selecting) {
+        if (acceptSelection()) {
+            viewX = selX, viewY = selY, viewW = selW, viewH = selH;
+            syncCoord();
+        }
+    }
+    update();
+}
+
+// The image point under the pointer stays where it is; a turn away from the user (f < 1)
+// zooms in.
+void ImgDispA::onWheelMoved()
+{
+    if (!zoomEnabled)
+        return;
+    const double f = wheelFactor;
+    const double gx = double(mouse.current.x()) / width();
+    const double gy = double(mouse.current.y()) / height();
+    viewX += gx * viewW * (1 - f);
+    viewW *= f;
+    viewY += gy * viewH * (1 - f);
+    viewH *= f;
+    syncCoord();
+    update();
+}

@@ -1,0 +1,64 @@
+#ifndef SORBENTINE_IMGDISPA_H
+#define SORBENTINE_IMGDISPA_H
+
+#include "widgets/DispA.h"
+
+#include <QImage>
+
+class Analyzed2DRes;
+class TiffData;
+
+// The main image view: one image of a stack, or a result map as an overlay, shown through a
+// view window given in image pixels. Wheel zooms about the pointer, Shift+drag pans, a drag
+// selects a rectangle (Ctrl+drag selects and zooms to it), a right press clears the selection;
+// moves without a button report the image point under the pointer.
+class ImgDispA : public DispA
+{
+    Q_OBJECT
+
+public:
+    explicit ImgDispA(QWidget *parent = nullptr);
+    ~ImgDispA() override;
+
+    TiffData *data = nullptr;         // shown in data mode; not owned
+    QImage *image = nullptr;          // its display image; owned by the record
+    bool showOverlayer = false;       // show overlay instead of data
+    Analyzed2DRes *overlay = nullptr; // not owned
+    double viewX = 0, viewY = 0, viewW = 0, viewH = 0; // image pixels; (viewX, viewY) top-left
+    bool selecting = false;           // a selection drag is in progress
+    bool selected = false;            // a selection rectangle is marked
+    double selX = 0, selY = 0, selW = 0, selH = 0;     // after a finished drag: top-left, positive size
+
+    void setData(TiffData *d);
+    QImage copyOfView();
+    QImage *currentImage();
+    bool inSelection(int x, int y);
+
+signals:
+    void mouseMoved(double x, double y);
+    void mouseDragged(double x, double y);
+
+public slots:
+    void drawImage(QPainter *p);
+    void onMousePressed();
+    void onMouseReleased();
+    void onMouseMoved();
+    void onWheelMoved();
+    void resetImageViewWindow();
+    void setShowOverlayer(bool f) { showOverlayer = f; }
+    void setSelectedArea(int x1, int y1, int x2, int y2);
+    void setViewWAsSelectedArea();
+
+private:
+    double imageX(int px) const;
+    double imageY(int py) const;
+    int mouseMode() const;
+    bool acceptSelection();
+    void syncCoord();
+
+    // The selection before the current drag, put back when the drag marks nothing.
+    bool hadSelection = false;
+    double oldSelX = 0, oldSelY = 0, oldSelW = 0, oldSelH = 0;
+};
+
+#endif

@@ -1,0 +1,80 @@
+#ifndef SORBENTINE_TAVRINEL_H
+#define SORBENTINE_TAVRINEL_H
+
+#include "spectrum/FFTHelper.h"
+#include "spectrum/Spectrum.h"
+#include "spectrum/XafsSpectrum.h"
+#include "ui_Tavrinel.h"
+#include "widgets/ChCoord.h"
+#include "widgets/DrawText.h"
+
+#include <QFrame>
+#include <QPen>
+#include <QVector>
+
+class ElemCtrl;
+class MouseC;
+class QFileDialog;
+class QPainter;
+
+// The spectrum plot window: one target spectrum with a reference and any further curves,
+// double-normalised or raw with their base lines, zoomed and panned along the energy axis with
+// the mouse, and saved as spectrum files. Owners write the public data members directly and
+// then repaint through update().
+class Tavrinel : public QFrame, public Ui_Tavrinel
+{
+    Q_OBJECT
+
+public:
+    explicit Tavrinel(QWidget *parent = nullptr);
+    ~Tavrinel() override;
+
+    ChCoord coord;
+    DrawText text;
+    MouseC *mouse = nullptr; // the plot area's
+    Spectrum raw;
+    XafsSpectrum target;
+    double viewX0 = 0;
+    double fullX0 = 0;
+    double viewX1 = 1;
+    double fullX1 = 1;
+    bool autoScale = true;
+    XafsSpectrum reference;
+    QVector<XafsSpectrum *> curves;    // not owned
+    QVector<XafsSpectrum *> allCurves; // not owned; target and reference first
+    double markerEnergy = -1;
+    FFTHelper fft;
+    QVector<QPen> curvePens;
+    QFileDialog *saveDialog = nullptr; // no parent; lives until the process ends
+    QVector<ElemCtrl *> *elements = nullptr; // not owned
+
+    // Returns the target's edge less the reference's edge, the shift from the standard.
+    double setXafsSpectrum(const XafsSpectrum &s);
+    void setSpectrum(const Spectrum &s);
+    void autoXRange();
+
+signals:
+    void updated();
+
+public slots:
+    void draw(QPainter *p);
+    void onMouseMoved();
+    void onWheelMoved();
+    void resetXScale();
+    // Repaints the plot area; through the view it takes the place of QWidget::update.
+    void update();
+    void saveData(const QString &fname);
+    void setNormalize(bool f) { Normalized->setChecked(f); }
+    void setEnergyCorrection(bool f) { ECorrect->setChecked(f); }
+
+private:
+    void setPlotScreen();
+    void drawCurvesNormalized(QPainter *p, bool eCorrect);
+    void drawCurvesRaw(QPainter *p, bool eCorrect);
+    void drawOverlay(QPainter *p);
+    QPen additionalCurvePen(int i) const;
+    int sx(double v) const;
+    int sy(double v) const;
+};
+
+#endif

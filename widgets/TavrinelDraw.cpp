@@ -1,0 +1,342 @@
+#include "widgets/Tavrinel.h"
+
+#include "analysis/ElemCtrl.h"
+#include "app/TextUtils.h"
+#include "widgets/ColorTables.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPolygon>
+
+#include <cfloat>
+#include <cmath>
+
+// A real axis of zero or non-finite extent (a flat curve, a single point, values out of range)
+// would make the linear mapping divide by zero; it is widened about its value instead. A
+// reversed axis (a spectrum without points keeps its sentinels 1e300 and -1e300) maps finitely
+// and gets no ticks, so it stays as it is.
+void usableRange(double &lo, double &hi)
+{
+    if (!std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(hi - lo)) {
+        lo = 0;
+        hi = 1;
+        return;
+    }
+    if (lo == hi) {
+        const double d = qMax(std::fabs(lo) * 0.01, 0.5);
+        lo -= d;
+        hi += d;
+    }
+}
+
+namespace {
+
+constexpr double breakEnergy = 50; // eV: a wider gap between target points breaks its curve
+
+QPen makePen(const QColor &c, int width, const QVector<qreal> &dashes = {})
+{
+    QPen pen(c);
+    pen.setWidth(width);
+    if (!dashes.isEmpty())
+        pen.setDashPattern(dashes);
+    return pen;
+}
+
+// Whole pixels by truncation toward zero; far-off points are clamped first so that the
+// conversion is defined.
+int pixel(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return int(qBound(-1e9, v, 1e9));
+}
+
+// The edge energy of the info line: grouped in thousands unless it came out in exponent form,
+// where grouping would split the exponent.
+QString groupedNumber(double v)
+{
+    const QString s = QString::number(v, 'g', 6);
+    if (s.contains(QLatin1Char('e')))
+        return s;
+    return withThousandsSeparators(s);
+}
+
+void drawLine(QPainter *p, int x0, int y0, int x1, int y1)
+{
+    p->drawLine(x0, y0, x1, y1);
+}
+
+} // namespace
+
+int Tavrinel::sx(double v) const
+{
+    return pixel(coord.realToScreenX(v));
+}
+
+int Tavrinel::sy(double v) const
+{
+    return pixel(coord.realToScreenY(v));
+}
+
+QPen Tavrinel::additionalCurvePen(int i) const
+{
+    if (i < curvePens.size())
+        return curvePens.at(i);
+    return QPen(paletteColor(i));
+}
+
+void Tavrinel::draw(QPainter *p)
+{
+    const bool eCorrect = ECorrect->isChecked();
+    setPlotScreen();
+    const int ix0 = int(coord.ix0), ix1 = int(coord.ix1), iy0 = int(coord.iy0), iy1 = int(coord.iy1);
+    const int Hp = iy0 - iy1;
+    const int Wp = ix1 - ix0;
+    const int a = Hp / coord.labelDivisorA;
+    const int k = int(coord.labelShrink * (Wp / coord.labelDivisorB));
+
+    if (!ShowRaw->isChecked()) {
+        if (Normalized->isChecked())
+            drawCurvesNormalized(p, eCorrect);
+        else
+            drawCurvesRaw(p, eCorrect);
+    }
+
+    if (markerEnergy > 0) {
+        p->setPen(QPen(QColor(0, 224, 0)));
+        const int x = sx(markerEnergy);
+        drawLine(p, x, iy0, x, iy1);
+    }
+
+    if (elements) {
+        p->setPen(QPen(QColor(255, 0, 0)));
+        for (ElemCtrl *row : qAsConst(*elements)) {
+            const int x = sx(row->Eng->text().toDouble());
+            drawLine(p, x, iy0, x, iy1);
+        }
+    }
+
+    p->setPen(makePen(QColor(255, 0, 0), 2));
+    const int edgeX = sx(target.edge);
+    drawLine(p, edgeX, iy0, edgeX, iy1);
+
+    QPen box = makePen(QColor(192, 192, 192), 2);
+    p->setPen(box);
+    drawLine(p, ix0, iy0, ix1, iy0);
+    drawLine(p, ix0, iy1, ix1, iy1);
+    drawLine(p, ix0, iy0, ix0, iy1);
+    drawLine(p, ix1, iy0, ix1, iy1);
+    box.setWidth(1);
+    p->setPen(box);
+
+    const QFont font;
+    double step, first, last;
+    if (ChCoord::niceTicks(qMin(coord.rx0, coord.rx1), qMax(coord.rx0, coord.rx1), &step, &first, &last)
+        && coord.rx0 < coord.rx1) {
+        // Ticks counted rather than summed, so that the last one is not lost to rounding.
+        const int count = int(std::floor((last - first) / step + 0.5));
+        for (int j = 0; j <= count; j++) {
+            const int x = sx(first + j * step);
+            drawLine(p, x, iy0, x, iy1);
+        }
+        for (double v : { first, last }) {
+            QRectF r(coord.realToScreenX(v) - 5 * k, iy0 + a, 10 * k, -int(0.85 * a));
+            text.drawFitted(p, r, font, Qt::AlignCenter, 1, QString::number(v, 'g', 6), 12);
+        }
+    }
+    if (coord.ry0 < coord.ry1 && ChCoord::niceTicks(coord.ry0, coord.ry1, &step, &first, &last)) {
+        const int count = int(std::floor((last - first) / step + 0.5));
+        for (int j = 0; j <= count; j++) {
+            const double v = first + j * step;
+            const int y = sy(v);
+            drawLine(p, ix0, y, ix1, y);
+            QRectF r(0, coord.realToScreenY(v) + a / 2, ix0 - k, -a);
+            text.drawFitted(p, r, font, Qt::AlignRight | Qt::AlignVCenter, 1, QString::number(v, 'g', 6), 12);
+        }
+    }
+
+    if (elements) {
+        p->setPen(QPen(QColor(192, 192, 0)));
+        const int b = int(0.85 * a);
+        for (ElemCtrl *row : qAsConst(*elements)) {
+            const double E = row->Eng->text().toDouble();
+            const QRectF r(coord.realToScreenX(E) - b / 2, (iy0 + iy1) / 2, Hp, -b);
+            text.drawRotated(p, 270, r, font, Qt::AlignCenter, 1, row->Name->text(), 12, false, Qt::white);
+        }
+    }
+
+    if (ShowRaw->isChecked())
+        drawOverlay(p);
+
+    ExtMsg->setText(tr("dMut = %1, Edge %2 [eV],")
+                        .arg(QString::asprintf("% 6.3e", target.dMut), groupedNumber(target.edge)));
+}
+
+void Tavrinel::drawCurvesNormalized(QPainter *p, bool eCorrect)
+{
+    const Spectrum &tn = target.preBaseDoubleNormalized;
+    double x0 = viewX0, x1 = viewX1, y0 = tn.minY, y1 = tn.maxY;
+    usableRange(x0, x1);
+    usableRange(y0, y1);
+    coord.setReal(x0, y0, x1, y1);
+
+    // Curve i of a spectrum at its own energies, with the values of its double-normalised curve
+    // (0 past the end of that curve).
+    auto normalizedLine = [this](const XafsSpectrum &s) {
+        const Spectrum &d = s.preBaseDoubleNormalized;
+        QPolygon line;
+        line.reserve(s.points.size());
+        for (int i = 0; i < s.points.size(); i++)
+            line << QPoint(sx(s.effectiveX(i)), sy(i < d.points.size() ? d.points.at(i).y() : 0.0));
+        return line;
+    };
+
+    if (!reference.preBaseDoubleNormalized.points.isEmpty()) {
+        p->setPen(QPen(QColor(255, 0, 0)));
+        p->drawPolyline(normalizedLine(reference));
+    }
+    for (int i = 0; i < curves.size(); i++) {
+        const XafsSpectrum *c = curves.at(i);
+        if (!c->use)
+            continue;
+        p->setPen(additionalCurvePen(i));
+        p->drawPolyline(normalizedLine(*c));
+    }
+
+    p->setPen(makePen(QColor(0, 0, 0), 2));
+    const double dx = eCorrect ? 0 : target.eCorr;
+    QPolygon line;
+    double previous = 0;
+    for (int j = 0; j < tn.points.size(); j++) {
+        const double x = tn.effectiveX(j) + dx;
+        if (j > 0 && std::fabs(x - previous) > breakEnergy) {
+            p->drawPolyline(line);
+            line.clear();
+        }
+        line << QPoint(sx(x), sy(tn.points.at(j).y()));
+        previous = x;
+    }
+    p->drawPolyline(line);
+}
+
+void Tavrinel::drawCurvesRaw(QPainter *p, bool eCorrect)
+{
+    double x0 = viewX0, x1 = viewX1, y0 = target.minY, y1 = target.maxY;
+    usableRange(x0, x1);
+    usableRange(y0, y1);
+    coord.setReal(x0, y0, x1, y1);
+
+    auto setOwnYRange = [this](const Spectrum &s) {
+        double lo = s.minY, hi = s.maxY;
+        usableRange(lo, hi);
+        coord.setRealY(lo, hi);
+    };
+    // The base lines, then the curve, of a spectrum drawn apart from the target.
+    auto drawWithBaseLines = [this, p](const XafsSpectrum &s, const QPen &linePen, const QPen &curvePen) {
+        QPolygon pre, post, curve;
+        for (int i = 0; i < s.points.size(); i++) {
+            const double X = s.effectiveX(i);
+            const int x = sx(X);
+            pre << QPoint(x, sy(s.pre.lineValue(X)));
+            post << QPoint(x, sy(s.post.lineValue(X)));
+            curve << QPoint(x, sy(s.points.at(i).y()));
+        }
+        p->setPen(linePen);
+        p->drawPolyline(pre);
+        p->drawPolyline(post);
+        p->setPen(curvePen);
+        p->drawPolyline(curve);
+    };
+
+    if (!reference.points.isEmpty()) {
+        setOwnYRange(reference);
+        drawWithBaseLines(reference, makePen(QColor(220, 192, 0), 1, { 6, 2 }), QPen(QColor(255, 0, 0)));
+    }
+    for (int i = 0; i < curves.size(); i++) {
+        const XafsSpectrum *c = curves.at(i);
+        if (!c->use)
+            continue;
+        setOwnYRange(*c);
+        const QPen pen = additionalCurvePen(i);
+        QPen dashed = pen;
+        dashed.setDashPattern({ 6, 2 });
+        drawWithBaseLines(*c, dashed, pen);
+    }
+
+    setOwnYRange(target);
+    const QPen curvePen = makePen(QColor(0, 0, 0), 2);
+    const QPen prePen = makePen(QColor(0, 192, 220), 1, { 8, 3 });
+    const QPen postPen = makePen(QColor(0, 220, 192), 1, { 8, 3, 3, 3 });
+    const double dx = eCorrect ? 0 : target.eCorr;
+    QPolygon pre, post, curve;
+    auto flush = [&]() {
+        p->setPen(prePen);
+        p->drawPolyline(pre);
+        p->setPen(postPen);
+        p->drawPolyline(post);
+        p->setPen(curvePen);
+        p->drawPolyline(curve);
+    };
+    double previous = 0;
+    for (int i = 0; i < target.points.size(); i++) {
+        const double X = target.effectiveX(i);
+        const double Xe = X + dx;
+        if (i > 0 && std::fabs(Xe - previous) > breakEnergy) {
+            flush();
+            pre.clear();
+            post.clear();
+            curve.clear();
+        }
+        const int x = sx(X);
+        pre << QPoint(x, sy(target.pre.lineValue(X)));
+        post << QPoint(x, sy(target.post.lineValue(X)));
+        curve << QPoint(sx(Xe), sy(target.points.at(i).y()));
+        previous = Xe;
+    }
+    flush();
+}
+
+void Tavrinel::drawOverlay(QPainter *p)
+{
+    const int n = raw.points.size();
+    double ymin = DBL_MAX;
+    double ymax = DBL_MIN;
+    if (ShowFFT->isChecked()) {
+        const int m = n / 10;
+        fft.setSize(n);
+        fft.forwardFromSpectrum(raw);
+        const double *mag = fft.magnitude();
+        if (n >= 30 && mag) {
+            // Bin 0 (the mean) and the last shown bin would dwarf the rest.
+            for (int kk = 1; kk <= m - 2; kk++) {
+                ymin = qMin(ymin, mag[kk]);
+                ymax = qMax(ymax, mag[kk]);
+            }
+        }
+        double x0 = 0, x1 = m;
+        usableRange(x0, x1);
+        coord.setReal(x0, ymin, x1, ymax);
+        if (n >= 10 && mag) {
+            QPolygon line;
+            for (int kk = 0; kk < m; kk++)
+                line << QPoint(sx(kk), sy(mag[kk]));
+            p->setPen(QPen(QColor(0, 192, 0)));
+            p->drawPolyline(line);
+        }
+        return;
+    }
+
+    for (const QPointF &pt : qAsConst(raw.points)) {
+        ymin = qMin(ymin, pt.y());
+        ymax = qMax(ymax, pt.y());
+    }
+    double x0 = 0, x1 = n;
+    usableRange(x0, x1);
+    usableRange(ymin, ymax);
+    coord.setReal(x0, ymin, x1, ymax);
+    QPolygon line;
+    for (int i = 0; i < n; i++)
+        line << QPoint(sx(i), sy(raw.points.at(i).y()));
+    p->setPen(QPen(QColor(192, 0, 0)));
+    p->drawPolyline(line);
+}
