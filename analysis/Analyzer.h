@@ -1,0 +1,224 @@
+#ifndef SORBENTINE_ANALYZER_H
+#define SORBENTINE_ANALYZER_H
+
+#include "analysis/AnalyzeCond.h"
+#include "analysis/AnalyzeProc.h"
+#include "analysis/Analyzed2DRes.h"
+#include "analysis/EShiftMapDialog.h"
+#include "analysis/RowSnapshots.h"
+#include "spectrum/SuggestElm.h"
+#include "spectrum/XafsSpectrum.h"
+#include "ui_Analyzer.h"
+
+#include <QFrame>
+#include <QString>
+#include <QVector>
+
+class ElemCtrl;
+class LCFReference;
+class QButtonGroup;
+class QCloseEvent;
+class QThread;
+class Tavrinel;
+
+// The header of an energy-shift map file as read; the panel only looks at `valid` after the
+// main window's loadMap has answered. All fields are 0 (valid false) until read.
+struct EMPHeader
+{
+    bool valid = false;
+    int W = 0, H = 0;   // image size, pixels
+    int bx = 0, by = 0; // half bin width and height
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    double stdEdgeEnergy = 0; // eV
+    double spacing = 0;       // crystal lattice spacing d, Å
+};
+
+// The analysis panel: five modes (LCF / MLCF, residual absorption, element analysis, sum up,
+// map processing), the reference and element rows, every result map that is not a row's, and
+// the analysis worker with its thread.
+//
+// Requests to the worker carry value snapshots of the rows taken here, in the GUI thread, and
+// a request number. Every answer names its request; the panel takes only the answer to the
+// request it sent last of that kind (during a 2D run: to the requests of that run), so an
+// answer meant for an earlier spectrum (the one under the cursor before the run began, or
+// element rows since rebuilt) is dropped. Every request taken is relayed by one finished()
+// or analyzeElemsFinished(), also one the worker ended early (lcfResult.ranFit() false). The
+// accepted answers are kept in `lcfResult` and `elemsResult`: a 2D run reads them after the
+// relay, in place of the worker's own vectors, which belong to its thread.
+class Analyzer : public QFrame, public Ui_Analyzer
+{
+    Q_OBJECT
+    friend class Body; // the batch executor calls the private slots directly
+
+public:
+    explicit Analyzer(QWidget *parent = nullptr);
+    ~Analyzer() override;
+
+    Tavrinel *view;
+    SuggestElm sElm;
+    QButtonGroup *refGroup = nullptr;
+    QVector<LCFReference *> refs;
+    XafsSpectrum spectrum;
+    XafsSpectrum fitted;
+    Analyzed2DRes zansaMap{QStringLiteral("a2d Zansa")};
+    bool contAccess = false;
+    QThread *thread = nullptr;
+    AnalyzeProc *worker = nullptr;
+    Analyzed2DRes dmutMap{QStringLiteral("a2d DMut")};
+    Analyzed2DRes restMap{QStringLiteral("a2d Rest")};
+    Analyzed2DRes ratioMap{QStringLiteral("a2d Rati")};
+    qint32 lcfKinds = 2;
+    QVector<ElemCtrl *> elems;
+    QVector<double> jumps;
+    QButtonGroup *elemsDispGroup = nullptr;
+    QButtonGroup *mainTargetGroup = nullptr;
+    QButtonGroup *elemShowGroup = nullptr;
+    // Read before any correlation was computed (an element run files it for every bin): the
+    // value of proportional ratios, which the field shows from the start.
+    double correlation = 1.0;
+    double corThreshold = 0.999;
+    bool corAbove = false;
+    Analyzed2DRes elemsCorMap{QStringLiteral("a2d ElemsCor")};
+    Analyzed2DRes elemsCorThMap{QStringLiteral("a2d ElemsCorTh")};
+    bool settingCorrelation = false;
+    QButtonGroup *modeGroup = nullptr;
+    Analyzed2DRes sumUpMap{QStringLiteral("Sum Up Img")};
+    Analyzed2DRes processedMap{QStringLiteral("Processed Map")};
+    Analyzed2DRes eShiftMap1{QStringLiteral("E-Shift Map 1")};
+    Analyzed2DRes eShiftMap2{QStringLiteral("E-Shift Map 2")};
+    EShiftMapDialog map1Dialog{QString(), nullptr};
+    EShiftMapDialog map2Dialog{QString(), nullptr};
+
+    // The last answers taken (see above). lcfResult.rows names the row of every coef/amount.
+    LCFResult lcfResult;
+    ElemResult elemsResult;
+
+    // Mode n: 0 LCF / MLCF, 1 residual absorption, 2 element analysis, 3 sum up, 4 map
+    // processing; other values do nothing.
+    void selectAnalysisMode(int n);
+    int lcfMapKind();
+    // 0 selects the kind-1 map ("Ratio"), 1 the kind-0 map ("DMut").
+    void selectLCFMapKind(int n);
+    Analyzed2DRes *currentMap();
+
+    // The element operations of the batch executor; rows are found by their Name text.
+    void selectElemsDispMode(int n);
+    void setSortByANo(bool f);
+    void setElemsDE(double v);
+    void setElemNoNeg(const QString &name, bool f);
+    void setElemThDMut(const QString &name, double v);
+    void setElemROI(const QString &name, double s, double e);
+    void setElemUse(const QString &name, bool f);
+    void showElem(const QString &name);
+    void selectMainTarget(const QString &name);
+
+    void loadMap1(const QString &fname);
+    void loadMap2(const QString &fname);
+
+signals:
+    void askAnalyze();
+    void analyzeSpectrum0(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, bool isMLCF,
+                          double sE0, double eE0, const SuggestElm &sElm);
+    void finished();
+    void askAnalyzeElems();
+    void analyzeSpectrumElems0(const XafsSpectrum &s, const ElemCtrlSnapshots &elems, quint64 request, int mainT,
+                               const AElemsCondsSnapshot &aec);
+    void analyzeElemsFinished();
+    void askRAAnalyze();
+    void changedSelection();
+    void setNewCorrelation(double cor);
+    void askSumUp();
+    // The receivers run directly and fill their arguments before the emission returns.
+    void loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH);
+    void askAnalyzeCond(AnalyzeCond &ac);
+
+private slots:
+    void addNewRef();
+    void analyzeSpectrumFinished(const LCFResult &result);
+    void analyzeSpectrumElemsFinished(const ElemResult &result);
+    void selectedNewRef(int i);
+    void scalePolicyChanged(bool f);
+    void scaleChanged();
+    void selectedImgChanged(bool);
+    void newElems();
+    void setElemsStd();
+    void calcCorrelation();
+    void recalcCorMap();
+    void newCorTh();
+    void setCorrelation(double cor);
+    void processMaps();
+    void captureAsMap1();
+    void captureAsMap2();
+    void noticedNewZ(double z);
+
+public slots:
+    void show();
+    // Both continuous-access flags at once; a 2D run should start and end with it (see
+    // referenceSet).
+    void setContAccess(bool f);
+    void setLCFMode(int f);
+    void analyzeAndShowSpectrum(XafsSpectrum s, SuggestElm sElm);
+    void analyzeSpectrum(XafsSpectrum &s, SuggestElm sElm);
+    void reAnalyzeSpectrum();
+    void setProgress(double perCent);
+    void setElemsProgress(double perCent);
+    void setLCFStd(int no, bool use, double dE, QString fname, QString isVic);
+    void selectImage(int id);
+    void setRaEnergy(double eng);
+    void setRaFactor(double factor);
+    void setFixedScale(bool f);
+    void setDMutScaleMax(double max);
+    void setDMutScaleMin(double min);
+    void setRatioScaleMax(double max);
+    void setRatioScaleMin(double min);
+    void setNormalize(bool f);
+    void setEnergyCorrection(bool f);
+    void setTargetElements(QString elements);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void setupElemsAnalysis();
+    void setupMapProcessing();
+
+    // The reference set of the next request. A 2D run bracketed by setContAccess(true) and
+    // setContAccess(false) is fitted against the set taken at its first bin, whatever the user
+    // changes meanwhile. The flags written directly do not tell where one run ends and the next
+    // begins, so then every request takes the rows as they stand.
+    LCFRefSnapshots referenceSet();
+    void referencesChanged();
+    ElemCtrlSnapshots elemSnapshots() const;
+    void noticedFraction(quint64 request, int row, double fraction, double amount);
+    void noticedFittedCurve(quint64 request, const XafsSpectrum &curve);
+
+    // The map of kind 0 to 6 of an element row.
+    static Analyzed2DRes *elemMap(ElemCtrl *row, int kind);
+    // The row that name addresses: the first with that Name, else the row at position name.
+    int elemRowOf(const QString &name) const;
+    // Applies the scale ranges (and, when setFixed, the fixed-scale flag f) to the scaled maps.
+    void applyScales(bool setFixed, bool f);
+    // changedSelection(), with the colour bar's legend set to the range of the map now current.
+    void emitChangedSelection();
+    void captureInto(Analyzed2DRes &target, QLineEdit *nameField);
+    void loadInto(const QString &fname, Analyzed2DRes &target, QLineEdit *nameField);
+
+    // Which answers are taken. Outside a 2D run only the answer to the last request of its
+    // kind. During a run the answers to every request sent since the run began, in the order
+    // sent, so that a run may keep more than one bin in flight; the answer to a request sent
+    // before the run began (the spectrum under the cursor) is never taken. An element answer
+    // is not taken either when the rows were rebuilt after its request.
+    void noteRequest(quint64 request);
+    bool takesAnswer(quint64 request, quint64 last) const;
+
+    quint64 requestCounter = 0;
+    quint64 lastLCFRequest = 0;   // the last LCF/MLCF request sent
+    quint64 lastElemsRequest = 0; // the last element request sent
+    quint64 runFirstRequest = 0;  // the first request of the 2D run under way; 0 outside runs
+    quint64 elemRowsSince = 0;    // element requests up to this number were for replaced rows
+    LCFRefSnapshots runRefs;
+    bool runRefsValid = false;
+    bool runBracketed = false; // contAccess was set through setContAccess
+};
+
+#endif

@@ -1,0 +1,275 @@
+// The current map, the display scales and the map-processing mode.
+#include "analysis/Analyzer.h"
+
+#include "analysis/ElemCtrl.h"
+#include "analysis/LCFReference.h"
+
+#include <QButtonGroup>
+#include <QDebug>
+
+#include <cstdlib>
+
+void Analyzer::setupMapProcessing()
+{
+    auto *showGroup = new QButtonGroup(this);
+    for (QRadioButton *b : {ShowMap1, ShowMap2, ShowProcessedMap})
+        showGroup->addButton(b);
+    ShowProcessedMap->setChecked(true);
+    connect(showGroup, &QButtonGroup::idClicked, this, &Analyzer::emitChangedSelection);
+
+    auto *kindGroup = new QButtonGroup(this);
+    for (QRadioButton *b : {ProcTypeSub, ProcTypeDiv, ProcTypeMask})
+        kindGroup->addButton(b);
+    ProcTypeSub->setChecked(true);
+
+    for (EShiftMapDialog *d : {&map1Dialog, &map2Dialog}) {
+        d->setFileMode(QFileDialog::ExistingFile);
+        d->setAcceptMode(QFileDialog::AcceptOpen);
+    }
+    connect(SelMap1, &QPushButton::clicked, &map1Dialog, &QWidget::show);
+    connect(SelMap2, &QPushButton::clicked, &map2Dialog, &QWidget::show);
+    connect(&map1Dialog, &QFileDialog::fileSelected, this, &Analyzer::loadMap1);
+    connect(&map2Dialog, &QFileDialog::fileSelected, this, &Analyzer::loadMap2);
+    connect(CaptureAsMap1, &QPushButton::clicked, this, &Analyzer::captureAsMap1);
+    connect(CaptureAsMap2, &QPushButton::clicked, this, &Analyzer::captureAsMap2);
+    connect(AskProcessMaps, &QPushButton::clicked, this, &Analyzer::processMaps);
+}
+
+Analyzed2DRes *Analyzer::elemMap(ElemCtrl *row, int kind)
+{
+    return row->map(kind);
+}
+
+Analyzed2DRes *Analyzer::currentMap()
+{
+    Analyzed2DRes *map = nullptr;
+    if (SelMLCFA->isChecked()) {
+        if (ShowZ->isChecked()) {
+            map = &zansaMap;
+        } else {
+            const int row = lcfRowOfShowButtonId(refGroup->checkedId(), refs.size());
+            if (row >= 0) {
+                const QVector<Analyzed2DRes *> &maps = refs[row]->maps;
+                const int kind = lcfMapKind();
+                map = kind < maps.size() ? maps[kind] : maps.value(0);
+            }
+        }
+    } else if (SelRAA->isChecked()) {
+        if (ShowDMuT->isChecked() && dmutMap.imgValid)
+            map = &dmutMap;
+        else if (ShowRest->isChecked() && restMap.imgValid)
+            map = &restMap;
+        else if (ShowRatio->isChecked() && ratioMap.imgValid)
+            map = &ratioMap;
+    } else if (SelElemA->isChecked()) {
+        if (ShowElemsCorr->isChecked()) {
+            map = &elemsCorMap;
+        } else if (ShowElemsCorrTh->isChecked()) {
+            map = &elemsCorThMap;
+        } else {
+            const std::pair<QRadioButton *, int> kinds[] = {
+                {ShowElemsDMut0, 0}, {ShowElemsDMutN, 1}, {ShowElemsMutPlus, 2}, {ShowElemsMutMinus, 3},
+                {ShowElemsDE, 4},    {ShowElemsROI, 5},   {ShowElemsNROI, 6}};
+            const int shown = elemShowGroup ? elemShowGroup->checkedId() : -1;
+            if (shown >= 0 && shown < elems.size()) {
+                for (const auto &k : kinds) {
+                    if (k.first->isChecked())
+                        map = elemMap(elems[shown], k.second);
+                }
+            }
+        }
+    } else if (SelSumUp->isChecked()) {
+        map = &sumUpMap;
+    } else if (SelProcMaps->isChecked()) {
+        if (ShowProcessedMap->isChecked())
+            map = &processedMap;
+        else if (ShowMap2->isChecked())
+            map = &eShiftMap2;
+        else if (ShowMap1->isChecked())
+            map = &eShiftMap1;
+    }
+    return map;
+}
+
+// The legend belongs to the map on display. Each map of a scale pass used to leave its range
+// in the colour bar, so the legend ended with the last map handled (an element map or the
+// ratio map), whatever was shown.
+void Analyzer::emitChangedSelection()
+{
+    Analyzed2DRes *map = currentMap();
+    if (map && map->imgValid)
+        map->updateColorBar();
+    emit changedSelection();
+}
+
+void Analyzer::applyScales(bool setFixed, bool f)
+{
+    const double dMin = DMutScaleMin->text().toDouble();
+    const double dMax = DMutScaleMax->text().toDouble();
+    const double rMin = RatioScaleMin->text().toDouble();
+    const double rMax = RatioScaleMax->text().toDouble();
+    const auto scale = [setFixed, f](Analyzed2DRes *m, double lo, double hi) {
+        if (!m)
+            return;
+        if (setFixed)
+            m->fixedScale = f;
+        m->scaleMin = lo;
+        m->scaleMax = hi;
+        m->genImg();
+    };
+    for (LCFReference *row : refs) {
+        scale(row->maps.value(0), dMin, dMax);
+        scale(row->maps.value(1), rMin, rMax);
+    }
+    scale(&zansaMap, dMin, dMax);
+    scale(&dmutMap, dMin, dMax);
+    scale(&restMap, dMin, dMax);
+    scale(&ratioMap, rMin, rMax);
+    for (ElemCtrl *row : elems) {
+        for (int k = 0; k < ElemCtrl::mapKinds; ++k) {
+            Analyzed2DRes *m = row->map(k);
+            if (setFixed) {
+                // The fixed-scale switch alone leaves an element map's range where the last
+                // scaleChanged put it.
+                m->fixedScale = f;
+                m->genImg();
+            } else {
+                scale(m, dMin, dMax);
+            }
+        }
+    }
+    emitChangedSelection();
+}
+
+void Analyzer::scaleChanged()
+{
+    applyScales(false, false);
+}
+
+void Analyzer::scalePolicyChanged(bool f)
+{
+    applyScales(true, f);
+}
+
+void Analyzer::setFixedScale(bool f)
+{
+    FixedScale->setChecked(f);
+}
+
+void Analyzer::setDMutScaleMax(double max)
+{
+    DMutScaleMax->setText(QString::number(max, 'g', 6));
+    scaleChanged();
+}
+
+void Analyzer::setDMutScaleMin(double min)
+{
+    DMutScaleMin->setText(QString::number(min, 'g', 6));
+    scaleChanged();
+}
+
+void Analyzer::setRatioScaleMax(double max)
+{
+    RatioScaleMax->setText(QString::number(max, 'g', 6));
+    scaleChanged();
+}
+
+void Analyzer::setRatioScaleMin(double min)
+{
+    RatioScaleMin->setText(QString::number(min, 'g', 6));
+    scaleChanged();
+}
+
+void Analyzer::selectImage(int id)
+{
+    if (QAbstractButton *b = refGroup->button(id))
+        b->setChecked(true);
+    emitChangedSelection();
+}
+
+namespace {
+
+// Σ of map's data over |x − cx| ≤ |bx|, |y − cy| ≤ |by|; pixels outside the map count 0.
+double blockSum(const Analyzed2DRes &map, int cx, int cy, int bx, int by)
+{
+    if (!map.data)
+        return 0;
+    const int W = map.cond.W, H = map.cond.H;
+    bx = std::abs(bx);
+    by = std::abs(by);
+    double sum = 0;
+    for (int y = qMax(0, cy - by); y <= cy + by && y < H; ++y) {
+        for (int x = qMax(0, cx - bx); x <= cx + bx && x < W; ++x)
+            sum += map.data[qint64(y) * W + x];
+    }
+    return sum;
+}
+
+} // namespace
+
+void Analyzer::processMaps()
+{
+    if (!eShiftMap1.imgValid || !eShiftMap2.imgValid)
+        return;
+    AnalyzeCond ac;
+    emit askAnalyzeCond(ac);
+    enum { Sub, Div, Mask } kind = Sub;
+    if (ProcTypeDiv->isChecked())
+        kind = Div;
+    else if (ProcTypeMask->isChecked())
+        kind = Mask;
+    processedMap.resetToRegion(ac);
+    const int W = processedMap.cond.W, H = processedMap.cond.H;
+    ac.begin();
+    do {
+        const double m1 = blockSum(eShiftMap1, ac.cx, ac.cy, ac.bx, ac.by);
+        const double m2 = blockSum(eShiftMap2, ac.cx, ac.cy, ac.bx, ac.by);
+        double v = m1 - m2;
+        if (kind == Div)
+            v = m2 == 0 ? 1 : m1 / m2;
+        else if (kind == Mask)
+            v = m2 > 0 ? m1 : 0;
+        processedMap.setData(ac.cx, ac.cy, ac.bx, ac.by, v);
+        const bool inside = processedMap.data && ac.cx >= 0 && ac.cy >= 0 && ac.cx < W && ac.cy < H;
+        const double stored = inside ? processedMap.data[qint64(ac.cy) * W + ac.cx] : 0;
+        qDebug() << ac.cx << ac.cy << v << stored << ac.bx << ac.by << W << H;
+    } while (ac.next());
+    processedMap.genImg();
+}
+
+void Analyzer::loadInto(const QString &fname, Analyzed2DRes &target, QLineEdit *nameField)
+{
+    EMPHeader header;
+    header.valid = false;
+    emit loadMap(fname, target, header);
+    if (header.valid)
+        nameField->setText(fname);
+}
+
+void Analyzer::loadMap1(const QString &fname)
+{
+    loadInto(fname, eShiftMap1, Map1Name);
+}
+
+void Analyzer::loadMap2(const QString &fname)
+{
+    loadInto(fname, eShiftMap2, Map2Name);
+}
+
+void Analyzer::captureInto(Analyzed2DRes &target, QLineEdit *nameField)
+{
+    Analyzed2DRes *current = currentMap();
+    if (current != &target)
+        target.copyFrom(current);
+    nameField->setText(target.name);
+}
+
+void Analyzer::captureAsMap1()
+{
+    captureInto(eShiftMap1, Map1Name);
+}
+
+void Analyzer::captureAsMap2()
+{
+    captureInto(eShiftMap2, Map2Name);
+}
