@@ -17,7 +17,7 @@
 namespace {
 QString inputPath;
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)

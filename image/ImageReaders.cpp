@@ -16,6 +16,9 @@
 #include <tiffio.h>
 
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <limits>
 
 namespace {
@@ -55,8 +58,7 @@ float textPixel(const QString &item)
     return float(v);
 }
 
-template <typename T>
-void updateRange(const T *row, quint32 n, double &lo, double &hi)
+template<typename T> void updateRange(const T *row, quint32 n, double &lo, double &hi)
 {
     for (quint32 i = 0; i < n; ++i) {
         const double v = row[i];
@@ -67,27 +69,34 @@ void updateRange(const T *row, quint32 n, double &lo, double &hi)
     }
 }
 
-// min/max of a 16-bit row in integers; lanes of a fixed width let the compiler vectorise it.
+// min/max of a 16-bit row in integers, eight samples at a time where SSE2 is there: with the
+// sign bit flipped, unsigned order is signed order.
 void updateRange16(const quint16 *row, quint32 n, double &lo, double &hi)
 {
     if (n == 0)
         return;
-    constexpr quint32 lanes = 32;
-    quint16 a[lanes], b[lanes];
-    for (quint32 j = 0; j < lanes; ++j)
-        a[j] = b[j] = row[0];
+    quint16 mn = row[0];
+    quint16 mx = row[0];
     quint32 i = 0;
-    for (; i + lanes <= n; i += lanes) {
-        for (quint32 j = 0; j < lanes; ++j) {
-            a[j] = row[i + j] < a[j] ? row[i + j] : a[j];
-            b[j] = row[i + j] > b[j] ? row[i + j] : b[j];
+#ifdef __SSE2__
+    if (n >= 8) {
+        const __m128i flip = _mm_set1_epi16(short(0x8000));
+        __m128i vmin = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row)), flip);
+        __m128i vmax = vmin;
+        for (; i + 8 <= n; i += 8) {
+            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + i)), flip);
+            vmin = _mm_min_epi16(vmin, v);
+            vmax = _mm_max_epi16(vmax, v);
+        }
+        alignas(16) quint16 a[8], b[8];
+        _mm_store_si128(reinterpret_cast<__m128i *>(a), _mm_xor_si128(vmin, flip));
+        _mm_store_si128(reinterpret_cast<__m128i *>(b), _mm_xor_si128(vmax, flip));
+        for (int j = 0; j < 8; ++j) {
+            mn = qMin(mn, a[j]);
+            mx = qMax(mx, b[j]);
         }
     }
-    quint16 mn = row[0], mx = row[0];
-    for (quint32 j = 0; j < lanes; ++j) {
-        mn = qMin(mn, a[j]);
-        mx = qMax(mx, b[j]);
-    }
+#endif
     for (; i < n; ++i) {
         mn = qMin(mn, row[i]);
         mx = qMax(mx, row[i]);

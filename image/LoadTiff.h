@@ -18,7 +18,7 @@ public:
     explicit LoadTiff(QObject *parent = nullptr);
 
     // True from the start to the end of a loadTiffs call; read by the GUI thread.
-    std::atomic<bool> busy{false};
+    std::atomic<bool> busy {false};
 
 signals:
     // One image read from files[fNo]; the receiver owns it.

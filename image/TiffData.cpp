@@ -7,6 +7,7 @@
 
 #include <tiffio.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -15,13 +16,13 @@ namespace {
 constexpr double largestDouble = 1.7976931348623157e308;
 constexpr double smallestPositiveDouble = 2.2250738585072014e-308;
 
-// Above this many pixels a table of the colour of every 16-bit value is cheaper than
-// mapping each pixel on its own.
-constexpr qint64 lookupTableThreshold = 65536;
+// From this many pixels on (and no fewer than the table's entries) a table of the colours
+// of the 16-bit values is cheaper than mapping each pixel on its own.
+constexpr qint64 lookupTableThreshold = 4096;
 
 // Writes the colours of columns [c0, c1) of one display row from the stored row src, whose
 // element sx = c - xOffset.
-template <typename T>
+template<typename T>
 unsigned char *colourSpan(const ColorMapping &m, const T *src, qint64 sx0, qint64 n, double lo, double range,
                           unsigned char *out)
 {
@@ -30,16 +31,29 @@ unsigned char *colourSpan(const ColorMapping &m, const T *src, qint64 sx0, qint6
     return out;
 }
 
-unsigned char *colourSpanByTable(const unsigned char *table, int bpp, const quint16 *src, qint64 sx0, qint64 n,
-                                 unsigned char *out)
+// The same through a table of the colours of the 16-bit values first .. first + span - 1;
+// a value outside the table (never after a read) is mapped on its own.
+unsigned char *colourSpanByTable(const ColorMapping &m, const unsigned char *table, int first, int span, int bpp,
+                                 const quint16 *src, qint64 sx0, qint64 n, double lo, double range, unsigned char *out)
 {
+    src += sx0;
     if (bpp == 1) {
-        for (qint64 i = 0; i < n; ++i)
-            out[i] = table[src[sx0 + i]];
+        for (qint64 i = 0; i < n; ++i) {
+            const unsigned k = unsigned(int(src[i]) - first);
+            if (Q_LIKELY(k < unsigned(span)))
+                out[i] = table[k];
+            else
+                m.colorOf((double(src[i]) - lo) / range, out + i);
+        }
         return out + n;
     }
-    for (qint64 i = 0; i < n; ++i, out += bpp)
-        std::memcpy(out, table + size_t(src[sx0 + i]) * bpp, size_t(bpp));
+    for (qint64 i = 0; i < n; ++i) {
+        const unsigned k = unsigned(int(src[i]) - first);
+        if (Q_LIKELY(k < unsigned(span)))
+            out = static_cast<unsigned char *>(std::memcpy(out, table + size_t(k) * bpp, size_t(bpp))) + bpp;
+        else
+            out = m.colorOf((double(src[i]) - lo) / range, out);
+    }
     return out;
 }
 } // namespace
@@ -179,12 +193,19 @@ void TiffData::makeImage()
     unsigned char outside[3] = {0, 0, 0};
     mapping.colorOf((0.0 - lo) / range, outside);
 
+    // 16-bit images: a table over the values between the extremes.
     const bool sixteenBit = pixelType == Tiff16 || pixelType == Img16;
+    int first = 0;
+    int span = 65536;
+    if (min <= max) {
+        first = int(qBound(0.0, std::floor(min), 65535.0));
+        span = int(qBound(0.0, std::ceil(max), 65535.0)) - first + 1;
+    }
     std::vector<unsigned char> table;
-    if (sixteenBit && qint64(w) * h >= lookupTableThreshold) {
-        table.resize(size_t(65536) * bpp);
+    if (sixteenBit && qint64(w) * h >= qMax<qint64>(span, lookupTableThreshold)) {
+        table.resize(size_t(span) * bpp);
         unsigned char *t = table.data();
-        for (int v = 0; v < 65536; ++v)
+        for (int v = first; v < first + span; ++v)
             t = mapping.colorOf((double(v) - lo) / range, t);
     }
 
@@ -196,7 +217,7 @@ void TiffData::makeImage()
         unsigned char *out = displayBuffer + r * lineBytes;
         const qint64 sy = qint64(r) - yOffset;
         const void *src = (sy >= 0 && sy < storedRows) ? rows.at(int(sy)) : nullptr;
-        if (!src || pixelType == NoPixels || c1 <= c0) {
+        if (!src || pixelType < Tiff16 || pixelType > Float32 || c1 <= c0) {
             for (int c = 0; c < w; ++c, out += bpp)
                 std::memcpy(out, outside, size_t(bpp));
             continue;
@@ -209,7 +230,8 @@ void TiffData::makeImage()
         case Tiff16:
         case Img16:
             out = table.empty() ? colourSpan(mapping, static_cast<const quint16 *>(src), sx0, n, lo, range, out)
-                                : colourSpanByTable(table.data(), bpp, static_cast<const quint16 *>(src), sx0, n, out);
+                                : colourSpanByTable(mapping, table.data(), first, span, bpp,
+                                                    static_cast<const quint16 *>(src), sx0, n, lo, range, out);
             break;
         case Img32:
             out = colourSpan(mapping, static_cast<const quint32 *>(src), sx0, n, lo, range, out);

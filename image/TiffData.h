@@ -22,19 +22,19 @@ public:
     // Element types of rows.
     enum PixelType { Tiff16 = 0, Img16 = 1, Img32 = 2, Float32 = 3, NoPixels = 4 };
 
-    int format;              // QImage format of the display image, always Grayscale8 (24)
+    int format; // QImage format of the display image, always Grayscale8 (24)
     QString fileName;
-    short bytesPerPixel;     // as the ".img" comment gives it; 2 for the other formats
+    short bytesPerPixel; // as the ".img" comment gives it; 2 for the other formats
     quint32 width;
     quint32 height;
-    quint32 scanlineSize;    // bytes per TIFF scanline (TIFF reader only)
+    quint32 scanlineSize; // bytes per TIFF scanline (TIFF reader only)
     double min;
     double max;
-    QVector<void *> rows;    // height rows of width elements of pixelType
-    double energy;           // eV
-    ColorBar *colorBar;      // labels this image's range; not owned
-    uchar *displayBuffer;    // owned
-    QImage *image;           // shows displayBuffer; owned
+    QVector<void *> rows; // height rows of width elements of pixelType
+    double energy; // eV
+    ColorBar *colorBar; // labels this image's range; not owned
+    uchar *displayBuffer; // owned
+    QImage *image; // shows displayBuffer; owned
     int xOffset;
     int yOffset;
     int pixelType;

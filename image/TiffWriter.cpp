@@ -20,10 +20,8 @@ bool TiffWriter::write(QString file, unsigned w, int h, const short *data)
         && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h))
         && TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE)
         && TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK)
-        && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(w))
-        && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1)
-        && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16)
-        && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
+        && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(w)) && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1)
+        && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16) && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
         && TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     if (!tagsSet) {
         TIFFClose(tif);

@@ -9,10 +9,10 @@ class ColorBar;
 
 // Pixel formats by their QImage::Format numbers.
 constexpr int GrayFormat = 24; // QImage::Format_Grayscale8, one byte a pixel
-constexpr int HotFormat = 13;  // QImage::Format_RGB888, three bytes a pixel
+constexpr int HotFormat = 13; // QImage::Format_RGB888, three bytes a pixel
 
 extern unsigned char *grayColorTable; // 256 entries of one byte
-extern unsigned char *hotColorTable;  // 767 entries of three bytes (r, g, b)
+extern unsigned char *hotColorTable; // 767 entries of three bytes (r, g, b)
 extern QVector<QColor> linePalette;
 extern ColorBar *currentColorBar;
 extern const int defaultColorBarFormat;

@@ -18,7 +18,7 @@
 #include <vector>
 
 namespace {
-const QVector<double> fixturePixels{10, 200, 65535, 0, 1234, 7};
+const QVector<double> fixturePixels {10, 200, 65535, 0, 1234, 7};
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -248,9 +248,9 @@ void TestImageReaders::nonLatin1Path()
     // Names go to libtiff in the file system's encoding: a name outside Latin-1 must neither
     // fail nor turn into another file's name ("?" for every such character).
     const QString decoy = path(QStringLiteral("??.tif"));
-    QVERIFY(TiffWriter().write(decoy, 1, 1, std::vector<quint16>{9}.data()));
+    QVERIFY(TiffWriter().write(decoy, 1, 1, std::vector<quint16> {9}.data()));
     const QString f = path(QStringLiteral("試料.tif"));
-    QVERIFY(TiffWriter().write(f, 2, 1, std::vector<quint16>{3, 4}.data()));
+    QVERIFY(TiffWriter().write(f, 2, 1, std::vector<quint16> {3, 4}.data()));
     QVERIFY(QFile::exists(f));
     TiffData d;
     QVERIFY(d.load(f));
@@ -330,25 +330,25 @@ void TestImageReaders::textImage_data()
     QStringList hundred;
     for (int i = 0; i < 100; ++i)
         hundred << QStringLiteral("%1 0 %2").arg(i).arg(i == 0 ? 0.002 : 0.0);
-    QTest::newRow("x0 0 to x1 100 is 100 wide") << textRange(0, 100, 0, 1) << hundred << 100 << 1
-                                                << QVector<double>{1.0, 0, 0};
-    QTest::newRow("negative clipped, 0.002 is 1") << textRange(3, 5, -1, 0) << QStringList{"a b -0.5", "a b 0.002"}
-                                                  << 2 << 1 << QVector<double>{0, 1};
+    QTest::newRow("x0 0 to x1 100 is 100 wide")
+        << textRange(0, 100, 0, 1) << hundred << 100 << 1 << QVector<double> {1.0, 0, 0};
+    QTest::newRow("negative clipped, 0.002 is 1")
+        << textRange(3, 5, -1, 0) << QStringList {"a b -0.5", "a b 0.002"} << 2 << 1 << QVector<double> {0, 1};
     QTest::newRow("lower-case keys, 12.9 counts as 12")
-        << QByteArray("#RVNQ-CTImg\n# range_x0 x 0.5\n# Range_X1 x 2.9\n# RANGE_Y1 x 1\n") << QStringList{"0 0 1", "0 0 2"}
-        << 2 << 1 << QVector<double>{500, 1000};
+        << QByteArray("#RVNQ-CTImg\n# range_x0 x 0.5\n# Range_X1 x 2.9\n# RANGE_Y1 x 1\n")
+        << QStringList {"0 0 1", "0 0 2"} << 2 << 1 << QVector<double> {500, 1000};
     QTest::newRow("later key wins, other keys ignored")
         << QByteArray("#RVNQ-CTImg\n# RANGE_X1 = 9\n# RANGE_X1 = 1\n# COMMENT = 77\n# RANGE_Y1 = 2\n")
-        << QStringList{"0 0 3", "0 1 4"} << 1 << 2 << QVector<double>{1500, 2000};
-    QTest::newRow("not a number is 0, quoted items") << textRange(0, 3, 0, 1)
-                                                     << QStringList{"\"a b\" c 1", "x y z", "x y"} << 3 << 1
-                                                     << QVector<double>{500, 0, 0};
+        << QStringList {"0 0 3", "0 1 4"} << 1 << 2 << QVector<double> {1500, 2000};
+    QTest::newRow("not a number is 0, quoted items")
+        << textRange(0, 3, 0, 1) << QStringList {"\"a b\" c 1", "x y z", "x y"} << 3 << 1
+        << QVector<double> {500, 0, 0};
     QTest::newRow("nan is 0, beyond float is the largest float")
-        << textRange(0, 4, 0, 1) << QStringList{"0 0 nan", "0 0 1e300", "0 0 -inf", "0 0 inf"} << 4 << 1
-        << QVector<double>{0, double(std::numeric_limits<float>::max()), 0, double(std::numeric_limits<float>::max())};
-    QTest::newRow("blank line ends the header") << QByteArray("#RVNQ-CTImg\n# RANGE_X1 = 2\n# RANGE_Y1 = 1\n")
-                                                << QStringList{"", "0 0 1", "# 0 2"} << 2 << 1
-                                                << QVector<double>{0, 500};
+        << textRange(0, 4, 0, 1) << QStringList {"0 0 nan", "0 0 1e300", "0 0 -inf", "0 0 inf"} << 4 << 1
+        << QVector<double> {0, double(std::numeric_limits<float>::max()), 0, double(std::numeric_limits<float>::max())};
+    QTest::newRow("blank line ends the header")
+        << QByteArray("#RVNQ-CTImg\n# RANGE_X1 = 2\n# RANGE_Y1 = 1\n") << QStringList {"", "0 0 1", "# 0 2"} << 2 << 1
+        << QVector<double> {0, 500};
 }
 
 void TestImageReaders::textImage()
@@ -393,7 +393,8 @@ void TestImageReaders::malformed_data()
     QTest::newRow("empty file") << "empty.tif" << QByteArray();
     QTest::newRow("14 bytes of TIFF") << "short.tif" << le.left(14);
     QTest::newRow("unknown format") << "unknown.bin" << QByteArray("PK\3\4 not an image at all");
-    QTest::newRow("TIFF magic then garbage") << "garbage.tif" << QByteArray("II*\0\xff\xff\xff\x7f garbage and more", 26);
+    QTest::newRow("TIFF magic then garbage")
+        << "garbage.tif" << QByteArray("II*\0\xff\xff\xff\x7f garbage and more", 26);
     QTest::newRow("TIFF cut in the pixel data") << "cut.tif" << le.left(le.size() - 3);
     QTest::newRow("TIFF, 8-bit samples") << "8bit.tif" << QByteArray();
     QTest::newRow("TIFF, 16-bit RGB") << "rgb.tif" << QByteArray();
@@ -412,9 +413,10 @@ void TestImageReaders::malformed_data()
     QTest::newRow("text, no size at all") << "nosize.txt" << QByteArray("#RVNQ-CTImg only a tag line\n");
     QTest::newRow("text, absurd size") << "huge.txt" << textRange(0, 2000000000, 0, 2000000000);
     QTest::newRow("text, larger than the file holds") << "big.txt" << textRange(0, 1000, 0, 1000) + "0 0 1\n";
-    QTest::newRow("text, beyond int range") << "range.txt"
-                                            << QByteArray("#RVNQ-CTImg\n# RANGE_X1 = 1e20\n# RANGE_Y1 = 1\n0 0 1\n");
-    QTest::newRow("text, NaN bound") << "nan.txt" << QByteArray("#RVNQ-CTImg\n# RANGE_X1 = nan\n# RANGE_Y1 = 1\n0 0 1\n");
+    QTest::newRow("text, beyond int range")
+        << "range.txt" << QByteArray("#RVNQ-CTImg\n# RANGE_X1 = 1e20\n# RANGE_Y1 = 1\n0 0 1\n");
+    QTest::newRow("text, NaN bound") << "nan.txt"
+                                     << QByteArray("#RVNQ-CTImg\n# RANGE_X1 = nan\n# RANGE_Y1 = 1\n0 0 1\n");
     QTest::newRow("text, width overflowing int")
         << "wide.txt" << QByteArray("#RVNQ-CTImg\n# RANGE_X0 = -2147483648\n# RANGE_X1 = 2147483647\n# RANGE_Y1 = 1\n");
 }
@@ -489,7 +491,8 @@ void TestImageReaders::debugLinesNameTheFile()
 
     const QString huge = path(QStringLiteral("hugemsg.txt"));
     writeFile(huge, textRange(0, 100000, 0, 100000));
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Declared image size too large.*hugemsg\\.txt$")));
+    QTest::ignoreMessage(QtDebugMsg,
+                         QRegularExpression(QStringLiteral("^Declared image size too large.*hugemsg\\.txt$")));
     QVERIFY(!TiffData().load(huge));
 }
 

@@ -76,7 +76,7 @@ void TestLoadTiff::initTestCase()
     for (int i = 0; i < 10; ++i) {
         const QString tag = i == 4 ? QStringLiteral("Live") : i == 6 ? QStringLiteral("live") : QString();
         const QString f = dir.filePath(QStringLiteral("img%1%2.tif").arg(i).arg(tag));
-        const std::vector<quint16> px{quint16(i), quint16(100 + i)};
+        const std::vector<quint16> px {quint16(i), quint16(100 + i)};
         QVERIFY(writer.write(f, 2, 1, px.data()));
         files << f;
     }
@@ -123,18 +123,18 @@ void TestLoadTiff::selection_data()
     QTest::addColumn<int>("cutFirst");
     QTest::addColumn<int>("cutLast");
     QTest::addColumn<QVector<int>>("expected");
-    QTest::newRow("all") << false << 1 << 0 << 0 << QVector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    QTest::newRow("skip 2") << false << 2 << 0 << 0 << QVector<int>{0, 2, 4, 6, 8};
-    QTest::newRow("cuts 1 and 2") << false << 1 << 1 << 2 << QVector<int>{1, 2, 3, 4, 5, 6, 7};
-    QTest::newRow("skip 3 from 1") << false << 3 << 1 << 0 << QVector<int>{1, 4, 7};
-    QTest::newRow("Live at 4 dropped, step kept") << true << 2 << 0 << 0 << QVector<int>{0, 2, 6, 8};
-    QTest::newRow("lower-case live kept") << true << 1 << 5 << 2 << QVector<int>{5, 6, 7};
-    QTest::newRow("cuts cover the list") << false << 1 << 6 << 4 << QVector<int>{};
-    QTest::newRow("cuts beyond the list") << false << 1 << 20 << 20 << QVector<int>{};
-    QTest::newRow("skip 0 taken as 1") << false << 0 << 7 << 0 << QVector<int>{7, 8, 9};
-    QTest::newRow("negative skip taken as 1") << false << -3 << 8 << 0 << QVector<int>{8, 9};
-    QTest::newRow("negative cuts taken as 0") << false << 4 << -5 << -5 << QVector<int>{0, 4, 8};
-    QTest::newRow("huge skip") << false << INT_MAX << 9 << 0 << QVector<int>{9};
+    QTest::newRow("all") << false << 1 << 0 << 0 << QVector<int> {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    QTest::newRow("skip 2") << false << 2 << 0 << 0 << QVector<int> {0, 2, 4, 6, 8};
+    QTest::newRow("cuts 1 and 2") << false << 1 << 1 << 2 << QVector<int> {1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("skip 3 from 1") << false << 3 << 1 << 0 << QVector<int> {1, 4, 7};
+    QTest::newRow("Live at 4 dropped, step kept") << true << 2 << 0 << 0 << QVector<int> {0, 2, 6, 8};
+    QTest::newRow("lower-case live kept") << true << 1 << 5 << 2 << QVector<int> {5, 6, 7};
+    QTest::newRow("cuts cover the list") << false << 1 << 6 << 4 << QVector<int> {};
+    QTest::newRow("cuts beyond the list") << false << 1 << 20 << 20 << QVector<int> {};
+    QTest::newRow("skip 0 taken as 1") << false << 0 << 7 << 0 << QVector<int> {7, 8, 9};
+    QTest::newRow("negative skip taken as 1") << false << -3 << 8 << 0 << QVector<int> {8, 9};
+    QTest::newRow("negative cuts taken as 0") << false << 4 << -5 << -5 << QVector<int> {0, 4, 8};
+    QTest::newRow("huge skip") << false << INT_MAX << 9 << 0 << QVector<int> {9};
 }
 
 void TestLoadTiff::selection()
@@ -167,9 +167,9 @@ void TestLoadTiff::liveDirectory()
         QVERIFY(QFile::copy(files[i], f));
         list << f;
     }
-    request(list + QStringList{files[9]}, true, 1, 0, 0);
+    request(list + QStringList {files[9]}, true, 1, 0, 0);
     QTRY_COMPARE(receiver->finished, 1);
-    QCOMPARE(receiver->indices, QVector<int>{3});
+    QCOMPARE(receiver->indices, QVector<int> {3});
 }
 
 void TestLoadTiff::failingFilesAndQueuedRequests()
@@ -179,28 +179,29 @@ void TestLoadTiff::failingFilesAndQueuedRequests()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("II*\0 this is not really a TIFF file", 35);
     f.close();
-    const QStringList broken{bad, dir.filePath(QStringLiteral("missing.tif")), bad};
+    const QStringList broken {bad, dir.filePath(QStringLiteral("missing.tif")), bad};
     // Two requests back to back are served one after the other, each with its own end.
     request(broken, false, 1, 0, 0);
-    request(QStringList{bad, files[3], bad, files[5]}, false, 1, 0, 0);
+    request(QStringList {bad, files[3], bad, files[5]}, false, 1, 0, 0);
     request(QStringList(), false, 1, 0, 0);
     QTRY_COMPARE(receiver->finished, 3);
-    QCOMPARE(receiver->indices, (QVector<int>{1, 3}));
-    QCOMPARE(receiver->names, (QStringList{files[3], files[5]}));
+    QCOMPARE(receiver->indices, (QVector<int> {1, 3}));
+    QCOMPARE(receiver->names, (QStringList {files[3], files[5]}));
     QVERIFY(!loader->busy);
 }
 
 void TestLoadTiff::busyWhileLoading()
 {
     // Seen from the loader's thread, busy is set while an image is handed over.
-    std::atomic<int> busyCount{0};
-    const auto c = connect(loader, &LoadTiff::loaded, loader,
-                           [&](TiffData *, int) { busyCount += loader->busy ? 1 : 0; }, Qt::DirectConnection);
+    std::atomic<int> busyCount {0};
+    const auto c = connect(
+        loader, &LoadTiff::loaded, loader, [&](TiffData *, int) { busyCount += loader->busy ? 1 : 0; },
+        Qt::DirectConnection);
     request(files, false, 5, 0, 0);
     QTRY_COMPARE(receiver->finished, 1);
     disconnect(c);
     QCOMPARE(busyCount.load(), 2);
-    QCOMPARE(receiver->indices, (QVector<int>{0, 5}));
+    QCOMPARE(receiver->indices, (QVector<int> {0, 5}));
 }
 
 QTEST_MAIN(TestLoadTiff)

@@ -160,7 +160,7 @@ void TestTiffData::offsetsAndPixelTypes()
     w->width = 2;
     w->height = 1;
     w->pixelType = 2;
-    w->rows.append(new quint32[2]{4000000000u, 3});
+    w->rows.append(new quint32[2] {4000000000u, 3});
     QCOMPARE(w->pixelValue(0, 0), 4000000000.0);
     QCOMPARE(w->boxSum(0, 0, 1, 1), 4000000003.0);
     // A record whose rows were freed keeps its size but has no pixels to read.
@@ -175,9 +175,9 @@ void TestTiffData::stackValue_data()
     QTest::addColumn<QVector<double>>("values");
     QTest::addColumn<double>("e");
     QTest::addColumn<double>("expected");
-    const QVector<double> e3{10, 20, 30}, v3{1, 3, 7};
+    const QVector<double> e3 {10, 20, 30}, v3 {1, 3, 7};
     QTest::newRow("empty") << QVector<double>() << QVector<double>() << 5.0 << 1.0;
-    QTest::newRow("one image, far away") << QVector<double>{10} << QVector<double>{5} << 1000.0 << 5.0;
+    QTest::newRow("one image, far away") << QVector<double> {10} << QVector<double> {5} << 1000.0 << 5.0;
     QTest::newRow("below the first") << e3 << v3 << 5.0 << 0.0;
     QTest::newRow("at the first") << e3 << v3 << 10.0 << 1.0;
     QTest::newRow("between first two") << e3 << v3 << 15.0 << 2.0;
@@ -185,9 +185,9 @@ void TestTiffData::stackValue_data()
     QTest::newRow("between last two") << e3 << v3 << 25.0 << 5.0;
     QTest::newRow("at the last") << e3 << v3 << 30.0 << 7.0;
     QTest::newRow("above the last") << e3 << v3 << 40.0 << 11.0;
-    QTest::newRow("same energies below") << QVector<double>{10, 10, 30} << QVector<double>{2, 4, 9} << 5.0 << 3.0;
-    QTest::newRow("same energies above") << QVector<double>{10, 30, 30} << QVector<double>{2, 4, 9} << 31.0 << 6.5;
-    const QVector<double> e6{1, 2, 4, 8, 16, 32}, v6{0, 10, 20, 30, 40, 50};
+    QTest::newRow("same energies below") << QVector<double> {10, 10, 30} << QVector<double> {2, 4, 9} << 5.0 << 3.0;
+    QTest::newRow("same energies above") << QVector<double> {10, 30, 30} << QVector<double> {2, 4, 9} << 31.0 << 6.5;
+    const QVector<double> e6 {1, 2, 4, 8, 16, 32}, v6 {0, 10, 20, 30, 40, 50};
     QTest::newRow("bisection, 3rd interval") << e6 << v6 << 6.0 << 25.0;
     QTest::newRow("bisection, last interval") << e6 << v6 << 24.0 << 45.0;
     QTest::newRow("bisection, inner exact") << e6 << v6 << 8.0 << 30.0;
@@ -208,7 +208,7 @@ void TestTiffData::stackValue()
 
 void TestTiffData::deleteAndFree()
 {
-    QVector<TiffData *> stack{gridImage(2, 2), nullptr, new TiffData};
+    QVector<TiffData *> stack {gridImage(2, 2), nullptr, new TiffData};
     deleteStack(stack);
     QVERIFY(stack.isEmpty());
 
@@ -277,14 +277,20 @@ void TestTiffData::makeImageLookupTableMatchesMapping()
     for (quint16 &v : values)
         v = quint16(rng.bounded(1000, 40000));
     QScopedPointer<TiffData> d(image16(w, h, values));
-    d->makeImage();
     const ColorMapping m = bar.mapping();
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            unsigned char b = 0;
-            m.colorOf((values[y * w + x] - d->min) / (d->max - d->min), &b);
-            if (displayByte(*d, x, y) != b)
-                QFAIL(qPrintable(QStringLiteral("pixel %1,%2: %3 != %4").arg(x).arg(y).arg(displayByte(*d, x, y)).arg(b)));
+    // The range of the pixels, then a range narrower than the pixels (values outside it).
+    for (const auto &range : {qMakePair(d->min, d->max), qMakePair(20000.0, 20100.0)}) {
+        d->min = range.first;
+        d->max = range.second;
+        d->makeImage();
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                unsigned char b[3] = {0, 0, 0};
+                m.colorOf((values[y * w + x] - d->min) / (d->max - d->min), b);
+                if (displayByte(*d, x, y) != b[0])
+                    QFAIL(qPrintable(
+                        QStringLiteral("pixel %1,%2: %3 != %4").arg(x).arg(y).arg(displayByte(*d, x, y)).arg(b[0])));
+            }
         }
     }
 }
@@ -330,7 +336,7 @@ void TestTiffData::makeImageOffsetsAndBarFormat()
     for (int x = 0; x < 4; ++x)
         QCOMPARE(displayByte(*d, x, 0), 0);
     QCOMPARE(displayByte(*d, 0, 1), 0);
-    QCOMPARE(displayByte(*d, 1, 1), 0);  // 100 is min
+    QCOMPARE(displayByte(*d, 1, 1), 0); // 100 is min
     QCOMPARE(displayByte(*d, 2, 1), 36); // (200 - 100) / 700 * 256 = 36.6
     QCOMPARE(displayByte(*d, 3, 1), 73); // 300: 73.1
 }

@@ -42,7 +42,8 @@ QMap<int, quint32> storedTags(const QString &path)
     for (int i = 0; i < n && qint64(ifd) + 2 + 12 * (i + 1) <= b.size(); ++i) {
         const uchar *e = p + ifd + 2 + 12 * i;
         const int type = qFromLittleEndian<quint16>(e + 2);
-        tags[qFromLittleEndian<quint16>(e)] = type == 3 ? qFromLittleEndian<quint16>(e + 8) : qFromLittleEndian<quint32>(e + 8);
+        tags[qFromLittleEndian<quint16>(e)]
+            = type == 3 ? qFromLittleEndian<quint16>(e + 8) : qFromLittleEndian<quint32>(e + 8);
     }
     return tags;
 }
@@ -77,10 +78,10 @@ void TestTiffWriter::tagsAndStrips_data()
     QTest::addColumn<int>("w");
     QTest::addColumn<int>("h");
     QTest::addColumn<QVector<int>>("stripRows");
-    QTest::newRow("100 x 50: one strip") << 100 << 50 << QVector<int>{50};
-    QTest::newRow("50 x 120: 50, 50, 20 rows") << 50 << 120 << QVector<int>{50, 50, 20};
-    QTest::newRow("3 x 3: one full strip") << 3 << 3 << QVector<int>{3};
-    QTest::newRow("1 x 4: a strip a row") << 1 << 4 << QVector<int>{1, 1, 1, 1};
+    QTest::newRow("100 x 50: one strip") << 100 << 50 << QVector<int> {50};
+    QTest::newRow("50 x 120: 50, 50, 20 rows") << 50 << 120 << QVector<int> {50, 50, 20};
+    QTest::newRow("3 x 3: one full strip") << 3 << 3 << QVector<int> {3};
+    QTest::newRow("1 x 4: a strip a row") << 1 << 4 << QVector<int> {1, 1, 1, 1};
 }
 
 void TestTiffWriter::tagsAndStrips()
@@ -93,7 +94,7 @@ void TestTiffWriter::tagsAndStrips()
     QVERIFY(TiffWriter().write(f, unsigned(w), h, reinterpret_cast<const short *>(data.data())));
 
     const QMap<int, quint32> stored = storedTags(f);
-    QCOMPARE(stored.keys(), (QList<int>{256, 257, 258, 259, 262, 273, 274, 277, 278, 279, 284}));
+    QCOMPARE(stored.keys(), (QList<int> {256, 257, 258, 259, 262, 273, 274, 277, 278, 279, 284}));
     QCOMPARE(stored[278], quint32(w)); // RowsPerStrip is the width, even beyond the height
 
     if (stripRows.size() == 1)
@@ -167,7 +168,7 @@ void TestTiffWriter::emptyImages()
     QCOMPARE(stored.value(257, 99), 0u);
     QCOMPARE(stored.value(278), 5u);
     QVERIFY(!stored.contains(273)); // no strip
-    QVERIFY(!TiffData().load(f));   // and nothing a reader can take as an image
+    QVERIFY(!TiffData().load(f)); // and nothing a reader can take as an image
     QVERIFY(!TiffWriter().write(dir.filePath(QStringLiteral("w0.tif")), 0, 4, ramp(4).data()));
 }
 
