@@ -16,19 +16,10 @@ private:
 
     void writeFile(const QString &name, const QByteArray &text)
     {
-        QFile f(tmp.filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
+        QVERIFY(writeTestFile(tmp.filePath(name), text));
     }
 
-    static void parse(ParamStore &store, const QList<QByteArray> &args)
-    {
-        QList<QByteArray> copy = args;
-        QVector<char *> argv;
-        for (QByteArray &a : copy)
-            argv << a.data();
-        store.parseArgs(argv.size(), argv.data());
-    }
+    static void parse(ParamStore &store, const QList<QByteArray> &args) { parseTestArgs(store, args); }
 
     static void checkInvariants(const ParamStore &s)
     {

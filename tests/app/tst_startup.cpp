@@ -19,23 +19,17 @@ private:
 
     void writeFile(const QString &name, const QByteArray &text)
     {
-        QFile f(tmp.filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
+        QVERIFY(writeTestFile(tmp.filePath(name), text));
     }
 
     StartupOptions run(const QStringList &args)
     {
         initGlobals();
         ParamStore store;
-        QList<QByteArray> bytes;
-        bytes << "Sorbentine";
+        QList<QByteArray> bytes{"Sorbentine"};
         for (const QString &a : args)
             bytes << a.toUtf8();
-        QVector<char *> argv;
-        for (QByteArray &b : bytes)
-            argv << b.data();
-        store.parseArgs(argv.size(), argv.data());
+        parseTestArgs(store, bytes);
         return readStartupOptions(store);
     }
 

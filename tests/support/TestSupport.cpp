@@ -1,9 +1,12 @@
 #include "support/TestSupport.h"
 
 #include "app/Globals.h"
+#include "app/ParamStore.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QVector>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -30,4 +33,19 @@ void rejectModalDialogs()
         }
     });
     timer->start(50);
+}
+
+bool writeTestFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+void parseTestArgs(ParamStore &store, const QList<QByteArray> &args)
+{
+    QList<QByteArray> copy = args;
+    QVector<char *> argv;
+    for (QByteArray &a : copy)
+        argv << a.data();
+    store.parseArgs(argv.size(), argv.data());
 }
