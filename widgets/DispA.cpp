@@ -119,3 +119,11 @@ void DispA::setScreenMousePos(int x, int y)
     emit mouseMoved0();
     update();
 }
+
+void zoomViewAbout(double &x, double &y, double &w, double &h, double gx, double gy, double f)
+{
+    x += gx * w * (1 - f);
+    w *= f;
+    y += gy * h * (1 - f);
+    h *= f;
+}

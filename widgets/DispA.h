@@ -53,4 +53,8 @@ protected slots:
     void paintEvent(QPaintEvent *e) override;
 };
 
+// Scales a view window (x, y, w, h) by f about the point at the fraction (gx, gy) of the
+// widget, so the image point under the pointer stays where it is; f < 1 zooms in.
+void zoomViewAbout(double &x, double &y, double &w, double &h, double gx, double gy, double f);
+
 #endif

@@ -68,12 +68,7 @@ void ProcDispA::onWheelMoved()
 {
     if (!zoomEnabled)
         return;
-    const double f = wheelFactor;
-    const double gx = double(mouse.current.x()) / width();
-    const double gy = double(mouse.current.y()) / height();
-    viewX += gx * viewW * (1 - f);
-    viewW *= f;
-    viewY += gy * viewH * (1 - f);
-    viewH *= f;
+    zoomViewAbout(viewX, viewY, viewW, viewH, double(mouse.current.x()) / width(),
+                  double(mouse.current.y()) / height(), wheelFactor);
     update();
 }
