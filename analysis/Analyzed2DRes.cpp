@@ -438,3 +438,9 @@ void Analyzed2DRes::saveAsText(const QFileInfo &fi, bool comma, bool xyz)
     if (!xyz)
         out << "\n";
 }
+
+void Analyzed2DRes::saveAsText(const QFileInfo &fi, bool asAnalyzed, bool comma, bool xyz)
+{
+    Q_UNUSED(asAnalyzed);
+    saveAsText(fi, comma, xyz);
+}

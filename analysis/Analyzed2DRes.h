@@ -50,6 +50,9 @@ public:
     void updateColorBar();
     void copyFrom(const Analyzed2DRes *src);
     void saveAsText(const QFileInfo &fi, bool comma, bool xyz);
+    // The call as the main window's export makes it: asAnalyzed, a choice of its save dialog
+    // that matters to the 16-bit export, leaves the text the same.
+    void saveAsText(const QFileInfo &fi, bool asAnalyzed, bool comma, bool xyz);
 
 public slots:
     void clear();

@@ -16,6 +16,7 @@ void SumUpCtrl::add()
     SumUpRange r;
     r.first = SumUpFrom->text().toInt();
     r.end = SumUpTo->text().toInt();
+    r.reserved = 0;
     ranges.append(r);
     SumUps->addItem(QStringLiteral("%1-%2").arg(r.first).arg(r.end));
 }

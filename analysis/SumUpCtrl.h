@@ -11,6 +11,7 @@ struct SumUpRange
 {
     int first = 0;
     int end = 0;
+    int reserved = 0; // part of the record as the main window reads it; always 0
 };
 
 // The list of image-index ranges that the sum-up image adds together. The main window reads

@@ -207,10 +207,24 @@ QString shownName(const QString &fileName)
     return name;
 }
 
+// The table holds the built-in file's entries, read once; cleared whenever another file
+// overwrites them.
+bool builtInTableLoaded = false;
+
 } // namespace
+
+void loadVictoreenTable()
+{
+    if (builtInTableLoaded)
+        return;
+    const QString builtIn = QStringLiteral(":/Victoreen1.txt");
+    loadVictoreenTable(builtIn);
+    builtInTableLoaded = victoreenCount > 0;
+}
 
 void loadVictoreenTable(const QString &fileName)
 {
+    builtInTableLoaded = false;
     victoreenCount = 0;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {

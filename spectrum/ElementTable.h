@@ -44,8 +44,14 @@ int edgeIndex(const QString &edgeName);
 // x when x > 0, else 0 (NaN included).
 double nonNegative(double x);
 
-// Refills victoreenTable from the edge file; the built-in resource unless a file is named.
-void loadVictoreenTable(const QString &fileName = QStringLiteral(":/Victoreen1.txt"));
+// Fills victoreenTable from the built-in ":/Victoreen1.txt". Only the first call that reads it
+// fills the table; later calls leave it as it is: every main window calls it while it is built,
+// and once read the table is fixed data for the rest of the process.
+void loadVictoreenTable();
+
+// Refills victoreenTable from the named edge file, whatever was loaded before; a later call
+// without a name then reads the built-in table again.
+void loadVictoreenTable(const QString &fileName);
 
 // victoreenTable[Z].edge[edge] (keV) when 0 < Z < victoreenCount and 0 <= edge <= 3, else 0:
 // the one checked way to read the table, so that no caller indexes past the loaded entries.

@@ -99,6 +99,7 @@ int screenPixelFor(double screen, double real, const std::function<double(double
 
 void DispA::setRealMousePos(double x, double y)
 {
+    syncCoord();
     const double sx = coord.realToScreenX(x);
     const double sy = coord.realToScreenY(y);
     QPoint p = mouse.current;

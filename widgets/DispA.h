@@ -44,6 +44,13 @@ public slots:
     void setRealMousePos(double x, double y);
     void setScreenMousePos(int x, int y);
 
+protected:
+    // Brings `coord` up to date before a position set by program is mapped through it. Views
+    // that set their mapping only while painting override it, so that a move right after a
+    // resize or a direct change of their view, before any repaint, maps through what is now in
+    // force rather than through the last picture's mapping.
+    virtual void syncCoord() { }
+
 protected slots:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;

@@ -53,9 +53,12 @@ int ImgDispA::mouseMode() const
 
 // The mapper follows the view at once, not only at the next repaint, so that a position set
 // by program right after a view change (a script's reset or zoom, then a move) maps through
-// the view that is now in force.
+// the view that is now in force. A view without area (no image shown yet) maps nothing: the
+// last mapping stays.
 void ImgDispA::syncCoord()
 {
+    if (viewW == 0 || viewH == 0)
+        return;
     coord.setScreen(0, 0, width(), height());
     coord.setReal(viewX, viewY, viewX + viewW, viewY + viewH);
 }

@@ -54,7 +54,7 @@ private:
     double imageY(int py) const;
     int mouseMode() const;
     bool acceptSelection();
-    void syncCoord();
+    void syncCoord() override;
 
     // The selection before the current drag, put back when the drag marks nothing.
     bool hadSelection = false;

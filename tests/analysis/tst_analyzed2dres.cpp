@@ -219,6 +219,12 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("map.txt"));
         map.saveAsText(QFileInfo(path), comma, xyz);
         QCOMPARE(readAll(path), expected);
+        // The main window's call adds its dialog's per-bin choice, which the text does not follow.
+        for (const bool asAnalyzed : {false, true}) {
+            QVERIFY(QFile::remove(path));
+            map.saveAsText(QFileInfo(path), asAnalyzed, comma, xyz);
+            QCOMPARE(readAll(path), expected);
+        }
     }
 
     void textExportOfBlocksAndDigits()

@@ -114,6 +114,8 @@ private slots:
         QCOMPARE(itemsText(w), items);
         QCOMPARE(w.SumUps->currentIndex(), current);
         QCOMPARE(w.ranges.size(), w.SumUps->count());
+        for (const SumUpRange &r : qAsConst(w.ranges))
+            QCOMPARE(r.reserved, 0);
     }
 
     void japanese()

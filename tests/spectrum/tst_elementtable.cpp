@@ -302,6 +302,25 @@ private slots:
         QCOMPARE(edgeEnergyKeV(Z, edge), keV);
     }
 
+    // The built-in table is read by the first call only: a mark put into the table survives a
+    // second call. Naming a file refills the table, and the next call reads the built-in one.
+    void builtInTableReadOnce()
+    {
+        loadVictoreenTable();
+        victoreenTable[29].edge[0] = 1.25;
+        loadVictoreenTable();
+        QCOMPARE(victoreenTable[29].edge[0], 1.25);
+        QCOMPARE(victoreenCount, 93);
+
+        loadVictoreenTable(writeFile(QStringLiteral("one.txt"), dataLine("X", 7, 0.5)));
+        QCOMPARE(victoreenCount, 1);
+        QCOMPARE(victoreenTable[0].Z, 7);
+        loadVictoreenTable();
+        QCOMPARE(victoreenCount, 93);
+        QCOMPARE(victoreenTable[0].Z, 0);
+        QCOMPARE(victoreenTable[29].edge[0] * 1000, 8984.36029);
+    }
+
     void commentLinesTakeNoIndex()
     {
         const QString path = writeFile(QStringLiteral("comments.txt"),

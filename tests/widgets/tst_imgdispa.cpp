@@ -437,6 +437,33 @@ private slots:
         else
             QCOMPARE(wrong, 0);
     }
+
+    // A position set by script maps through the widget's present size and view window, also
+    // when neither has been painted yet: a resize after the first image, or a view window
+    // written directly. The view shows the image at twice its size, so that the old mapping
+    // (640 x 480 widget pixels for the whole image) would report about (40, 30).
+    void setRealMousePosAfterResizeBeforePaint_data()
+    {
+        QTest::addColumn<bool>("paintedBefore");
+        QTest::newRow("never painted") << false;
+        QTest::newRow("painted at the old size") << true;
+    }
+    void setRealMousePosAfterResizeBeforePaint()
+    {
+        QFETCH(bool, paintedBefore);
+        ImgDispA v;
+        v.resize(640, 480);
+        v.setData(record.get()); // maps 600 x 400 image pixels onto 640 x 480
+        if (paintedBefore)
+            v.grab();
+        v.resize(600, 400);
+        v.viewX = 0, v.viewY = 0, v.viewW = 300, v.viewH = 200;
+        QSignalSpy moved(&v, &ImgDispA::mouseMoved);
+        v.setRealMousePos(75, 50);
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(int(moved.at(0).at(0).toDouble()), 75);
+        QCOMPARE(int(moved.at(0).at(1).toDouble()), 50);
+    }
 };
 
 QTEST_MAIN(TestImgDispA)
