@@ -1,7 +1,9 @@
 #include "batch/BatchCtrl.h"
 
 #include "app/Globals.h"
+#include "batch/BatchDispatcher.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTextCursor>
 #include <QTextStream>
@@ -32,10 +34,34 @@ BatchCtrl::BatchCtrl(QWidget *parent)
     connect(Load, &QPushButton::clicked, loadDialog, &QFileDialog::show);
     connect(loadDialog, &QFileDialog::fileSelected, this, &BatchCtrl::load);
     connect(Exec, &QPushButton::clicked, this, &BatchCtrl::execCmdsSlot);
+
+    // Each dialog's file model reads folders in a thread of its own, which must be stopped
+    // before the process ends or it may crash during exit; the program never deletes this
+    // window, so the dialogs go when the application quits.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &BatchCtrl::deleteDialogs);
 }
 
-// The dialogs live as long as the window, which lives until the process ends.
-BatchCtrl::~BatchCtrl() = default;
+// Automatic connections: the dispatcher lives in the batch thread, so all three are queued.
+void BatchCtrl::connectDispatcher(BatchDispatcher *d)
+{
+    dispatcher = d;
+    connect(Stop, &QPushButton::clicked, d, &BatchDispatcher::batchStopSlot);
+    connect(this, &BatchCtrl::doDispatchCmds, d, &BatchDispatcher::doDispatchCmds);
+    connect(d, &BatchDispatcher::Log, this, &BatchCtrl::Log);
+}
+
+BatchCtrl::~BatchCtrl()
+{
+    deleteDialogs();
+}
+
+void BatchCtrl::deleteDialogs()
+{
+    delete saveDialog;
+    saveDialog = nullptr;
+    delete loadDialog;
+    loadDialog = nullptr;
+}
 
 void BatchCtrl::execCmdsSlot()
 {

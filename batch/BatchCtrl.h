@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+class BatchDispatcher;
+
 // The batch script window: script editor, progress log, load/save/run buttons.
 class BatchCtrl : public QMainWindow, public Ui_BatchCtrl
 {
@@ -17,9 +19,13 @@ public:
     explicit BatchCtrl(QWidget *parent = nullptr);
     ~BatchCtrl() override;
 
+    // Links the window to the interpreter in the batch thread; called once.
+    void connectDispatcher(BatchDispatcher *d);
+
+    BatchDispatcher *dispatcher = nullptr;
     QStringList lines;
-    QFileDialog *saveDialog;
-    QFileDialog *loadDialog;
+    QFileDialog *saveDialog = nullptr;
+    QFileDialog *loadDialog = nullptr;
 
 signals:
     void doDispatchCmds(QStringList cmdLines);
@@ -34,6 +40,9 @@ public slots:
     void setBatchFile(QString fname);
     void execBatchSlot();
     void showCmdErr(CmdLine cmd);
+
+private:
+    void deleteDialogs();
 };
 
 #endif

@@ -1,10 +1,16 @@
+#include "ExecutorStandIn.h"
+
 #include "batch/BatchCtrl.h"
+#include "batch/BatchDispatcher.h"
 #include "batch/CmdLine.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 class TestBatchCtrl : public QObject
@@ -16,6 +22,48 @@ private slots:
     {
         initTestGlobals();
         rejectModalDialogs();
+        qRegisterMetaType<CmdLine>("CmdLine");
+    }
+
+    // The window and the interpreter in its thread, as the main window links them: Exec sends
+    // the script, Stop ends the run after the line in flight, the interpreter's texts reach the log.
+    void connectDispatcherDrivesTheInterpreter()
+    {
+        BatchCtrl w;
+        QVERIFY(!w.dispatcher);
+        QThread thread;
+        auto *d = new BatchDispatcher;
+        d->moveToThread(&thread);
+        connect(&thread, &QThread::finished, d, &QObject::deleteLater);
+        thread.start();
+        const auto stopThread = qScopeGuard([&thread] {
+            thread.quit();
+            thread.wait();
+        });
+        ExecutorStandIn exec(d);
+        w.connectDispatcher(d);
+        QCOMPARE(w.dispatcher, d);
+
+        exec.holdIf = [](const SentLine &s) { return s.args.value(0) == QLatin1String("hold"); };
+        w.BatchCmds->setPlainText(QStringLiteral("save_image a\n:echo hi\nsave_image hold\nsave_image c"));
+        QTest::mouseClick(w.Exec, Qt::LeftButton);
+        exec.settle();
+        QCOMPARE(exec.briefs(), QStringList({"save_image|a", ":echo|hi", "save_image|hold"}));
+        QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("save_image : a\necho hisave_image : hold\n"));
+
+        QTest::mouseClick(w.Stop, Qt::LeftButton);
+        exec.release();
+        exec.settle();
+        QCOMPARE(exec.sent.size(), 3);
+
+        exec.holdIf = nullptr;
+        QTest::mouseClick(w.Exec, Qt::LeftButton); // starts again from the first line
+        exec.settle();
+        QCOMPARE(exec.briefs().mid(3), QStringList({"save_image|a", ":echo|hi", "save_image|hold", "save_image|c"}));
+        QCOMPARE(w.BatchLogs->toPlainText(),
+                 QStringLiteral("save_image : a\necho hisave_image : hold\n"
+                                "save_image : a\necho hisave_image : hold\n"
+                                "save_image : c\n"));
     }
 
     void execSendsEditorLines()
@@ -140,6 +188,32 @@ private slots:
         QCOMPARE(cmdWordTable.at(8).code, 114);
         QCOMPARE(cmdWordTable.at(9).code, 8);
         QCOMPARE(cmdWordTable.last().code, 113);
+    }
+
+    // The dialogs read folders in threads of their own that must not outlive the process's
+    // end: they go with the window and, since the program keeps its window to the end, when
+    // the application quits. Last, because it runs the application's event loop to its end.
+    void dialogsGoWithTheWindowAndAtQuit()
+    {
+        QPointer<QFileDialog> save;
+        QPointer<QFileDialog> load;
+        {
+            BatchCtrl w;
+            save = w.saveDialog;
+            load = w.loadDialog;
+            QVERIFY(save && load);
+        }
+        QVERIFY(!save && !load);
+
+        BatchCtrl kept;
+        save = kept.saveDialog;
+        load = kept.loadDialog;
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        QCoreApplication::exec();
+        QVERIFY(!save && !load);
+        QVERIFY(!kept.saveDialog && !kept.loadDialog);
+        QTest::mouseClick(kept.Save, Qt::LeftButton); // no dialog left to show: nothing happens
     }
 };
 

@@ -1,0 +1,196 @@
+#include "batch/BatchDispatcher.h"
+
+#include "app/TextUtils.h"
+
+#include <QDebug>
+
+#include <limits>
+
+namespace {
+
+enum ControlWord { For = 0, Next = 1, Echo = 2, RemStart = 3, RemEnd = 4, End = 5 };
+
+// The lookups go by the command word alone: a quoted word with blanks counts by its first part.
+CmdLine wordOnly(const QString &cmd)
+{
+    CmdLine word;
+    word.parse(cmd);
+    return word;
+}
+
+} // namespace
+
+int ForLoop::next(int lineIndex)
+{
+    const qint64 s = start.toInt();
+    const qint64 e = end.toInt();
+    qint64 c = current.toInt();
+    qint64 d = step.isEmpty() ? 1 : step.toInt();
+    if (d == 0)
+        d = 1;
+
+    bool done;
+    if (s >= e) {
+        c -= d;
+        done = c < e;
+    } else {
+        c += d;
+        done = c > e;
+    }
+    // A step pointing away from the end repeats the loop until Stop; once the counter would
+    // leave the int range it cannot be written any more, so the loop ends there instead.
+    if (c < std::numeric_limits<int>::min() || c > std::numeric_limits<int>::max())
+        done = true;
+    if (done)
+        return lineIndex;
+    current = counterText(int(c));
+    return line;
+}
+
+QString ForLoop::counterText(int c) const
+{
+    const QString digits = QString::number(c);
+    if (start.size() > 1 && start.at(0) == QLatin1Char('0') && digits.size() < start.size())
+        return QString(start.size() - digits.size(), QLatin1Char('0')) + digits;
+    return digits;
+}
+
+BatchDispatcher::BatchDispatcher(QObject *parent)
+    : QObject(parent)
+{
+    connect(this, &BatchDispatcher::execNextLineSig, this, &BatchDispatcher::execNextLineSlot, Qt::DirectConnection);
+}
+
+BatchDispatcher::~BatchDispatcher() = default;
+
+int BatchDispatcher::stepLoop(int lineIndex, const QString &name, ForLoop &stepped)
+{
+    for (ForLoop &loop : loops) {
+        if (loop.name == name) {
+            const int resume = loop.next(lineIndex);
+            stepped = loop;
+            return resume;
+        }
+    }
+    stepped = ForLoop();
+    return lineIndex;
+}
+
+void BatchDispatcher::substituteLoopVariables(QStringList &args) const
+{
+    for (QString &arg : args) {
+        for (const ForLoop &loop : loops) {
+            // QString::replace goes on after each inserted text, so a counter that holds its
+            // own placeholder is inserted once per occurrence; an empty placeholder would
+            // insert the counter between every two characters.
+            if (!loop.placeholder.isEmpty())
+                arg.replace(loop.placeholder, loop.current);
+        }
+    }
+}
+
+void BatchDispatcher::declareLoop(const CmdLine &l)
+{
+    // The arguments are split again, so a quoted argument with blanks gives several fields.
+    const QVector<QString> items = splitItems(l.args.join(QLatin1Char(' ')));
+    auto item = [&items](int i) { return i < items.size() ? items.at(i) : QString(); };
+    ForLoop loop;
+    loop.name = item(0);
+    loop.line = line;
+    loop.placeholder = item(1);
+    loop.start = item(2);
+    loop.end = item(3);
+    loop.step = item(4);
+    loop.current = loop.start;
+    for (int i = 0; i < loops.size(); ++i) {
+        if (loops.at(i).name == loop.name) {
+            loops.remove(i);
+            break;
+        }
+    }
+    loops.append(loop);
+    emit Log(QStringLiteral("for %1 : %2 = %3\n").arg(loop.name, loop.placeholder, loop.current));
+}
+
+void BatchDispatcher::execNextLineSlot()
+{
+    if (!running || line < 0 || line >= lines.size())
+        return;
+
+    QString joined = lines.at(line);
+    while (endsWithContinuation(joined)) {
+        ++line;
+        if (line >= lines.size())
+            break;
+        joined += lines.at(line);
+    }
+
+    CmdLine l;
+    l.line = joined;
+    l.parse(joined);
+
+    bool skip = true; // empty and comment-only lines are answered without being carried out
+    if (!l.text.isEmpty()) {
+        const CmdLine word = wordOnly(l.cmd);
+        const int w = ctlWordCode(word);
+        if (w == End)
+            return; // stays on the ":end" line, so no answer can move the run on
+        if (w == RemEnd)
+            inRem = false;
+        if (w == RemStart) {
+            inRem = true;
+        } else if (!inRem) {
+            switch (w) {
+            case Next: {
+                ForLoop stepped;
+                line = stepLoop(line, l.arg(0), stepped);
+                emit Log(QStringLiteral("next %1 : %2 = %3\n").arg(stepped.name, stepped.placeholder, stepped.current));
+                break;
+            }
+            case For:
+                declareLoop(l);
+                break;
+            case Echo: {
+                substituteLoopVariables(l.args);
+                const QString echo = QStringLiteral("echo %1").arg(l.arg(0));
+                qDebug().noquote() << echo;
+                emit Log(echo);
+                break;
+            }
+            default:
+                break;
+            }
+            if (word.isCmdWord()) {
+                substituteLoopVariables(l.args);
+                emit Log(QStringLiteral("%1 : %2\n").arg(l.cmd, l.args.join(QLatin1Char(' '))));
+            }
+        }
+        skip = inRem;
+    }
+
+    // Moved on before sending, so that an answer arriving during the emit (a direct
+    // connection) already reads the following line.
+    ++line;
+    emit execCmdSig(l, skip);
+}
+
+void BatchDispatcher::doDispatchCmds(QStringList cmdList)
+{
+    lines = cmdList;
+    running = true;
+    inRem = false;
+    line = 0;
+    loops.clear();
+    emit execNextLineSig();
+}
+
+void BatchDispatcher::batchStopSlot()
+{
+    running = false;
+    inRem = false;
+}
+
+void BatchDispatcher::finishBatchExec()
+{
+    emit execNextLineSig();
+}

@@ -1,0 +1,67 @@
+#ifndef SORBENTINE_BATCHDISPATCHER_H
+#define SORBENTINE_BATCHDISPATCHER_H
+
+#include "batch/CmdLine.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// One counted loop of a script. Every value but `line` is kept as written, so that a
+// zero-padded start ("001") gives counters of the same width.
+struct ForLoop
+{
+    QString name;
+    int line = 0; // the ":for" line (its last physical line when continued)
+    QString placeholder;
+    QString start;
+    QString end; // inclusive
+    QString current;
+    QString step; // empty: 1
+
+    // Steps the counter; the line to go on from: the ":for" line while the loop goes on,
+    // else the given line.
+    int next(int lineIndex);
+    QString counterText(int c) const;
+};
+
+// The script interpreter. It lives in the batch thread and keeps exactly one line in flight:
+// each line goes out through execCmdSig, and the next is read only when finishBatchExec()
+// comes back. Control words (loops, echo, comment blocks, end) are handled here; every line
+// but ":end" is still sent so that the executor answers it.
+class BatchDispatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit BatchDispatcher(QObject *parent = nullptr);
+    ~BatchDispatcher() override;
+
+    bool running = false;
+    bool inRem = false;
+    QStringList lines;
+    int line = 0; // the next line to read
+    QVector<ForLoop> loops;
+
+    // Steps the first loop called `name`; returns the line to go on from and a copy of the
+    // loop after the step (empty texts and the line unchanged when there is no such loop).
+    int stepLoop(int lineIndex, const QString &name, ForLoop &stepped);
+    void substituteLoopVariables(QStringList &args) const;
+
+signals:
+    void execNextLineSig();
+    void execCmdSig(CmdLine cmd, bool inRem);
+    void Log(QString);
+
+public slots:
+    void execNextLineSlot();
+    void doDispatchCmds(QStringList cmdList);
+    void batchStopSlot();
+    void finishBatchExec();
+
+private:
+    void declareLoop(const CmdLine &l);
+};
+
+#endif
