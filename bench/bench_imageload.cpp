@@ -1,7 +1,11 @@
-// Loads a stack of 16-bit 1024 x 1024 TIFF images through LoadTiff in its own thread and, in
-// the same run, reads the same files with a bare libtiff scanline loop. Prints the medians of
-// several runs: MB/s of both, their ratio, and the resident memory each loaded image adds
-// against its pixel rows plus its display image.
+// Loads a stack of 16-bit 1024 x 1024 TIFF images through LoadTiff in its own thread, with a
+// receiver in the main thread that takes every image and appends it to a QVector as the main
+// window does, and in the same run reads the same files with bare libtiff scanline loops.
+// Every timed load goes into memory that is new to the process (freed memory is handed back
+// to the kernel before each one), as when a stack is first loaded. Prints the medians of
+// several runs: MB/s and images per second of each, the ratio of LoadTiff to the bare loop
+// that keeps what a loaded image keeps, the cost of the thread, and the peak resident memory
+// of the loaded stack against its pixel rows plus its display images.
 //
 //   bench_imageload [images=200] [runs=5] [folder]
 
@@ -25,7 +29,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <vector>
 
 namespace {
@@ -38,16 +41,34 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-qint64 residentBytes()
+// A "Vm...:  <n> kB" line of /proc/self/status, in bytes.
+qint64 statusBytes(const char *key)
 {
-    QFile f(QStringLiteral("/proc/self/statm"));
+    QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
 }
 
-// The reference: every scanline of every file into one buffer, nothing kept.
+// Starts a new peak: VmHWM falls back to the present resident size.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// Hands every freed block of every arena back to the kernel, so the next load starts fresh.
+void freshMemory()
+{
+    malloc_trim(0);
+}
+
+// The reference for the reading alone: every scanline of every file into one buffer.
 double bareRead(const QStringList &files)
 {
     QElapsedTimer t;
@@ -71,11 +92,15 @@ double bareRead(const QStringList &files)
         std::printf(" ");
     return s;
 }
-// The same loop keeping what a loaded image must keep: every row in a buffer of its own and
-// a zeroed 8-bit buffer of the image's size. The cost of fresh memory, with no colouring.
+
+// The target: the same loop keeping what a loaded image must keep, every row in a buffer of
+// its own and a zeroed 8-bit display buffer of the image's size, in fresh memory. It neither
+// finds the extremes nor colours the display image.
 double bareReadKeeping(const QStringList &files)
 {
-    std::vector<void *> kept;
+    std::vector<void *> rows;
+    std::vector<unsigned char *> displays;
+    rows.reserve(size_t(files.size()) * side);
     QElapsedTimer t;
     t.start();
     for (const QString &file : files) {
@@ -89,18 +114,16 @@ double bareReadKeeping(const QStringList &files)
         for (uint32_t r = 0; r < h; ++r) {
             void *line = _TIFFmalloc(size);
             TIFFReadScanline(tif, line, r, 0);
-            kept.push_back(line);
+            rows.push_back(line);
         }
-        kept.push_back(new unsigned char[size_t(w) * h]());
+        displays.push_back(new unsigned char[size_t(bytesPerLine(GrayFormat, int(w))) * h]());
         TIFFClose(tif);
     }
     const double s = t.nsecsElapsed() / 1e9;
-    for (size_t i = 0; i < kept.size(); ++i) {
-        if ((i + 1) % (side + 1) == 0)
-            delete[] static_cast<unsigned char *>(kept[i]);
-        else
-            _TIFFfree(kept[i]);
-    }
+    for (void *line : rows)
+        _TIFFfree(line);
+    for (unsigned char *d : displays)
+        delete[] d;
     return s;
 }
 } // namespace
@@ -109,10 +132,6 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     buildColorTables();
-    // Freed image memory stays with the process until the explicit malloc_trim of a cold
-    // run, so a warm run really reuses it.
-    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     const QStringList args = app.arguments();
     const int count = args.size() > 1 ? args[1].toInt() : 200;
     const int runs = args.size() > 2 ? args[2].toInt() : 5;
@@ -134,19 +153,19 @@ int main(int argc, char **argv)
             files << f;
         }
     }
-    bareRead(files); // warm the page cache for both readers alike
+    bareRead(files); // warm the page cache for all readers alike
 
+    // As the main window runs it: the loader in a thread of its own, the receiver in the GUI
+    // thread taking each image through the queued signal.
     QThread thread;
     auto *loader = new LoadTiff;
     loader->moveToThread(&thread);
     thread.start();
-
     QVector<TiffData *> stack;
     QEventLoop loop;
     QObject::connect(loader, &LoadTiff::loaded, &app, [&](TiffData *d, int) { stack << d; });
     QObject::connect(loader, &LoadTiff::finishLoadFiles, &loop, &QEventLoop::quit);
-
-    auto loadAll = [&]() {
+    auto loadInThread = [&]() {
         QElapsedTimer t;
         t.start();
         QMetaObject::invokeMethod(loader, "loadTiffs", Qt::QueuedConnection, Q_ARG(QStringList, files),
@@ -154,44 +173,62 @@ int main(int argc, char **argv)
         loop.exec();
         return t.nsecsElapsed() / 1e9;
     };
+    // The same reads in the main thread, to tell the thread's cost apart.
+    LoadTiff direct;
+    QObject::connect(&direct, &LoadTiff::loaded, &app, [&](TiffData *d, int) { stack << d; });
+    auto loadHere = [&]() {
+        QElapsedTimer t;
+        t.start();
+        direct.loadTiffs(files, false, 1, 0, 0);
+        return t.nsecsElapsed() / 1e9;
+    };
 
-    // Cold: the memory of the images is new to the process, as when a stack is first loaded
-    // (on a virtual machine the page faults of fresh memory can dominate). Warm: the same
-    // loads into memory the process has used before, which shows the loader's own cost.
-    const double megabytes = double(count) * side * side * 2 / 1e6;
-    std::vector<double> bare, keeping, cold, warm, perImage;
+    const double imageBytes = double(side) * side * 2 + double(bytesPerLine(GrayFormat, side)) * side;
+    std::vector<double> bare, keeping, threaded, here, ratio, threadCost, peak;
     for (int run = 0; run < runs; ++run) {
-        bare.push_back(megabytes / bareRead(files));
-        malloc_trim(0);
-        keeping.push_back(megabytes / bareReadKeeping(files));
+        bare.push_back(bareRead(files));
+        freshMemory();
+        keeping.push_back(bareReadKeeping(files));
 
-        malloc_trim(0);
-        const qint64 before = residentBytes();
-        cold.push_back(megabytes / loadAll());
-        if (stack.size() != count) {
-            std::fprintf(stderr, "loaded %d of %d images\n", int(stack.size()), count);
-            return 1;
+        // What a load finds in the kernel depends on what ran before it (memory just handed
+        // back in small pages, or in huge ones), so the two loads take turns going first.
+        for (int k = 0; k < 2; ++k) {
+            freshMemory();
+            if ((run + k) % 2 == 0) {
+                resetPeak();
+                const qint64 before = statusBytes("VmRSS:");
+                threaded.push_back(loadInThread());
+                peak.push_back(double(statusBytes("VmHWM:") - before) / (imageBytes * count));
+            } else {
+                here.push_back(loadHere());
+            }
+            if (stack.size() != count) {
+                std::fprintf(stderr, "loaded %d of %d images\n", int(stack.size()), count);
+                return 1;
+            }
+            deleteStack(stack);
         }
-        perImage.push_back(double(residentBytes() - before) / count);
-        deleteStack(stack);
 
-        warm.push_back(megabytes / loadAll());
-        deleteStack(stack);
+        ratio.push_back(keeping.back() / threaded.back());
+        threadCost.push_back(threaded.back() / here.back() - 1);
     }
     thread.quit();
     thread.wait();
     delete loader;
 
-    const double budget = (double(side) * side * 2 + double(side) * side) * 1.05;
-    std::printf("cores: %d, images: %d of %d x %d x 16 bit, runs: %d (medians)\n", QThread::idealThreadCount(), count,
-                side, side, runs);
-    std::printf("bare libtiff scanline loop: %8.1f MB/s\n", median(bare));
-    std::printf("bare loop keeping the rows: %8.1f MB/s, ratio %.3f (fresh memory)\n", median(keeping),
-                median(keeping) / median(bare));
-    std::printf("LoadTiff, fresh memory:     %8.1f MB/s, ratio %.3f\n", median(cold), median(cold) / median(bare));
-    std::printf("LoadTiff, reused memory:    %8.1f MB/s, ratio %.3f (target >= 0.7)\n", median(warm),
-                median(warm) / median(bare));
-    std::printf("resident memory per image:  %8.0f bytes (rows + display image + 5 %% = %.0f)\n", median(perImage),
-                budget);
+    const double megabytes = double(count) * side * side * 2 / 1e6;
+    auto line = [&](const char *what, const std::vector<double> &seconds) {
+        const double s = median(seconds);
+        std::printf("%-44s %8.1f MB/s %8.1f images/s\n", what, megabytes / s, count / s);
+    };
+    std::printf("cores: %ld, images: %d of %d x %d x 16 bit, runs: %d (medians)\n", sysconf(_SC_NPROCESSORS_ONLN),
+                count, side, side, runs);
+    line("bare libtiff scanline loop, nothing kept:", bare);
+    line("bare loop keeping rows + display, fresh:", keeping);
+    line("LoadTiff in its thread, receiver, fresh:", threaded);
+    line("LoadTiff in the main thread, fresh:", here);
+    std::printf("ratio LoadTiff in its thread / bare loop keeping: %.3f (target >= 1.0)\n", median(ratio));
+    std::printf("cost of the thread against the main thread:      %+.1f %%\n", 100 * median(threadCost));
+    std::printf("peak memory of the stack / (rows + display):      %.3f (target <= 1.05)\n", median(peak));
     return 0;
 }

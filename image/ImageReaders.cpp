@@ -7,6 +7,7 @@
 
 #include "app/Log.h"
 #include "app/TextUtils.h"
+#include "image/PixelMemory.h"
 
 #include <QDebug>
 #include <QFile>
@@ -137,7 +138,8 @@ bool TiffData::loadTiff(const QString &file)
 {
     freePixels();
     pixelType = NoPixels;
-    TIFF *tif = TIFFOpen(nativeFileName(file).constData(), "r");
+    // Without a memory map libtiff reads uncompressed strips straight into the rows.
+    TIFF *tif = TIFFOpen(nativeFileName(file).constData(), "rm");
     if (!tif)
         return false;
     fileName = file;
@@ -169,27 +171,42 @@ bool TiffData::loadTiff(const QString &file)
     const tmsize_t lineSize = TIFFScanlineSize(tif);
     if (lineSize < tmsize_t(2) * w || lineSize > tmsize_t(std::numeric_limits<quint32>::max()))
         return refuse("scanline shorter than the row");
+    uint32_t perStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
+    perStrip = qBound<uint32_t>(1, perStrip, qMax<uint32_t>(h, 1));
 
     height = h;
     width = w;
     scanlineSize = quint32(lineSize);
     pixelType = Tiff16;
-    for (uint32_t r = 0; r < h; ++r) {
-        void *buf = _TIFFmalloc(lineSize);
-        if (!buf) {
-            qDebug().noquote() << "Out of memory reading" << file;
+    if (!allocateRows(size_t(lineSize), h)) {
+        qDebug().noquote() << "Out of memory reading" << file;
+        pixelType = NoPixels;
+        TIFFClose(tif);
+        return false;
+    }
+    // The rows are about to be written whole; no more of them than the file has bytes, so a
+    // forged size cannot make memory present that a failed read never needed.
+    const toff_t fileBytes = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+    PixelMemory::prefault(pixelBlock, pixelBlockBytes, 0, size_t(qMin<quint64>(rowBytes, fileBytes)));
+
+    // Strip by strip, each decoded in place: the strips hold the rows in order, one after the
+    // other, exactly as the block lays them out.
+    bool ok = true;
+    const uint32_t strips = TIFFNumberOfStrips(tif);
+    for (uint32_t r = 0, s = 0; ok && r < h && rowBytes > 0; r += perStrip, ++s) {
+        const uint32_t n = qMin(perStrip, h - r);
+        const tmsize_t bytes = tmsize_t(n) * lineSize;
+        if (s >= strips || TIFFReadEncodedStrip(tif, s, rows.at(int(r)), bytes) != bytes) {
+            qDebug().noquote() << "Error on reading rows" << r << "to" << r + n - 1 << "of" << file;
+            ok = false;
             break;
         }
-        if (TIFFReadScanline(tif, buf, r, 0) < 0) {
-            qDebug().noquote() << "Error on reading scanline" << r << "of" << file;
-            _TIFFfree(buf);
-            break;
-        }
-        updateRange16(static_cast<const quint16 *>(buf), w, min, max);
-        rows.append(buf);
+        for (uint32_t k = r; k < r + n; ++k)
+            updateRange16(static_cast<const quint16 *>(rows.at(int(k))), w, min, max);
     }
     TIFFClose(tif);
-    if (quint32(rows.size()) != h) {
+    if (!ok) {
         freePixels();
         pixelType = NoPixels;
         return false;
@@ -255,22 +272,27 @@ bool TiffData::loadImg(const QString &file)
         return false;
     }
     const bool wide = bytesPerPixel == 4;
-    const qint64 rowBytes = qint64(width) * (wide ? 4 : 2);
+    const qint64 lineBytes = qint64(width) * (wide ? 4 : 2);
+    const qint64 dataBytes = lineBytes * height;
     pixelType = wide ? Img32 : Img16;
-    bool ok = f.seek(d);
+    // The size is checked against the file before anything is allocated for it.
+    bool ok = f.seek(d) && f.size() - d >= dataBytes;
+    if (ok && !allocateRows(size_t(lineBytes), height)) {
+        qDebug().noquote() << "Out of memory reading" << file;
+        pixelType = NoPixels;
+        return false;
+    }
+    if (ok && dataBytes > 0) {
+        PixelMemory::prefault(pixelBlock, pixelBlockBytes, 0, size_t(dataBytes));
+        ok = f.read(reinterpret_cast<char *>(pixelBlock), dataBytes) == dataBytes;
+    }
     for (quint32 r = 0; ok && r < height; ++r) {
-        void *row = wide ? static_cast<void *>(new quint32[width]) : static_cast<void *>(new quint16[width]);
-        rows.append(row);
-        if (f.read(static_cast<char *>(row), rowBytes) != rowBytes) {
-            ok = false;
-            break;
-        }
         if (wide) {
-            quint32 *q = static_cast<quint32 *>(row);
+            quint32 *q = static_cast<quint32 *>(rows.at(int(r)));
             qFromLittleEndian<quint32>(q, width, q);
             updateRange(q, width, min, max);
         } else {
-            quint16 *q = static_cast<quint16 *>(row);
+            quint16 *q = static_cast<quint16 *>(rows.at(int(r)));
             qFromLittleEndian<quint16>(q, width, q);
             updateRange16(q, width, min, max);
         }
@@ -358,9 +380,13 @@ bool TiffData::loadText(const QString &file)
     for (int i = 0; i < n; ++i)
         in.readLine();
     pixelType = Float32;
+    if (!allocateRows(size_t(width) * sizeof(float), height)) {
+        qDebug().noquote() << "Out of memory reading" << file;
+        pixelType = NoPixels;
+        return false;
+    }
     for (quint32 r = 0; r < height; ++r) {
-        float *row = new float[width];
-        rows.append(row);
+        float *row = static_cast<float *>(rows.at(int(r)));
         for (quint32 c = 0; c < width; ++c) {
             const QString line = in.atEnd() ? QString() : in.readLine();
             QString item;

@@ -10,6 +10,12 @@
 
 // Reads a list of image files into TiffData images in its own thread and hands each one over
 // the moment it is read. Create it without a parent and move it to its QThread.
+//
+// Calls of loadTiffs are numbered 1, 2, 3, ... as they arrive in the loader's thread. A call
+// told to stop (cancelBefore, requestStop) ends at the next file boundary and, like every call,
+// still emits finishLoadFiles exactly once; so a receiver that counts the finishes knows which
+// call every loaded image belongs to, and can drop those of a call it has superseded that were
+// already on their way.
 class LoadTiff : public QObject
 {
     Q_OBJECT
@@ -20,6 +26,13 @@ public:
     // True from the start to the end of a loadTiffs call; read by the GUI thread.
     std::atomic<bool> busy {false};
 
+    // Any thread: the calls numbered below callNo, running or not yet started, emit no further
+    // loaded. Lowering the number later takes nothing back.
+    void cancelBefore(quint64 callNo);
+    // Any thread: the running call and every later one emit no further loaded; for shutting
+    // down, so that the thread can be quit and waited for without reading the rest of a list.
+    void requestStop();
+
 signals:
     // One image read from files[fNo]; the receiver owns it.
     void loaded(TiffData *data, int fNo);
@@ -28,6 +41,13 @@ signals:
 
 public slots:
     void loadTiffs(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast);
+
+private:
+    bool dropped(quint64 callNo) const;
+
+    quint64 calls = 0; // loader thread only
+    std::atomic<quint64> firstKept {0};
+    std::atomic<bool> stopped {false};
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "image/TiffData.h"
 
 #include "app/TextUtils.h"
+#include "image/PixelMemory.h"
 #include "widgets/ColorBar.h"
 #include "widgets/ColorMapping.h"
 #include "widgets/ColorTables.h"
@@ -8,6 +9,7 @@
 #include <tiffio.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -15,6 +17,18 @@
 namespace {
 constexpr double largestDouble = 1.7976931348623157e308;
 constexpr double smallestPositiveDouble = 2.2250738585072014e-308;
+
+// The display buffer a w x h image of the given format needs: h rows of bytesPerLine bytes, as
+// QImage expects them; 0 when there is none (unknown format, no pixels, or too large for
+// QImage's int offsets).
+size_t displayImageBytes(int format, quint32 w, quint32 h)
+{
+    if ((format != GrayFormat && format != HotFormat) || w == 0 || h == 0)
+        return 0;
+    const qint64 line = (qint64(bytesPerPixel(format)) * w + 3) / 4 * 4;
+    const qint64 size = line * h;
+    return line > std::numeric_limits<int>::max() || size > std::numeric_limits<int>::max() ? 0 : size_t(size);
+}
 
 // From this many pixels on (and no fewer than the table's entries) a table of the colours
 // of the 16-bit values is cheaper than mapping each pixel on its own.
@@ -87,10 +101,45 @@ void TiffData::resetRange()
     max = smallestPositiveDouble;
 }
 
+bool TiffData::ownsRow(const void *row) const
+{
+    const auto p = uintptr_t(row);
+    const auto block = uintptr_t(pixelBlock);
+    return pixelBlock && p >= block && p < block + pixelBlockBytes;
+}
+
+void TiffData::releaseDisplay()
+{
+    // A buffer in the block goes with the block.
+    if (displayBytes > 0)
+        PixelMemory::release(displayBuffer, displayBytes);
+    displayBuffer = nullptr;
+    displayBytes = 0;
+}
+
+bool TiffData::allocateRows(size_t stride, quint32 count)
+{
+    freePixels();
+    const size_t rowsEnd = (stride * count + 63) / 64 * 64;
+    const size_t room = displayImageBytes(format, width, count);
+    pixelBlockBytes = rowsEnd + room;
+    pixelBlock = PixelMemory::allocate(pixelBlockBytes);
+    if (!pixelBlock && pixelBlockBytes > 0) {
+        pixelBlockBytes = 0;
+        return false;
+    }
+    rowBytes = stride * count;
+    displayRoom = room;
+    rows.resize(int(count));
+    for (quint32 r = 0; r < count; ++r)
+        rows[int(r)] = rowBytes > 0 ? pixelBlock + size_t(r) * stride : nullptr;
+    return true;
+}
+
 void TiffData::freePixels()
 {
     for (void *row : qAsConst(rows)) {
-        if (!row)
+        if (!row || ownsRow(row))
             continue;
         switch (pixelType) {
         case Tiff16:
@@ -112,8 +161,12 @@ void TiffData::freePixels()
     rows.clear();
     delete image;
     image = nullptr;
-    delete[] displayBuffer;
-    displayBuffer = nullptr;
+    releaseDisplay();
+    PixelMemory::release(pixelBlock, pixelBlockBytes);
+    pixelBlock = nullptr;
+    pixelBlockBytes = 0;
+    rowBytes = 0;
+    displayRoom = 0;
 }
 
 double TiffData::storedValue(quint32 sx, quint32 sy) const
@@ -170,15 +223,24 @@ void TiffData::makeImage()
 {
     delete image;
     image = nullptr;
-    delete[] displayBuffer;
-    displayBuffer = nullptr;
-    if (width > quint32(std::numeric_limits<int>::max()) || height > quint32(std::numeric_limits<int>::max()))
+    releaseDisplay();
+    const size_t bufferBytes = displayImageBytes(format, width, height);
+    if (bufferBytes == 0)
         return;
     const int w = int(width);
     const int h = int(height);
-    displayBuffer = newImageBuffer(format, w, h);
-    if (!displayBuffer)
-        return;
+    // A reader left room for the display image behind the rows; anything else gets a buffer of
+    // its own. Every byte is written below, so neither needs clearing first.
+    if (bufferBytes <= displayRoom) {
+        displayBuffer = pixelBlock + (pixelBlockBytes - displayRoom);
+        PixelMemory::prefault(pixelBlock, pixelBlockBytes, pixelBlockBytes - displayRoom, bufferBytes);
+    } else {
+        displayBuffer = PixelMemory::allocate(bufferBytes);
+        if (!displayBuffer)
+            return;
+        displayBytes = bufferBytes;
+        PixelMemory::prefault(displayBuffer, bufferBytes, 0, bufferBytes);
+    }
 
     // One consistent copy of the bar's handles for the whole image, even while the GUI thread
     // drags them. The bytes are always written in this image's own format, whatever the bar's
@@ -187,6 +249,7 @@ void TiffData::makeImage()
     mapping.format = format;
     const int bpp = ::bytesPerPixel(format);
     const qint64 lineBytes = bytesPerLine(format, w);
+    const size_t padding = size_t(lineBytes - qint64(w) * bpp);
     const double lo = min;
     const double range = max - min;
 
@@ -217,6 +280,8 @@ void TiffData::makeImage()
         unsigned char *out = displayBuffer + r * lineBytes;
         const qint64 sy = qint64(r) - yOffset;
         const void *src = (sy >= 0 && sy < storedRows) ? rows.at(int(sy)) : nullptr;
+        // QImage reads the padding at the end of a row too.
+        std::memset(out + qint64(w) * bpp, 0, padding);
         if (!src || pixelType < Tiff16 || pixelType > Float32 || c1 <= c0) {
             for (int c = 0; c < w; ++c, out += bpp)
                 std::memcpy(out, outside, size_t(bpp));

@@ -30,7 +30,9 @@ public:
     quint32 scanlineSize; // bytes per TIFF scanline (TIFF reader only)
     double min;
     double max;
-    QVector<void *> rows; // height rows of width elements of pixelType
+    // height rows of width elements of pixelType. The readers put all rows in one block that
+    // the record owns (see below); rows added from outside are freed one by one by pixelType.
+    QVector<void *> rows;
     double energy; // eV
     ColorBar *colorBar; // labels this image's range; not owned
     uchar *displayBuffer; // owned
@@ -59,6 +61,18 @@ private:
     // The stored element at row sy, column sx, both inside the stored rows.
     double storedValue(quint32 sx, quint32 sy) const;
     void resetRange();
+    // For a reader, once width is known: one block for count rows of stride bytes (row r at
+    // r * stride) and, behind them, room for the display image; rows then points into it.
+    // False when the memory cannot be had.
+    bool allocateRows(size_t stride, quint32 count);
+    bool ownsRow(const void *row) const;
+    void releaseDisplay();
+
+    unsigned char *pixelBlock = nullptr;
+    size_t pixelBlockBytes = 0;
+    size_t rowBytes = 0; // the rows' part of the block
+    size_t displayRoom = 0; // bytes for the display image after the rows
+    size_t displayBytes = 0; // size of a display buffer allocated on its own, 0 when in the block
 };
 
 Q_DECLARE_METATYPE(TiffData *)

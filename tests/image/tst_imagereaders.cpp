@@ -14,6 +14,7 @@
 
 #include <tiffio.h>
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -153,6 +154,8 @@ private slots:
     void malformed_data();
     void malformed();
     void debugLinesNameTheFile();
+    void largeImages_data();
+    void largeImages();
 
 private:
     QTemporaryDir dir;
@@ -494,6 +497,112 @@ void TestImageReaders::debugLinesNameTheFile()
     QTest::ignoreMessage(QtDebugMsg,
                          QRegularExpression(QStringLiteral("^Declared image size too large.*hugemsg\\.txt$")));
     QVERIFY(!TiffData().load(huge));
+}
+
+void TestImageReaders::largeImages_data()
+{
+    // Images of a few hundred kilobytes, big enough for the memory of their own that large
+    // images get; odd widths, so every display row ends in padding.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<int>("rowsPerStrip");
+    QTest::addColumn<bool>("bigEndian");
+    QTest::newRow("TIFF, one strip") << "tiff" << 701 << 400 << COMPRESSION_NONE << 400 << false;
+    QTest::newRow("TIFF, 3 rows a strip, big-endian") << "tiff" << 701 << 400 << COMPRESSION_NONE << 3 << true;
+    QTest::newRow("TIFF, LZW, 7 rows a strip") << "tiff" << 513 << 300 << COMPRESSION_LZW << 7 << false;
+    QTest::newRow(".img 16-bit") << "img16" << 701 << 400 << 0 << 0 << false;
+    QTest::newRow(".img 32-bit") << "img32" << 401 << 200 << 0 << 0 << false;
+    QTest::newRow("text image") << "text" << 301 << 250 << 0 << 0 << false;
+}
+
+void TestImageReaders::largeImages()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(int, compression);
+    QFETCH(int, rowsPerStrip);
+    QFETCH(bool, bigEndian);
+    std::function<double(int, int)> value;
+    const QString f = path(QStringLiteral("large.") + kind);
+    if (kind == QLatin1String("tiff")) {
+        TiffSpec s;
+        s.w = w, s.h = h, s.compression = compression, s.rowsPerStrip = rowsPerStrip, s.bigEndian = bigEndian;
+        QVERIFY(writeTiff(f, s));
+        value = [](int x, int y) { return double(quint16(1000 * y + 10 * x)); };
+    } else if (kind == QLatin1String("img16")) {
+        value = [](int x, int y) { return double((31 * x + 17 * y) % 65536); };
+        QVector<int> px;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                px << int(value(x, y));
+        writeFile(f, imgFile(w, h, "BytesPerPixel=2", le16(px)));
+    } else if (kind == QLatin1String("img32")) {
+        value = [](int x, int y) { return 100000.0 * x + y; };
+        QByteArray px(w * h * 4, '\0');
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                qToLittleEndian<quint32>(quint32(value(x, y)), reinterpret_cast<uchar *>(px.data()) + 4 * (y * w + x));
+        writeFile(f, imgFile(w, h, "BytesPerPixel=4", px));
+    } else {
+        value = [](int x, int y) { return 500.0 * ((x + 3 * y) % 97); };
+        QStringList lines;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                lines << QStringLiteral("%1 %2 %3").arg(x).arg(y).arg((x + 3 * y) % 97);
+        writeFile(f, textRange(0, w, 0, h) + textLines({}, lines));
+    }
+
+    TiffData d;
+    QVERIFY(d.load(f));
+    QCOMPARE(d.width, quint32(w));
+    QCOMPARE(d.height, quint32(h));
+    QCOMPARE(d.rows.size(), h);
+    double lo = std::numeric_limits<double>::max(), hi = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const double v = value(x, y);
+            lo = qMin(lo, v);
+            hi = qMax(hi, v);
+            if (d.pixelValue(x, y) != v)
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2: %3 != %4").arg(x).arg(y).arg(d.pixelValue(x, y)).arg(v)));
+        }
+    }
+    QCOMPARE(d.min, lo);
+    QCOMPARE(d.max, hi);
+
+    // The grey display: t = (v - min) / (max - min), byte = int(256 t) capped at 255; the
+    // padding at the end of each row is 0. Rebuilding it gives the same bytes, even over a
+    // buffer whose padding was spoilt.
+    const int line = (w + 3) / 4 * 4;
+    for (int pass = 0; pass < 2; ++pass) {
+        QVERIFY(d.image && d.displayBuffer);
+        QCOMPARE(d.image->constBits(), d.displayBuffer);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < line; ++x) {
+                const int expected = x < w ? qMin(255, int((value(x, y) - lo) / (hi - lo) * 256)) : 0;
+                if (d.displayBuffer[y * line + x] != expected)
+                    QFAIL(qPrintable(QStringLiteral("pass %1, display %2,%3: %4 != %5")
+                                         .arg(pass)
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(d.displayBuffer[y * line + x])
+                                         .arg(expected)));
+            }
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = w; x < line; ++x)
+                d.displayBuffer[y * line + x] = 0xab;
+        d.makeImage();
+    }
+
+    // Another file read into the same record replaces all of it.
+    QVERIFY(d.load(QFINDTESTDATA("../data/images/le16.tif")));
+    QCOMPARE(d.rows.size(), 2);
+    comparePixels(d, 3, fixturePixels);
+    QCOMPARE(d.image->size(), QSize(3, 2));
 }
 
 QTEST_MAIN(TestImageReaders)

@@ -1,5 +1,7 @@
 // The stack loader in its own thread, as the main window runs it: which indices arrive, in
-// which order, with skip, cuts and 'Live' files, and the end signal after busy is cleared.
+// which order, with skip, cuts and 'Live' files, and the end signal after busy is cleared;
+// then calls that are superseded or stopped. Where a test must act at a given point of a
+// call, the loader's thread is held on a semaphore, so nothing depends on timing.
 
 #include "image/LoadTiff.h"
 #include "image/TiffData.h"
@@ -7,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -22,6 +25,7 @@ class Receiver : public QObject
 
 public:
     QVector<int> indices;
+    QVector<int> calls; // the call each image came from: one more than the finishes before it
     QStringList names;
     QVector<TiffData *> images;
     int finished = 0;
@@ -32,6 +36,7 @@ public slots:
     void loaded(TiffData *data, int fNo)
     {
         indices << fNo;
+        calls << finished + 1;
         names << data->fileName;
         images << data;
     }
@@ -41,6 +46,47 @@ public slots:
         busyAtFinish = loader->busy;
     }
 };
+
+namespace {
+// Long enough that the tests hold the watchdog of a semaphore only when something is wrong.
+constexpr int watchdogMs = 60000;
+
+// A loader of its own in a thread of its own, for the tests that number calls or stop it.
+struct Worker
+{
+    QThread thread;
+    LoadTiff *loader = new LoadTiff;
+    Receiver receiver;
+
+    Worker()
+    {
+        receiver.loader = loader;
+        loader->moveToThread(&thread);
+        QObject::connect(loader, &LoadTiff::loaded, &receiver, &Receiver::loaded);
+        QObject::connect(loader, &LoadTiff::finishLoadFiles, &receiver, &Receiver::finish);
+        thread.start();
+    }
+    ~Worker()
+    {
+        thread.quit();
+        thread.wait();
+        delete loader;
+        deleteStack(receiver.images);
+    }
+    void request(const QStringList &files)
+    {
+        QMetaObject::invokeMethod(loader, "loadTiffs", Qt::QueuedConnection, Q_ARG(QStringList, files),
+                                  Q_ARG(bool, false), Q_ARG(int, 1), Q_ARG(int, 0), Q_ARG(int, 0));
+    }
+    // Holds the loader's thread until gate is released, so the requests queued meanwhile have
+    // not started.
+    void hold(QSemaphore &gate)
+    {
+        QMetaObject::invokeMethod(
+            loader, [&gate]() { gate.tryAcquire(1, watchdogMs); }, Qt::QueuedConnection);
+    }
+};
+} // namespace
 
 class TestLoadTiff : public QObject
 {
@@ -57,6 +103,13 @@ private slots:
     void liveDirectory();
     void failingFilesAndQueuedRequests();
     void busyWhileLoading();
+    void cancelRunningCall_data();
+    void cancelRunningCall();
+    void cancelFromAnotherThread();
+    void cancelQueuedCalls_data();
+    void cancelQueuedCalls();
+    void stopRunningAndLaterCalls();
+    void stopBeforeShutdown();
 
 private:
     void request(const QStringList &files, bool ignoreLive, int skip, int cutFirst, int cutLast);
@@ -202,6 +255,145 @@ void TestLoadTiff::busyWhileLoading()
     disconnect(c);
     QCOMPARE(busyCount.load(), 2);
     QCOMPARE(receiver->indices, (QVector<int> {0, 5}));
+}
+
+void TestLoadTiff::cancelRunningCall_data()
+{
+    QTest::addColumn<int>("at"); // the index whose loaded makes the call
+    QTest::addColumn<quint64>("bound"); // cancelBefore(bound), from inside the loader's thread
+    QTest::addColumn<QVector<int>>("expected");
+    QTest::newRow("call 1 cancelled at index 3") << 3 << quint64(2) << QVector<int> {0, 1, 2, 3};
+    QTest::newRow("cancelled at its first image") << 0 << quint64(5) << QVector<int> {0};
+    QTest::newRow("bound 1 spares call 1") << 3 << quint64(1) << QVector<int> {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    QTest::newRow("cancelled at its last image") << 9 << quint64(2) << QVector<int> {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+}
+
+void TestLoadTiff::cancelRunningCall()
+{
+    QFETCH(int, at);
+    QFETCH(quint64, bound);
+    QFETCH(QVector<int>, expected);
+    Worker w;
+    LoadTiff *loader = w.loader;
+    QObject::connect(
+        loader, &LoadTiff::loaded, loader,
+        [=](TiffData *, int fNo) {
+            if (fNo == at)
+                loader->cancelBefore(bound);
+        },
+        Qt::DirectConnection);
+    w.request(files);
+    QTRY_COMPARE(w.receiver.finished, 1);
+    QCOMPARE(w.receiver.indices, expected);
+    QVERIFY(!w.receiver.busyAtFinish);
+    // A later call numbered at the bound runs whole.
+    w.request(files.mid(0, 3));
+    QTRY_COMPARE(w.receiver.finished, 2);
+    const QVector<int> second = w.receiver.indices.mid(expected.size());
+    QCOMPARE(second, bound <= 2 ? (QVector<int> {0, 1, 2}) : QVector<int> {});
+}
+
+void TestLoadTiff::cancelFromAnotherThread()
+{
+    // The loader stops in its first loaded until the GUI thread has cancelled it.
+    Worker w;
+    QSemaphore inLoaded, cancelled;
+    QObject::connect(
+        w.loader, &LoadTiff::loaded, w.loader,
+        [&](TiffData *, int fNo) {
+            if (fNo == 0) {
+                inLoaded.release();
+                cancelled.tryAcquire(1, watchdogMs);
+            }
+        },
+        Qt::DirectConnection);
+    w.request(files);
+    QVERIFY(inLoaded.tryAcquire(1, watchdogMs));
+    QVERIFY(w.loader->busy);
+    w.loader->cancelBefore(2);
+    cancelled.release();
+    QTRY_COMPARE(w.receiver.finished, 1);
+    QCOMPARE(w.receiver.indices, QVector<int> {0});
+    QVERIFY(!w.loader->busy);
+    QVERIFY(!w.receiver.busyAtFinish);
+}
+
+void TestLoadTiff::cancelQueuedCalls_data()
+{
+    QTest::addColumn<QVector<quint64>>("bounds"); // cancelBefore of each, in order
+    QTest::addColumn<QVector<int>>("calls"); // the call of every image that arrives
+    const QVector<int> three {3, 3, 3};
+    QTest::newRow("calls 1 and 2 superseded") << QVector<quint64> {3} << three;
+    QTest::newRow("a lower bound takes nothing back") << QVector<quint64> {3, 1} << three;
+    QTest::newRow("call 1 superseded") << QVector<quint64> {2} << QVector<int> {2, 2, 2, 3, 3, 3};
+    QTest::newRow("all three superseded") << QVector<quint64> {4} << QVector<int> {};
+    QTest::newRow("bound 1 drops nothing") << QVector<quint64> {1} << QVector<int> {1, 1, 1, 2, 2, 2, 3, 3, 3};
+}
+
+void TestLoadTiff::cancelQueuedCalls()
+{
+    QFETCH(QVector<quint64>, bounds);
+    QFETCH(QVector<int>, calls);
+    Worker w;
+    QSemaphore gate;
+    w.hold(gate);
+    const QStringList three = files.mid(0, 3);
+    for (int k = 0; k < 3; ++k)
+        w.request(three);
+    for (quint64 b : bounds)
+        w.loader->cancelBefore(b);
+    gate.release();
+    // Every call, superseded or not, still ends with its own finish.
+    QTRY_COMPARE(w.receiver.finished, 3);
+    QCOMPARE(w.receiver.calls, calls);
+    QVector<int> indices;
+    for (int k = 0; k < calls.size(); ++k)
+        indices << k % 3;
+    QCOMPARE(w.receiver.indices, indices);
+    QVERIFY(!w.loader->busy);
+}
+
+void TestLoadTiff::stopRunningAndLaterCalls()
+{
+    Worker w;
+    LoadTiff *loader = w.loader;
+    QObject::connect(
+        loader, &LoadTiff::loaded, loader,
+        [=](TiffData *, int fNo) {
+            if (fNo == 2)
+                loader->requestStop();
+        },
+        Qt::DirectConnection);
+    w.request(files);
+    w.request(files);
+    QTRY_COMPARE(w.receiver.finished, 2);
+    QCOMPARE(w.receiver.indices, (QVector<int> {0, 1, 2}));
+    // A call that arrives after the stop reads nothing either.
+    w.request(files);
+    QTRY_COMPARE(w.receiver.finished, 3);
+    QCOMPARE(w.receiver.indices.size(), 3);
+    QVERIFY(!w.receiver.busyAtFinish);
+}
+
+void TestLoadTiff::stopBeforeShutdown()
+{
+    // Long requests queued when the program closes: each only emits its finish, and the
+    // thread can then be quit and waited for.
+    QStringList many;
+    for (int k = 0; k < 50; ++k)
+        many << files;
+    auto *w = new Worker;
+    QSemaphore gate;
+    w->hold(gate);
+    for (int k = 0; k < 3; ++k)
+        w->request(many);
+    w->loader->requestStop();
+    gate.release();
+    QTRY_COMPARE(w->receiver.finished, 3);
+    QVERIFY(w->receiver.indices.isEmpty());
+    w->thread.quit();
+    QVERIFY(w->thread.wait(watchdogMs));
+    delete w;
 }
 
 QTEST_MAIN(TestLoadTiff)

@@ -224,6 +224,19 @@ void TestTiffData::deleteAndFree()
     QCOMPARE(d->pixelType, 3);
     QCOMPARE(d->width, 3u);
     QCOMPARE(d->max, 12.0);
+
+    // A record filled by a reader keeps its size once freed; a display image made afterwards
+    // has no rows to show and gets memory of its own, not that of the rows given back.
+    TiffData read;
+    QVERIFY(read.load(QFINDTESTDATA("../data/images/le16.tif")));
+    QVERIFY(read.image && read.displayBuffer);
+    read.freePixels();
+    QVERIFY(read.rows.isEmpty() && !read.image && !read.displayBuffer);
+    QCOMPARE(read.width, 3u);
+    read.makeImage();
+    QVERIFY(read.image && read.displayBuffer);
+    QCOMPARE(read.pixelValue(1, 0), 0.0);
+    QCOMPARE(displayByte(read, 1, 0), 0);
 }
 
 void TestTiffData::makeImageGrey()
