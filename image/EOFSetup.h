@@ -32,14 +32,17 @@ public:
     // Energy in eV of the image read from file, which had index i in the chosen file list.
     double energyOf(const QString &file, int i);
 
-private slots:
+public slots:
+    // Also run by the batch executor after it writes a field.
     void newStart();
     void newDelta();
     void newEnd();
     void newNumOfPoints();
+    void refFileSelected(const QString &fname);
+
+private slots:
     void newPattern();
     void newPatternSelected(const QString &pattern);
-    void refFileSelected(const QString &fname);
 
 private:
     double energyFromFileName(const QString &file, int i) const;

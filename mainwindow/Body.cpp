@@ -1,28 +1,352 @@
+// Construction of the main window, the wiring of its panels and threads, and shutdown.
 #include "mainwindow/Body.h"
 
+#include "analysis/AElemsConds.h"
+#include "analysis/Analyzer2.h"
+#include "analysis/ElemCtrl.h"
+#include "analysis/LCFReference.h"
+#include "app/Globals.h"
 #include "batch/BatchCtrl.h"
-#include "batch/CmdLine.h"
+#include "batch/BatchDispatcher.h"
+#include "image/LoadTiff.h"
+#include "image/SelectDataFiles.h"
+#include "image/EOFSetup.h"
+#include "mainwindow/CalibCtrl.h"
+#include "mainwindow/SaveDataCfg.h"
+#include "spectrum/ElementTable.h"
+#include "widgets/ColorTables.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QThread>
+
+Q_DECLARE_METATYPE(QVector<LCFReference *>)
+Q_DECLARE_METATYPE(QVector<ElemCtrl *>)
+Q_DECLARE_METATYPE(AElemsConds *)
+
+namespace {
+QFileDialog *newSaveDialog(const QStringList &filters)
+{
+    auto *d = new QFileDialog(nullptr, QString(), QString(), QString());
+    d->setDirectory(DataRoot);
+    d->setFileMode(QFileDialog::AnyFile);
+    d->setAcceptMode(QFileDialog::AcceptSave);
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    if (!filters.isEmpty())
+        d->setNameFilters(filters);
+    return d;
+}
+} // namespace
 
 Body::Body(QWidget *parent)
-    : QMainWindow(parent)
+    : QMainWindow(parent, Qt::WindowFlags()),
+      darkDialog(nullptr),
+      dispModeGroup(nullptr),
+      imgProc(nullptr),
+      bgFileSelect(nullptr),
+      bgView(nullptr)
 {
-    qRegisterMetaType<CmdLine>("CmdLine");
-    setupUi(this);
-    setupBatch();
-}
+    darkDialog.setDirectory(DataRoot);
+    darkDialog.setFileMode(QFileDialog::ExistingFiles);
+    darkDialog.setAcceptMode(QFileDialog::AcceptOpen);
+    darkDialog.setOption(QFileDialog::DontUseNativeDialog);
+    darkDialog.setNameFilters({QStringLiteral("RVNQ Files, IMG Files, Tiff Files (*.dat *.img *.tif *.tiff)"),
+                               QStringLiteral("Any Files (* *.*)")});
 
-Body::~Body() = default;
+    loadVictoreenTable();
+
+    qRegisterMetaType<XafsSpectrum>("XafsSpectrum");
+    qRegisterMetaType<SuggestElm>("SuggestElm");
+    qRegisterMetaType<QVector<LCFReference *>>("QVector<LCFReference*>");
+    qRegisterMetaType<QVector<ElemCtrl *>>("QVector<ElemCtrl*>");
+    qRegisterMetaType<XafsSpectrum *>("XafsSpectrum*");
+    qRegisterMetaType<CmdLine>("CmdLine");
+    qRegisterMetaType<AElemsConds *>("AElemsConds*");
+    // Crossing as bare addresses in the loaders' and the map's signals.
+    qRegisterMetaType<TiffData *>("TiffData*");
+    qRegisterMetaType<AnalyzeCond>("AnalyzeCond");
+
+    setupUi(this);
+
+    currentColorBar = CBar;
+    CBarAll->setText(tr("Set All"));
+    connect(CBar, &ColorBar::cBarUpdating, this, &Body::cBarUpdating);
+    connect(CBarAll, &QPushButton::clicked, this, &Body::cBarUpdated);
+
+    dispModeGroup.addButton(ShowData, 0);
+    dispModeGroup.addButton(ShowI0, 1);
+    dispModeGroup.addButton(ShowShiftMap, 2);
+    dispModeGroup.addButton(ShowResAnalysis, 3);
+
+    imgW = imgH = -1;
+    cx = cy = 0;
+    HCross->orientation = 0;
+    VCross->orientation = 1;
+
+    suggestEdgeEnergy();
+    connect(SuggestingElm, &QLineEdit::editingFinished, this, &Body::newElmSuggested);
+    connect(SuggestingEdge, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &Body::newEdgeSuggested);
+
+    setupBatch();
+    setupLoaders();
+    setupViewConnections();
+    setupCalibCtrl();
+    setupSpectrumView();
+    setupAnalyzer();
+    setupAnalyzer2();
+    setupSaveDialogs();
+    setupSaveEachDialog();
+    setupProcButtons();
+    setupImgProc();
+    setupFourierButton();
+    setupSumUp();
+
+    connect(CheckVals, &QPushButton::clicked, this, &Body::showAnalyzedVals);
+
+    bgFileSelect.setWindowTitle(tr("BG File"));
+    bgView.setWindowTitle(tr("BG Specturm"));
+    bgView.autoScale = true;
+    bgView.Normalized->setChecked(false);
+    connect(SelectBG, &QPushButton::clicked, &bgFileSelect, &QWidget::show);
+    connect(ShowBG, &QPushButton::clicked, &bgView, &QWidget::show);
+    connect(&bgFileSelect, &XafsFileSelect::newFile, this, &Body::selectedBG);
+    connect(&bgFileSelect, &XafsFileSelect::cleared, this, &Body::clearedBG);
+}
 
 void Body::setupBatch()
 {
+    batchThread = new QThread();
+    dispatcher = new BatchDispatcher();
+    dispatcher->moveToThread(batchThread);
+    batchThread->start(QThread::InheritPriority);
+
     batchCtrl = new BatchCtrl(nullptr);
-    connect(BatchCtrlB, &QPushButton::clicked, batchCtrl, &BatchCtrl::show);
+    batchCtrl->connectDispatcher(dispatcher);
+
+    connect(BatchCtrlB, &QPushButton::clicked, batchCtrl, &QWidget::show);
+    connect(dispatcher, &BatchDispatcher::execCmdSig, this, &Body::execCmdSlot, Qt::QueuedConnection);
+    connect(this, &Body::finishBatchExec, dispatcher, &BatchDispatcher::finishBatchExec, Qt::QueuedConnection);
+}
+
+void Body::setupLoaders()
+{
+    SelectI1Files->Select->setText(tr("I1 Data"));
+    SelectI1Files->eofSetup->setWindowTitle(QStringLiteral("I1 Data"));
+    SelectI0Files->Select->setText(tr("I0 Data"));
+    SelectI0Files->eofSetup->setWindowTitle(QStringLiteral("I0 Data"));
+
+    i1Thread = new QThread();
+    i1Loader = new LoadTiff();
+    i1Loader->moveToThread(i1Thread);
+    connect(this, &Body::loadI1Files, i1Loader, &LoadTiff::loadTiffs);
+    connect(i1Loader, &LoadTiff::loaded, this, &Body::loadedI1);
+    connect(i1Loader, &LoadTiff::finishLoadFiles, this, &Body::i1LoadEnded);
+    i1Thread->start(QThread::InheritPriority);
+
+    i0Thread = new QThread();
+    i0Loader = new LoadTiff();
+    i0Loader->moveToThread(i0Thread);
+    connect(this, &Body::loadI0Files, i0Loader, &LoadTiff::loadTiffs);
+    connect(i0Loader, &LoadTiff::loaded, this, &Body::loadedI0);
+    connect(i0Loader, &LoadTiff::finishLoadFiles, this, &Body::i0LoadEnded);
+    i0Thread->start(QThread::InheritPriority);
+
+    connect(SelectI1Files, &SelectDataFiles::filesSelected, this, &Body::readI1Files);
+    connect(SelectI0Files, &SelectDataFiles::filesSelected, this, &Body::readI0Files);
+    connect(SelectI1Files, &SelectDataFiles::clear, this, &Body::clearI1Files);
+    connect(SelectI0Files, &SelectDataFiles::clear, this, &Body::clearI0Files);
+    connect(SelectI1Files, &SelectDataFiles::currentIndexChanged, this, &Body::showData);
+
+    dark = nullptr;
+    connect(SelectDark, &QPushButton::clicked, &darkDialog, &QWidget::show);
+    connect(ClearDark, &QPushButton::clicked, this, &Body::clearDark);
+    connect(&darkDialog, &QFileDialog::fileSelected, this, &Body::selectedDark);
+
+    for (XafsFileSelect *picker : {TotalI0ofI1XAFS, TotalI0ofI0XAFS}) {
+        picker->setMaxSelectBW(50);
+        picker->setMaxClearBW(50);
+    }
+    connect(TotalI0ofI1XAFS, &XafsFileSelect::newFile, this, &Body::newTotalI0ofI1File);
+    connect(TotalI0ofI0XAFS, &XafsFileSelect::newFile, this, &Body::newTotalI0ofI0File);
+}
+
+void Body::setupViewConnections()
+{
+    connect(ShowData, &QRadioButton::toggled, this, &Body::selectedDataI0);
+    connect(Prev, &QToolButton::clicked, this, &Body::prev);
+    connect(Next, &QToolButton::clicked, this, &Body::next);
+    connect(SeekBar, &QSlider::sliderMoved, this, &Body::sliderMoved);
+    connect(ZoomIn, &QPushButton::clicked, dispA, &ImgDispA::setViewWAsSelectedArea);
+    connect(ResetScale, &QPushButton::clicked, dispA, &ImgDispA::resetImageViewWindow);
+    connect(dispA, &ImgDispA::mouseMoved, this, QOverload<double, double>::of(&Body::showXafsSpectrum));
+    connect(dispA, &DispA::drawImage2, this, &Body::draw);
+    connect(dispA, &DispA::mouseMoved0, this, &Body::onMouseMovedInDispA);
+}
+
+void Body::setupCalibCtrl()
+{
+    energyShiftMap.setNo(0);
+    calibCtrl = new CalibCtrl(nullptr);
+    connect(OpenCalibCtrl, &QPushButton::clicked, calibCtrl, &QWidget::show);
+    connect(calibCtrl, &CalibCtrl::newStdFileLoaded, this, &Body::newStdFile);
+    connect(calibCtrl, &CalibCtrl::execCalibration, this, &Body::execCalibration, Qt::QueuedConnection);
+    connect(this, &Body::doCalibNextPoint, this, &Body::calibNextPoint, Qt::QueuedConnection);
+    connect(ShowShiftMap, &QRadioButton::toggled, this, &Body::showShiftMap);
+    connect(calibCtrl, &CalibCtrl::saveEMap, this, QOverload<QString>::of(&Body::saveEMap));
+    connect(calibCtrl, &CalibCtrl::loadEMap, this, &Body::loadEMap);
+    connect(calibCtrl, &CalibCtrl::clearMap, this, &Body::clearShiftMap);
+    dispA->setShowOverlayer(ShowShiftMap->isChecked());
+}
+
+void Body::setupSpectrumView()
+{
+    spectrumView = new Tavrinel(nullptr);
+    spectrumView->setWindowTitle(tr("Spectrum at the position"));
+    spectrumView->show();
+    windows.append(spectrumView);
+    connect(ShowTavrinel, &QPushButton::clicked, spectrumView, &QWidget::show);
+}
+
+void Body::setupAnalyzer()
+{
+    analyzer = new Analyzer(nullptr);
+    connect(ShowAnalyzer, &QPushButton::clicked, analyzer, &Analyzer::show);
+    connect(analyzer, &Analyzer::askAnalyzeCond, this, &Body::askAnalyzeCond);
+    connect(analyzer, &Analyzer::askAnalyze, this, &Body::startLCF2DAnalysis);
+    connect(analyzer, &Analyzer::finished, this, &Body::analyzeASpectrumFinished);
+    connect(analyzer, &Analyzer::askAnalyzeElems, this, &Body::startElems2DAnalysis);
+    connect(analyzer, &Analyzer::analyzeElemsFinished, this, &Body::analyzeElemsFinished);
+    connect(analyzer, &Analyzer::askRAAnalyze, this, &Body::startRA2DAnalysis);
+    connect(analyzer, &Analyzer::changedSelection, this, &Body::selectedNewRef);
+    running = false;
+    connect(ShowResAnalysis, &QRadioButton::toggled, this, &Body::showResAnalysis);
+    connect(analyzer, &Analyzer::loadMap, this, &Body::loadMap);
+}
+
+void Body::setupAnalyzer2()
+{
+    analyzer2 = new Analyzer2(nullptr);
+    ShowAnalyzer2->setVisible(ShowAnalyzer2Button);
+    connect(ShowAnalyzer2, &QPushButton::clicked, analyzer2, &QWidget::show);
+    connect(analyzer2, &Analyzer2::startCollectQInfo, this, &Body::startCollectQInfo);
+    connect(this, &Body::doCollectQInfo, analyzer2, &Analyzer2::doCollectQInfo);
+}
+
+void Body::setupSaveDialogs()
+{
+    saveImageDialog = newSaveDialog({QStringLiteral("Image File (*.png)"), QStringLiteral("Any Files (* *.*)")});
+    connect(SaveImage, &QPushButton::clicked, saveImageDialog, &QWidget::show);
+    connect(saveImageDialog, &QFileDialog::fileSelected, this, &Body::saveImage);
+
+    saveDataDialog = newSaveDialog({});
+    saveDataCfg = new SaveDataCfg(nullptr);
+    connect(SaveDataCfgB, &QPushButton::clicked, saveDataCfg, &QWidget::show);
+    connect(SaveData, &QPushButton::clicked, this, &Body::showSaveDataDialog);
+    connect(saveDataDialog, &QFileDialog::fileSelected, this, &Body::saveData);
+    connect(SaveFlatDark, &QPushButton::clicked, this, &Body::saveFlatDark);
+}
+
+void Body::setupSaveEachDialog()
+{
+    saveEachDialog = newSaveDialog({QStringLiteral("XAFS Spectra (*.dat)"), QStringLiteral("Any Files (* *.*)")});
+    connect(SaveEachSpectrum, &QPushButton::clicked, saveEachDialog, &QWidget::show);
+    connect(saveEachDialog, &QFileDialog::fileSelected, this, &Body::saveEachSpectrum);
+}
+
+void Body::setupProcButtons()
+{
+    connect(DeGlitch, &QPushButton::clicked, this, &Body::deglitch);
+    connect(ShowProcImg, &QCheckBox::toggled, this, &Body::showProcImg);
+    connect(NormalizeEShift, &QPushButton::clicked, this, &Body::normalizeEShift);
+}
+
+void Body::setupImgProc()
+{
+    connect(ShowImgProc, &QPushButton::clicked, &imgProc, &QWidget::show);
+    connect(&imgProc, &ImgProc::askGiveData, this, &Body::giveProcData);
+    connect(&imgProc, &ImgProc::imgShift, this, &Body::setImgShift);
+    connect(&imgProc, &ImgProc::askClearAllShifts, this, &Body::clearAllShifts);
+}
+
+void Body::setupFourierButton()
+{
+    connect(ExecFourierA, &QPushButton::clicked, this, &Body::execFourierA);
+}
+
+void Body::setupSumUp()
+{
+    connect(analyzer, &Analyzer::askSumUp, this, &Body::doSumUp);
 }
 
 void Body::closeEvent(QCloseEvent *event)
 {
     emit finishing();
     event->accept();
+}
+
+// Every thread is stopped and waited for before anything it reads or answers goes: a loader
+// still reading a list stops at the next file, the interpreter finishes the line it handles,
+// and the analysis panel waits for its worker in its own destructor.
+void Body::stopWorkerThreads()
+{
+    i1Loader->requestStop();
+    i0Loader->requestStop();
+    for (QThread *t : {i1Thread, i0Thread, batchThread}) {
+        t->quit();
+        t->wait();
+    }
+    // Images handed over but not yet taken are deleted rather than lost with their events.
+    closing = true;
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+Body::~Body()
+{
+    stopWorkerThreads();
+
+    dispA->setData(nullptr);
+    dispA->overlay = nullptr;
+    delete i1Loader;
+    i1Loader = nullptr;
+    delete i0Loader;
+    i0Loader = nullptr;
+    deleteStack(i1Stack);
+    deleteStack(i0Stack);
+    delete dark;
+    dark = nullptr;
+    qDeleteAll(windows);
+    windows.clear();
+    spectrumView = nullptr;
+    delete calibCtrl;
+    calibCtrl = nullptr;
+    delete analyzer;
+    analyzer = nullptr;
+    lcfMaps.clear();
+    delete saveImageDialog;
+    saveImageDialog = nullptr;
+    delete saveDataCfg;
+    saveDataCfg = nullptr;
+
+    // Stopped above, so nothing of theirs runs any more; the windows close with the program.
+    delete dispatcher;
+    delete batchThread;
+    delete i1Thread;
+    delete i0Thread;
+    delete batchCtrl;
+    delete analyzer2;
+    delete saveDataDialog;
+    delete saveEachDialog;
+    if (currentColorBar == CBar)
+        currentColorBar = nullptr;
+}
+
+double Body::findBestMatchDE(XafsSpectrum s, XafsSpectrum std)
+{
+    return s.edge - std.edge;
+}
+
+// The second analysis panel's collect button is wired, but nothing is collected yet.
+void Body::startCollectQInfo()
+{
 }

@@ -1,15 +1,42 @@
 #ifndef SORBENTINE_BODY_H
 #define SORBENTINE_BODY_H
 
+#include "analysis/AnalyzeCond.h"
+#include "analysis/Analyzed2DRes.h"
+#include "analysis/Analyzer.h"
+#include "batch/CmdLine.h"
+#include "image/SelectImgDialog.h"
+#include "image/TiffData.h"
+#include "image/XafsFileSelect.h"
+#include "mainwindow/ImgProc.h"
+#include "spectrum/FFTHelper.h"
+#include "spectrum/Spectrum.h"
+#include "spectrum/SuggestElm.h"
+#include "spectrum/XafsSpectrum.h"
 #include "ui_Body.h"
+#include "widgets/Tavrinel.h"
 
+#include <QButtonGroup>
 #include <QMainWindow>
+#include <QPainter>
+#include <QStringList>
+#include <QVector>
 
+class Analyzer2;
 class BatchCtrl;
+class BatchDispatcher;
+class CalibCtrl;
+class LoadTiff;
 class QCloseEvent;
+class QFileDialog;
+class QTextStream;
+class QThread;
+class SaveDataCfg;
 
-// The main window. It grows with the mapping workflows; for now it builds the batch
-// window and answers closing.
+// The main window: it owns both image stacks, the dark image and the auxiliary spectra,
+// builds every panel, window and worker thread, wires them together and hosts the work that
+// no panel does itself. Its definitions are spread over the mainwindow/Body*.cpp files, one
+// per workflow; the constructor and the wiring are in Body.cpp.
 class Body : public QMainWindow, public Ui_Body
 {
     Q_OBJECT
@@ -18,17 +45,210 @@ public:
     explicit Body(QWidget *parent = nullptr);
     ~Body() override;
 
-    BatchCtrl *batchCtrl = nullptr; // never deleted: lives until the process ends
+    QThread *i1Thread = nullptr;
+    QThread *i0Thread = nullptr;
+    LoadTiff *i1Loader = nullptr;
+    LoadTiff *i0Loader = nullptr;
+    QVector<TiffData *> i1Stack; // owned, in arrival order
+    QVector<TiffData *> i0Stack; // owned
+    TiffData *dark = nullptr;    // owned; null when none
+    SelectImgDialog darkDialog;
+    Tavrinel *spectrumView = nullptr; // "Spectrum at the position"; deleted through windows
+    QVector<QWidget *> windows;
+    QButtonGroup dispModeGroup;
+    CalibCtrl *calibCtrl = nullptr;
+    Analyzed2DRes energyShiftMap{QStringLiteral("a2d esm")};
+    AnalyzeCond calibCond;
+    double calibMin = 0;
+    double calibMax = 0;
+    double calibAvr = 0;
+    double calibSigma = 0;
+    int calibCount = 0;
+    XafsSpectrum stdSpectrum;
+    int imgW = -1;
+    int imgH = -1;
+    int cx = 0;
+    int cy = 0;
+    Analyzer *analyzer = nullptr;
+    bool running = false;
+    AnalyzeCond lcfCond;
+    QVector<Analyzed2DRes *> lcfMaps; // the maps belong to the reference rows
+    Analyzed2DRes *raDMutMap = nullptr;
+    Analyzed2DRes *raRestMap = nullptr;
+    Analyzed2DRes *raRatiMap = nullptr;
+    double raFactor = 0;
+    AnalyzeCond raCond;
+    double raEnergy = 0;
+    AnalyzeCond elemsCond;
+    QVector<Analyzed2DRes *> elemsMaps; // not owned
+    Analyzer2 *analyzer2 = nullptr;
+    QFileDialog *saveImageDialog = nullptr;
+    QFileDialog *saveDataDialog = nullptr;
+    SaveDataCfg *saveDataCfg = nullptr;
+    QFileDialog *saveEachDialog = nullptr;
+    QThread *batchThread = nullptr;
+    BatchDispatcher *dispatcher = nullptr;
+    BatchCtrl *batchCtrl = nullptr;
+    ImgProc imgProc;
+    FFTHelper fft;
+    XafsFileSelect bgFileSelect;
+    XafsSpectrum bgSpectrum;
+    Tavrinel bgView;
+    XafsSpectrum totalI0ofI1;
+    XafsSpectrum totalI0ofI0;
+
+    // Spectra and profiles of a bin of (2|bx| + 1) x (2|by| + 1) pixels around (x, y).
+    SuggestElm readSuggestElm();
+    Spectrum binSpectrumAt(int x, int y, int bx, int by);
+    Spectrum rawBinSpectrumAt(int x, int y, int bx, int by);
+    Spectrum verticalProfileAt(int x, int dx, int dy, bool absorbance);
+    Spectrum horizontalProfileAt(int y, int dx, int dy, bool absorbance);
+
+    // The shown stack (I1 while ShowData is checked), its panel and its current image.
+    QVector<TiffData *> &shownStack();
+    SelectDataFiles *shownPanel();
+    TiffData *currentImage();
+
+    // Answers to the batch. A line whose work ends later (a load) is answered when that very
+    // work ends; work started by hand while a script waits never answers it.
+    enum class BatchWait { None, I1Load, I0Load };
+    void awaitLoad(BatchWait stack);
 
 signals:
+    void loadI1Files(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast);
+    void loadI0Files(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast);
     void finishing();
     void finishBatchExec();
+    void doCollectQInfo(AnalyzeCond ac);
+    void doCalibNextPoint();
+
+public slots:
+    void clearI1Files();
+    void clearI0Files();
+    void readI1Files(QStringList files, bool newFile);
+    void readI0Files(QStringList files, bool newFile);
+    void finishedLoadI1Files();
+    void selectedDataI0(bool f);
+    void showData(int no);
+    void selectedDark(QString fname);
+    void clearDark();
+    void prev();
+    void next();
+    void sliderMoved(int idx);
+    void draw(QPainter *p);
+    void showXafsSpectrum(double x, double y);
+    void showXafsSpectrum();
+    void newStdFile();
+    void execCalibration();
+    void calibNextPoint();
+    double findBestMatchDE(XafsSpectrum s, XafsSpectrum std);
+    void saveEMap(QString fname);
+    void saveEMap(QString fname, Analyzed2DRes &map); // a QObject: by reference
+    void loadEMap(QString fname);
+    void loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH);
+    EMPHeader loadMapHeader(QTextStream &in);
+    void askAnalyzeCond(AnalyzeCond &ac);
+    void cBarUpdating();
+    void cBarUpdated();
+    void onMouseMovedInDispA();
+    void loadedI1(TiffData *data, int fNo);
+    void loadedI0(TiffData *data, int fNo);
+    void startLCF2DAnalysis();
+    void stop2DAnalysis();
+    void analyzeASpectrumFinished();
+    void recordResForAPoint();
+    void generateResImages();
+    void startRA2DAnalysis();
+    void generateRAResImage();
+    void startElems2DAnalysis();
+    void stopElems2DAnalysis();
+    void analyzeElemsFinished();
+    void recordElemsResForAPoint();
+    void generateElemsResImages();
+    void showShiftMap(bool f);
+    void showResAnalysis(bool f);
+    void selectedNewRef();
+    void setupResAnalysisImage();
+    void clearShiftMap();
+    void seekImage(int imgNo);
+    void saveImage(QString fname);
+    void saveImageWNum(QString fname, QString num);
+    void saveAllImages(QString fname);
+    void showSaveDataDialog();
+    void saveData(QString fname);
+    void saveDataAsTiff(QString fname, int ext);
+    void saveDataAsText(QString fname, int ext);
+    void saveFlatDark();
+    void saveEachSpectrum(QString fname);
+    void saveEachNormalizedXafsSpectrum(QString fname);
+    void saveEachRawXafsSpectrum(QString fname);
+    void saveEachRawSpectrum(QString fname);
+    void execCmdSlot(CmdLine cmd, bool inRem);
+    void deglitch();
+    void showProcImg(bool f);
+    void normalizeEShift();
+    void giveProcData();
+    void setImgShift(int dx, int dy);
+    void clearAllShifts();
+    void showAnalyzedVals();
+    void execFourierA();
+    void startCollectQInfo();
+    void doSumUp();
+    void clearedBG();
+    void selectedBG(QString fnaem);
+    void newTotalI0ofI1File(QString fname);
+    void newTotalI0ofI0File(QString fname);
+    void newEdgeSuggested(int);
+    void newElmSuggested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
+private slots:
+    // The end of every loader call, counted so that a superseded load is recognised.
+    void i1LoadEnded();
+    void i0LoadEnded();
+
 private:
     void setupBatch();
+    void setupLoaders();
+    void setupViewConnections();
+    void setupCalibCtrl();
+    void setupSpectrumView();
+    void setupAnalyzer();
+    void setupAnalyzer2();
+    void setupSaveDialogs();
+    void setupSaveEachDialog();
+    void setupProcButtons();
+    void setupImgProc();
+    void setupFourierButton();
+    void setupSumUp();
+    void stopWorkerThreads();
+
+    const TiffData *profileImage(bool absorbance);
+    // The suggested edge energy from the element and edge fields (both refill slots).
+    void suggestEdgeEnergy();
+    // Size, slider and selection after I1 images have arrived.
+    void refreshI1Stack();
+    void rebuildDisplayImages(bool all);
+    // The per-stack load bookkeeping: calls are numbered in the order they are requested, and
+    // the loader ends them in that order; images of a call below acceptFrom were superseded by
+    // a new list and are dropped.
+    struct LoadCount
+    {
+        quint64 requested = 0;
+        quint64 ended = 0;
+        quint64 acceptFrom = 1;
+        bool current() const { return ended + 1 >= acceptFrom; }
+    };
+    LoadCount i1Loads;
+    LoadCount i0Loads;
+    void requestLoad(LoadTiff *loader, LoadCount &count, bool newFile);
+    void loadEnded(LoadCount &count, BatchWait kind);
+
+    BatchWait batchWait = BatchWait::None;
+    quint64 batchWaitCall = 0;
+    bool closing = false; // the destructor has begun: late images are only deleted
 };
 
 #endif

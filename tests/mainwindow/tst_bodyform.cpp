@@ -1,675 +1,597 @@
-// The main-window form on its own: code and batch commands reach its widgets by object name,
-// so a misplaced or misspelt name silently disables a command.
-#include "app/Startup.h"
-#include "support/TestSupport.h"
-#include "ui_Body.h"
+// The main window as built: registered value types, the form's widgets with their initial
+// texts and states, the windows that are and are not on screen, the buttons that show them,
+// closing, and a construction and short script that raise no connection warnings.
 
+#include "BodyTestKit.h"
+
+#include "analysis/Analyzer.h"
+#include "analysis/Analyzer2.h"
+#include "app/Globals.h"
+#include "batch/BatchCtrl.h"
+#include "image/EOFSetup.h"
+#include "mainwindow/Body.h"
+#include "mainwindow/CalibCtrl.h"
+#include "mainwindow/SaveDataCfg.h"
+#include "support/TestSupport.h"
+#include "widgets/ColorTables.h"
+#include "widgets/VPushButton.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMetaType>
+#include <QMutex>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QSlider>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QToolBar>
-#include <QTranslator>
+#include <QToolBox>
+#include <QToolButton>
 #include <QtTest>
+
+using namespace BodyTestKit;
 
 namespace {
 
-struct Form
-{
-    QMainWindow window;
-    Ui_Body ui;
-    Form() { ui.setupUi(&window); }
-};
+// Messages of every thread, collected while a handler is installed.
+QMutex messagesMutex;
+QStringList messages;
+QtMessageHandler previousHandler = nullptr;
 
-bool insideFilePanel(const QObject *o, const QObject *window)
+void collectMessage(QtMsgType type, const QMessageLogContext &context, const QString &msg)
 {
-    for (const QObject *p = o->parent(); p && p != window; p = p->parent())
-        if (p->inherits("SelectDataFiles") || p->inherits("XafsFileSelect"))
-            return true;
-    return false;
+    {
+        QMutexLocker lock(&messagesMutex);
+        messages << msg;
+    }
+    if (previousHandler)
+        previousHandler(type, context, msg);
 }
 
-// The form's own object of that name; the file panels inside it bring their own "label" and "line".
-QList<QObject *> formObjects(QMainWindow &window, const QString &name)
+// A property of a form object as the tables state it; a few are read through their getters
+// because their variants hold enums or lists.
+QVariant formProperty(QObject *o, const QByteArray &prop)
 {
-    QList<QObject *> found;
-    for (QObject *o : window.findChildren<QObject *>(name))
-        if (!insideFilePanel(o, &window))
-            found << o;
-    return found;
+    if (prop == "items") {
+        QStringList items;
+        auto *combo = qobject_cast<QComboBox *>(o);
+        for (int i = 0; combo && i < combo->count(); ++i)
+            items << combo->itemText(i);
+        return items;
+    }
+    if (prop == "itemTexts") {
+        QStringList items;
+        auto *box = qobject_cast<QToolBox *>(o);
+        for (int i = 0; box && i < box->count(); ++i)
+            items << box->itemText(i);
+        return items;
+    }
+    if (prop == "alignment") {
+        if (auto *edit = qobject_cast<QLineEdit *>(o))
+            return int(edit->alignment());
+        if (auto *label = qobject_cast<QLabel *>(o))
+            return int(label->alignment());
+        return QVariant();
+    }
+    if (prop == "frameShape") {
+        auto *frame = qobject_cast<QFrame *>(o);
+        return frame ? QVariant(int(frame->frameShape())) : QVariant();
+    }
+    if (prop == "arrowType") {
+        auto *button = qobject_cast<QToolButton *>(o);
+        return button ? QVariant(int(button->arrowType())) : QVariant();
+    }
+    if (prop == "orientation") {
+        auto *slider = qobject_cast<QSlider *>(o);
+        return slider ? QVariant(int(slider->orientation())) : QVariant();
+    }
+    return o->property(prop.constData());
 }
 
-QWidget *formWidget(QMainWindow &window, const QString &name)
+// A window of the program by the name the tests give it.
+QWidget *windowNamed(Body &b, const QString &name)
 {
-    const QList<QObject *> found = formObjects(window, name);
-    return found.size() == 1 ? qobject_cast<QWidget *>(found.first()) : nullptr;
+    if (name == "batchCtrl")
+        return b.batchCtrl;
+    if (name == "spectrumView")
+        return b.spectrumView;
+    if (name == "calibCtrl")
+        return b.calibCtrl;
+    if (name == "analyzer")
+        return b.analyzer;
+    if (name == "analyzer2")
+        return b.analyzer2;
+    if (name == "imgProc")
+        return &b.imgProc;
+    if (name == "saveDataCfg")
+        return b.saveDataCfg;
+    if (name == "bgFileSelect")
+        return &b.bgFileSelect;
+    if (name == "bgView")
+        return &b.bgView;
+    if (name == "darkDialog")
+        return &b.darkDialog;
+    if (name == "saveImageDialog")
+        return b.saveImageDialog;
+    if (name == "saveDataDialog")
+        return b.saveDataDialog;
+    if (name == "saveEachDialog")
+        return b.saveEachDialog;
+    return nullptr;
 }
-
-const int noPolicy = -1;
-const QString paleYellow = QStringLiteral("background-color: rgb(255, 255, 222);");
-const Qt::Alignment rightAligned = Qt::AlignRight | Qt::AlignVCenter;
 
 } // namespace
-
-Q_DECLARE_METATYPE(QMargins)
 
 class TestBodyForm : public QObject
 {
     Q_OBJECT
 
-    Form *shared = nullptr; // for the checks that only read the form
-
 private slots:
-    void initTestCase()
+    void initTestCase();
+    void cleanupTestCase();
+
+    // First, so that no earlier main window has registered the value types it checks.
+    void noWiringWarnings();
+    void metatypes_data();
+    void metatypes();
+    void formWidgets_data();
+    void formWidgets();
+    void windowFrame();
+    void showAnalyzer2Setting_data();
+    void showAnalyzer2Setting();
+    void windowsAfterConstruction();
+    void buttonsShowWindows_data();
+    void buttonsShowWindows();
+    void closingEmitsFinishing();
+
+private:
+    QTemporaryDir dir;
+    Body *body = nullptr; // as constructed; the form tests only read it
+    Body *sharedBody()
     {
-        initTestGlobals();
-        shared = new Form;
-    }
-    void cleanupTestCase() { delete shared; }
-
-    void window()
-    {
-        Form &f = *shared;
-        QCOMPARE(f.window.objectName(), QStringLiteral("Body"));
-        QCOMPARE(f.window.size(), QSize(986, 993));
-        QCOMPARE(f.window.sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
-        QCOMPARE(f.window.sizePolicy().verticalPolicy(), QSizePolicy::Maximum);
-        QCOMPARE(f.window.windowTitle(), QStringLiteral("Sorbentine"));
-        QCOMPARE(f.window.centralWidget(), f.ui.centralwidget);
-        QCOMPARE(f.ui.centralwidget->layout(), f.ui.gridLayout);
-        QCOMPARE(f.window.menuBar(), f.ui.menubar);
-        QCOMPARE(f.ui.menubar->objectName(), QStringLiteral("menubar"));
-        QVERIFY(f.ui.menubar->actions().isEmpty());
-        QVERIFY(f.window.findChildren<QToolBar *>().isEmpty());
-        QVERIFY(f.window.findChildren<QStatusBar *>().isEmpty());
-
-        QMainWindow named;
-        named.setObjectName(QStringLiteral("Elsewhere"));
-        Ui_Body ui;
-        ui.setupUi(&named);
-        QCOMPARE(named.objectName(), QStringLiteral("Elsewhere"));
-    }
-
-    void cells_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("className");
-        QTest::addColumn<QString>("container");
-        QTest::addColumn<int>("row");
-        QTest::addColumn<int>("column");
-        QTest::addColumn<int>("rowSpan");
-        QTest::addColumn<int>("columnSpan");
-        struct Row
-        {
-            const char *name, *cls, *container;
-            int r, c, rs, cs;
-        };
-        const Row rows[] = {
-            {"frame001", "QFrame", "centralwidget", 0, 0, 1, 2},
-            {"frame_3", "QFrame", "centralwidget", 1, 0, 1, 1},
-            {"frame_11", "QFrame", "centralwidget", 1, 1, 1, 1},
-            {"frame_10", "QFrame", "centralwidget", 2, 0, 1, 1},
-            {"frame_9", "QFrame", "centralwidget", 2, 1, 1, 1},
-            {"frame_7", "QFrame", "frame001", 0, 0, 1, 2},
-            {"frame_8", "QFrame", "frame001", 1, 0, 1, 2},
-            {"dispA", "ImgDispA", "frame_3", 0, 0, 1, 1},
-            {"VCross", "CrossSView", "frame_11", 0, 0, 1, 1},
-            {"frame_6", "QFrame", "frame_11", 0, 1, 1, 1},
-            {"CBar", "ColorBar", "frame_6", 0, 0, 1, 1},
-            {"CBarAll", "VPushButton", "frame_6", 1, 0, 1, 1},
-            {"HCross", "CrossSView", "frame_10", 0, 0, 1, 1},
-            {"frame_2", "QFrame", "frame_10", 1, 0, 1, 1},
-            {"frame_13", "QFrame", "frame_10", 2, 0, 1, 1},
-            {"frame", "QFrame", "frame_10", 3, 0, 1, 1},
-            {"ToolBox", "QToolBox", "frame_9", 0, 0, 1, 1},
-            // file group
-            {"SelectI1Files", "SelectDataFiles", "frame_7", 0, 2, 1, 11},
-            {"line_10", "QFrame", "frame_7", 0, 13, 5, 1},
-            {"frame_4", "QFrame", "frame_7", 0, 14, 5, 1},
-            {"line_3", "QFrame", "frame_7", 1, 0, 1, 13},
-            {"UseI0", "QCheckBox", "frame_7", 2, 0, 1, 1},
-            {"SelectI0Files", "SelectDataFiles", "frame_7", 2, 2, 1, 11},
-            {"line_2", "QFrame", "frame_7", 3, 0, 1, 13},
-            {"FluoType", "QCheckBox", "frame_7", 4, 0, 1, 1},
-            {"line_8", "QFrame", "frame_7", 4, 1, 1, 1},
-            {"SelectDark", "QPushButton", "frame_7", 4, 2, 1, 1},
-            {"ClearDark", "QPushButton", "frame_7", 4, 3, 1, 1},
-            {"DarkFileName", "QLabel", "frame_7", 4, 4, 1, 1},
-            {"SelectBG", "QPushButton", "frame_7", 4, 5, 1, 1},
-            {"ShowBG", "QPushButton", "frame_7", 4, 6, 1, 1},
-            {"line_4", "QFrame", "frame_7", 4, 7, 1, 1},
-            {"label_12", "QLabel", "frame_7", 4, 8, 1, 1},
-            {"TotalI0ofI1XAFS", "XafsFileSelect", "frame_7", 4, 9, 1, 1},
-            {"label_13", "QLabel", "frame_7", 4, 10, 1, 1},
-            {"TotalI0ofI0XAFS", "XafsFileSelect", "frame_7", 4, 11, 1, 1},
-            // suggestion block
-            {"frame_5", "QFrame", "frame_4", 0, 0, 1, 1},
-            {"frame_12", "QFrame", "frame_4", 1, 0, 1, 1},
-            {"frame_15", "QFrame", "frame_4", 2, 0, 1, 1},
-            {"UseSuggestElm", "QCheckBox", "frame_5", 0, 0, 1, 1},
-            {"SuggestingElm", "QLineEdit", "frame_5", 0, 1, 1, 1},
-            {"SuggestingEdge", "QComboBox", "frame_5", 0, 2, 1, 1},
-            {"SuggestingEeV", "QLineEdit", "frame_5", 0, 3, 1, 1},
-            {"label_15", "QLabel", "frame_5", 0, 4, 1, 1},
-            {"label_8", "QLabel", "frame_12", 0, 1, 1, 1},
-            {"DPreE", "QLineEdit", "frame_12", 0, 2, 1, 1},
-            {"label_9", "QLabel", "frame_12", 0, 3, 1, 1},
-            {"DPostS", "QLineEdit", "frame_12", 0, 4, 1, 1},
-            {"label_10", "QLabel", "frame_12", 0, 5, 1, 1},
-            {"label_16", "QLabel", "frame_15", 0, 1, 1, 1},
-            {"ThJumpSigma", "QLineEdit", "frame_15", 0, 2, 1, 1},
-            {"label_17", "QLabel", "frame_15", 0, 3, 1, 1},
-            // view selectors
-            {"label_5", "QLabel", "frame_8", 0, 0, 1, 1},
-            {"ShowData", "QRadioButton", "frame_8", 0, 1, 1, 1},
-            {"ShowI0", "QRadioButton", "frame_8", 0, 2, 1, 1},
-            {"ShowShiftMap", "QRadioButton", "frame_8", 0, 3, 1, 1},
-            {"ShowResAnalysis", "QRadioButton", "frame_8", 0, 4, 1, 1},
-            {"ShowTavrinel", "QPushButton", "frame_8", 0, 6, 1, 1},
-            {"ShowImgProc", "QPushButton", "frame_8", 0, 7, 1, 1},
-            {"OpenCalibCtrl", "QPushButton", "frame_8", 0, 8, 1, 1},
-            {"ShowAnalyzer", "QPushButton", "frame_8", 0, 9, 1, 1},
-            {"ShowAnalyzer2", "QPushButton", "frame_8", 0, 10, 1, 1},
-            // navigation
-            {"label", "QLabel", "frame_2", 0, 0, 1, 1},
-            {"HWidth", "QLineEdit", "frame_2", 0, 1, 1, 1},
-            {"label_2", "QLabel", "frame_2", 0, 2, 1, 1},
-            {"VWidth", "QLineEdit", "frame_2", 0, 3, 1, 1},
-            {"line", "QFrame", "frame_2", 0, 4, 1, 1},
-            {"Prev", "QToolButton", "frame_2", 0, 5, 1, 1},
-            {"SeekBar", "QSlider", "frame_2", 0, 6, 1, 1},
-            {"Next", "QToolButton", "frame_2", 0, 7, 1, 1},
-            {"label_7", "QLabel", "frame_2", 0, 8, 1, 1},
-            {"ImgNo", "QLineEdit", "frame_2", 0, 9, 1, 1},
-            {"ZoomIn", "QPushButton", "frame_2", 0, 10, 1, 1},
-            {"ResetScale", "QPushButton", "frame_2", 0, 11, 1, 1},
-            // values
-            {"label_3", "QLabel", "frame_13", 0, 0, 1, 1},
-            {"Value", "QLineEdit", "frame_13", 0, 2, 1, 1},
-            {"Position", "QLabel", "frame_13", 0, 3, 1, 1},
-            {"line_5", "QFrame", "frame_13", 0, 4, 1, 1},
-            {"label_6", "QLabel", "frame_13", 0, 5, 1, 1},
-            {"DarkValue", "QLabel", "frame_13", 0, 6, 1, 1},
-            {"line_6", "QFrame", "frame_13", 0, 7, 1, 1},
-            {"label_11", "QLabel", "frame_13", 0, 8, 1, 1},
-            {"EShiftFromStd", "QLabel", "frame_13", 0, 9, 1, 1},
-            {"label_4", "QLabel", "frame_13", 0, 10, 1, 1},
-            {"EShiftOnTbl", "QLabel", "frame_13", 0, 11, 1, 1},
-            // status
-            {"frame_14", "QFrame", "frame", 0, 0, 1, 1},
-            {"label_14", "QLabel", "frame_14", 0, 0, 1, 1},
-            {"BoxSize", "QLabel", "frame_14", 0, 1, 1, 1},
-            {"BatchCtrlB", "QPushButton", "frame", 0, 8, 1, 1},
-            {"CheckVals", "QPushButton", "frame", 0, 9, 1, 1},
-            // tool box pages
-            {"SaveImage", "QPushButton", "page_3", 0, 0, 1, 2},
-            {"SaveData", "QPushButton", "page_3", 1, 0, 1, 2},
-            {"SaveDataCfgB", "QPushButton", "page_3", 2, 0, 1, 1},
-            {"SaveFlatDark", "QPushButton", "page_3", 2, 1, 1, 1},
-            {"SaveEachSpectrum", "QPushButton", "page_5", 0, 0, 1, 1},
-            {"widget", "QWidget", "page_5", 1, 0, 1, 1},
-            {"SaveAsNormalizedXAFS", "QRadioButton", "widget", 0, 0, 1, 1},
-            {"SaveAsRawXAFS", "QRadioButton", "widget", 1, 0, 1, 1},
-            {"SaveAsRaw", "QRadioButton", "widget", 2, 0, 1, 1},
-            {"NormalizeEShift", "QPushButton", "page_4", 0, 0, 1, 2},
-            {"ShowProcImg", "QCheckBox", "page_4", 1, 0, 1, 1},
-            {"DeGlitch", "QPushButton", "page_4", 1, 1, 1, 1},
-            {"DeGlitchFactor", "QLineEdit", "page_4", 2, 0, 1, 2},
-            {"DeGlitchRatio", "QLineEdit", "page_4", 3, 0, 1, 2},
-            {"ExecFourierA", "QPushButton", "page", 0, 0, 1, 1},
-        };
-        for (const Row &r : rows)
-            QTest::newRow(r.name) << QString::fromLatin1(r.name) << QString::fromLatin1(r.cls)
-                                  << QString::fromLatin1(r.container) << r.r << r.c << r.rs << r.cs;
-    }
-
-    void cells()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, className);
-        QFETCH(QString, container);
-        QFETCH(int, row);
-        QFETCH(int, column);
-        QFETCH(int, rowSpan);
-        QFETCH(int, columnSpan);
-        Form &f = *shared;
-        QCOMPARE(formObjects(f.window, name).size(), 1);
-        // Labels and separators are never looked up; every other name must be unique in the
-        // whole window, file panels included, or a lookup by name could land in a panel.
-        if (!name.startsWith(QLatin1String("label")) && !name.startsWith(QLatin1String("line")))
-            QCOMPARE(f.window.findChildren<QObject *>(name).size(), 1);
-        QWidget *w = formWidget(f.window, name);
-        QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
-        QCOMPARE(w->parentWidget()->objectName(), container);
-        auto *grid = qobject_cast<QGridLayout *>(w->parentWidget()->layout());
-        QVERIFY(grid);
-        int r = -1, c = -1, rs = -1, cs = -1;
-        grid->getItemPosition(grid->indexOf(w), &r, &c, &rs, &cs);
-        QCOMPARE(QList<int>({r, c, rs, cs}), QList<int>({row, column, rowSpan, columnSpan}));
-    }
-
-    void spacersAndEmptyCells()
-    {
-        Form &f = *shared;
-        struct Spacer
-        {
-            QGridLayout *grid;
-            int row, column;
-            QSizePolicy::Policy policy;
-        };
-        const Spacer spacers[] = {
-            {f.ui.gridLayout_12, 4, 12, QSizePolicy::Expanding}, {f.ui.gridLayout_19, 0, 0, QSizePolicy::Expanding},
-            {f.ui.gridLayout_22, 0, 0, QSizePolicy::Expanding},  {f.ui.gridLayout_13, 0, 5, QSizePolicy::Expanding},
-            {f.ui.gridLayout_21, 0, 2, QSizePolicy::Expanding},  {f.ui.gridLayout_20, 0, 12, QSizePolicy::Preferred},
-        };
-        for (const Spacer &s : spacers) {
-            QLayoutItem *item = s.grid->itemAtPosition(s.row, s.column);
-            QVERIFY2(item && item->spacerItem(), qPrintable(s.grid->objectName()));
-            QCOMPARE(item->spacerItem()->sizeHint(), QSize(40, 20));
-            QCOMPARE(item->spacerItem()->sizePolicy().horizontalPolicy(), s.policy);
-        }
-        QVERIFY(!f.ui.gridLayout_20->itemAtPosition(0, 1));
-        for (int c = 1; c <= 7; ++c)
-            QVERIFY(!f.ui.gridLayout_3->itemAtPosition(0, c));
-        QCOMPARE(f.ui.gridLayout_5->count(), 1);
-        QCOMPARE(f.ui.gridLayout_8->count(), 2);
-        QCOMPARE(f.ui.gridLayout_18->count(), 4);
-    }
-
-    void layouts_data()
-    {
-        QTest::addColumn<QString>("layout");
-        QTest::addColumn<QString>("owner");
-        QTest::addColumn<QMargins>("margins");
-        QTest::addColumn<int>("hSpacing");
-        QTest::addColumn<int>("vSpacing");
-        // -1: the style's default, whatever a fresh grid on a fresh widget gets
-        const QMargins d(-1, -1, -1, -1);
-        const QMargins zero(0, 0, 0, 0);
-        const QMargins three(3, 3, 3, 3);
-        QTest::newRow("gridLayout") << "gridLayout"
-                                    << "centralwidget" << d << -1 << -1;
-        QTest::newRow("gridLayout_2") << "gridLayout_2"
-                                      << "frame001" << zero << 3 << 3;
-        QTest::newRow("gridLayout_12") << "gridLayout_12"
-                                       << "frame_7" << QMargins(6, 6, 6, 6) << 3 << 3;
-        QTest::newRow("gridLayout_13") << "gridLayout_13"
-                                       << "frame_8" << zero << 6 << 6;
-        QTest::newRow("gridLayout_6") << "gridLayout_6"
-                                      << "frame_4" << zero << -1 << -1;
-        QTest::newRow("gridLayout_7") << "gridLayout_7"
-                                      << "frame_5" << zero << -1 << -1;
-        QTest::newRow("gridLayout_19") << "gridLayout_19"
-                                       << "frame_12" << zero << -1 << -1;
-        QTest::newRow("gridLayout_22") << "gridLayout_22"
-                                       << "frame_15" << zero << -1 << -1;
-        QTest::newRow("gridLayout_5") << "gridLayout_5"
-                                      << "frame_3" << zero << 0 << 0;
-        QTest::newRow("gridLayout_17") << "gridLayout_17"
-                                       << "frame_11" << zero << -1 << -1;
-        QTest::newRow("gridLayout_8") << "gridLayout_8"
-                                      << "frame_6" << zero << 0 << 3;
-        QTest::newRow("gridLayout_18") << "gridLayout_18"
-                                       << "frame_10" << zero << -1 << -1;
-        QTest::newRow("gridLayout_4") << "gridLayout_4"
-                                      << "frame_2" << three << 3 << 3;
-        QTest::newRow("gridLayout_20") << "gridLayout_20"
-                                       << "frame_13" << three << -1 << -1;
-        QTest::newRow("gridLayout_3") << "gridLayout_3"
-                                      << "frame" << zero << 3 << 3;
-        QTest::newRow("gridLayout_21") << "gridLayout_21"
-                                       << "frame_14" << three << -1 << -1;
-        QTest::newRow("gridLayout_16") << "gridLayout_16"
-                                       << "frame_9" << QMargins(0, 0, 0, -1) << -1 << -1;
-        QTest::newRow("Save Img/Data page") << ""
-                                            << "page_3" << three << 3 << 3;
-        QTest::newRow("Save Proc. Data page") << ""
-                                              << "page_5" << three << 3 << 3;
-        QTest::newRow("radio column") << ""
-                                      << "widget" << zero << 3 << 3;
-        QTest::newRow("DeGlitch page") << ""
-                                       << "page_4" << three << 3 << 3;
-        QTest::newRow("Extra page") << ""
-                                    << "page" << d << -1 << -1;
-    }
-
-    void layouts()
-    {
-        QFETCH(QString, layout);
-        QFETCH(QString, owner);
-        QFETCH(QMargins, margins);
-        QFETCH(int, hSpacing);
-        QFETCH(int, vSpacing);
-        QWidget top;
-        QWidget ref(&top);
-        QGridLayout refGrid(&ref);
-        const QMargins dm = refGrid.contentsMargins();
-        auto orDefault = [](int v, int def) { return v < 0 ? def : v; };
-
-        Form &f = *shared;
-        QWidget *w = formWidget(f.window, owner);
-        QVERIFY(w);
-        auto *grid = qobject_cast<QGridLayout *>(w->layout());
-        QVERIFY(grid);
-        if (!layout.isEmpty())
-            QCOMPARE(grid->objectName(), layout);
-        const QMargins expected(orDefault(margins.left(), dm.left()), orDefault(margins.top(), dm.top()),
-                                orDefault(margins.right(), dm.right()), orDefault(margins.bottom(), dm.bottom()));
-        QCOMPARE(grid->contentsMargins(), expected);
-        QCOMPARE(grid->horizontalSpacing(), orDefault(hSpacing, refGrid.horizontalSpacing()));
-        QCOMPARE(grid->verticalSpacing(), orDefault(vSpacing, refGrid.verticalSpacing()));
-    }
-
-    void frames_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("shape");
-        QTest::addColumn<int>("shadow");
-        for (const char *n :
-             {"frame_7", "frame_3", "frame_2", "frame_13", "frame_14", "dispA", "VCross", "HCross", "CBar"})
-            QTest::newRow(n) << n << int(QFrame::StyledPanel) << int(QFrame::Raised);
-        for (const char *n :
-             {"frame001", "frame_8", "frame_11", "frame_6", "frame_10", "frame_9", "frame_4", "frame_5", "frame_12",
-              "frame_15", "frame", "SelectI1Files", "SelectI0Files", "TotalI0ofI1XAFS", "TotalI0ofI0XAFS"})
-            QTest::newRow(n) << n << int(QFrame::NoFrame) << -1;
-        for (const char *n : {"line_3", "line_2"})
-            QTest::newRow(n) << n << int(QFrame::HLine) << int(QFrame::Sunken);
-        for (const char *n : {"line_10", "line_8", "line_4", "line", "line_5", "line_6"})
-            QTest::newRow(n) << n << int(QFrame::VLine) << int(QFrame::Sunken);
-    }
-
-    void frames()
-    {
-        QFETCH(QString, name);
-        QFETCH(int, shape);
-        QFETCH(int, shadow);
-        Form &f = *shared;
-        auto *frame = qobject_cast<QFrame *>(formWidget(f.window, name));
-        QVERIFY(frame);
-        QCOMPARE(int(frame->frameShape()), shape);
-        if (shadow >= 0)
-            QCOMPARE(int(frame->frameShadow()), shadow);
-    }
-
-    void sizes_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QSize>("minimum");
-        QTest::addColumn<QSize>("maximum");
-        QTest::addColumn<int>("hPolicy");
-        QTest::addColumn<int>("vPolicy");
-        QTest::addColumn<int>("hStretch");
-        const int M = QWIDGETSIZE_MAX;
-        const QSize none(0, 0);
-        const QSize open(M, M);
-        const int P = QSizePolicy::Preferred, E = QSizePolicy::Expanding, X = QSizePolicy::Maximum,
-                  F = QSizePolicy::Fixed, N = noPolicy;
-        QTest::newRow("dispA") << "dispA" << QSize(600, 600) << open << E << E << 0;
-        QTest::newRow("VCross") << "VCross" << QSize(100, 0) << open << N << E << 0;
-        QTest::newRow("HCross") << "HCross" << QSize(0, 100) << open << N << N << 0;
-        QTest::newRow("CBar") << "CBar" << QSize(20, 0) << open << N << E << 0;
-        QTest::newRow("CBarAll") << "CBarAll" << QSize(0, 30) << QSize(18, M) << F << N << 0;
-        QTest::newRow("SelectI1Files") << "SelectI1Files" << QSize(0, 10) << open << N << N << 0;
-        QTest::newRow("SelectI0Files") << "SelectI0Files" << QSize(0, 10) << open << N << N << 0;
-        QTest::newRow("frame001") << "frame001" << none << open << P << X << 0;
-        QTest::newRow("frame_3") << "frame_3" << none << open << E << E << 0;
-        QTest::newRow("frame_11") << "frame_11" << none << open << P << E << 0;
-        QTest::newRow("frame_6") << "frame_6" << none << open << X << P << 0;
-        QTest::newRow("frame_9") << "frame_9" << none << open << X << X << 0;
-        QTest::newRow("ClearDark") << "ClearDark" << none << QSize(50, M) << N << N << 0;
-        QTest::newRow("ShowBG") << "ShowBG" << none << QSize(50, M) << N << N << 0;
-        QTest::newRow("SuggestingElm") << "SuggestingElm" << none << QSize(30, M) << N << N << 0;
-        QTest::newRow("SuggestingEdge") << "SuggestingEdge" << none << QSize(40, M) << N << N << 0;
-        QTest::newRow("SuggestingEeV") << "SuggestingEeV" << QSize(70, 0) << open << N << N << 0;
-        QTest::newRow("DPreE") << "DPreE" << none << QSize(40, M) << N << N << 0;
-        QTest::newRow("DPostS") << "DPostS" << none << QSize(40, M) << N << N << 0;
-        QTest::newRow("ThJumpSigma") << "ThJumpSigma" << none << QSize(40, M) << N << N << 0;
-        for (const char *n : {"ShowTavrinel", "ShowImgProc", "OpenCalibCtrl", "ShowAnalyzer"})
-            QTest::newRow(n) << n << none << open << X << F << 0;
-        QTest::newRow("HWidth") << "HWidth" << none << QSize(40, M) << X << F << 1;
-        QTest::newRow("VWidth") << "VWidth" << none << QSize(40, M) << X << F << 1;
-        QTest::newRow("ImgNo") << "ImgNo" << QSize(10, 0) << QSize(60, M) << X << F << 1;
-        QTest::newRow("ZoomIn") << "ZoomIn" << none << QSize(80, M) << N << N << 0;
-        for (const char *n : {"Position", "DarkValue", "EShiftFromStd", "EShiftOnTbl"})
-            QTest::newRow(n) << n << none << open << N << N << 2;
-        QTest::newRow("SaveDataCfgB") << "SaveDataCfgB" << QSize(10, 0) << open << N << N << 0;
-        QTest::newRow("NormalizeEShift") << "NormalizeEShift" << QSize(30, 0) << open << N << N << 0;
-    }
-
-    void sizes()
-    {
-        QFETCH(QString, name);
-        QFETCH(QSize, minimum);
-        QFETCH(QSize, maximum);
-        QFETCH(int, hPolicy);
-        QFETCH(int, vPolicy);
-        QFETCH(int, hStretch);
-        Form &f = *shared;
-        QWidget *w = formWidget(f.window, name);
-        QVERIFY(w);
-        QCOMPARE(w->minimumSize(), minimum);
-        QCOMPARE(w->maximumSize(), maximum);
-        if (hPolicy != noPolicy)
-            QCOMPARE(int(w->sizePolicy().horizontalPolicy()), hPolicy);
-        if (vPolicy != noPolicy)
-            QCOMPARE(int(w->sizePolicy().verticalPolicy()), vPolicy);
-        QCOMPARE(w->sizePolicy().horizontalStretch(), hStretch);
-    }
-
-    void texts_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("right");
-        struct Row
-        {
-            const char *name, *text;
-            bool right;
-        };
-        const Row rows[] = {
-            {"UseI0", "Use", false},
-            {"FluoType", "Fluo. Type", false},
-            {"SelectDark", "Dark Data", false},
-            {"ClearDark", "Clear", false},
-            {"DarkFileName", "", false},
-            {"SelectBG", "BG Data", false},
-            {"ShowBG", "Show", false},
-            {"label_12", "Total I0 of I1", false},
-            {"label_13", "Total I0 of I0", false},
-            {"UseSuggestElm", "Suggest Elm.", false},
-            {"SuggestingElm", "Cu", false},
-            {"SuggestingEeV", "0", true},
-            {"label_15", "[eV]", false},
-            {"label_8", "dPreE", false},
-            {"DPreE", "-20", true},
-            {"label_9", "dPostS", false},
-            {"DPostS", "20", true},
-            {"label_10", "[eV]", false},
-            {"label_16", "Th. Jmp.", false},
-            {"ThJumpSigma", "1", true},
-            {"label_17", "sgm.", false},
-            {"label_5", "Img. Select :", false},
-            {"ShowData", "Data", false},
-            {"ShowI0", "I0", false},
-            {"ShowShiftMap", "Shift", false},
-            {"ShowResAnalysis", "Res. Analysis", false},
-            {"ShowTavrinel", "Show Spectrum", false},
-            {"ShowImgProc", "Show Img. Proc.", false},
-            {"OpenCalibCtrl", "Show Cali. Ctrl.", false},
-            {"ShowAnalyzer", "Show Analyzer", false},
-            {"ShowAnalyzer2", "Show Analyser2", false},
-            {"label", "xw", false},
-            {"HWidth", "10", true},
-            {"label_2", "yw", false},
-            {"VWidth", "10", true},
-            {"Prev", "...", false},
-            {"Next", "...", false},
-            {"label_7", "Img. No.", false},
-            {"ImgNo", "0", true},
-            {"ZoomIn", "Zoom in", false},
-            {"ResetScale", "Reset Scale", false},
-            {"label_3", "Val:", false},
-            {"Value", "0.0", true},
-            {"Position", "(0,0)", true},
-            {"label_6", "Dark : ", false},
-            {"DarkValue", "0.0", true},
-            {"label_11", "   dE from Std.: ", false},
-            {"EShiftFromStd", "0.0", true},
-            {"label_4", "    from Tbl.: ", false},
-            {"EShiftOnTbl", "0.0", true},
-            {"label_14", "Selected Area", false},
-            {"BoxSize", "", false},
-            {"BatchCtrlB", "Batch Ctrl.", false},
-            {"CheckVals", "Chk Vals", false},
-            {"SaveImage", "Save Image", false},
-            {"SaveData", "Save Data", false},
-            {"SaveDataCfgB", "Cfg.", false},
-            {"SaveFlatDark", "Save Flat Dark", false},
-            {"SaveEachSpectrum", "Save Each Spectrum", false},
-            {"SaveAsNormalizedXAFS", "Normalized XAFS", false},
-            {"SaveAsRawXAFS", "Raw XAFS", false},
-            {"SaveAsRaw", "Raw", false},
-            {"NormalizeEShift", "NES", false},
-            {"ShowProcImg", "", false},
-            {"DeGlitch", "de Glitch", false},
-            {"DeGlitchFactor", "2.0", true},
-            {"DeGlitchRatio", "0.1", true},
-            {"ExecFourierA", "Exec F.A.", false},
-        };
-        for (const Row &r : rows)
-            QTest::newRow(r.name) << QString::fromLatin1(r.name) << QString::fromLatin1(r.text) << r.right;
-    }
-
-    void texts()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, text);
-        QFETCH(bool, right);
-        Form &f = *shared;
-        QWidget *w = formWidget(f.window, name);
-        QVERIFY(w);
-        QCOMPARE(w->property("text").toString(), text);
-        const QVariant alignment = w->property("alignment");
-        if (right)
-            QCOMPARE(Qt::Alignment(alignment.toInt()), rightAligned);
-        else if (alignment.isValid())
-            QVERIFY(!(Qt::Alignment(alignment.toInt()) & Qt::AlignRight));
-    }
-
-    void initialStates()
-    {
-        Form f;
-        const Ui_Body &ui = f.ui;
-        QVERIFY(ui.UseI0->isChecked());
-        QVERIFY(!ui.FluoType->isChecked());
-        QVERIFY(!ui.UseSuggestElm->isChecked());
-        QVERIFY(!ui.ShowProcImg->isChecked());
-
-        const QList<QRadioButton *> views {ui.ShowData, ui.ShowI0, ui.ShowShiftMap, ui.ShowResAnalysis};
-        const QList<QRadioButton *> exports {ui.SaveAsNormalizedXAFS, ui.SaveAsRawXAFS, ui.SaveAsRaw};
-        for (const QList<QRadioButton *> &group : {views, exports}) {
-            int checked = 0;
-            for (QRadioButton *b : group)
-                checked += b->isChecked() ? 1 : 0;
-            QCOMPARE(checked, 1);
-        }
-        QVERIFY(ui.ShowData->isChecked());
-        QVERIFY(ui.SaveAsNormalizedXAFS->isChecked());
-        // exclusive among themselves: choosing another view drops the first
-        ui.ShowShiftMap->click();
-        QVERIFY(!ui.ShowData->isChecked());
-        QVERIFY(ui.SaveAsNormalizedXAFS->isChecked());
-
-        QCOMPARE(ui.SuggestingEdge->count(), 4);
-        QStringList edges;
-        for (int i = 0; i < ui.SuggestingEdge->count(); ++i)
-            edges << ui.SuggestingEdge->itemText(i);
-        QCOMPARE(edges, QStringList({"K", "L1", "L2", "L3"}));
-        QCOMPARE(ui.SuggestingEdge->currentIndex(), 0);
-
-        QVERIFY(ui.ImgNo->isReadOnly());
-        QCOMPARE(ui.ImgNo->toolTip(), QStringLiteral("<html><head/><body><p>AAAAA</p></body></html>"));
-        QCOMPARE(ui.ImgNo->styleSheet(), paleYellow);
-        QCOMPARE(ui.Value->styleSheet(), paleYellow);
-        QVERIFY(!ui.Value->isReadOnly());
-        QCOMPARE(ui.NormalizeEShift->toolTip(),
-                 QStringLiteral("<html><head/><body><p>Deglitch E-Shift Map</p></body></html>"));
-        QCOMPARE(ui.DeGlitch->toolTip(),
-                 QStringLiteral("<html><head/><body><p>Deglitch Selected Map</p></body></html>"));
-
-        QCOMPARE(ui.Prev->arrowType(), Qt::LeftArrow);
-        QCOMPARE(ui.Next->arrowType(), Qt::RightArrow);
-        QCOMPARE(ui.SeekBar->orientation(), Qt::Horizontal);
-        QCOMPARE(ui.SeekBar->minimum(), 0);
-        QCOMPARE(ui.SeekBar->maximum(), 99);
-        QCOMPARE(ui.CBarAll->textHolder.text(), QStringLiteral("B"));
-
-        QCOMPARE(ui.ToolBox->count(), 4);
-        QCOMPARE(ui.ToolBox->currentIndex(), 0);
-        const QList<QWidget *> pages {ui.page_3, ui.page_5, ui.page_4, ui.page};
-        const QStringList titles {"Save Img/Data", "Save Proc. Data", "DeGlitch", "Extra"};
-        for (int i = 0; i < 4; ++i) {
-            QCOMPARE(ui.ToolBox->widget(i), pages[i]);
-            QCOMPARE(ui.ToolBox->itemText(i), titles[i]);
-        }
-    }
-
-    void imageViewKeepsItsMinimum()
-    {
-        Form f;
-        f.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-        f.window.resize(100, 100);
-        QCoreApplication::processEvents();
-        QVERIFY(f.ui.dispA->width() >= 600);
-        QVERIFY(f.ui.dispA->height() >= 600);
-    }
-
-    void japanese_data()
-    {
-        QTest::addColumn<QString>("source");
-        QTest::addColumn<QString>("translation");
-        QTest::newRow("title") << "Sorbentine" << QStringLiteral("Sorbentine（ソルベンティン）");
-        QTest::newRow("batch") << "Batch Ctrl." << QStringLiteral("バッチ制御");
-        QTest::newRow("clear as in the panels") << "Clear" << QStringLiteral("消去");
-        QTest::newRow("set all") << "Set All" << QStringLiteral("一括適用");
-        QTest::newRow("I1 select") << "I1 Data" << QStringLiteral("I1 データ");
-        QTest::newRow("I0 select") << "I0 Data" << QStringLiteral("I0 データ");
-        QTest::newRow("spectrum view") << "Spectrum at the position" << QStringLiteral("現在位置のスペクトル");
-        QTest::newRow("BG picker") << "BG File" << QStringLiteral("バックグラウンドファイル");
-        QTest::newRow("BG view") << "BG Specturm" << QStringLiteral("バックグラウンドスペクトル");
-        // numbers, units and symbols stay as they are
-        for (const char *s :
-             {"10", "0", "-20", "20", "1", "Cu", "2.0", "0.1", "0.0", "[eV]", "xw", "yw", "...", "K", "B"})
-            QTest::newRow(s) << s << s;
-    }
-
-    void japanese()
-    {
-        QFETCH(QString, source);
-        QFETCH(QString, translation);
-        QTranslator translator;
-        QVERIFY(installTranslation(translator));
-        QCOMPARE(QCoreApplication::translate("Body", source.toUtf8().constData()), translation);
-        QCoreApplication::removeTranslator(&translator);
-    }
-
-    void japaneseForm()
-    {
-        QTranslator translator;
-        QVERIFY(installTranslation(translator));
-        Form f;
-        QCoreApplication::removeTranslator(&translator);
-        QCOMPARE(f.window.windowTitle(), QStringLiteral("Sorbentine（ソルベンティン）"));
-        QCOMPARE(f.ui.ShowTavrinel->text(), QStringLiteral("スペクトル表示"));
-        QCOMPARE(f.ui.ToolBox->itemText(0), QStringLiteral("画像/データ保存"));
-        QCOMPARE(f.ui.DeGlitch->toolTip(),
-                 QStringLiteral("<html><head/><body><p>選択中のマップのグリッチ除去</p></body></html>"));
-        QCOMPARE(f.ui.HWidth->text(), QStringLiteral("10"));
-        QCOMPARE(f.ui.ImgNo->toolTip(), QStringLiteral("<html><head/><body><p>AAAAA</p></body></html>"));
-        // retranslating without the catalogue brings the English texts back
-        f.ui.retranslateUi(&f.window);
-        QCOMPARE(f.ui.ShowTavrinel->text(), QStringLiteral("Show Spectrum"));
-        QCOMPARE(f.window.windowTitle(), QStringLiteral("Sorbentine"));
+        if (!body)
+            body = new Body(nullptr);
+        return body;
     }
 };
+
+void TestBodyForm::initTestCase()
+{
+    initTestGlobals();
+    rejectModalDialogs();
+    QVERIFY(dir.isValid());
+    DataRoot = dir.path();
+}
+
+void TestBodyForm::cleanupTestCase()
+{
+    delete body;
+    body = nullptr;
+}
+
+void TestBodyForm::metatypes_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("typeId"); // 0: only the name is checked
+    QTest::addColumn<int>("size");
+
+    QTest::newRow("XafsSpectrum") << QByteArray("XafsSpectrum") << qMetaTypeId<XafsSpectrum>()
+                                  << int(sizeof(XafsSpectrum));
+    QTest::newRow("SuggestElm") << QByteArray("SuggestElm") << qMetaTypeId<SuggestElm>() << int(sizeof(SuggestElm));
+    QTest::newRow("QVector<LCFReference*>")
+        << QByteArray("QVector<LCFReference*>") << 0 << int(sizeof(QVector<void *>));
+    QTest::newRow("QVector<ElemCtrl*>") << QByteArray("QVector<ElemCtrl*>") << 0 << int(sizeof(QVector<void *>));
+    QTest::newRow("XafsSpectrum*") << QByteArray("XafsSpectrum*") << qMetaTypeId<XafsSpectrum *>()
+                                   << int(sizeof(void *));
+    QTest::newRow("CmdLine") << QByteArray("CmdLine") << qMetaTypeId<CmdLine>() << int(sizeof(CmdLine));
+    QTest::newRow("AElemsConds*") << QByteArray("AElemsConds*") << 0 << int(sizeof(void *));
+}
+
+void TestBodyForm::metatypes()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(int, typeId);
+    QFETCH(int, size);
+    sharedBody();
+    const int id = QMetaType::type(name.constData());
+    QVERIFY2(id != QMetaType::UnknownType, name.constData());
+    if (typeId != 0)
+        QCOMPARE(id, typeId);
+    QCOMPARE(QMetaType::sizeOf(id), size);
+}
+
+void TestBodyForm::formWidgets_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("className");
+    QTest::addColumn<QByteArray>("property"); // empty: the class alone
+    QTest::addColumn<QVariant>("expected");
+
+    auto add = [](const char *name, const char *cls, const char *prop = "", const QVariant &v = QVariant()) {
+        QTest::addRow("%s %s", name, *prop ? prop : "class")
+            << QString::fromLatin1(name) << QByteArray(cls) << QByteArray(prop) << v;
+    };
+    const int right = int(Qt::AlignRight | Qt::AlignVCenter);
+    const int hline = int(QFrame::HLine);
+    const int vline = int(QFrame::VLine);
+    const QString yellow = QStringLiteral("background-color: rgb(255, 255, 222);");
+
+    // File group.
+    add("SelectI1Files", "SelectDataFiles");
+    add("SelectI1Files/Select", "QPushButton", "text", "I1 Data");
+    add("line_10", "QFrame", "frameShape", vline);
+    add("frame_4", "QFrame");
+    add("line_3", "QFrame", "frameShape", hline);
+    add("UseI0", "QCheckBox", "text", "Use");
+    add("UseI0", "QCheckBox", "checked", true);
+    add("SelectI0Files", "SelectDataFiles");
+    add("SelectI0Files/Select", "QPushButton", "text", "I0 Data");
+    add("line_2", "QFrame", "frameShape", hline);
+    add("FluoType", "QCheckBox", "text", "Fluo. Type");
+    add("FluoType", "QCheckBox", "checked", false);
+    add("line_8", "QFrame", "frameShape", vline);
+    add("SelectDark", "QPushButton", "text", "Dark Data");
+    add("ClearDark", "QPushButton", "text", "Clear");
+    add("ClearDark", "QPushButton", "maximumWidth", 50);
+    add("DarkFileName", "QLabel", "text", "");
+    add("SelectBG", "QPushButton", "text", "BG Data");
+    add("ShowBG", "QPushButton", "text", "Show");
+    add("ShowBG", "QPushButton", "maximumWidth", 50);
+    add("line_4", "QFrame", "frameShape", vline);
+    add("label_12", "QLabel", "text", "Total I0 of I1");
+    add("TotalI0ofI1XAFS", "XafsFileSelect");
+    add("TotalI0ofI1XAFS/Select", "QPushButton", "maximumWidth", 50);
+    add("TotalI0ofI1XAFS/Clear", "QPushButton", "maximumWidth", 50);
+    add("label_13", "QLabel", "text", "Total I0 of I0");
+    add("TotalI0ofI0XAFS", "XafsFileSelect");
+    add("TotalI0ofI0XAFS/Select", "QPushButton", "maximumWidth", 50);
+
+    // Suggestion block.
+    add("frame_5", "QFrame");
+    add("UseSuggestElm", "QCheckBox", "text", "Suggest Elm.");
+    add("UseSuggestElm", "QCheckBox", "checked", false);
+    add("SuggestingElm", "QLineEdit", "text", "Cu");
+    add("SuggestingElm", "QLineEdit", "maximumWidth", 30);
+    add("SuggestingEdge", "QComboBox", "items", QStringList {"K", "L1", "L2", "L3"});
+    add("SuggestingEdge", "QComboBox", "currentIndex", 0);
+    add("SuggestingEdge", "QComboBox", "maximumWidth", 40);
+    // Cu K from the edge table, 8.98436029 keV, written with 6 significant digits.
+    add("SuggestingEeV", "QLineEdit", "text", "8984.36");
+    add("SuggestingEeV", "QLineEdit", "minimumWidth", 70);
+    add("SuggestingEeV", "QLineEdit", "alignment", right);
+    add("label_15", "QLabel", "text", "[eV]");
+    add("frame_12", "QFrame");
+    add("label_8", "QLabel", "text", "dPreE");
+    add("DPreE", "QLineEdit", "text", "-20");
+    add("DPreE", "QLineEdit", "maximumWidth", 40);
+    add("DPreE", "QLineEdit", "alignment", right);
+    add("label_9", "QLabel", "text", "dPostS");
+    add("DPostS", "QLineEdit", "text", "20");
+    add("DPostS", "QLineEdit", "alignment", right);
+    add("label_10", "QLabel", "text", "[eV]");
+    add("frame_15", "QFrame");
+    add("label_16", "QLabel", "text", "Th. Jmp.");
+    add("ThJumpSigma", "QLineEdit", "text", "1");
+    add("ThJumpSigma", "QLineEdit", "alignment", right);
+    add("label_17", "QLabel", "text", "sgm.");
+
+    // View-selector row.
+    add("label_5", "QLabel", "text", "Img. Select :");
+    add("ShowData", "QRadioButton", "text", "Data");
+    add("ShowData", "QRadioButton", "checked", true);
+    add("ShowI0", "QRadioButton", "text", "I0");
+    add("ShowI0", "QRadioButton", "checked", false);
+    add("ShowShiftMap", "QRadioButton", "text", "Shift");
+    add("ShowShiftMap", "QRadioButton", "checked", false);
+    add("ShowResAnalysis", "QRadioButton", "text", "Res. Analysis");
+    add("ShowResAnalysis", "QRadioButton", "checked", false);
+    add("ShowTavrinel", "QPushButton", "text", "Show Spectrum");
+    add("ShowImgProc", "QPushButton", "text", "Show Img. Proc.");
+    add("OpenCalibCtrl", "QPushButton", "text", "Show Cali. Ctrl.");
+    add("ShowAnalyzer", "QPushButton", "text", "Show Analyzer");
+    add("ShowAnalyzer2", "QPushButton", "text", "Show Analyser2");
+
+    // Navigation row.
+    add("label", "QLabel", "text", "xw");
+    add("HWidth", "QLineEdit", "text", "10");
+    add("HWidth", "QLineEdit", "maximumWidth", 40);
+    add("HWidth", "QLineEdit", "alignment", right);
+    add("label_2", "QLabel", "text", "yw");
+    add("VWidth", "QLineEdit", "text", "10");
+    add("VWidth", "QLineEdit", "alignment", right);
+    add("line", "QFrame", "frameShape", vline);
+    add("Prev", "QToolButton", "text", "...");
+    add("Prev", "QToolButton", "arrowType", int(Qt::LeftArrow));
+    add("SeekBar", "QSlider", "orientation", int(Qt::Horizontal));
+    add("Next", "QToolButton", "text", "...");
+    add("Next", "QToolButton", "arrowType", int(Qt::RightArrow));
+    add("label_7", "QLabel", "text", "Img. No.");
+    add("ImgNo", "QLineEdit", "text", "0");
+    add("ImgNo", "QLineEdit", "readOnly", true);
+    add("ImgNo", "QLineEdit", "toolTip", "<html><head/><body><p>AAAAA</p></body></html>");
+    add("ImgNo", "QLineEdit", "styleSheet", yellow);
+    add("ImgNo", "QLineEdit", "minimumWidth", 10);
+    add("ImgNo", "QLineEdit", "maximumWidth", 60);
+    add("ImgNo", "QLineEdit", "alignment", right);
+    add("ZoomIn", "QPushButton", "text", "Zoom in");
+    add("ZoomIn", "QPushButton", "maximumWidth", 80);
+    add("ResetScale", "QPushButton", "text", "Reset Scale");
+
+    // Value row.
+    add("label_3", "QLabel", "text", "Val:");
+    add("Value", "QLineEdit", "text", "0.0");
+    add("Value", "QLineEdit", "styleSheet", yellow);
+    add("Value", "QLineEdit", "alignment", right);
+    add("Position", "QLabel", "text", "(0,0)");
+    add("Position", "QLabel", "alignment", right);
+    add("line_5", "QFrame", "frameShape", vline);
+    add("label_6", "QLabel", "text", "Dark : ");
+    add("DarkValue", "QLabel", "text", "0.0");
+    add("DarkValue", "QLabel", "alignment", right);
+    add("line_6", "QFrame", "frameShape", vline);
+    add("label_11", "QLabel", "text", "   dE from Std.: ");
+    add("EShiftFromStd", "QLabel", "text", "0.0");
+    add("EShiftFromStd", "QLabel", "alignment", right);
+    add("label_4", "QLabel", "text", "    from Tbl.: ");
+    add("EShiftOnTbl", "QLabel", "text", "0.0");
+    add("EShiftOnTbl", "QLabel", "alignment", right);
+
+    // Status row.
+    add("frame_14", "QFrame");
+    add("label_14", "QLabel", "text", "Selected Area");
+    add("BoxSize", "QLabel", "text", "");
+    add("BatchCtrlB", "QPushButton", "text", "Batch Ctrl.");
+    add("CheckVals", "QPushButton", "text", "Chk Vals");
+
+    // Tool box.
+    add("ToolBox", "QToolBox", "itemTexts", QStringList {"Save Img/Data", "Save Proc. Data", "DeGlitch", "Extra"});
+    add("ToolBox", "QToolBox", "currentIndex", 0);
+    add("page_3", "QWidget");
+    add("SaveImage", "QPushButton", "text", "Save Image");
+    add("SaveData", "QPushButton", "text", "Save Data");
+    add("SaveDataCfgB", "QPushButton", "text", "Cfg.");
+    add("SaveDataCfgB", "QPushButton", "minimumWidth", 10);
+    add("SaveFlatDark", "QPushButton", "text", "Save Flat Dark");
+    add("page_5", "QWidget");
+    add("SaveEachSpectrum", "QPushButton", "text", "Save Each Spectrum");
+    add("widget", "QWidget");
+    add("SaveAsNormalizedXAFS", "QRadioButton", "text", "Normalized XAFS");
+    add("SaveAsNormalizedXAFS", "QRadioButton", "checked", true);
+    add("SaveAsRawXAFS", "QRadioButton", "text", "Raw XAFS");
+    add("SaveAsRawXAFS", "QRadioButton", "checked", false);
+    add("SaveAsRaw", "QRadioButton", "text", "Raw");
+    add("SaveAsRaw", "QRadioButton", "checked", false);
+    add("page_4", "QWidget");
+    add("NormalizeEShift", "QPushButton", "text", "NES");
+    add("NormalizeEShift", "QPushButton", "toolTip", "<html><head/><body><p>Deglitch E-Shift Map</p></body></html>");
+    add("NormalizeEShift", "QPushButton", "minimumWidth", 30);
+    add("ShowProcImg", "QCheckBox", "text", "");
+    add("ShowProcImg", "QCheckBox", "checked", false);
+    add("DeGlitch", "QPushButton", "text", "de Glitch");
+    add("DeGlitch", "QPushButton", "toolTip", "<html><head/><body><p>Deglitch Selected Map</p></body></html>");
+    add("DeGlitchFactor", "QLineEdit", "text", "2.0");
+    add("DeGlitchFactor", "QLineEdit", "alignment", right);
+    add("DeGlitchRatio", "QLineEdit", "text", "0.1");
+    add("DeGlitchRatio", "QLineEdit", "alignment", right);
+    add("page", "QWidget");
+    add("ExecFourierA", "QPushButton", "text", "Exec F.A.");
+
+    // Outside the tables.
+    add("centralwidget", "QWidget");
+    add("frame001", "QFrame");
+    add("frame_7", "QFrame");
+    add("frame_8", "QFrame");
+    add("frame_3", "QFrame");
+    add("dispA", "ImgDispA");
+    add("dispA", "ImgDispA", "minimumSize", QSize(600, 600));
+    add("frame_11", "QFrame");
+    add("VCross", "CrossSView");
+    add("VCross", "CrossSView", "minimumWidth", 100);
+    add("frame_6", "QFrame");
+    add("CBar", "ColorBar");
+    add("CBar", "ColorBar", "minimumWidth", 20);
+    add("CBarAll", "VPushButton");
+    add("frame_10", "QFrame");
+    add("HCross", "CrossSView");
+    add("HCross", "CrossSView", "minimumHeight", 100);
+    add("frame_2", "QFrame");
+    add("frame_13", "QFrame");
+    add("frame", "QFrame");
+    add("frame_9", "QFrame");
+    add("menubar", "QMenuBar");
+}
+
+void TestBodyForm::formWidgets()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, className);
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, expected);
+
+    QObject *o = formObject(sharedBody(), name);
+    QVERIFY2(o, qPrintable(QStringLiteral("no single object named %1").arg(name)));
+    QCOMPARE(QByteArray(o->metaObject()->className()), className);
+    if (!property.isEmpty())
+        QCOMPARE(formProperty(o, property), expected);
+}
+
+void TestBodyForm::windowFrame()
+{
+    sharedBody();
+    QCOMPARE(body->objectName(), QStringLiteral("Body"));
+    QCOMPARE(body->windowTitle(), QStringLiteral("Sorbentine"));
+    QCOMPARE(body->size(), QSize(986, 993));
+    QCOMPARE(body->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
+    QCOMPARE(body->sizePolicy().verticalPolicy(), QSizePolicy::Maximum);
+    QCOMPARE(body->centralWidget(), body->centralwidget);
+    QVERIFY(body->menuBar()->actions().isEmpty());
+    QVERIFY(body->findChildren<QToolBar *>().isEmpty());
+    QVERIFY(body->findChildren<QStatusBar *>().isEmpty());
+    QCOMPARE(currentColorBar, body->CBar);
+    // The rotated button shows the caption it holds.
+    QCOMPARE(body->CBarAll->textHolder.text(), QStringLiteral("Set All"));
+    QCOMPARE(body->imgW, -1);
+    QCOMPARE(body->imgH, -1);
+    QCOMPARE(body->cx, 0);
+    QCOMPARE(body->cy, 0);
+    QVERIFY(body->dark == nullptr);
+    QCOMPARE(body->energyShiftMap.name, QStringLiteral("a2d esm"));
+    QVERIFY(body->energyShiftMap.data == nullptr);
+    QCOMPARE(body->dispModeGroup.id(body->ShowData), 0);
+    QCOMPARE(body->dispModeGroup.id(body->ShowI0), 1);
+    QCOMPARE(body->dispModeGroup.id(body->ShowShiftMap), 2);
+    QCOMPARE(body->dispModeGroup.id(body->ShowResAnalysis), 3);
+    QCOMPARE(body->SelectI1Files->eofSetup->windowTitle(), QStringLiteral("I1 Data"));
+    QCOMPARE(body->SelectI0Files->eofSetup->windowTitle(), QStringLiteral("I0 Data"));
+}
+
+void TestBodyForm::showAnalyzer2Setting_data()
+{
+    QTest::addColumn<bool>("setting");
+    QTest::newRow("off") << false;
+    QTest::newRow("on") << true;
+}
+
+void TestBodyForm::showAnalyzer2Setting()
+{
+    QFETCH(bool, setting);
+    const bool saved = ShowAnalyzer2Button;
+    ShowAnalyzer2Button = setting;
+    Body b(nullptr);
+    ShowAnalyzer2Button = saved;
+
+    QCOMPARE(b.ShowAnalyzer2->isHidden(), !setting);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QCOMPARE(b.ShowAnalyzer2->isVisible(), setting);
+    // The setting is read when the window is built, not later.
+    ShowAnalyzer2Button = !setting;
+    QCOMPARE(b.ShowAnalyzer2->isVisible(), setting);
+    ShowAnalyzer2Button = saved;
+}
+
+void TestBodyForm::windowsAfterConstruction()
+{
+    sharedBody();
+    QVERIFY(body->spectrumView->isVisible());
+    QCOMPARE(body->spectrumView->windowTitle(), QStringLiteral("Spectrum at the position"));
+    QCOMPARE(body->windows, QVector<QWidget *> {body->spectrumView});
+    QCOMPARE(body->bgView.windowTitle(), QStringLiteral("BG Specturm"));
+    QVERIFY(!body->bgView.Normalized->isChecked());
+    QVERIFY(body->bgView.autoScale);
+    QCOMPARE(body->bgFileSelect.windowTitle(), QStringLiteral("BG File"));
+    for (const char *name :
+         {"batchCtrl", "calibCtrl", "analyzer", "analyzer2", "imgProc", "saveDataCfg", "bgFileSelect", "bgView",
+          "darkDialog", "saveImageDialog", "saveDataDialog", "saveEachDialog"}) {
+        QWidget *w = windowNamed(*body, QString::fromLatin1(name));
+        QVERIFY2(w && !w->isVisible(), name);
+    }
+    QCOMPARE(body->darkDialog.fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(body->darkDialog.acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(body->darkDialog.nameFilters(),
+             QStringList({"RVNQ Files, IMG Files, Tiff Files (*.dat *.img *.tif *.tiff)", "Any Files (* *.*)"}));
+    QCOMPARE(QDir(body->darkDialog.directory()).absolutePath(), QDir(dir.path()).absolutePath());
+    QCOMPARE(body->saveImageDialog->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(body->saveImageDialog->nameFilters(), QStringList({"Image File (*.png)", "Any Files (* *.*)"}));
+    QCOMPARE(body->saveEachDialog->nameFilters(), QStringList({"XAFS Spectra (*.dat)", "Any Files (* *.*)"}));
+}
+
+void TestBodyForm::buttonsShowWindows_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("window");
+
+    const char *const pairs[][2] = {
+        {"BatchCtrlB", "batchCtrl"},     {"ShowTavrinel", "spectrumView"}, {"OpenCalibCtrl", "calibCtrl"},
+        {"ShowAnalyzer", "analyzer"},    {"ShowAnalyzer2", "analyzer2"},   {"ShowImgProc", "imgProc"},
+        {"SaveDataCfgB", "saveDataCfg"}, {"SelectBG", "bgFileSelect"},     {"ShowBG", "bgView"},
+        {"SelectDark", "darkDialog"},    {"SaveImage", "saveImageDialog"}, {"SaveEachSpectrum", "saveEachDialog"},
+    };
+    for (const auto &p : pairs)
+        QTest::newRow(p[0]) << QString::fromLatin1(p[0]) << QString::fromLatin1(p[1]);
+}
+
+void TestBodyForm::buttonsShowWindows()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, window);
+    Body b(nullptr);
+    auto *push = qobject_cast<QAbstractButton *>(formObject(&b, button));
+    QWidget *w = windowNamed(b, window);
+    QVERIFY(push && w);
+    w->hide();
+    push->click();
+    QVERIFY(w->isVisible());
+    w->close();
+}
+
+void TestBodyForm::closingEmitsFinishing()
+{
+    Body b(nullptr);
+    QSignalSpy spy(&b, &Body::finishing);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QVERIFY(b.close());
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(!b.isVisible());
+}
+
+// Every connection resolves and every queued argument type is registered: a construction,
+// a script that loads both stacks and moves the point, a mouse move and the shutdown raise
+// no warning of either kind.
+void TestBodyForm::noWiringWarnings()
+{
+    QStringList i1;
+    for (int k = 0; k < 3; ++k) {
+        i1 << energyFileName(dir.path(), QStringLiteral("w"), 9000 + 10 * k);
+        QVERIFY(writeImage(i1.last(), 4, 3, [k](int x, int y) { return 10 + k + x + y; }));
+    }
+    const QString i0 = energyFileName(dir.path(), QStringLiteral("w0"), 9000);
+    QVERIFY(writeImage(i0, 4, 3, [](int, int) { return 100; }));
+
+    {
+        QMutexLocker lock(&messagesMutex);
+        messages.clear();
+    }
+    previousHandler = qInstallMessageHandler(collectMessage);
+    {
+        Body b(nullptr);
+        b.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&b));
+        const QStringList script = {
+            QStringLiteral("set_band_w 1"),
+            QStringLiteral("load_I1_files NEW %1").arg(i1.join(QLatin1Char(' '))),
+            QStringLiteral("load_I0_files NEW %1").arg(i0),
+            QStringLiteral("seek_image 1"),
+            QStringLiteral("move_position 2 1"),
+            QStringLiteral("set_band_h 2"),
+        };
+        b.batchCtrl->BatchCmds->setPlainText(script.join(QLatin1Char('\n')));
+        b.batchCtrl->execCmdsSlot();
+        QTRY_COMPARE_WITH_TIMEOUT(b.VWidth->text(), QStringLiteral("2"), 20000);
+        QCOMPARE(b.HWidth->text(), QStringLiteral("1"));
+        QCOMPARE(b.i1Stack.size(), 3);
+        QCOMPARE(b.i0Stack.size(), 1);
+        QCOMPARE(b.ImgNo->text(), QStringLiteral("1"));
+        QCOMPARE(b.Position->text(), QStringLiteral("(   2,    1)"));
+        b.dispA->setRealMousePos(1.5, 2.5);
+        QCOMPARE(b.cx, 1);
+        QCOMPARE(b.cy, 2);
+    }
+    qInstallMessageHandler(previousHandler);
+    previousHandler = nullptr;
+
+    QMutexLocker lock(&messagesMutex);
+    for (const QString &m : qAsConst(messages)) {
+        QVERIFY2(!m.contains(QLatin1String("QObject::connect")), qPrintable(m));
+        QVERIFY2(!m.contains(QLatin1String("Cannot queue arguments")), qPrintable(m));
+    }
+}
 
 QTEST_MAIN(TestBodyForm)
 #include "tst_bodyform.moc"

@@ -1,0 +1,85 @@
+// The batch command executor: the general rules of a line and the table from code to handler.
+#include "mainwindow/Body.h"
+
+#include "batch/BatchCtrl.h"
+#include "mainwindow/BodyCommands.h"
+
+#include <QDebug>
+
+#include <array>
+
+namespace BatchCommands {
+
+int toInt(const QString &a)
+{
+    return a.toInt();
+}
+
+double toReal(const QString &a)
+{
+    return a.toDouble();
+}
+
+bool isOn(const QString &a)
+{
+    return a.toInt() == 1;
+}
+
+QString g6(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+namespace {
+
+// A command word of the table whose workflow this build does not carry out yet.
+Answer notAvailable(Body &, const CmdLine &cmd)
+{
+    qDebug().noquote() << "batch command not available :" << cmd.cmd;
+    return Answer::Now;
+}
+
+// Neither a command nor a control word: reported with the line as written.
+Answer unknownWord(Body &body, const CmdLine &cmd)
+{
+    CmdLine word;
+    word.parse(cmd.cmd);
+    if (!word.isCtlWord())
+        body.batchCtrl->Log(QStringLiteral("Err: %1\n").arg(cmd.text));
+    return Answer::Now;
+}
+
+using Table = std::array<Handler, NotCmdWord + 1>;
+
+Table buildTable()
+{
+    Table t;
+    t.fill(&notAvailable);
+    t[NotCmdWord] = &unknownWord;
+    for (const QVector<Entry> *group : {&fileCommands(), &displayCommands()}) {
+        for (const Entry &e : *group)
+            t[e.code] = e.run;
+    }
+    return t;
+}
+
+} // namespace
+} // namespace BatchCommands
+
+void Body::execCmdSlot(CmdLine cmd, bool inRem)
+{
+    using namespace BatchCommands;
+    if (closing)
+        return;
+    if (inRem) {
+        emit finishBatchExec();
+        return;
+    }
+    static const Table table = buildTable();
+    CmdLine word;
+    word.parse(cmd.cmd);
+    const int code = cmdWordCode(word);
+    const Answer answer = table[code](*this, cmd);
+    if (answer == Answer::Now)
+        emit finishBatchExec();
+}

@@ -1,0 +1,40 @@
+#ifndef SORBENTINE_BODYCOMMANDS_H
+#define SORBENTINE_BODYCOMMANDS_H
+
+// The batch executor's table: one handler per command code, grouped by the workflow it
+// drives (one BodyCommands<Group>.cpp per group). Private to mainwindow/.
+
+#include "batch/CmdLine.h"
+
+#include <QString>
+#include <QVector>
+
+class Body;
+
+namespace BatchCommands {
+
+// When a line is answered: as soon as its handler returns, by the work it started when that
+// ends, or never ("quit").
+enum class Answer { Now, Later, Never };
+
+using Handler = Answer (*)(Body &body, const CmdLine &cmd);
+
+struct Entry
+{
+    int code;
+    Handler run;
+};
+
+// Argument conversions of every command.
+int toInt(const QString &a);       // decimal integer, 0 when no number
+double toReal(const QString &a);   // floating point, 0 when no number
+bool isOn(const QString &a);       // on exactly for the integer 1
+QString g6(double v);              // 6 significant digits
+
+// The groups.
+const QVector<Entry> &fileCommands();    // stacks, loaders and energies
+const QVector<Entry> &displayCommands(); // view, spectrum, colour scale, suggestion, quit
+
+} // namespace BatchCommands
+
+#endif

@@ -1,0 +1,88 @@
+// Batch commands of the view and the spectrum at a point: transmission or fluorescence, bin
+// size, shown stack and image, position, region, colour scale, spectrum view, the edge
+// suggestion, and quitting.
+#include "mainwindow/Body.h"
+
+#include "mainwindow/BodyCommands.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+
+namespace BatchCommands {
+namespace {
+
+// The suggested edge energy after the element, the edge or the use flag changed.
+void updateEdge(Body &b)
+{
+    b.newElmSuggested();
+}
+
+void selectDisplayMode(Body &b, int id)
+{
+    if (QAbstractButton *button = b.dispModeGroup.button(id))
+        button->setChecked(true);
+}
+
+} // namespace
+
+const QVector<Entry> &displayCommands()
+{
+    static const QVector<Entry> commands = {
+        {40, [](Body &b, const CmdLine &c) { b.FluoType->setChecked(isOn(c.arg(0))); return Answer::Now; }},
+        {41, [](Body &b, const CmdLine &c) { b.HWidth->setText(QString::number(toInt(c.arg(0)))); return Answer::Now; }},
+        {42, [](Body &b, const CmdLine &c) { b.VWidth->setText(QString::number(toInt(c.arg(0)))); return Answer::Now; }},
+        {43, [](Body &b, const CmdLine &c) { selectDisplayMode(b, toInt(c.arg(0))); return Answer::Now; }},
+        {44, [](Body &b, const CmdLine &c) { b.seekImage(toInt(c.arg(0))); return Answer::Now; }},
+        {50, [](Body &b, const CmdLine &c) {
+             b.dispA->setRealMousePos(toInt(c.arg(0)), toInt(c.arg(1)));
+             return Answer::Now;
+         }},
+        {51, [](Body &b, const CmdLine &c) { b.spectrumView->saveData(c.arg(0)); return Answer::Now; }},
+        {52, [](Body &b, const CmdLine &c) {
+             b.CBar->valueMin = toReal(c.arg(0));
+             b.CBar->valueMax = toReal(c.arg(1));
+             b.CBar->paintCBar();
+             qDebug().noquote() << "setting cbar" << b.CBar->valueMin << b.CBar->valueMax;
+             return Answer::Now;
+         }},
+        {53, [](Body &b, const CmdLine &) {
+             b.cBarUpdated();
+             qDebug().noquote() << "cbar set all";
+             return Answer::Now;
+         }},
+        {54, [](Body &b, const CmdLine &c) {
+             b.dispA->setSelectedArea(toInt(c.arg(0)), toInt(c.arg(1)), toInt(c.arg(2)), toInt(c.arg(3)));
+             return Answer::Now;
+         }},
+        {55, [](Body &b, const CmdLine &) { b.dispA->resetImageViewWindow(); return Answer::Now; }},
+        {56, [](Body &b, const CmdLine &) { b.dispA->setViewWAsSelectedArea(); return Answer::Now; }},
+        {57, [](Body &b, const CmdLine &c) { b.spectrumView->Normalized->setChecked(isOn(c.arg(0))); return Answer::Now; }},
+        {58, [](Body &b, const CmdLine &c) { b.spectrumView->ECorrect->setChecked(isOn(c.arg(0))); return Answer::Now; }},
+        {113, [](Body &b, const CmdLine &) { emit b.finishing(); return Answer::Never; }},
+        {114, [](Body &b, const CmdLine &c) { b.UseI0->setChecked(isOn(c.arg(0))); return Answer::Now; }},
+        {115, [](Body &b, const CmdLine &c) {
+             b.UseSuggestElm->setChecked(isOn(c.arg(0)));
+             updateEdge(b);
+             return Answer::Now;
+         }},
+        {116, [](Body &b, const CmdLine &c) {
+             b.SuggestingElm->setText(c.arg(0));
+             updateEdge(b);
+             return Answer::Now;
+         }},
+        {117, [](Body &b, const CmdLine &c) {
+             // An edge the combo box does not list would leave no edge chosen and the energy 0.
+             const int n = toInt(c.arg(0));
+             if (n >= 0 && n < b.SuggestingEdge->count())
+                 b.SuggestingEdge->setCurrentIndex(n);
+             updateEdge(b);
+             return Answer::Now;
+         }},
+        {118, [](Body &b, const CmdLine &c) { b.SuggestingEeV->setText(c.arg(0)); return Answer::Now; }},
+        {119, [](Body &b, const CmdLine &c) { b.DPreE->setText(c.arg(0)); return Answer::Now; }},
+        {120, [](Body &b, const CmdLine &c) { b.DPostS->setText(c.arg(0)); return Answer::Now; }},
+    };
+    return commands;
+}
+
+} // namespace BatchCommands

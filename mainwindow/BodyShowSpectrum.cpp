@@ -1,0 +1,43 @@
+// The spectrum at the current point: shown in the spectrum view and handed to the analysis
+// panel.
+#include "mainwindow/Body.h"
+
+#include "mainwindow/CalibCtrl.h"
+
+#include <QRadioButton>
+
+#include <cstdlib>
+
+namespace {
+double shiftMapValue(const Analyzed2DRes &map, int x, int y)
+{
+    if (!map.data || x < 0 || y < 0 || x >= map.cond.W || y >= map.cond.H)
+        return 0;
+    return map.data[y * map.cond.W + x];
+}
+} // namespace
+
+void Body::showXafsSpectrum()
+{
+    const TiffData *shown = currentImage();
+    spectrumView->markerEnergy = shown ? shown->energy : -1;
+    spectrumView->update(); // repaints and emits updated()
+
+    const double d = shiftMapValue(energyShiftMap, cx, cy);
+    const SuggestElm cond = readSuggestElm();
+    const int linear = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    const int bx = std::abs(HWidth->text().toInt());
+    const int by = std::abs(VWidth->text().toInt());
+    const XafsSpectrum s(binSpectrumAt(cx, cy, bx, by), QStringLiteral("body-show"), linear, d, cond);
+
+    const double e = spectrumView->setXafsSpectrum(s);
+    if (!running) {
+        analyzer->spectrum = s;
+        analyzer->analyzeSpectrum(analyzer->spectrum, cond);
+        analyzer->view->setXafsSpectrum(analyzer->spectrum);
+    }
+    Position->setText(QString::asprintf("(% 4d, % 4d)", cx, cy));
+    EShiftOnTbl->setText(QString::asprintf("%5.2f", d));
+    EShiftFromStd->setText(QString::asprintf("%5.2f", e));
+    spectrumView->setSpectrum(rawBinSpectrumAt(cx, cy, bx, by));
+}

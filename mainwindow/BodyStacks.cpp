@@ -1,0 +1,406 @@
+// The image stacks: arrival and clearing of images, the dark image, the background and total-I0
+// spectra, the shown image, slider and colour scale, the overlay of the image view, the
+// readouts under the mouse and the display of result maps.
+#include "mainwindow/Body.h"
+
+#include "app/TextUtils.h"
+#include "image/LoadTiff.h"
+#include "image/SelectDataFiles.h"
+
+#include <QDebug>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdlib>
+
+QVector<TiffData *> &Body::shownStack()
+{
+    return ShowData->isChecked() ? i1Stack : i0Stack;
+}
+
+SelectDataFiles *Body::shownPanel()
+{
+    return ShowData->isChecked() ? SelectI1Files : SelectI0Files;
+}
+
+TiffData *Body::currentImage()
+{
+    const QVector<TiffData *> &stack = shownStack();
+    const int i = shownPanel()->Selected->currentIndex();
+    return (i >= 0 && i < stack.size()) ? stack.at(i) : nullptr;
+}
+
+// --- loads ---
+
+void Body::requestLoad(LoadTiff *loader, LoadCount &count, bool newFile)
+{
+    ++count.requested;
+    if (newFile) {
+        // Whatever is still being read for the old list is of no use any more.
+        count.acceptFrom = count.requested;
+        loader->cancelBefore(count.requested);
+    }
+}
+
+void Body::awaitLoad(BatchWait stack)
+{
+    batchWait = stack;
+    batchWaitCall = (stack == BatchWait::I1Load) ? i1Loads.requested : i0Loads.requested;
+}
+
+void Body::loadEnded(LoadCount &count, BatchWait kind)
+{
+    ++count.ended;
+    if (batchWait == kind && count.ended == batchWaitCall) {
+        batchWait = BatchWait::None;
+        emit finishBatchExec();
+    }
+}
+
+void Body::i1LoadEnded()
+{
+    // Counted first so that the end of a superseded call is not taken for the current one.
+    const bool current = i1Loads.ended + 1 >= i1Loads.acceptFrom;
+    if (current && !closing)
+        finishedLoadI1Files();
+    loadEnded(i1Loads, BatchWait::I1Load);
+}
+
+void Body::i0LoadEnded()
+{
+    loadEnded(i0Loads, BatchWait::I0Load);
+}
+
+void Body::loadedI1(TiffData *data, int fNo)
+{
+    if (!data)
+        return;
+    if (closing || !i1Loads.current()) {
+        delete data; // read for a list that a new one has replaced
+        return;
+    }
+    data->colorBar = CBar;
+    data->energy = SelectI1Files->addFile(data->fileName, fNo);
+    i1Stack.append(data);
+    if (i1Loader->busy && !SelectI1Files->ShowLatest->isChecked())
+        return;
+    showXafsSpectrum();
+    refreshI1Stack();
+}
+
+void Body::refreshI1Stack()
+{
+    if (i1Stack.isEmpty())
+        return;
+    imgW = int(i1Stack.first()->width);
+    imgH = int(i1Stack.first()->height);
+    const int last = i1Stack.size() - 1;
+    SeekBar->setMaximum(last);
+    if (SelectI1Files->ShowLatest->isChecked())
+        showData(last);
+    SelectI1Files->Selected->setCurrentIndex(last);
+}
+
+void Body::loadedI0(TiffData *data, int fNo)
+{
+    if (!data)
+        return;
+    if (closing || !i0Loads.current()) {
+        delete data;
+        return;
+    }
+    data->colorBar = CBar;
+    data->energy = SelectI0Files->addFile(data->fileName, fNo);
+    i0Stack.append(data);
+    if (!i0Loader->busy || SelectI0Files->ShowLatest->isChecked())
+        showXafsSpectrum();
+}
+
+void Body::finishedLoadI1Files()
+{
+    // The last images may have arrived while the loader was still busy with files that then
+    // failed; the end of the list settles size, slider and selection in any case.
+    refreshI1Stack();
+    cx = cy = 0;
+    showXafsSpectrum();
+    spectrumView->autoScale = false;
+    analyzer->view->autoScale = false;
+}
+
+void Body::clearI1Files()
+{
+    dispA->setData(nullptr);
+    dispA->overlay = nullptr;
+    SelectI1Files->clearFiles();
+    imgProc.newData(nullptr);
+    deleteStack(i1Stack);
+}
+
+void Body::clearI0Files()
+{
+    dispA->setData(nullptr);
+    dispA->overlay = nullptr;
+    SelectI0Files->clearFiles();
+    deleteStack(i0Stack);
+}
+
+// --- dark image and auxiliary spectra ---
+
+void Body::selectedDark(QString fname)
+{
+    clearDark();
+    auto *d = new TiffData;
+    if (d->load(fname)) {
+        dark = d;
+        DarkFileName->setText(fname);
+    } else {
+        delete d;
+    }
+}
+
+void Body::clearDark()
+{
+    delete dark;
+    dark = nullptr;
+    DarkFileName->setText(QString());
+}
+
+void Body::selectedBG(QString fnaem)
+{
+    if (!bgSpectrum.load(fnaem))
+        return;
+    bgView.setXafsSpectrum(bgSpectrum);
+    bgView.autoXRange();
+}
+
+void Body::clearedBG()
+{
+}
+
+namespace {
+void readTotalI0(XafsSpectrum &s, const QString &fname)
+{
+    s.load(fname);
+    if (s.points.isEmpty())
+        return;
+    for (int i = 0; i < s.points.size(); ++i) {
+        const double i0 = i < s.i0Curve.points.size() ? s.i0Curve.points.at(i).y() : 0.0;
+        qDebug().noquote() << QStringLiteral("%1 %2").arg(s.effectiveX(i)).arg(i0);
+    }
+}
+} // namespace
+
+void Body::newTotalI0ofI1File(QString fname)
+{
+    readTotalI0(totalI0ofI1, fname);
+}
+
+void Body::newTotalI0ofI0File(QString fname)
+{
+    readTotalI0(totalI0ofI0, fname);
+}
+
+// --- the shown image ---
+
+void Body::showData(int no)
+{
+    SeekBar->setValue(no);
+    ImgNo->setText(QString::number(no));
+    const QVector<TiffData *> &stack = shownStack();
+    if (no < 0 || no >= stack.size())
+        return;
+    TiffData *d = stack.at(no);
+    dispA->setData(d);
+    dispA->update();
+    imgProc.newData(d);
+    ImgNo->setToolTip(d->fileName);
+}
+
+void Body::seekImage(int imgNo)
+{
+    showData(imgNo);
+}
+
+void Body::selectedDataI0(bool f)
+{
+    Q_UNUSED(f);
+    showData(shownPanel()->Selected->currentIndex());
+}
+
+void Body::prev()
+{
+    shownPanel()->prev();
+}
+
+void Body::next()
+{
+    shownPanel()->next();
+}
+
+void Body::sliderMoved(int idx)
+{
+    shownPanel()->select(idx);
+    const QVector<TiffData *> &stack = shownStack();
+    if (idx < 0 || idx >= stack.size())
+        return;
+    spectrumView->markerEnergy = stack.at(idx)->energy;
+    spectrumView->update(); // repaints and emits updated()
+}
+
+// --- colour scale ---
+
+void Body::rebuildDisplayImages(bool all)
+{
+    if (ShowShiftMap->isChecked()) {
+        if (energyShiftMap.data)
+            energyShiftMap.genImg();
+    } else if (ShowResAnalysis->isChecked()) {
+        setupResAnalysisImage();
+    } else if (TiffData *d = currentImage()) {
+        if (all) {
+            for (TiffData *image : shownStack())
+                image->makeImage();
+        } else {
+            d->makeImage();
+        }
+    }
+    dispA->update();
+}
+
+void Body::cBarUpdating()
+{
+    rebuildDisplayImages(false);
+}
+
+void Body::cBarUpdated()
+{
+    qDebug().noquote() << "cBarUpdated" << CBar->valueMin << CBar->valueMax;
+    rebuildDisplayImages(true);
+}
+
+// --- overlay and readouts ---
+
+void Body::draw(QPainter *p)
+{
+    const ChCoord &c = dispA->coord;
+    auto X = [&c](double v) { return int(c.realToScreenX(v)); };
+    auto Y = [&c](double v) { return int(c.realToScreenY(v)); };
+    auto DX = [&c](double v) { return int(c.realToScreenDX(v)); };
+    auto DY = [&c](double v) { return int(c.realToScreenDY(v)); };
+
+    const int hw = std::abs(HWidth->text().toInt());
+    const int hh = std::abs(VWidth->text().toInt());
+    p->setPen(QPen(QColor(255, 0, 0), 2));
+    p->drawRect(X(cx - hw), Y(cy - hh), DX(2 * hw + 1), DY(2 * hh + 1));
+
+    p->setPen(QPen(QColor(192, 192, 0)));
+    p->drawLine(X(cx), Y(0), X(cx), Y(imgH));
+    p->drawLine(X(0), Y(cy), X(imgW), Y(cy));
+
+    if (dispA->selecting || dispA->selected) {
+        const double sx = dispA->selX, sy = dispA->selY, sw = dispA->selW, sh = dispA->selH;
+        p->setPen(QPen(QColor(192, 192, 255)));
+        p->drawRect(X(sx), Y(sy), DX(sw), DY(sh));
+        BoxSize->setText(QString::asprintf("(% 4d, % 4d)-(% 4d, % 4d)", int(sx), int(sy), int(sx + sw), int(sy + sh)));
+    }
+    CBar->update();
+}
+
+namespace {
+double mapValueAt(const Analyzed2DRes &map, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= map.cond.W || y >= map.cond.H)
+        return 0;
+    const double *values = map.showProc ? map.proc : map.data;
+    return values ? values[y * map.cond.W + x] : 0;
+}
+} // namespace
+
+void Body::onMouseMovedInDispA()
+{
+    const int x = int(dispA->coord.screenToRealX(dispA->mouse.current.x()));
+    const int y = int(dispA->coord.screenToRealY(dispA->mouse.current.y()));
+
+    const bool absorbance = ShowData->isChecked();
+    HCross->profile = horizontalProfileAt(y, 1, std::abs(VWidth->text().toInt()), absorbance);
+    HCross->marker = x;
+    HCross->update();
+    VCross->profile = verticalProfileAt(x, 1, std::abs(HWidth->text().toInt()), absorbance);
+    VCross->marker = y;
+    VCross->update();
+
+    if (!ShowResAnalysis->isChecked()) {
+        if (TiffData *d = currentImage())
+            Value->setText(withThousandsSeparators(QStringLiteral("%1").arg(d->pixelValue(x, y), 0, 'g', 4)));
+    } else if (Analyzed2DRes *map = analyzer->currentMap()) {
+        Value->setText(withThousandsSeparators(QStringLiteral("%1").arg(mapValueAt(*map, x, y), 0, 'g', 2)));
+    }
+    if (dark)
+        DarkValue->setText(withThousandsSeparators(QString::number(dark->pixelValue(x, y), 'g', 6)));
+}
+
+// --- result maps on the image view ---
+
+void Body::showShiftMap(bool f)
+{
+    Q_UNUSED(f);
+    if (!energyShiftMap.data)
+        return;
+    dispA->overlay = &energyShiftMap;
+    dispA->setShowOverlayer(ShowShiftMap->isChecked() || ShowResAnalysis->isChecked());
+    dispA->update();
+}
+
+void Body::showResAnalysis(bool f)
+{
+    Q_UNUSED(f);
+    dispA->overlay = analyzer->currentMap();
+    dispA->setShowOverlayer(ShowShiftMap->isChecked() || ShowResAnalysis->isChecked());
+    dispA->update();
+}
+
+void Body::selectedNewRef()
+{
+    showResAnalysis(true);
+}
+
+void Body::showProcImg(bool f)
+{
+    Analyzed2DRes *map = analyzer->currentMap();
+    if (!map)
+        return;
+    map->showProc = f;
+    map->genImg();
+    update();
+    dispA->update();
+}
+
+void Body::deglitch()
+{
+    Analyzed2DRes *map = analyzer->currentMap();
+    if (!map)
+        return;
+    map->deglitchR = DeGlitchRatio->text().toDouble();
+    map->deglitchF = DeGlitchFactor->text().toDouble();
+    map->showProc = true;
+    map->genImg();
+    map->deglitch();
+    update();
+    dispA->update();
+}
+
+void Body::showAnalyzedVals()
+{
+    Analyzed2DRes *map = analyzer->currentMap();
+    if (!map)
+        return;
+    qDebug().noquote() << "vals of " + map->name;
+    const int W = map->cond.W, H = map->cond.H;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const double v = map->data ? map->data[y * W + x] : 0;
+            const double pv = map->proc ? map->proc[y * W + x] : 0;
+            qDebug().noquote() << QString::asprintf("%4d %4d %15.6f %15.6f", x, y, v, pv);
+        }
+    }
+}

@@ -1,0 +1,172 @@
+#ifndef SORBENTINE_BODYTESTKIT_H
+#define SORBENTINE_BODYTESTKIT_H
+
+// Shared by the main-window tests: small image stacks on disk, waiting for the loader threads
+// without sleeping, holding a loader in the middle of its list, batch lines and widget lookup
+// by form object name.
+
+#include "batch/CmdLine.h"
+#include "image/LoadTiff.h"
+#include "image/SelectDataFiles.h"
+#include "image/TiffData.h"
+#include "image/TiffWriter.h"
+#include "image/XafsFileSelect.h"
+#include "mainwindow/Body.h"
+
+#include <QByteArray>
+#include <QComboBox>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QVector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <vector>
+
+namespace BodyTestKit {
+
+// Writes a w x h 16-bit image whose pixel (x, y) is value(x, y).
+inline bool writeImage(const QString &file, int w, int h, const std::function<int(int x, int y)> &value)
+{
+    std::vector<quint16> px(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            px[size_t(y) * size_t(w) + size_t(x)] = quint16(value(x, y));
+    }
+    TiffWriter writer;
+    return writer.write(file, unsigned(w), h, px.data());
+}
+
+// A file name the I1 and I0 panels read the energy from with their default pattern
+// "(\d|)\d\d\d\d_\d\d\d\d": "<dir>/<stem>_9010_0000.tif" lists at 9010 eV.
+inline QString energyFileName(const QString &dir, const QString &stem, int eV)
+{
+    return QStringLiteral("%1/%2_%3_0000.tif").arg(dir, stem).arg(eV);
+}
+
+// Counts the ends of a loader's calls, each one only after the main window has handled it:
+// the loader's signals are queued to the GUI thread in connection order, and this connection
+// is made after the main window's.
+class LoadWatch : public QObject
+{
+public:
+    explicit LoadWatch(LoadTiff *loader)
+    {
+        connect(
+            loader, &LoadTiff::finishLoadFiles, this, [this] { ++ended; }, Qt::QueuedConnection);
+    }
+    int ended = 0;
+
+    bool waitFor(int n, int timeoutMs = 20000)
+    {
+        return QTest::qWaitFor([this, n] { return ended >= n; }, timeoutMs);
+    }
+};
+
+// A named pipe in a loader's list holds the loader inside its call: reading it blocks until
+// the test opens the other end. reached() is true once the loader waits on it (a writer that
+// does not block can open a pipe only while a reader has it open); release() gives it an
+// empty file, which fails to load, and the call goes on.
+class FifoGate
+{
+public:
+    explicit FifoGate(const QString &path)
+        : path(path)
+    {
+        made = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    }
+    // Never leaves a loader blocked behind a failed check, since the destructor of the main
+    // window waits for its loader threads: a waiting loader is let go, and a loader that has
+    // not reached the pipe yet finds no file. Destroy the gate before the main window.
+    ~FifoGate()
+    {
+        if (fd < 0)
+            reached();
+        release();
+        ::unlink(QFile::encodeName(path).constData());
+    }
+    FifoGate(const FifoGate &) = delete;
+    FifoGate &operator=(const FifoGate &) = delete;
+
+    bool isValid() const { return made; }
+    bool reached()
+    {
+        if (fd < 0)
+            fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        return fd >= 0;
+    }
+    void release()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    const QString path;
+
+private:
+    bool made = false;
+    int fd = -1;
+};
+
+inline CmdLine cmdLine(const QString &line)
+{
+    CmdLine c;
+    c.line = line;
+    c.parse(line);
+    return c;
+}
+
+inline QStringList listedFiles(const SelectDataFiles *panel)
+{
+    QStringList names;
+    for (int i = 0; i < panel->Selected->count(); ++i)
+        names << panel->Selected->itemText(i);
+    return names;
+}
+
+inline QStringList stackFiles(const QVector<TiffData *> &stack)
+{
+    QStringList names;
+    for (const TiffData *d : stack)
+        names << d->fileName;
+    return names;
+}
+
+// The widget of the main-window form with this object name. The file-list panels and the
+// spectrum pickers carry forms of their own whose object names repeat some of the main
+// form's ("label_3", "line", "Select"), so only objects outside them count; the result is
+// null unless exactly one object qualifies. "Panel/Child" looks for Child inside Panel.
+inline QObject *formObject(QObject *root, const QString &path)
+{
+    QObject *at = root;
+    for (const QString &name : path.split(QLatin1Char('/'))) {
+        QObject *found = nullptr;
+        int count = 0;
+        for (QObject *o : at->findChildren<QObject *>(name)) {
+            bool inner = false;
+            for (QObject *p = o->parent(); p && p != at; p = p->parent()) {
+                if (qobject_cast<SelectDataFiles *>(p) || qobject_cast<XafsFileSelect *>(p))
+                    inner = true;
+            }
+            if (!inner) {
+                found = o;
+                ++count;
+            }
+        }
+        if (count != 1)
+            return nullptr;
+        at = found;
+    }
+    return at;
+}
+
+} // namespace BodyTestKit
+
+#endif

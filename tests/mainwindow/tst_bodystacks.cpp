@@ -1,0 +1,565 @@
+// The image stacks of the main window: which files a load lists, new and added lists, the
+// shown image while images arrive and while the panels' selections move, the selection box,
+// the readouts under the mouse, the dark image, loads that end in failures, loads that
+// replace each other, and shutdown in the middle of a load.
+
+#include "BodyTestKit.h"
+
+#include "analysis/Analyzer.h"
+#include "app/Globals.h"
+#include "mainwindow/Body.h"
+#include "support/TestSupport.h"
+#include "widgets/ColorTables.h"
+#include "widgets/Tavrinel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScopedPointer>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace BodyTestKit;
+
+class TestBodyStacks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loadSelection_data();
+    void loadSelection();
+    void newAndAddedLists_data();
+    void newAndAddedLists();
+    void newListClearsAtOnce();
+    void showLatest_data();
+    void showLatest();
+    void browsingWithoutShowLatest();
+    void i0SelectionNeverShows_data();
+    void i0SelectionNeverShows();
+    void switchingToStackWithoutSelection();
+    void selectionBox_data();
+    void selectionBox();
+    void valueReadout_data();
+    void valueReadout();
+    void darkImage();
+    void failingLastFilesStillSetSize();
+    void backToBackNewLoads_data();
+    void backToBackNewLoads();
+    void destroyDuringLongLoad_data();
+    void destroyDuringLongLoad();
+
+private:
+    // Loads the files into one stack and waits until the main window has handled the end.
+    bool load(bool i1, const QStringList &files, bool newFile);
+    bool showBody();
+
+    QTemporaryDir dir;
+    QStringList i1Files; // six 8 x 6 images at 9000, 9010, ... 9050 eV
+    QStringList i0Files; // two 8 x 6 images at 9000 and 9050 eV
+    QString darkFile;
+    QScopedPointer<Body> body;
+};
+
+// Image k of the I1 stack holds 1000·(k + 1) + 10·y + x at (x, y): every pixel and every
+// image tells itself apart, and the readout prints four digits with a separator.
+static int i1Pixel(int k, int x, int y)
+{
+    return 1000 * (k + 1) + 10 * y + x;
+}
+
+// The dark image holds 7·x + y.
+static int darkPixel(int x, int y)
+{
+    return 7 * x + y;
+}
+
+void TestBodyStacks::initTestCase()
+{
+    initTestGlobals();
+    rejectModalDialogs();
+    QVERIFY(dir.isValid());
+    DataRoot = dir.path();
+    for (int k = 0; k < 6; ++k) {
+        i1Files << energyFileName(dir.path(), QStringLiteral("a"), 9000 + 10 * k);
+        QVERIFY(writeImage(i1Files.last(), 8, 6, [k](int x, int y) { return i1Pixel(k, x, y); }));
+    }
+    for (int k = 0; k < 2; ++k) {
+        i0Files << energyFileName(dir.path(), QStringLiteral("b"), 9000 + 50 * k);
+        QVERIFY(writeImage(i0Files.last(), 8, 6, [k](int, int) { return 500 + k; }));
+    }
+    darkFile = dir.filePath(QStringLiteral("dark.tif"));
+    QVERIFY(writeImage(darkFile, 8, 6, darkPixel));
+}
+
+void TestBodyStacks::init()
+{
+    body.reset(new Body(nullptr));
+}
+
+void TestBodyStacks::cleanup()
+{
+    body.reset();
+}
+
+bool TestBodyStacks::load(bool i1, const QStringList &files, bool newFile)
+{
+    LoadWatch watch(i1 ? body->i1Loader : body->i0Loader);
+    if (i1)
+        body->readI1Files(files, newFile);
+    else
+        body->readI0Files(files, newFile);
+    return watch.waitFor(1);
+}
+
+// On screen, so that the view maps image points through its real size.
+bool TestBodyStacks::showBody()
+{
+    body->show();
+    return QTest::qWaitForWindowExposed(body.data());
+}
+
+void TestBodyStacks::loadSelection_data()
+{
+    QTest::addColumn<bool>("i1");
+    QTest::addColumn<QString>("skip");
+    QTest::addColumn<QString>("cutFirst");
+    QTest::addColumn<QString>("cutLast");
+    QTest::addColumn<QVector<int>>("indices");
+
+    auto row = [](const char *name, bool i1, const char *skip, const char *cutFirst, const char *cutLast,
+                  const QVector<int> &indices) {
+        QTest::newRow(name) << i1 << QString::fromLatin1(skip) << QString::fromLatin1(cutFirst)
+                            << QString::fromLatin1(cutLast) << indices;
+    };
+    const QVector<int> all {0, 1, 2, 3, 4, 5};
+    row("defaults", true, "1", "0", "0", all);
+    row("skip 0 loads all", true, "0", "0", "0", all);
+    row("skip -3 loads all", true, "-3", "0", "0", all);
+    row("skip x loads all", true, "x", "0", "0", all);
+    row("skip 2", true, "2", "0", "0", {0, 2, 4});
+    row("cut first -2 starts at the first", true, "1", "-2", "0", all);
+    row("cut first 2", true, "1", "2", "0", {2, 3, 4, 5});
+    row("cut last 1", true, "1", "0", "1", {0, 1, 2, 3, 4});
+    row("cut last -1 keeps the last", true, "1", "0", "-1", all);
+    // i = 1, 3 (5 is not below 6 - 1).
+    row("skip 2 cut first 1 cut last 1", true, "2", "1", "1", {1, 3});
+    row("I0 skip 3", false, "3", "0", "0", {0, 3});
+    row("I0 skip x cut first 4", false, "x", "4", "0", {4, 5});
+}
+
+void TestBodyStacks::loadSelection()
+{
+    QFETCH(bool, i1);
+    QFETCH(QString, skip);
+    QFETCH(QString, cutFirst);
+    QFETCH(QString, cutLast);
+    QFETCH(QVector<int>, indices);
+
+    SelectDataFiles *panel = i1 ? body->SelectI1Files : body->SelectI0Files;
+    panel->Skip->setText(skip);
+    panel->CutFirst->setText(cutFirst);
+    panel->CutLast->setText(cutLast);
+    QVERIFY(load(i1, i1Files, true));
+
+    QStringList expected;
+    for (int i : indices)
+        expected << i1Files.at(i);
+    QCOMPARE(listedFiles(panel), expected);
+    QCOMPARE(stackFiles(i1 ? body->i1Stack : body->i0Stack), expected);
+    // Each image is listed at the energy its name gives.
+    const QVector<TiffData *> &stack = i1 ? body->i1Stack : body->i0Stack;
+    for (int j = 0; j < indices.size(); ++j)
+        QCOMPARE(stack.at(j)->energy, 9000.0 + 10 * indices.at(j));
+    if (i1) {
+        QCOMPARE(body->imgW, 8);
+        QCOMPARE(body->imgH, 6);
+        QCOMPARE(body->SeekBar->maximum(), indices.size() - 1);
+    } else {
+        QCOMPARE(body->imgW, -1); // only I1 images size the view
+    }
+}
+
+void TestBodyStacks::newAndAddedLists_data()
+{
+    QTest::addColumn<bool>("i1");
+    QTest::addColumn<bool>("newFile");
+    QTest::newRow("I1 new list replaces") << true << true;
+    QTest::newRow("I1 added list appends") << true << false;
+    QTest::newRow("I0 new list replaces") << false << true;
+    QTest::newRow("I0 added list appends") << false << false;
+}
+
+void TestBodyStacks::newAndAddedLists()
+{
+    QFETCH(bool, i1);
+    QFETCH(bool, newFile);
+    const QStringList first = i1Files.mid(0, 2);
+    const QStringList second = i1Files.mid(3, 2);
+    QVERIFY(load(i1, first, true));
+    QVERIFY(load(i1, second, newFile));
+
+    const QStringList expected = newFile ? second : first + second;
+    SelectDataFiles *panel = i1 ? body->SelectI1Files : body->SelectI0Files;
+    QCOMPARE(listedFiles(panel), expected);
+    QCOMPARE(stackFiles(i1 ? body->i1Stack : body->i0Stack), expected);
+    QCOMPARE(panel->Count->text(), QString::number(expected.size()));
+    // The other stack is never touched.
+    QVERIFY((i1 ? body->i0Stack : body->i1Stack).isEmpty());
+}
+
+// A new I1 list forgets the old images, the shown one included, at once, and lets the
+// spectrum view follow the new energies until the list has been read; the end of the list
+// shows the spectrum of pixel (0, 0).
+void TestBodyStacks::newListClearsAtOnce()
+{
+    QVERIFY(load(true, i1Files.mid(0, 2), true));
+    body->spectrumView->autoScale = false;
+    body->cx = 3;
+    body->cy = 2;
+    QVERIFY(body->dispA->data != nullptr);
+
+    LoadWatch watch(body->i1Loader);
+    body->readI1Files(i1Files.mid(2, 3), true);
+    QVERIFY(body->i1Stack.isEmpty());
+    QCOMPARE(body->SelectI1Files->Selected->count(), 0);
+    QVERIFY(body->dispA->data == nullptr);
+    QVERIFY(body->dispA->image == nullptr);
+    QVERIFY(body->spectrumView->autoScale);
+    // The size of the old list stays until the new one has arrived.
+    QCOMPARE(body->imgW, 8);
+
+    QVERIFY(watch.waitFor(1));
+    QCOMPARE(body->i1Stack.size(), 3);
+    QVERIFY(!body->spectrumView->autoScale);
+    QVERIFY(!body->analyzer->view->autoScale);
+    QCOMPARE(body->cx, 0);
+    QCOMPARE(body->cy, 0);
+    QCOMPARE(body->Position->text(), QStringLiteral("(   0,    0)"));
+    QCOMPARE(body->spectrumView->target.points.size(), 3);
+}
+
+void TestBodyStacks::showLatest_data()
+{
+    QTest::addColumn<bool>("showLatest");
+    QTest::newRow("checked: each arriving image is shown") << true;
+    QTest::newRow("unchecked: the view stays") << false;
+}
+
+void TestBodyStacks::showLatest()
+{
+    QFETCH(bool, showLatest);
+    QVERIFY(load(true, i1Files.mid(0, 2), true));
+    TiffData *before = body->dispA->data;
+    QCOMPARE(before, body->i1Stack.at(1));
+    QCOMPARE(body->ImgNo->text(), QStringLiteral("1"));
+
+    body->SelectI1Files->ShowLatest->setChecked(showLatest);
+    // What the view shows as each image has been taken in (queued after the main window's
+    // own handling of the same image).
+    QVector<TiffData *> shownAtArrival;
+    QVector<int> stackSizeAtArrival;
+    QObject probe;
+    connect(
+        body->i1Loader, &LoadTiff::loaded, &probe,
+        [this, &shownAtArrival, &stackSizeAtArrival](TiffData *, int) {
+            shownAtArrival << body->dispA->data;
+            stackSizeAtArrival << body->i1Stack.size();
+        },
+        Qt::QueuedConnection);
+    QVERIFY(load(true, i1Files.mid(2, 3), false));
+
+    QCOMPARE(shownAtArrival.size(), 3);
+    for (int j = 0; j < 3; ++j) {
+        TiffData *expected = showLatest ? body->i1Stack.at(stackSizeAtArrival.at(j) - 1) : before;
+        QCOMPARE(shownAtArrival.at(j), expected);
+    }
+    QCOMPARE(body->dispA->data, showLatest ? body->i1Stack.last() : before);
+    QCOMPARE(body->ImgNo->text(), showLatest ? QStringLiteral("4") : QStringLiteral("1"));
+    // Listed either way, with the selection on the last image.
+    QCOMPARE(body->SelectI1Files->Selected->count(), 5);
+    QCOMPARE(body->SelectI1Files->Selected->currentIndex(), 4);
+    QCOMPARE(body->SeekBar->maximum(), 4);
+}
+
+// Without ShowLatest, Prev, Next and the slider move the panel's selection (the slider also
+// the spectrum view's energy marker) but not the shown image; with it the selection shows.
+void TestBodyStacks::browsingWithoutShowLatest()
+{
+    QVERIFY(load(true, i1Files, true));
+    TiffData *shown = body->dispA->data;
+    QCOMPARE(shown, body->i1Stack.at(5));
+    body->SelectI1Files->ShowLatest->setChecked(false);
+
+    body->Prev->click();
+    QCOMPARE(body->SelectI1Files->Selected->currentIndex(), 4);
+    QCOMPARE(body->dispA->data, shown);
+    body->sliderMoved(2);
+    QCOMPARE(body->SelectI1Files->Selected->currentIndex(), 2);
+    QCOMPARE(body->spectrumView->markerEnergy, 9020.0);
+    QCOMPARE(body->dispA->data, shown);
+    body->sliderMoved(9); // outside the stack: nothing moves
+    QCOMPARE(body->SelectI1Files->Selected->currentIndex(), 2);
+    QCOMPARE(body->spectrumView->markerEnergy, 9020.0);
+
+    body->SelectI1Files->ShowLatest->setChecked(true);
+    body->Next->click();
+    QCOMPARE(body->SelectI1Files->Selected->currentIndex(), 3);
+    QCOMPARE(body->dispA->data, body->i1Stack.at(3));
+    QCOMPARE(body->ImgNo->text(), QStringLiteral("3"));
+    QCOMPARE(body->SeekBar->value(), 3);
+    QCOMPARE(body->ImgNo->toolTip(), i1Files.at(3));
+}
+
+void TestBodyStacks::i0SelectionNeverShows_data()
+{
+    QTest::addColumn<bool>("showI0");
+    QTest::newRow("showing I1") << false;
+    QTest::newRow("showing I0") << true;
+}
+
+void TestBodyStacks::i0SelectionNeverShows()
+{
+    QFETCH(bool, showI0);
+    // A new I0 list clears the view as well, so it comes first.
+    QVERIFY(load(false, i0Files, true));
+    QVERIFY(load(true, i1Files.mid(0, 3), true));
+    QCOMPARE(body->SelectI0Files->Selected->count(), 2);
+    QCOMPARE(body->dispA->data, body->i1Stack.at(2));
+
+    if (showI0) {
+        body->ShowI0->setChecked(true);
+        const int current = body->SelectI0Files->Selected->currentIndex();
+        QVERIFY(current >= 0);
+        QCOMPARE(body->dispA->data, body->i0Stack.at(current));
+    }
+    TiffData *shown = body->dispA->data;
+    const int other = body->SelectI0Files->Selected->currentIndex() == 0 ? 1 : 0;
+    body->SelectI0Files->Selected->setCurrentIndex(other);
+    QCOMPARE(body->dispA->data, shown);
+    body->SelectI0Files->next();
+    body->SelectI0Files->prev();
+    QCOMPARE(body->dispA->data, shown);
+}
+
+void TestBodyStacks::switchingToStackWithoutSelection()
+{
+    QVERIFY(load(true, i1Files.mid(0, 3), true));
+    TiffData *shown = body->dispA->data;
+    QCOMPARE(body->SelectI0Files->Selected->currentIndex(), -1);
+
+    body->ShowI0->setChecked(true);
+    QCOMPARE(body->ImgNo->text(), QStringLiteral("-1"));
+    QCOMPARE(body->dispA->data, shown);
+
+    body->ShowData->setChecked(true);
+    QCOMPARE(body->ImgNo->text(), QStringLiteral("2"));
+    QCOMPARE(body->dispA->data, body->i1Stack.at(2));
+}
+
+void TestBodyStacks::selectionBox_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QRectF>("selection");
+    QTest::addColumn<QString>("text");
+
+    // Corners truncated: (10.7, 20.2) and (16.2, 23.2), each right-aligned in four places.
+    QTest::newRow("fractional corners") << true << QRectF(10.7, 20.2, 5.5, 3.0) << "(  10,   20)-(  16,   23)";
+    // int(-1.5) = -1 and int(1.5) = 1: towards zero, not down.
+    QTest::newRow("negative corner") << true << QRectF(-1.5, 2, 3, 4) << "(  -1,    2)-(   1,    6)";
+    // The blank flag puts a blank before every number that has no sign.
+    QTest::newRow("wide numbers") << true << QRectF(0, 0, 12345, 1) << "(   0,    0)-( 12345,    1)";
+    QTest::newRow("no selection") << false << QRectF(10.7, 20.2, 5.5, 3.0) << "";
+}
+
+void TestBodyStacks::selectionBox()
+{
+    QFETCH(bool, selected);
+    QFETCH(QRectF, selection);
+    QFETCH(QString, text);
+    body->dispA->selected = selected;
+    body->dispA->selX = selection.x();
+    body->dispA->selY = selection.y();
+    body->dispA->selW = selection.width();
+    body->dispA->selH = selection.height();
+    body->grab(); // paints the view, and with it the overlay
+    QCOMPARE(body->BoxSize->text(), text);
+}
+
+void TestBodyStacks::valueReadout_data()
+{
+    QTest::addColumn<QPoint>("offset");
+    QTest::addColumn<QPoint>("mouse");
+    QTest::addColumn<QString>("value");
+
+    // The shown image is the last one, k = 5: 6000 + 10·y + x at stored (x, y).
+    QTest::newRow("no offset") << QPoint(0, 0) << QPoint(5, 4) << "6,045";
+    QTest::newRow("offset (2, 1) reads stored (3, 3)") << QPoint(2, 1) << QPoint(5, 4) << "6,033";
+    QTest::newRow("offset (-3, 0) reads stored (7, 5)") << QPoint(-3, 0) << QPoint(4, 5) << "6,057";
+    QTest::newRow("offset (2, 1) before the stored image") << QPoint(2, 1) << QPoint(1, 0) << "0";
+    QTest::newRow("offset (-3, 0) past the stored image") << QPoint(-3, 0) << QPoint(5, 5) << "0";
+}
+
+void TestBodyStacks::valueReadout()
+{
+    QFETCH(QPoint, offset);
+    QFETCH(QPoint, mouse);
+    QFETCH(QString, value);
+    QVERIFY(showBody());
+    QVERIFY(load(true, i1Files, true));
+    TiffData *shown = body->dispA->data;
+    QCOMPARE(shown, body->i1Stack.last());
+    shown->xOffset = offset.x();
+    shown->yOffset = offset.y();
+
+    body->dispA->setRealMousePos(mouse.x() + 0.5, mouse.y() + 0.5);
+    QCOMPARE(body->Value->text(), value);
+    // The same move is the new current point.
+    QCOMPARE(body->cx, mouse.x());
+    QCOMPARE(body->cy, mouse.y());
+    QCOMPARE(body->HCross->marker, mouse.x());
+    QCOMPARE(body->VCross->marker, mouse.y());
+    QCOMPARE(body->DarkValue->text(), QStringLiteral("0.0")); // no dark image
+}
+
+void TestBodyStacks::darkImage()
+{
+    QVERIFY(showBody());
+    QVERIFY(load(true, i1Files, true));
+    body->UseI0->setChecked(false);
+
+    body->selectedDark(dir.filePath(QStringLiteral("missing.tif")));
+    QVERIFY(body->dark == nullptr);
+    QCOMPARE(body->DarkFileName->text(), QString());
+
+    body->selectedDark(darkFile);
+    QVERIFY(body->dark != nullptr);
+    QCOMPARE(body->DarkFileName->text(), darkFile);
+    body->dispA->setRealMousePos(5.5, 4.5);
+    QCOMPARE(body->DarkValue->text(), QStringLiteral("39")); // 7·5 + 4
+    // Bin 1 x 1 at (5, 4), I0 = N = 1: μ = ln(1 / (I1 − dark)); image 0: 1045 − 39 = 1006.
+    Spectrum s = body->binSpectrumAt(5, 4, 0, 0);
+    QCOMPARE(s.points.size(), 6);
+    QVERIFY(nearlyEqual(s.points.at(0).y(), -std::log(1006.0)));
+    QVERIFY(nearlyEqual(s.points.at(5).y(), -std::log(6045.0 - 39.0)));
+
+    // Over a result map that does not exist the value stays; the dark value still follows.
+    const QString value = body->Value->text();
+    body->ShowResAnalysis->setChecked(true);
+    body->dispA->setRealMousePos(6.5, 1.5);
+    QCOMPARE(body->Value->text(), value);
+    QCOMPARE(body->DarkValue->text(), QStringLiteral("43")); // 7·6 + 1
+    body->ShowData->setChecked(true);
+    body->dispA->setRealMousePos(5.5, 4.5);
+
+    body->ClearDark->click();
+    QVERIFY(body->dark == nullptr);
+    QCOMPARE(body->DarkFileName->text(), QString());
+    body->dispA->setRealMousePos(2.5, 2.5);
+    QCOMPARE(body->DarkValue->text(), QStringLiteral("39")); // no longer follows the mouse
+    s = body->binSpectrumAt(5, 4, 0, 0);
+    QVERIFY(nearlyEqual(s.points.at(0).y(), -std::log(1045.0)));
+    QVERIFY(nearlyEqual(s.points.at(5).y(), -std::log(6045.0)));
+}
+
+// With ShowLatest unchecked, images that arrive while the loader still works on the list are
+// only listed; when the last files of the list then fail, the end of the list still sizes
+// the view, the slider and the selection.
+void TestBodyStacks::failingLastFilesStillSetSize()
+{
+    FifoGate gate(dir.filePath(QStringLiteral("gate-size")));
+    QVERIFY(gate.isValid());
+    body->SelectI1Files->ShowLatest->setChecked(false);
+    LoadWatch watch(body->i1Loader);
+    body->readI1Files({i1Files.at(0), i1Files.at(1), gate.path, dir.filePath(QStringLiteral("missing.tif"))}, true);
+
+    QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), 20000);
+    QTRY_COMPARE(body->i1Stack.size(), 2);
+    QCOMPARE(body->imgW, -1); // both arrived while the loader was busy
+    QCOMPARE(body->SelectI1Files->Selected->count(), 2);
+
+    gate.release();
+    QVERIFY(watch.waitFor(1));
+    QCOMPARE(body->i1Stack.size(), 2);
+    QCOMPARE(body->imgW, 8);
+    QCOMPARE(body->imgH, 6);
+    QCOMPARE(body->SeekBar->maximum(), 1);
+    QCOMPARE(body->SelectI1Files->Selected->currentIndex(), 1);
+    QVERIFY(body->dispA->data == nullptr); // listed, not shown
+}
+
+void TestBodyStacks::backToBackNewLoads_data()
+{
+    QTest::addColumn<bool>("i1");
+    QTest::newRow("I1") << true;
+    QTest::newRow("I0") << false;
+}
+
+// The second list is asked for before any image of the first has been taken in: only the
+// second list may end up in the stack and the panel.
+void TestBodyStacks::backToBackNewLoads()
+{
+    QFETCH(bool, i1);
+    const QStringList first = i1Files.mid(0, 3);
+    const QStringList second = i1Files.mid(4, 2);
+    LoadWatch watch(i1 ? body->i1Loader : body->i0Loader);
+    if (i1) {
+        body->readI1Files(first, true);
+        body->readI1Files(second, true);
+    } else {
+        body->readI0Files(first, true);
+        body->readI0Files(second, true);
+    }
+    QVERIFY(watch.waitFor(2));
+    QCOMPARE(stackFiles(i1 ? body->i1Stack : body->i0Stack), second);
+    QCOMPARE(listedFiles(i1 ? body->SelectI1Files : body->SelectI0Files), second);
+    if (i1) {
+        QCOMPARE(body->SeekBar->maximum(), 1);
+        QCOMPARE(body->dispA->data, body->i1Stack.last());
+    }
+}
+
+void TestBodyStacks::destroyDuringLongLoad_data()
+{
+    QTest::addColumn<bool>("closeFirst");
+    QTest::addColumn<bool>("fromBatch");
+    QTest::newRow("destroyed") << false << false;
+    QTest::newRow("closed, then destroyed") << true << false;
+    QTest::newRow("destroyed while a batch line waits") << false << true;
+}
+
+void TestBodyStacks::destroyDuringLongLoad()
+{
+    QFETCH(bool, closeFirst);
+    QFETCH(bool, fromBatch);
+    QStringList many;
+    for (int i = 0; i < 400; ++i)
+        many << i1Files.at(i % i1Files.size());
+
+    body->show();
+    if (fromBatch) {
+        body->execCmdSlot(cmdLine(QStringLiteral("load_I1_files NEW ") + many.join(QLatin1Char(' '))), false);
+    } else {
+        body->readI1Files(many, true);
+        body->readI0Files(many, true);
+    }
+    QCoreApplication::processEvents(); // some images are taken in, most are still on the way
+    if (closeFirst)
+        QVERIFY(body->close());
+    body.reset();
+    QVERIFY(currentColorBar == nullptr);
+    // Nothing of the old window may still be reached by a late event.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+QTEST_MAIN(TestBodyStacks)
+#include "tst_bodystacks.moc"
