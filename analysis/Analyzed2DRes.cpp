@@ -15,11 +15,11 @@
 namespace {
 
 // One value of the 16-bit export: clamped to [lo, hi] (lo first, then hi) and scaled to
-// 0 .. 65535, truncated. A NaN (no result) and a range of zero width give 0.
+// 0 .. 65535, truncated. A value that is not finite and a range of zero width give 0.
 quint16 exportValue(double v, double lo, double hi)
 {
     const double width = hi - lo;
-    if (width == 0)
+    if (width == 0 || !std::isfinite(v))
         return 0;
     if (v < lo)
         v = lo;
@@ -121,12 +121,13 @@ void Analyzed2DRes::resetToRegion(const AnalyzeCond &ac)
 
 void Analyzed2DRes::setData(int ix, int iy, int xw, int yw, double t)
 {
-    // NaN fails both tests, so a bin without a result never becomes an extreme.
-    if (t > dataMax) {
+    // A value that is not finite (no result, a zero denominator) never becomes an extreme:
+    // an infinite one would stretch the scale so that every other value looks the same.
+    if (std::isfinite(t) && t > dataMax) {
         dataMax = t;
         maxX = ix, maxY = iy;
     }
-    if (t < dataMin) {
+    if (std::isfinite(t) && t < dataMin) {
         dataMin = t;
         minX = ix, minY = iy;
     }
@@ -161,7 +162,7 @@ void Analyzed2DRes::genImg()
             uchar *out = pixels + qint64(y) * bpl;
             const double *row = shown + qint64(y) * w;
             for (int x = 0; x < w; ++x)
-                out = mapping.colorOf((row[x] - lo) / (hi - lo), out);
+                out = mapping.colorOf(std::isfinite(row[x]) ? (row[x] - lo) / (hi - lo) : 0.0, out);
         }
     }
     image = newQImage(imageFormat, pixels, w, h);
@@ -424,7 +425,8 @@ void Analyzed2DRes::saveAsText(const QFileInfo &fi, bool comma, bool xyz)
     const QString line = comma ? QStringLiteral("%1,%2,%3\n") : QStringLiteral("%1 %2 %3\n");
     cond.begin();
     do {
-        const QString value = QString::number(dataAt(cond.cx, cond.cy), 'g', 6);
+        const double v = dataAt(cond.cx, cond.cy);
+        const QString value = QString::number(std::isfinite(v) ? v : 0.0, 'g', 6);
         if (xyz) {
             out << line.arg(cond.cx).arg(cond.cy).arg(value);
         } else {

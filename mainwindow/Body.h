@@ -99,6 +99,8 @@ public:
 
     // Spectra and profiles of a bin of (2|bx| + 1) x (2|by| + 1) pixels around (x, y).
     SuggestElm readSuggestElm();
+    // The energy-shift map's value at a pixel (eV); 0 outside the map and while it is empty.
+    double energyShiftAt(int x, int y) const;
     Spectrum binSpectrumAt(int x, int y, int bx, int by);
     Spectrum rawBinSpectrumAt(int x, int y, int bx, int by);
     Spectrum verticalProfileAt(int x, int dx, int dy, bool absorbance);
@@ -109,10 +111,25 @@ public:
     SelectDataFiles *shownPanel();
     TiffData *currentImage();
 
-    // Answers to the batch. A line whose work ends later (a load) is answered when that very
-    // work ends; work started by hand while a script waits never answers it.
-    enum class BatchWait { None, I1Load, I0Load };
+    // The per-bin passes: the region (the view's selection, else its visible window) in bins
+    // of (2 bx + 1) x (2 by + 1) pixels; false without I1 images.
+    bool fillAnalyzeCond(AnalyzeCond &ac);
+    void analyzeAPoint(AnalyzeCond &ac);
+    void runRA2DAnalysis();
+
+    // Answers to the batch. A line whose work ends later (a load, a 2D run) is answered when
+    // that very work ends; work started by hand while a script waits never answers it.
+    enum class BatchWait { None, I1Load, I0Load, Run };
     void awaitLoad(BatchWait stack);
+    void awaitRun();
+
+    // The kind of the 2D run in progress; `running` is set exactly while it is not None.
+    enum class RunKind { None, LCF, Elems };
+    RunKind runKind = RunKind::None;
+
+    // The analysis-panel commands of the batch executor, which reach into the panel's own
+    // slots as the main window may.
+    struct AnalyzerCommands;
 
 signals:
     void loadI1Files(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast);
@@ -248,7 +265,19 @@ private:
 
     BatchWait batchWait = BatchWait::None;
     quint64 batchWaitCall = 0;
+    quint64 runSerial = 0; // counts the 2D runs started
+
+    // A 2D run ends: the maps are complete, or the run cannot go on.
+    void endRun(RunKind kind);
+    int lcfRows = 0;   // reference rows when the LCF run started
+    int elemsRows = 0; // element rows when the element run started
     bool closing = false; // the destructor has begun: late images are only deleted
+
+    // --- calibration, map files, Fourier diagnostic: helpers of their workflow ---
+
+    // --- export, spectra export, sum-up: helpers of their workflow ---
+
+    // --- image registration: helpers of its workflow ---
 };
 
 #endif

@@ -56,7 +56,8 @@ Table buildTable()
     Table t;
     t.fill(&notAvailable);
     t[NotCmdWord] = &unknownWord;
-    for (const QVector<Entry> *group : {&fileCommands(), &displayCommands()}) {
+    for (const QVector<Entry> *group : {&fileCommands(), &displayCommands(), &analyzerCommands(), &calibCommands(),
+                                           &exportCommands()}) {
         for (const Entry &e : *group)
             t[e.code] = e.run;
     }

@@ -34,6 +34,9 @@ QString g6(double v);              // 6 significant digits
 // The groups.
 const QVector<Entry> &fileCommands();    // stacks, loaders and energies
 const QVector<Entry> &displayCommands(); // view, spectrum, colour scale, suggestion, quit
+const QVector<Entry> &analyzerCommands(); // analysis panel and the 2D runs
+const QVector<Entry> &calibCommands();    // calibration and the energy-shift map
+const QVector<Entry> &exportCommands();   // export and the save panel
 
 } // namespace BatchCommands
 

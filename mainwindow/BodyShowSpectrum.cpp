@@ -8,22 +8,13 @@
 
 #include <cstdlib>
 
-namespace {
-double shiftMapValue(const Analyzed2DRes &map, int x, int y)
-{
-    if (!map.data || x < 0 || y < 0 || x >= map.cond.W || y >= map.cond.H)
-        return 0;
-    return map.data[y * map.cond.W + x];
-}
-} // namespace
-
 void Body::showXafsSpectrum()
 {
     const TiffData *shown = currentImage();
     spectrumView->markerEnergy = shown ? shown->energy : -1;
     spectrumView->update(); // repaints and emits updated()
 
-    const double d = shiftMapValue(energyShiftMap, cx, cy);
+    const double d = energyShiftAt(cx, cy);
     const SuggestElm cond = readSuggestElm();
     const int linear = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
     const int bx = std::abs(HWidth->text().toInt());

@@ -22,6 +22,14 @@ SuggestElm Body::readSuggestElm()
     return s;
 }
 
+double Body::energyShiftAt(int x, int y) const
+{
+    const Analyzed2DRes &map = energyShiftMap;
+    if (!map.data || x < 0 || y < 0 || x >= map.cond.W || y >= map.cond.H)
+        return 0;
+    return map.data[qint64(y) * map.cond.W + x];
+}
+
 Spectrum Body::rawBinSpectrumAt(int x, int y, int bx, int by)
 {
     Spectrum s;

@@ -1,0 +1,48 @@
+// The residual-absorption run: the edge jump at one energy, the absorption left below the
+// edge once a multiple of it is taken away, and their ratio map.
+#include "mainwindow/Body.h"
+
+#include <cmath>
+
+void Body::startRA2DAnalysis()
+{
+    if (!fillAnalyzeCond(raCond))
+        return;
+    raFactor = analyzer->RAFactor->text().toDouble();
+    raEnergy = analyzer->RAAtEV->text().toDouble();
+    raDMutMap = &analyzer->dmutMap;
+    raRestMap = &analyzer->restMap;
+    raRatiMap = &analyzer->ratioMap;
+    for (Analyzed2DRes *map : {raDMutMap, raRestMap, raRatiMap}) {
+        map->resetToRegion(raCond);
+        map->setNo(-1);
+    }
+    runRA2DAnalysis();
+}
+
+// ratio = (r − m) / (d + (r − m)) per pixel, m the smallest residual of the whole map (the
+// pixels outside the region hold 0). A zero denominator leaves a value that is not finite:
+// the map keeps it, and its image and exports show such pixels as 0.
+void Body::generateRAResImage()
+{
+    const Analyzed2DRes &rest = *raRestMap;
+    const Analyzed2DRes &dmut = *raDMutMap;
+    const int W = rest.cond.W, H = rest.cond.H;
+    double m = 1e300;
+    if (rest.data) {
+        for (qint64 i = 0; i < qint64(W) * H; ++i)
+            m = std::min(m, rest.data[i]);
+    }
+    for (int iy = 0; iy < H && rest.data; ++iy) {
+        for (int ix = 0; ix < W; ++ix) {
+            const double r = rest.data[qint64(iy) * W + ix];
+            const bool inDMut = dmut.data && ix < dmut.cond.W && iy < dmut.cond.H;
+            const double d = inDMut ? dmut.data[qint64(iy) * dmut.cond.W + ix] : 0;
+            raRatiMap->setData(ix, iy, 0, 0, (r - m) / (d + (r - m)));
+        }
+    }
+    raDMutMap->genImg();
+    raRestMap->genImg();
+    raRatiMap->genImg();
+    dispA->overlay = analyzer->currentMap();
+}
