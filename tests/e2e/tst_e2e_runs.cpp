@@ -1,0 +1,204 @@
+// The real program, headless, running a 2D LCF run and an element run from a batch script on
+// generated stacks and saving one map of each as text; the numbers in the files are checked
+// against the mixtures the stacks were made of.
+#include "image/TiffWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+// 16-bit pixels of absorption μ: round(K·exp(−μ)).
+constexpr double K = 60000;
+
+quint16 quantised(double mu)
+{
+    return quint16(std::lround(K * std::exp(-mu)));
+}
+
+// Two step-edge references on 8900, 8902, … 9098 eV: 0 up to 8996 eV, 1 from 9004 eV, R1
+// rising in a ramp, R2 through a white line.
+double r1(int e)
+{
+    return e <= 8996 ? 0.0 : e == 8998 ? 0.25 : e == 9000 ? 0.5 : e == 9002 ? 0.75 : 1.0;
+}
+double r2(int e)
+{
+    return e <= 8996 ? 0.0 : e == 8998 ? 0.1 : e == 9000 ? 1.6 : e == 9002 ? 1.3 : 1.0;
+}
+
+// The LCF stack, 12 × 6: fraction 0.25 of R1 for x < 6 and 0.75 beyond, thickness 1 for y < 3
+// and 1.5 below; bins of 3 × 3 are uniform.
+double lcfFraction(int x)
+{
+    return x < 6 ? 0.25 : 0.75;
+}
+double lcfMu(int x, int y, int e)
+{
+    const double a = lcfFraction(x);
+    return (y < 3 ? 1.0 : 1.5) * (a * r1(e) + (1 - a) * r2(e));
+}
+
+// The element stack, 8 × 4 on 7000, 7021, … eV: background 0.05, Cu jump 0.3 at its K edge
+// (8984.36 eV); an Fe jump of 0.2 at its K edge (7113.26 eV) for x < 4, of 0.4 one grid step
+// lower (7094.5 eV) beyond. With a ±50 eV window the half-height crossing lies at 7115.5 eV or
+// 7094.5 eV: edge shifts of 2.24 and −18.76 eV.
+double elemMu(int x, int, int e)
+{
+    const bool fe = x < 4 ? e > 7113.26 : e > 7094.5;
+    return 0.05 + (fe ? (x < 4 ? 0.2 : 0.4) : 0.0) + (e > 8984.36 ? 0.3 : 0.0);
+}
+
+bool writeStack(const QString &dir, int w, int h, int e0, int de, double (*mu)(int, int, int))
+{
+    if (!QDir().mkpath(dir))
+        return false;
+    TiffWriter writer;
+    for (int k = 0; k < 100; ++k) {
+        const int e = e0 + de * k;
+        QVector<quint16> data(w * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                data[y * w + x] = quantised(mu(x, y, e));
+        // The energy comes from the name: "<stem>_9010_0000.tif" lists at 9010 eV.
+        if (!writer.write(QStringLiteral("%1/s_%2_0000.tif").arg(dir).arg(e), unsigned(w), h, data.constData()))
+            return false;
+    }
+    return true;
+}
+
+bool writeReference(const QString &file, double (*r)(int))
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream out(&f);
+    for (int k = 0; k < 100; ++k)
+        out << 8900 + 2 * k << ' ' << r(8900 + 2 * k) << '\n';
+    return true;
+}
+
+int runScript(const QString &dir, const QString &script, QByteArray *err)
+{
+    QFile f(dir + QStringLiteral("/run.bat"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
+        return -2;
+    f.write(script.toUtf8());
+    f.close();
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(SORBENTINE_PROGRAM),
+            {QStringLiteral("-e"), QStringLiteral("-b"), f.fileName(), QStringLiteral("-x")});
+    if (!p.waitForFinished(180000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    *err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -3;
+}
+
+QStringList readLines(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestE2ERuns : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lcfAndElementRunsSavedAsText()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString d = dir.path();
+        QVERIFY(writeStack(d + QStringLiteral("/lcf"), 12, 6, 8900, 2, lcfMu));
+        QVERIFY(writeStack(d + QStringLiteral("/el"), 8, 4, 7000, 21, elemMu));
+        QVERIFY(writeReference(d + QStringLiteral("/r1.dat"), r1));
+        QVERIFY(writeReference(d + QStringLiteral("/r2.dat"), r2));
+
+        QString script;
+        QTextStream s(&script);
+        s << "Use_I0 0\nset_band_w 1\nset_band_h 1\n"
+          << "load_I1_files_of_pattern NEW \"" << d << "/lcf/\" *.tif\n"
+          << "analyzer_set_LCF_std 0 1 0 \"" << d << "/r1.dat\" 0\n"
+          << "analyzer_set_LCF_std 1 1 0 \"" << d << "/r2.dat\" 0\n"
+          << "analyzer_select_analysis_mode 0\n"
+          << "analyzer_set_LCF_mode 0\n"
+          << "analyzer_exec_LCF\n"
+          << "# the fraction map of the second reference\n"
+          << "analyzer_select_image 1\n"
+          << "analyzer_select_image_type 0\n"
+          << "saveDataCfg_save_as_text\nsaveDataCfg_text_as_csv\nsaveDataCfg_text_as_xyz\n"
+          << "save_data \"" << d << "/lcf.dat\"\n"
+          << "set_band_w 0\nset_band_h 0\n"
+          << "load_I1_files_of_pattern NEW \"" << d << "/el/\" *.tif\n"
+          << "# the view keeps the larger window of the first stack; the region is the new image\n"
+          << "scale_reset\n"
+          << "analyzer_target_elements \"Fe Cu\"\n"
+          << "analyzer_elems_set_deVs 50\n"
+          << "analyzer_select_analysis_mode 2\n"
+          << "analyzer_exec_elems\n"
+          << "# the edge shift of Fe\n"
+          << "analyzer_elems_select_show Fe-K\n"
+          << "analyzer_elems_select_disp_mode 6\n"
+          << "saveDataCfg_text_as_ssv\nsaveDataCfg_text_as_vals\n"
+          << "save_data \"" << d << "/fe.dat\"\n"
+          << "quit\n";
+        QByteArray err;
+        QCOMPARE(runScript(d, script, &err), 0);
+
+        // save_data names the file after the first reference row whose Show button is checked.
+        const QString lcfFile = d + QStringLiteral("/lcf-1.dat"), feFile = d + QStringLiteral("/fe-1.dat");
+        if (!QFile::exists(lcfFile) && err.contains("batch command not available : save_data"))
+            QSKIP("the program has no save_data command yet");
+
+        // x, y of every block centre and the value: 1 − fraction, 3 × 3 blocks from (1, 1).
+        QStringList lines = readLines(lcfFile);
+        lines.removeAll(QString());
+        QCOMPARE(lines.size(), 8);
+        int i = 0;
+        for (int y = 1; y < 6; y += 3) {
+            for (int x = 1; x < 12; x += 3) {
+                const QStringList f = lines.at(i++).split(QLatin1Char(','));
+                QCOMPARE(f.size(), 3);
+                QCOMPARE(f.at(0).toInt(), x);
+                QCOMPARE(f.at(1).toInt(), y);
+                // The fit of quantised pixels is within 1e-3 of the mixture (see the main-window
+                // tests for the bound).
+                QVERIFY2(std::abs(f.at(2).toDouble() - (1 - lcfFraction(x))) < 1e-3, qPrintable(lines.at(i - 1)));
+            }
+        }
+
+        // One line per row after a leading empty line: 8 values separated by spaces.
+        lines = readLines(feFile);
+        QVERIFY(lines.size() >= 5);
+        QCOMPARE(lines.at(0), QString());
+        for (int y = 0; y < 4; ++y) {
+            const QStringList f = lines.at(1 + y).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            QCOMPARE(f.size(), 8);
+            for (int x = 0; x < 8; ++x) {
+                const double expected = x < 4 ? 7115.5 - 7113.26 : 7094.5 - 7113.26;
+                QVERIFY2(std::abs(f.at(x).toDouble() - expected) < 1e-4, qPrintable(lines.at(1 + y)));
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestE2ERuns)
+#include "tst_e2e_runs.moc"

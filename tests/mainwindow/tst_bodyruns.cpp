@@ -1,0 +1,1018 @@
+// The 2D runs of the main window on generated stacks through the real analysis worker: the
+// LCF / MLCF maps, the element maps, the residual-absorption maps and their ratio, the bins a
+// region is cut into, the batch lines of the analysis panel and when each is answered, and
+// stopping a run while its bin is still in flight.
+//
+// Pixels are 16-bit: an image of absorption μ holds q(μ) = round(K·exp(−μ)). Without I0 the
+// beam of a bin is its pixel count, so a bin of equal pixels gives μ_bin = −ln q(μ) exactly,
+// which the element and residual checks use; the fits are checked against the fractions the
+// stack was made of, within what the quantisation allows.
+
+#include "BodyTestKit.h"
+
+#include "analysis/AElemsConds.h"
+#include "analysis/AnalyzeCond.h"
+#include "analysis/AnalyzeProc.h"
+#include "analysis/Analyzer.h"
+#include "analysis/ElemCtrl.h"
+#include "analysis/LCFReference.h"
+#include "app/Globals.h"
+#include "mainwindow/Body.h"
+#include "spectrum/ElementTable.h"
+#include "support/MainWindowHarness.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QScopedPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace BodyTestKit;
+using namespace AnalyzerFixture;
+
+namespace {
+
+constexpr double K = 60000;
+
+int quantised(double mu)
+{
+    return int(std::lround(K * std::exp(-mu)));
+}
+
+// μ of a bin whose pixels all hold quantised(mu).
+double binMu(double mu)
+{
+    return -std::log(double(quantised(mu)));
+}
+
+// The LCF stack: 12 × 6 pixels, 100 images at 8900 … 9098 eV. The left half (x < 6) holds the
+// fraction 0.25 of R1 and 0.75 of R2, the right half 0.75 and 0.25; the thickness is 1 in the
+// top half (y < 3) and 1.5 below, so 3 × 3 bins are uniform.
+constexpr int lcfW = 12, lcfH = 6;
+double lcfFraction(int x, int)
+{
+    return x < 6 ? 0.25 : 0.75;
+}
+double lcfThickness(int, int y)
+{
+    return y < 3 ? 1.0 : 1.5;
+}
+double lcfMu(int x, int y, double E)
+{
+    const double a = lcfFraction(x, y);
+    return lcfThickness(x, y) * (a * referenceR1(E) + (1 - a) * referenceR2(E));
+}
+// The largest μ is 1.5 · (0.25 · 0.5 + 0.75 · 1.6) ≈ 2.0, so no pixel is below K·e^−2 ≈ 8100
+// and no μ_bin is more than 0.5 / 8100 ≈ 6e-5 off; the normalised values and so the fitted
+// fractions move by the same order. 1e-3 leaves a tenfold margin and still tells 0.25 from
+// 0.75 or a value filed into the wrong bin.
+constexpr double fitTolerance = 1e-3;
+
+// The element stack: 8 × 4 single-pixel bins on the 7000, 7021, … eV grid. Background 0.05,
+// Cu jump 0.3 at its edge everywhere; Fe jumps 0.2 at its edge in the left half (x < 4) and
+// 0.4 one grid step lower (between 7084 and 7105 eV) in the right half. With a ±50 eV window
+// both ends of every row's window are flat, and the half-height crossing lies at 7115.5 eV on
+// the left and 7094.5 eV on the right: an edge shift 21 eV apart.
+constexpr int elW = 8, elH = 4;
+constexpr double feEdge = 7113.26, cuEdge = 8984.36;
+double feJumpAt(int x)
+{
+    return x < 4 ? 0.2 : 0.4;
+}
+double elemMu(int x, int, double E)
+{
+    const bool fe = x < 4 ? E > feEdge : E > 7094.5;
+    return 0.05 + (fe ? feJumpAt(x) : 0.0) + (E > cuEdge ? 0.3 : 0.0);
+}
+
+double pixel(const Analyzed2DRes &m, int x, int y)
+{
+    return m.data[qint64(y) * m.cond.W + x];
+}
+
+bool allZero(const Analyzed2DRes &m)
+{
+    for (qint64 i = 0; i < qint64(m.cond.W) * m.cond.H; ++i) {
+        if (m.data[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+QStringList writeStack(const QString &dir, const QString &stem, int w, int h, const QVector<double> &energies,
+                       double (*mu)(int, int, double))
+{
+    QStringList files;
+    for (double E : energies) {
+        const QString name = energyFileName(dir, stem, int(E));
+        if (!writeImage(name, w, h, [&](int x, int y) { return quantised(mu(x, y, E)); }))
+            return {};
+        files << name;
+    }
+    return files;
+}
+
+QString at(int x, int y)
+{
+    return QStringLiteral("(%1, %2)").arg(x).arg(y);
+}
+
+} // namespace
+
+class TestBodyRuns : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void lcfMaps_data();
+    void lcfMaps();
+    void unusedReferenceKeepsZeroMaps();
+    void elementMaps();
+    void residualMaps_data();
+    void residualMaps();
+    void ratioWithZeroDenominator();
+    void binGeometry_data();
+    void binGeometry();
+
+    void settingCommands_data();
+    void settingCommands();
+    void runCommandsAnsweredAtOnce_data();
+    void runCommandsAnsweredAtOnce();
+    void batchWaitsForTheRun_data();
+    void batchWaitsForTheRun();
+    void modeChangeEndsTheRun();
+    void editsDuringARunAreNotBins();
+    void stopThenLateAnswer();
+    void lateAnswerNotTakenByTheNextRun();
+
+private:
+    Body *newBody(const QStringList &files);
+    void useReferences(Body &b, bool mlcf);
+    // Waits for the worker to answer every request sent so far, and for the answers to be
+    // handled in this thread.
+    static bool workerIdle(Body &b);
+    // Waits for a run started by a direct call (no batch line waits for it) to end.
+    static bool runEnds(Body &b)
+    {
+        return QTest::qWaitFor([&b] { return !b.running; }, 20000);
+    }
+
+    QTemporaryDir dir;
+    QString r1File, r2File;
+    QStringList lcfFiles, elemFiles;
+    QScopedPointer<Body> body;
+};
+
+void TestBodyRuns::initTestCase()
+{
+    initTestGlobals();
+    rejectModalDialogs();
+    loadVictoreenTable();
+    QVERIFY(dir.isValid());
+    DataRoot = dir.path();
+    r1File = dir.filePath(QStringLiteral("r1.dat"));
+    r2File = dir.filePath(QStringLiteral("r2.dat"));
+    QVERIFY(writeSpectrumFile(r1File, lcfEnergies(), referenceR1));
+    QVERIFY(writeSpectrumFile(r2File, lcfEnergies(), referenceR2));
+    lcfFiles = writeStack(dir.path(), QStringLiteral("lcf"), lcfW, lcfH, lcfEnergies(), lcfMu);
+    QCOMPARE(lcfFiles.size(), 100);
+    elemFiles = writeStack(dir.path(), QStringLiteral("el"), elW, elH, elementEnergies(), elemMu);
+    QCOMPARE(elemFiles.size(), 100);
+}
+
+void TestBodyRuns::cleanup()
+{
+    body.reset();
+}
+
+Body *TestBodyRuns::newBody(const QStringList &files)
+{
+    body.reset(new Body(nullptr));
+    if (!files.isEmpty()) {
+        LoadWatch watch(body->i1Loader);
+        body->readI1Files(files, true);
+        if (!watch.waitFor(1) || body->i1Stack.size() != files.size())
+            return nullptr;
+    }
+    body->UseI0->setChecked(false); // the beam of a bin is its pixel count
+    body->HWidth->setText(QStringLiteral("1"));
+    body->VWidth->setText(QStringLiteral("1"));
+    return body.data();
+}
+
+void TestBodyRuns::useReferences(Body &b, bool mlcf)
+{
+    b.analyzer->selectAnalysisMode(0);
+    b.analyzer->setLCFStd(0, true, 0, r1File, QStringLiteral("0"));
+    b.analyzer->setLCFStd(1, true, 0, r2File, QStringLiteral("0"));
+    b.analyzer->setLCFMode(mlcf ? 1 : 0);
+}
+
+bool TestBodyRuns::workerIdle(Body &b)
+{
+    // A request queued behind all earlier ones: its answer comes after theirs.
+    bool answered = false;
+    QMetaObject::invokeMethod(
+        b.analyzer->worker,
+        [&b, &answered] { QMetaObject::invokeMethod(b.analyzer, [&answered] { answered = true; }); },
+        Qt::QueuedConnection);
+    return QTest::qWaitFor([&answered] { return answered; }, 20000);
+}
+
+// --- exact maps ---
+
+void TestBodyRuns::lcfMaps_data()
+{
+    QTest::addColumn<bool>("mlcf");
+    QTest::addColumn<bool>("dispOnTime");
+    QTest::newRow("LCF") << false << false;
+    QTest::newRow("LCF, images at every row") << false << true;
+    QTest::newRow("MLCF") << true << false;
+}
+
+void TestBodyRuns::lcfMaps()
+{
+    QFETCH(bool, mlcf);
+    QFETCH(bool, dispOnTime);
+    Body *b = newBody(lcfFiles);
+    QVERIFY(b);
+    useReferences(*b, mlcf);
+    b->analyzer->DispOnTime->setChecked(dispOnTime);
+
+    b->startLCF2DAnalysis();
+    QVERIFY(b->running);
+    QCOMPARE(b->runKind, Body::RunKind::LCF);
+    QVERIFY(b->analyzer->contAccess && b->analyzer->worker->contAccess);
+    QVERIFY(runEnds(*b));
+    QCOMPARE(b->runKind, Body::RunKind::None);
+    QVERIFY(!b->analyzer->contAccess && !b->analyzer->worker->contAccess);
+    QCOMPARE(b->analyzer->Progress->text(), QStringLiteral("100.00"));
+
+    const int n = b->analyzer->refs.size();
+    QVERIFY(n >= 3);
+    QCOMPARE(b->lcfMaps.size(), 2 * n);
+    for (int j = 0; j < n; ++j) {
+        QCOMPARE(b->lcfMaps[j], b->analyzer->refs[j]->maps[0]);
+        QCOMPARE(b->lcfMaps[n + j], b->analyzer->refs[j]->maps[1]);
+        QCOMPARE(b->analyzer->refs[j]->maps[0]->no(), j);
+        QCOMPARE(b->analyzer->refs[j]->maps[1]->no(), n + j);
+    }
+    Analyzed2DRes &zansa = b->analyzer->zansaMap;
+    QCOMPARE(zansa.no(), 2 * n);
+    QVERIFY(zansa.imgValid && b->lcfMaps[0]->imgValid);
+
+    const Analyzed2DRes &amount1 = *b->lcfMaps[0], &amount2 = *b->lcfMaps[1];
+    const Analyzed2DRes &coef1 = *b->lcfMaps[n], &coef2 = *b->lcfMaps[n + 1];
+    // Bins of equal pixels give equal residuals: one value per quarter of the image, that of
+    // a fit of one of its bins by a worker of our own, against the rows as they stand.
+    LCFRefSnapshots refs;
+    for (int j = 0; j < n; ++j)
+        refs << b->analyzer->refs[j]->snapshot(j);
+    AnalyzeProc own;
+    own.contAccess = true;
+    double ownZ = std::numeric_limits<double>::quiet_NaN();
+    connect(&own, &AnalyzeProc::finished, this, [&ownZ](const LCFResult &r) { ownZ = r.Z; });
+    double quarterZ[2][2];
+    for (int qy = 0; qy < 2; ++qy) {
+        for (int qx = 0; qx < 2; ++qx) {
+            const XafsSpectrum s(b->binSpectrumAt(1 + 6 * qx, 1 + 3 * qy, 1, 1), QStringLiteral("own"), 1, 0,
+                                 b->readSuggestElm());
+            own.analyzeSpectrum0(s, refs, 1, mlcf, b->analyzer->LCFRange1->text().toDouble(),
+                                 b->analyzer->LCFRange2->text().toDouble(), b->readSuggestElm());
+            quarterZ[qy][qx] = pixel(zansa, 6 * qx, 3 * qy);
+            QVERIFY(std::isfinite(ownZ));
+            QVERIFY2(nearlyEqual(quarterZ[qy][qx], ownZ, 1e-12),
+                     qPrintable(QStringLiteral("%1 against %2").arg(quarterZ[qy][qx]).arg(ownZ)));
+        }
+    }
+    for (int y = 0; y < lcfH; ++y) {
+        for (int x = 0; x < lcfW; ++x) {
+            const double f = lcfFraction(x, y), t = lcfThickness(x, y);
+            // LCF: coefficients, and coefficient × edge jump t; MLCF: fractions, and coefficients.
+            QVERIFY2(std::abs(pixel(coef1, x, y) - f) < fitTolerance, qPrintable(at(x, y)));
+            QVERIFY2(std::abs(pixel(coef2, x, y) - (1 - f)) < fitTolerance, qPrintable(at(x, y)));
+            QVERIFY2(std::abs(pixel(amount1, x, y) - f * t) < fitTolerance * t, qPrintable(at(x, y)));
+            QVERIFY2(std::abs(pixel(amount2, x, y) - (1 - f) * t) < fitTolerance * t, qPrintable(at(x, y)));
+            QCOMPARE(pixel(zansa, x, y), quarterZ[y / 3][x / 6]);
+        }
+    }
+    for (int j = 2; j < n; ++j) {
+        QVERIFY(allZero(*b->lcfMaps[j]));
+        QVERIFY(allZero(*b->lcfMaps[n + j]));
+    }
+}
+
+// Row 1 unused: its maps stay 0, and row 2 takes the worker's second entry.
+void TestBodyRuns::unusedReferenceKeepsZeroMaps()
+{
+    Body *b = newBody(lcfFiles);
+    QVERIFY(b);
+    b->analyzer->selectAnalysisMode(0);
+    b->analyzer->setLCFStd(0, true, 0, r1File, QStringLiteral("0"));
+    b->analyzer->setLCFStd(1, false, 0, r1File, QStringLiteral("0"));
+    b->analyzer->setLCFStd(2, true, 0, r2File, QStringLiteral("0"));
+    b->analyzer->setLCFMode(0);
+    b->startLCF2DAnalysis();
+    QVERIFY(b->running);
+    QVERIFY(runEnds(*b));
+
+    const int n = b->analyzer->refs.size();
+    QVERIFY(allZero(*b->lcfMaps[1]));
+    QVERIFY(allZero(*b->lcfMaps[n + 1]));
+    for (int y = 0; y < lcfH; ++y) {
+        for (int x = 0; x < lcfW; ++x) {
+            QVERIFY2(std::abs(pixel(*b->lcfMaps[n], x, y) - lcfFraction(x, y)) < fitTolerance, qPrintable(at(x, y)));
+            QVERIFY2(std::abs(pixel(*b->lcfMaps[n + 2], x, y) - (1 - lcfFraction(x, y))) < fitTolerance,
+                     qPrintable(at(x, y)));
+        }
+    }
+}
+
+void TestBodyRuns::elementMaps()
+{
+    Body *b = newBody(elemFiles);
+    QVERIFY(b);
+    b->HWidth->setText(QStringLiteral("0"));
+    b->VWidth->setText(QStringLiteral("0"));
+    Analyzer *a = b->analyzer;
+    a->setTargetElements(QStringLiteral("Fe Cu"));
+    a->setElemsDE(50);
+    a->setElemROI(QStringLiteral("Fe-K"), 7130, 7200);
+    a->selectAnalysisMode(2);
+    a->ElemsDispOnTime->setChecked(true);
+    QCOMPARE(a->elems.size(), 2);
+    const int fe = a->elems[0]->Name->text() == QStringLiteral("Fe-K") ? 0 : 1;
+    const int cu = 1 - fe;
+    QCOMPARE(a->elems[cu]->Name->text(), QStringLiteral("Cu-K"));
+    a->selectMainTarget(QStringLiteral("Fe-K"));
+
+    b->startElems2DAnalysis();
+    QVERIFY(b->running);
+    QCOMPARE(b->runKind, Body::RunKind::Elems);
+    QVERIFY(runEnds(*b));
+    QVERIFY(!a->contAccess && !a->worker->contAccess);
+    QCOMPARE(a->ElemsProgress->text(), QStringLiteral("100.00"));
+
+    QCOMPARE(b->elemsMaps.size(), 7 * 2 + 2);
+    for (int k = 0; k < 7; ++k) {
+        for (int j = 0; j < 2; ++j) {
+            QCOMPARE(b->elemsMaps[j + 2 * k], a->elems[j]->map(k));
+            QCOMPARE(a->elems[j]->map(k)->no(), j + 2 * k);
+            QVERIFY(a->elems[j]->map(k)->imgValid);
+        }
+    }
+    QCOMPARE(b->elemsMaps[14], &a->elemsCorMap);
+    QCOMPARE(b->elemsMaps[15], &a->elemsCorThMap);
+    QCOMPARE(a->elemsCorMap.no(), 14);
+    QCOMPARE(a->elemsCorThMap.no(), 15);
+
+    for (int y = 0; y < elH; ++y) {
+        for (int x = 0; x < elW; ++x) {
+            const double f = feJumpAt(x);
+            const double feM = binMu(0.05), feP = binMu(0.05 + f);
+            const double cuM = feP, cuP = binMu(0.05 + f + 0.3);
+            const double feJ = feP - feM, cuJ = cuP - cuM;
+            const double feDE = (x < 4 ? 7115.5 : 7094.5) - feEdge;
+            const double ratio = cuJ / feJ;
+            // Fe: ROI 7130 … 7200 eV lies between the edges, where μ − μ− is the jump.
+            const double feValues[7] = {feJ, 1, feP, feM, feDE, feJ, 1};
+            const double cuValues[7] = {cuJ, ratio, cuP, cuM, 8984.5 - cuEdge, 0, 0};
+            for (int k = 0; k < 7; ++k) {
+                QVERIFY2(nearlyEqual(pixel(*a->elems[fe]->map(k), x, y), feValues[k], 1e-9),
+                         qPrintable(QStringLiteral("Fe kind %1 at %2: %3")
+                                        .arg(k)
+                                        .arg(at(x, y))
+                                        .arg(pixel(*a->elems[fe]->map(k), x, y))));
+                QVERIFY2(nearlyEqual(pixel(*a->elems[cu]->map(k), x, y), cuValues[k], 1e-9),
+                         qPrintable(QStringLiteral("Cu kind %1 at %2: %3")
+                                        .arg(k)
+                                        .arg(at(x, y))
+                                        .arg(pixel(*a->elems[cu]->map(k), x, y))));
+            }
+            // The ratios (1, r) against the standard ratios (1, 1).
+            const double cor = (1 + ratio) / std::sqrt(2 * (1 + ratio * ratio));
+            QVERIFY(nearlyEqual(pixel(a->elemsCorMap, x, y), cor, 1e-9));
+            QVERIFY(nearlyEqual(pixel(a->elemsCorThMap, x, y), cor < a->corThreshold ? 0 : cor, 1e-9));
+        }
+    }
+    // The two halves' edge shifts are one grid step apart.
+    QVERIFY(nearlyEqual(pixel(*a->elems[fe]->map(4), 0, 0) - pixel(*a->elems[fe]->map(4), 7, 0), 21, 1e-9));
+}
+
+// The LCF stack's lines are flat at both ends: pre(E) = μ_bin before the edges, post(E) = μ_bin
+// after them, for E inside the stack. jump = post − pre, rest = pre − f·jump, and the ratio
+// (r − m) / (d + (r − m)) with m the smallest rest of the whole map.
+void TestBodyRuns::residualMaps_data()
+{
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<QRectF>("selection"); // empty: the visible window, the whole image
+    QTest::newRow("f = 0.5, whole image") << 0.5 << QRectF();
+    QTest::newRow("f = 0: rest is pre(E)") << 0.0 << QRectF();
+    QTest::newRow("f = 0.5, bottom right quarter") << 0.5 << QRectF(6, 3, 6, 3);
+}
+
+void TestBodyRuns::residualMaps()
+{
+    QFETCH(double, factor);
+    QFETCH(QRectF, selection);
+    Body *b = newBody(lcfFiles);
+    QVERIFY(b);
+    if (!selection.isEmpty()) {
+        b->dispA->selected = true;
+        b->dispA->selX = selection.x();
+        b->dispA->selY = selection.y();
+        b->dispA->selW = selection.width();
+        b->dispA->selH = selection.height();
+    }
+    QSignalSpy answered(b, &Body::finishBatchExec);
+    b->execCmdSlot(cmdLine(QStringLiteral("analyzer_set_ra_factor %1").arg(factor)), false);
+    b->execCmdSlot(cmdLine(QStringLiteral("analyzer_set_ra_energy 9050")), false);
+    b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_ra")), false);
+    QCOMPARE(answered.count(), 3);
+    QCOMPARE(b->raFactor, factor);
+    QCOMPARE(b->raEnergy, 9050.0);
+    QCOMPARE(b->raDMutMap, &b->analyzer->dmutMap);
+    QCOMPARE(b->raRestMap, &b->analyzer->restMap);
+    QCOMPARE(b->raRatiMap, &b->analyzer->ratioMap);
+    QCOMPARE(b->raRatiMap->no(), -1);
+
+    const double pre = binMu(0);
+    auto inRegion = [&](int x, int y) { return selection.isEmpty() || selection.contains(x + 0.5, y + 0.5); };
+    double m = selection.isEmpty() ? 1e300 : 0;
+    for (int y = 0; y < lcfH; ++y) {
+        for (int x = 0; x < lcfW; ++x) {
+            if (inRegion(x, y))
+                m = std::min(m, pre - factor * (binMu(lcfThickness(x, y)) - pre));
+        }
+    }
+    for (int y = 0; y < lcfH; ++y) {
+        for (int x = 0; x < lcfW; ++x) {
+            const bool in = inRegion(x, y);
+            const double jump = in ? binMu(lcfThickness(x, y)) - pre : 0;
+            const double rest = in ? pre - factor * jump : 0;
+            const double ratio = (rest - m) / (jump + (rest - m));
+            QVERIFY2(nearlyEqual(pixel(*b->raDMutMap, x, y), jump, 1e-9), qPrintable(at(x, y)));
+            QVERIFY2(nearlyEqual(pixel(*b->raRestMap, x, y), rest, 1e-9),
+                     qPrintable(at(x, y)
+                                + QString(" %1 %2").arg(pixel(*b->raRestMap, x, y), 0, 'g', 15).arg(rest, 0, 'g', 15)));
+            QVERIFY2(nearlyEqual(pixel(*b->raRatiMap, x, y), ratio, 1e-9), qPrintable(at(x, y)));
+        }
+    }
+    // The thicker bottom half has the larger jump and, with f > 0, the smallest rest.
+    if (factor > 0)
+        QCOMPARE(pixel(*b->raRatiMap, 11, 5), 0.0);
+    QVERIFY(b->raRatiMap->imgValid && b->raDMutMap->imgValid && b->raRestMap->imgValid);
+}
+
+// A pixel with d + (r − m) = 0 holds what the division gives; its image pixel is drawn as the
+// scale's low end.
+void TestBodyRuns::ratioWithZeroDenominator()
+{
+    Body *b = newBody(lcfFiles);
+    QVERIFY(b);
+    AnalyzeCond region;
+    region.init(3, 1, 0, 0, QRectF(0, 0, 3, 1), -1, -1);
+    b->raDMutMap = &b->analyzer->dmutMap;
+    b->raRestMap = &b->analyzer->restMap;
+    b->raRatiMap = &b->analyzer->ratioMap;
+    for (Analyzed2DRes *map : {b->raDMutMap, b->raRestMap, b->raRatiMap})
+        map->resetToRegion(region);
+    // (0, 0): r = m = 0 and d = 0: 0/0. (1, 0): r = 1, d = 3: 1/4. (2, 0): r = 3, d = 1: 3/4.
+    b->raRestMap->setData(1, 0, 0, 0, 1);
+    b->raDMutMap->setData(1, 0, 0, 0, 3);
+    b->raRestMap->setData(2, 0, 0, 0, 3);
+    b->raDMutMap->setData(2, 0, 0, 0, 1);
+    b->generateRAResImage();
+    QVERIFY(std::isnan(pixel(*b->raRatiMap, 0, 0)));
+    QCOMPARE(pixel(*b->raRatiMap, 1, 0), 0.25);
+    QCOMPARE(pixel(*b->raRatiMap, 2, 0), 0.75);
+    // The scale is that of the finite values; the pixel that is not a number is drawn with
+    // the colour of the scale's low end, the colour of the 1/4 pixel.
+    QCOMPARE(b->raRatiMap->dataMin, 0.25);
+    QCOMPARE(b->raRatiMap->dataMax, 0.75);
+    QVERIFY(b->raRatiMap->imgValid);
+    const QImage *img = b->raRatiMap->img();
+    QVERIFY(img);
+    QCOMPARE(img->pixel(0, 0), img->pixel(1, 0));
+    QVERIFY(img->pixel(0, 0) != img->pixel(2, 0));
+}
+
+// --- region and bins ---
+
+void TestBodyRuns::binGeometry_data()
+{
+    QTest::addColumn<QRectF>("selection"); // empty: the visible window, the whole image
+    QTest::addColumn<QString>("hWidth");
+    QTest::addColumn<QString>("vWidth");
+    QTest::addColumn<QVector<QPoint>>("centres");
+    QTest::addColumn<int>("bx");
+    QTest::addColumn<int>("by");
+
+    QTest::newRow("whole image in 3 x 3 blocks")
+        << QRectF() << "1"
+        << "1" << QVector<QPoint> {{1, 1}, {4, 1}, {7, 1}, {10, 1}, {1, 4}, {4, 4}, {7, 4}, {10, 4}} << 1 << 1;
+    QTest::newRow("5 x 3 blocks, the region not a whole number of them")
+        << QRectF() << "2"
+        << "1" << QVector<QPoint> {{2, 1}, {7, 1}, {2, 4}, {7, 4}} << 2 << 1;
+    QTest::newRow("region smaller than a bin") << QRectF(3, 1, 2, 1) << "2"
+                                               << "2" << QVector<QPoint> {{5, 3}} << 2 << 2;
+    QTest::newRow("bin 0") << QRectF(1, 2, 3, 2) << "0"
+                           << "0" << QVector<QPoint> {{1, 2}, {2, 2}, {3, 2}, {1, 3}, {2, 3}, {3, 3}} << 0 << 0;
+    QTest::newRow("zero height") << QRectF(2, 4, 4, 0) << "0"
+                                 << "0" << QVector<QPoint> {{2, 4}, {3, 4}, {4, 4}, {5, 4}} << 0 << 0;
+    QTest::newRow("zero width and height") << QRectF(2, 4, 0, 0) << "1"
+                                           << "0" << QVector<QPoint> {{3, 4}} << 1 << 0;
+    QTest::newRow("half sizes not numbers") << QRectF(0, 0, 2, 2) << "x"
+                                            << "" << QVector<QPoint> {{0, 0}, {1, 0}, {0, 1}, {1, 1}} << 0 << 0;
+}
+
+// The bins fillAnalyzeCond sets up, and the blocks a run writes: every pixel of a block holds
+// its bin's value, and no pixel outside the blocks is written.
+void TestBodyRuns::binGeometry()
+{
+    QFETCH(QRectF, selection);
+    QFETCH(QString, hWidth);
+    QFETCH(QString, vWidth);
+    QFETCH(QVector<QPoint>, centres);
+    QFETCH(int, bx);
+    QFETCH(int, by);
+    Body *b = newBody(lcfFiles);
+    QVERIFY(b);
+    b->HWidth->setText(hWidth);
+    b->VWidth->setText(vWidth);
+    if (selection != QRectF()) {
+        b->dispA->selected = true;
+        b->dispA->selX = selection.x();
+        b->dispA->selY = selection.y();
+        b->dispA->selW = selection.width();
+        b->dispA->selH = selection.height();
+    }
+    AnalyzeCond ac;
+    QVERIFY(b->fillAnalyzeCond(ac));
+    QCOMPARE(ac.W, lcfW);
+    QCOMPARE(ac.H, lcfH);
+    QCOMPARE(ac.bx, bx);
+    QCOMPARE(ac.by, by);
+    QCOMPARE(ac.dx, 2 * bx + 1);
+    QCOMPARE(ac.dy, 2 * by + 1);
+    QVector<QPoint> visited;
+    do {
+        visited.append(QPoint(ac.cx, ac.cy));
+    } while (ac.next() && visited.size() <= 1000);
+    QCOMPARE(visited, centres);
+
+    useReferences(*b, false);
+    b->startLCF2DAnalysis();
+    QVERIFY(b->running);
+    QVERIFY(runEnds(*b));
+    QCOMPARE(b->analyzer->Progress->text(), QStringLiteral("100.00"));
+    const int n = b->analyzer->refs.size();
+    const Analyzed2DRes &coef1 = *b->lcfMaps[n];
+    for (int y = 0; y < lcfH; ++y) {
+        for (int x = 0; x < lcfW; ++x) {
+            const QPoint *owner = nullptr;
+            for (const QPoint &c : qAsConst(centres)) {
+                if (std::abs(x - c.x()) <= bx && std::abs(y - c.y()) <= by)
+                    owner = &c;
+            }
+            if (!owner) {
+                QVERIFY2(pixel(coef1, x, y) == 0, qPrintable(at(x, y)));
+                continue;
+            }
+            // A block of one mixture holds its fraction; one that straddles two holds one value.
+            const int left = std::max(0, owner->x() - bx), right = std::min(lcfW - 1, owner->x() + bx);
+            const int top = std::max(0, owner->y() - by), bottom = std::min(lcfH - 1, owner->y() + by);
+            const bool uniform
+                = lcfFraction(left, 0) == lcfFraction(right, 0) && lcfThickness(0, top) == lcfThickness(0, bottom);
+            if (uniform)
+                QVERIFY2(std::abs(pixel(coef1, x, y) - lcfFraction(x, y)) < fitTolerance, qPrintable(at(x, y)));
+            else
+                QVERIFY2(pixel(coef1, x, y) == pixel(coef1, left, top) && pixel(coef1, x, y) != 0,
+                         qPrintable(at(x, y)));
+        }
+    }
+}
+
+// --- batch lines ---
+
+void TestBodyRuns::settingCommands_data()
+{
+    QTest::addColumn<QString>("before"); // a line run first, or empty
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("widget"); // object name inside the analysis panel; every match is checked
+    QTest::addColumn<QString>("expected"); // a field's text, or "checked" / "unchecked"
+
+    QTest::newRow("set_LCF_mode on") << ""
+                                     << "analyzer_set_LCF_mode 1"
+                                     << "MLCF"
+                                     << "checked";
+    QTest::newRow("set_LCF_mode 2 is off") << "analyzer_set_LCF_mode 1"
+                                           << "analyzer_set_LCF_mode 2"
+                                           << "MLCF"
+                                           << "unchecked";
+    QTest::newRow("select_image_type 1") << ""
+                                         << "analyzer_select_image_type 1"
+                                         << "SelDMut"
+                                         << "checked";
+    QTest::newRow("select_image_type 0") << "analyzer_select_image_type 1"
+                                         << "analyzer_select_image_type 0"
+                                         << "SelRatio"
+                                         << "checked";
+    QTest::newRow("set_ra_energy, 6 digits") << ""
+                                             << "analyzer_set_ra_energy 9001.123456"
+                                             << "RAAtEV"
+                                             << "9001.12";
+    QTest::newRow("set_ra_factor") << ""
+                                   << "analyzer_set_ra_factor 0.25"
+                                   << "RAFactor"
+                                   << "0.25";
+    QTest::newRow("set_ra_factor not a number") << ""
+                                                << "analyzer_set_ra_factor abc"
+                                                << "RAFactor"
+                                                << "0";
+    QTest::newRow("set_fixed_scale") << ""
+                                     << "analyzer_set_fixed_scale 1"
+                                     << "FixedScale"
+                                     << "checked";
+    QTest::newRow("set_scale_max: DMut") << ""
+                                         << "analyzer_set_scale_max 2.5"
+                                         << "DMutScaleMax"
+                                         << "2.5";
+    QTest::newRow("set_scale_max: ratio") << ""
+                                          << "analyzer_set_scale_max 2.5"
+                                          << "RatioScaleMax"
+                                          << "2.5";
+    QTest::newRow("set_scale_min: DMut") << ""
+                                         << "analyzer_set_scale_min -1"
+                                         << "DMutScaleMin"
+                                         << "-1";
+    QTest::newRow("set_scale_min: ratio") << ""
+                                          << "analyzer_set_scale_min -1"
+                                          << "RatioScaleMin"
+                                          << "-1";
+    QTest::newRow("set_dMut_scale_max") << ""
+                                        << "analyzer_set_dMut_scale_max 3"
+                                        << "DMutScaleMax"
+                                        << "3";
+    QTest::newRow("set_dMut_scale_min") << ""
+                                        << "analyzer_set_dMut_scale_min 0.5"
+                                        << "DMutScaleMin"
+                                        << "0.5";
+    QTest::newRow("set_ratio_scale_max") << ""
+                                         << "analyzer_set_ratio_scale_max 0.75"
+                                         << "RatioScaleMax"
+                                         << "0.75";
+    QTest::newRow("set_ratio_scale_min") << ""
+                                         << "analyzer_set_ratio_scale_min 0.125"
+                                         << "RatioScaleMin"
+                                         << "0.125";
+    QTest::newRow("select_analysis_mode 1") << ""
+                                            << "analyzer_select_analysis_mode 1"
+                                            << "SelRAA"
+                                            << "checked";
+    QTest::newRow("select_analysis_mode 2") << ""
+                                            << "analyzer_select_analysis_mode 2"
+                                            << "SelElemA"
+                                            << "checked";
+    QTest::newRow("select_analysis_mode 7 checks nothing") << "analyzer_select_analysis_mode 2"
+                                                           << "analyzer_select_analysis_mode 7"
+                                                           << "SelElemA"
+                                                           << "checked";
+    QTest::newRow("target_elements") << ""
+                                     << "analyzer_target_elements \"Fe Cu\""
+                                     << "AElemNames"
+                                     << "Fe Cu";
+    QTest::newRow("elems_set_deVs, every row") << "analyzer_target_elements \"Fe Cu\""
+                                               << "analyzer_elems_set_deVs 30"
+                                               << "PrePostDE"
+                                               << "30";
+    QTest::newRow("elems_set_corr_th") << ""
+                                       << "analyzer_elems_set_corr_th 0.95"
+                                       << "CorTh"
+                                       << "0.95";
+    QTest::newRow("elems_select_disp_mode 2") << ""
+                                              << "analyzer_elems_select_disp_mode 2"
+                                              << "ShowElemsCorr"
+                                              << "checked";
+    QTest::newRow("elems_set_use off") << "analyzer_target_elements \"Fe\""
+                                       << "analyzer_elems_set_use Fe-K 0"
+                                       << "row:Use"
+                                       << "unchecked";
+    QTest::newRow("elems_sort_by_an") << ""
+                                      << "analyzer_elems_sort_by_an 1"
+                                      << "SortByANo"
+                                      << "checked";
+    QTest::newRow("elems_roi start") << "analyzer_target_elements \"Fe\""
+                                     << "analyzer_elems_roi Fe-K 7130 7200.5"
+                                     << "ROIs"
+                                     << "7130";
+    QTest::newRow("elems_roi end") << "analyzer_target_elements \"Fe\""
+                                   << "analyzer_elems_roi Fe-K 7130 7200.5"
+                                   << "ROIe"
+                                   << "7200.5";
+    QTest::newRow("elems_thdmut") << "analyzer_target_elements \"Fe\""
+                                  << "analyzer_elems_thdmut Fe-K 0.02"
+                                  << "ThDMut"
+                                  << "0.02";
+    QTest::newRow("elems_no_neg") << "analyzer_target_elements \"Fe\""
+                                  << "analyzer_elems_no_neg Fe-K 1"
+                                  << "NoNeg"
+                                  << "checked";
+    QTest::newRow("elems_bg_dMut") << ""
+                                   << "analyzer_elems_bg_dMut x 3"
+                                   << "BGVDMut"
+                                   << "3";
+    QTest::newRow("elems_bg_dMut, one argument") << "analyzer_elems_bg_dMut x 3"
+                                                 << "analyzer_elems_bg_dMut 3"
+                                                 << "BGVDMut"
+                                                 << "0";
+    QTest::newRow("elems_bg_dMutR") << ""
+                                    << "analyzer_elems_bg_dMutR x 0.5"
+                                    << "BGVDMutR"
+                                    << "0.5";
+    QTest::newRow("elems_bg_dE") << ""
+                                 << "analyzer_elems_bg_dE x -2"
+                                 << "BGVDE"
+                                 << "-2";
+    QTest::newRow("elems_bg_ROI") << ""
+                                  << "analyzer_elems_bg_ROI x 4"
+                                  << "BGVROI"
+                                  << "4";
+    QTest::newRow("elems_bg_NROI") << ""
+                                   << "analyzer_elems_bg_NROI x 5"
+                                   << "BGVNROI"
+                                   << "5";
+}
+
+// Every setting line is answered once, at once, and sets what its word names.
+void TestBodyRuns::settingCommands()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, line);
+    QFETCH(QString, widget);
+    QFETCH(QString, expected);
+    Body *b = newBody({});
+    QVERIFY(b);
+    if (!before.isEmpty())
+        b->execCmdSlot(cmdLine(before), false);
+    QSignalSpy answered(b, &Body::finishBatchExec);
+    b->execCmdSlot(cmdLine(line), false);
+    QCOMPARE(answered.count(), 1);
+
+    // "row:" names a widget of the element rows, whose names repeat those of other panels.
+    QList<QObject *> found;
+    if (widget.startsWith(QStringLiteral("row:"))) {
+        for (ElemCtrl *row : qAsConst(b->analyzer->elems))
+            found += row->findChildren<QObject *>(widget.mid(4));
+    } else {
+        found = b->analyzer->findChildren<QObject *>(widget);
+    }
+    QVERIFY2(!found.isEmpty(), qPrintable(widget));
+    for (QObject *o : found) {
+        if (auto *field = qobject_cast<QLineEdit *>(o))
+            QCOMPARE(field->text(), expected);
+        else if (auto *button = qobject_cast<QAbstractButton *>(o))
+            QCOMPARE(button->isChecked(), expected == QStringLiteral("checked"));
+        else
+            QFAIL(qPrintable(widget + QStringLiteral(" is neither a field nor a button")));
+    }
+    if (widget == QStringLiteral("CorTh"))
+        QCOMPARE(b->analyzer->corThreshold, 0.95);
+    if (widget == QStringLiteral("AElemNames"))
+        QCOMPARE(b->analyzer->elems.size(), 2);
+}
+
+void TestBodyRuns::runCommandsAnsweredAtOnce_data()
+{
+    QTest::addColumn<bool>("images");
+    QTest::addColumn<QString>("setup"); // lines run first, separated by ';'
+    QTest::addColumn<QString>("line");
+
+    const QString refs
+        = QStringLiteral("analyzer_set_LCF_std 0 1 0 \"%1\" 0;analyzer_set_LCF_std 1 1 0 \"%2\" 0").arg(r1File, r2File);
+    QTest::newRow("LCF without images") << false << refs << "analyzer_exec_LCF";
+    QTest::newRow("LCF in the element mode") << true << refs + ";analyzer_select_analysis_mode 2"
+                                             << "analyzer_exec_LCF";
+    QTest::newRow("LCF with one used reference")
+        << true << QStringLiteral("analyzer_set_LCF_std 0 1 0 \"%1\" 0").arg(r1File) << "analyzer_exec_LCF";
+    QTest::newRow("LCF with the second reference off")
+        << true << refs + ";analyzer_set_LCF_std 1 0 0 \"" + r2File + "\" 0"
+        << "analyzer_exec_LCF";
+    QTest::newRow("elements without images") << false << "analyzer_target_elements Fe;analyzer_select_analysis_mode 2"
+                                             << "analyzer_exec_elems";
+    QTest::newRow("elements in the LCF mode") << true << "analyzer_target_elements Fe;analyzer_select_analysis_mode 0"
+                                              << "analyzer_exec_elems";
+    QTest::newRow("elements without element rows") << true << "analyzer_select_analysis_mode 2"
+                                                   << "analyzer_exec_elems";
+    QTest::newRow("residual absorption without images") << false << ""
+                                                        << "analyzer_exec_ra";
+}
+
+// A run that cannot start answers at once, and nothing is left running.
+void TestBodyRuns::runCommandsAnsweredAtOnce()
+{
+    QFETCH(bool, images);
+    QFETCH(QString, setup);
+    QFETCH(QString, line);
+    Body *b = newBody(images ? lcfFiles : QStringList());
+    QVERIFY(b);
+    for (const QString &l : setup.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        b->execCmdSlot(cmdLine(l), false);
+    QSignalSpy answered(b, &Body::finishBatchExec);
+    b->execCmdSlot(cmdLine(line), false);
+    QCOMPARE(answered.count(), 1);
+    QVERIFY(!b->running);
+    QVERIFY(!b->analyzer->contAccess);
+    QVERIFY(workerIdle(*b));
+    QCOMPARE(answered.count(), 1);
+}
+
+void TestBodyRuns::batchWaitsForTheRun_data()
+{
+    QTest::addColumn<bool>("lcf");
+    QTest::newRow("analyzer_exec_LCF") << true;
+    QTest::newRow("analyzer_exec_elems") << false;
+}
+
+// No answer while the run goes on; one at its end, by which time every bin is filed.
+void TestBodyRuns::batchWaitsForTheRun()
+{
+    QFETCH(bool, lcf);
+    Body *b = newBody(lcf ? lcfFiles : elemFiles);
+    QVERIFY(b);
+    if (lcf) {
+        b->execCmdSlot(cmdLine(QStringLiteral("analyzer_set_LCF_std 0 1 0 \"%1\" 0").arg(r1File)), false);
+        b->execCmdSlot(cmdLine(QStringLiteral("analyzer_set_LCF_std 1 1 0 \"%1\" 0").arg(r2File)), false);
+        b->execCmdSlot(cmdLine(QStringLiteral("analyzer_select_analysis_mode 0")), false);
+    } else {
+        b->execCmdSlot(cmdLine(QStringLiteral("analyzer_target_elements \"Fe Cu\"")), false);
+        b->execCmdSlot(cmdLine(QStringLiteral("analyzer_elems_set_deVs 50")), false);
+        b->execCmdSlot(cmdLine(QStringLiteral("analyzer_select_analysis_mode 2")), false);
+    }
+    b->HWidth->setText(QStringLiteral("0"));
+    b->VWidth->setText(QStringLiteral("0"));
+    const int W = lcf ? lcfW : elW, H = lcf ? lcfH : elH;
+
+    QSignalSpy answered(b, &Body::finishBatchExec);
+    bool completeAtAnswer = false;
+    connect(b, &Body::finishBatchExec, this, [&] {
+        // What the next batch line would see.
+        Analyzed2DRes *last = lcf ? b->lcfMaps[b->analyzer->refs.size()] : b->elemsMaps[0];
+        completeAtAnswer = !b->running && last->imgValid;
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x)
+                completeAtAnswer = completeAtAnswer && pixel(*last, x, y) > 0;
+        }
+    });
+    b->execCmdSlot(cmdLine(lcf ? QStringLiteral("analyzer_exec_LCF") : QStringLiteral("analyzer_exec_elems")), false);
+    QCOMPARE(answered.count(), 0);
+    QVERIFY(b->running);
+    QVERIFY(answered.wait(20000));
+    QCOMPARE(answered.count(), 1);
+    QVERIFY(completeAtAnswer);
+    QVERIFY(workerIdle(*b));
+    QCOMPARE(answered.count(), 1);
+
+    // The same line again starts a new run, answered at its end as well.
+    b->execCmdSlot(cmdLine(lcf ? QStringLiteral("analyzer_exec_LCF") : QStringLiteral("analyzer_exec_elems")), false);
+    QCOMPARE(answered.count(), 1);
+    QVERIFY(answered.wait(20000));
+    QCOMPARE(answered.count(), 2);
+}
+
+// Leaving the LCF mode during a run: the worker has nothing more to fit for it, so the run ends
+// with the bin in flight and answers the batch.
+void TestBodyRuns::modeChangeEndsTheRun()
+{
+    Body *b = newBody(lcfFiles);
+    QVERIFY(b);
+    b->HWidth->setText(QStringLiteral("0"));
+    b->VWidth->setText(QStringLiteral("0"));
+    useReferences(*b, false);
+    QSignalSpy answered(b, &Body::finishBatchExec);
+    b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_LCF")), false);
+    QVERIFY(b->running);
+    b->execCmdSlot(cmdLine(QStringLiteral("analyzer_select_analysis_mode 2")), false);
+    QCOMPARE(answered.count(), 1); // the mode line itself
+    QVERIFY(answered.wait(20000));
+    QCOMPARE(answered.count(), 2);
+    QVERIFY(!b->running);
+    QVERIFY(!b->analyzer->contAccess && !b->analyzer->worker->contAccess);
+    QVERIFY(workerIdle(*b));
+    QCOMPARE(answered.count(), 2);
+}
+
+// During a run: a reference row added, a ΔE edited (which refits the panel's spectrum when no
+// run is on) and the cursor moved over the image. None of it may be taken for a bin's answer
+// or file into the run's maps.
+void TestBodyRuns::editsDuringARunAreNotBins()
+{
+    Body *b = newBody(lcfFiles);
+    QVERIFY(b);
+    useReferences(*b, false);
+    const int n = b->analyzer->refs.size();
+    QSignalSpy answered(b, &Body::finishBatchExec);
+    b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_LCF")), false);
+    QVERIFY(b->running);
+    b->analyzer->AddRef->click();
+    QCOMPARE(b->analyzer->refs.size(), n + 1);
+    emit b->analyzer->refs[0]->DeltaE->editingFinished();
+    b->showXafsSpectrum(4, 4);
+    QVERIFY(answered.wait(20000));
+    QVERIFY(workerIdle(*b));
+    QCOMPARE(answered.count(), 1);
+    QCOMPARE(b->lcfMaps.size(), 2 * n);
+    for (int y = 0; y < lcfH; ++y) {
+        for (int x = 0; x < lcfW; ++x) {
+            QVERIFY2(std::abs(pixel(*b->lcfMaps[n], x, y) - lcfFraction(x, y)) < fitTolerance, qPrintable(at(x, y)));
+            QVERIFY2(std::abs(pixel(*b->lcfMaps[n + 1], x, y) - (1 - lcfFraction(x, y))) < fitTolerance,
+                     qPrintable(at(x, y)));
+        }
+    }
+    QCOMPARE(b->analyzer->zansaMap.no(), 2 * n);
+}
+
+// Stopped with its only bin in flight: the late answer files nothing and answers nothing.
+void TestBodyRuns::stopThenLateAnswer()
+{
+    Body *b = newBody(lcfFiles);
+    QVERIFY(b);
+    useReferences(*b, false);
+    b->dispA->selected = true;
+    b->dispA->selX = 0;
+    b->dispA->selY = 0;
+    b->dispA->selW = 1;
+    b->dispA->selH = 1;
+    QSignalSpy answered(b, &Body::finishBatchExec);
+    b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_LCF")), false);
+    QVERIFY(b->running);
+    b->stop2DAnalysis();
+    QVERIFY(!b->running);
+    QVERIFY(workerIdle(*b));
+    QCOMPARE(answered.count(), 0);
+    const int n = b->analyzer->refs.size();
+    for (const Analyzed2DRes *map : qAsConst(b->lcfMaps))
+        QVERIFY(allZero(*map));
+    QVERIFY(allZero(b->analyzer->zansaMap));
+    QVERIFY(b->lcfMaps.size() == 2 * n);
+
+    // The same for the element run, stopped by its own line.
+    b->execCmdSlot(cmdLine(QStringLiteral("analyzer_target_elements Fe")), false);
+    b->execCmdSlot(cmdLine(QStringLiteral("analyzer_select_analysis_mode 2")), false);
+    answered.clear();
+    b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_elems")), false);
+    QCOMPARE(answered.count(), 0);
+    b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_elems")), false); // stops: answered at once
+    QCOMPARE(answered.count(), 1);
+    QVERIFY(!b->running);
+    QVERIFY(workerIdle(*b));
+    QCOMPARE(answered.count(), 1);
+    for (const Analyzed2DRes *map : qAsConst(b->elemsMaps))
+        QVERIFY(allZero(*map));
+}
+
+// A run stopped and started again at once: the answer for the old run's bin (centre (1, 1),
+// fraction 0.25) arrives during the new run (one bin at (7, 1), 0.75) and must not be taken
+// for it.
+void TestBodyRuns::lateAnswerNotTakenByTheNextRun()
+{
+    Body *b = newBody(lcfFiles);
+    QVERIFY(b);
+    useReferences(*b, false);
+    b->dispA->selected = true;
+    b->dispA->selX = 0;
+    b->dispA->selY = 0;
+    b->dispA->selW = 1;
+    b->dispA->selH = 1;
+    QSignalSpy answered(b, &Body::finishBatchExec);
+    const CmdLine exec = cmdLine(QStringLiteral("analyzer_exec_LCF"));
+    b->execCmdSlot(exec, false);
+    QVERIFY(b->running);
+    b->execCmdSlot(exec, false); // stops, answered at once
+    QVERIFY(!b->running);
+    QCOMPARE(answered.count(), 1);
+    b->dispA->selX = 6;
+    b->execCmdSlot(exec, false);
+    QVERIFY(b->running);
+    QVERIFY(answered.wait(20000));
+    QVERIFY(workerIdle(*b));
+    QCOMPARE(answered.count(), 2);
+    const int n = b->analyzer->refs.size();
+    QVERIFY2(std::abs(pixel(*b->lcfMaps[n], 7, 1) - 0.75) < fitTolerance,
+             qPrintable(QString::number(pixel(*b->lcfMaps[n], 7, 1))));
+    QCOMPARE(pixel(*b->lcfMaps[n], 1, 1), 0.0);
+}
+
+QTEST_MAIN(TestBodyRuns)
+#include "tst_bodyruns.moc"
