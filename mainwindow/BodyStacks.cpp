@@ -133,6 +133,7 @@ void Body::clearI1Files()
     dispA->overlay = nullptr;
     SelectI1Files->clearFiles();
     imgProc.newData(nullptr);
+    imgProc.forgetImages(i1Stack);
     deleteStack(i1Stack);
 }
 
@@ -141,6 +142,7 @@ void Body::clearI0Files()
     dispA->setData(nullptr);
     dispA->overlay = nullptr;
     SelectI0Files->clearFiles();
+    imgProc.forgetImages(i0Stack);
     deleteStack(i0Stack);
 }
 

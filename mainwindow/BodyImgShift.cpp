@@ -1,0 +1,34 @@
+// Image shifts for the registration panel: handing it the current I1 image, storing the shift
+// it found and clearing the shifts of the I1 stack.
+#include "mainwindow/Body.h"
+
+#include "image/SelectDataFiles.h"
+
+void Body::giveProcData()
+{
+    if (i1Stack.isEmpty())
+        return;
+    const int i = SelectI1Files->Selected->currentIndex();
+    imgProc.newData(i >= 0 && i < i1Stack.size() ? i1Stack.at(i) : nullptr);
+}
+
+// The shift belongs to the image the panel computed it on, which is not always the one at the
+// I1 panel's current index: a load moves the selection only after the new image has been
+// processed, and the panel may be working on a picture of the I0 stack. So the shift goes to
+// the panel's image, and only when that is an I1 image.
+void Body::setImgShift(int dx, int dy)
+{
+    TiffData *d = imgProc.source;
+    if (!d || !i1Stack.contains(d))
+        return;
+    d->xOffset = dx;
+    d->yOffset = dy;
+}
+
+void Body::clearAllShifts()
+{
+    for (TiffData *d : qAsConst(i1Stack)) {
+        d->xOffset = 0;
+        d->yOffset = 0;
+    }
+}
