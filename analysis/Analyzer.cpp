@@ -3,6 +3,7 @@
 #include "analysis/ElemCtrl.h"
 #include "analysis/LCFReference.h"
 #include "widgets/Tavrinel.h"
+#include "widgets/ValueFields.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -67,6 +68,11 @@ Analyzer::Analyzer(QWidget *parent) : QFrame(parent), view(nullptr)
 
     setupElemsAnalysis();
     setupMapProcessing();
+
+    for (QLineEdit *field : {DispZansa, ElemsCorrelation}) {
+        reserveWidthFor(field, widestSixDigitText());
+        keepTextWhole(field);
+    }
 }
 
 // The worker writes nothing of the panel's, but its answers are addressed to the panel and its

@@ -4,6 +4,7 @@
 #include "analysis/ElemCtrl.h"
 #include "spectrum/ElementTable.h"
 #include "widgets/Tavrinel.h"
+#include "widgets/ValueFields.h"
 
 #include <QButtonGroup>
 
@@ -142,8 +143,14 @@ void Analyzer::analyzeSpectrumElemsFinished(const ElemResult &result)
         row->muPlus = result.muPlus[i];
         row->muMinus = result.muMinus[i];
         row->DE->setText(QString::number(result.dE[i], 'g', 6));
-        row->ROI->setText(QString::number(result.roi[i], 'g', 6).left(5));
-        row->NROI->setText(QString::number(result.nroi[i], 'g', 6).left(5));
+        // These two fields show only the first five characters (1.23456e-05 as 1.234); the
+        // tool tip keeps the whole value.
+        const QString roi = QString::number(result.roi[i], 'g', 6);
+        const QString nroi = QString::number(result.nroi[i], 'g', 6);
+        row->ROI->setText(roi.left(5));
+        row->NROI->setText(nroi.left(5));
+        showValueInToolTip(row->ROI, roi);
+        showValueInToolTip(row->NROI, nroi);
     }
     calcCorrelation();
     emit analyzeElemsFinished();

@@ -26,6 +26,11 @@ void Analyzer::setupMapProcessing()
         d->setFileMode(QFileDialog::ExistingFile);
         d->setAcceptMode(QFileDialog::AcceptOpen);
     }
+    map1Dialog.setWindowTitle(tr("Energy Shift Map 1"));
+    map2Dialog.setWindowTitle(tr("Energy Shift Map 2"));
+    // A long path shows its end, the file name; the tool tip gives it whole.
+    for (QLineEdit *name : {Map1Name, Map2Name})
+        connect(name, &QLineEdit::textChanged, name, &QWidget::setToolTip);
     connect(SelMap1, &QPushButton::clicked, &map1Dialog, &QWidget::show);
     connect(SelMap2, &QPushButton::clicked, &map2Dialog, &QWidget::show);
     connect(&map1Dialog, &QFileDialog::fileSelected, this, &Analyzer::loadMap1);

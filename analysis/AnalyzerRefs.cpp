@@ -6,6 +6,7 @@
 #include "widgets/Tavrinel.h"
 
 #include <QButtonGroup>
+#include <QFileDialog>
 
 void Analyzer::addNewRef()
 {
@@ -13,6 +14,7 @@ void Analyzer::addNewRef()
     refs.append(row);
     const int n = refs.size();
     row->XFS->Select->setText(tr("Select Ref%1").arg(n));
+    row->XFS->dialog->setWindowTitle(tr("Reference Spectrum %1").arg(n));
     const bool u = n <= 2;
     row->XFS->Use->setChecked(u);
     row->use = u;

@@ -1,5 +1,7 @@
 #include "analysis/ElemCtrl.h"
 
+#include "widgets/ValueFields.h"
+
 ElemCtrl::ElemCtrl(QWidget *parent)
     : QFrame(parent)
     , map0(QStringLiteral("Elem Ctrl 0"))
@@ -19,6 +21,17 @@ ElemCtrl::ElemCtrl(QWidget *parent)
     muPlus = 0.0;
     muMinus = 0.0;
     connect(StdRatio, &QLineEdit::editingFinished, this, &ElemCtrl::newStdRatio);
+
+    // The results are six-digit numbers (ROI and NROI their first five characters); each field
+    // is as wide as the longest of them, so that no digit is hidden at the panel's own size.
+    reserveWidthFor(Name, QStringLiteral("Mo-L3"));
+    reserveWidthFor(No, QStringLiteral("888"));
+    for (QLineEdit *field : {DMuT, Ratio, DE})
+        reserveWidthFor(field, widestSixDigitText());
+    for (QLineEdit *field : {ROI, NROI})
+        reserveWidthFor(field, QStringLiteral("88888"));
+    for (QLineEdit *field : {Name, No, DMuT, Ratio, DE, ROI, NROI})
+        keepTextWhole(field);
 }
 
 ElemCtrl::~ElemCtrl() = default;

@@ -1,5 +1,7 @@
 #include "analysis/LCFReference.h"
 
+#include "widgets/ValueFields.h"
+
 LCFReference::LCFReference(QWidget *parent)
     : QFrame(parent)
 {
@@ -10,6 +12,11 @@ LCFReference::LCFReference(QWidget *parent)
     shifted = true;
     editedDeltaE();
     fraction = 0;
+
+    // The form caps these boxes at 60 and 80 pixels, too narrow for some six-digit results: a
+    // long value is lettered smaller rather than cut, and the tool tip shows it at full size.
+    for (QLineEdit *field : {R, T, DMut, MidE})
+        keepTextWhole(field);
 
     connect(XFS, &XafsFileSelect::newFile, this, &LCFReference::newFile);
     connect(XFS, &XafsFileSelect::changedUse, this, &LCFReference::changedUse);
@@ -28,11 +35,13 @@ void LCFReference::setFraction(double x)
 {
     fraction = x;
     R->setText(QString::asprintf("%5.2f", x * 100));
+    showValueInToolTip(R, R->text().trimmed());
 }
 
 void LCFReference::showAmount(double x)
 {
     T->setText(QString::number(x, 'g', 6));
+    showValueInToolTip(T, T->text());
 }
 
 bool LCFReference::isUsed() const
@@ -59,6 +68,8 @@ void LCFReference::newFile(QString fname)
     normalizeAsBoxSays();
     DMut->setText(QString::number(dMut, 'g', 6));
     MidE->setText(QString::number(edge, 'g', 6));
+    showValueInToolTip(DMut, DMut->text());
+    showValueInToolTip(MidE, MidE->text());
     emit newFileSelected();
 }
 

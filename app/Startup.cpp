@@ -4,6 +4,8 @@
 #include "app/ParamStore.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace {
@@ -50,5 +52,17 @@ bool installTranslation(QTranslator &translator)
     if (!translator.load(QStringLiteral(":Sorbentine_ja_JP"), QCoreApplication::applicationDirPath(),
                          QStringLiteral(""), QStringLiteral("")))
         return false;
-    return QCoreApplication::installTranslator(&translator);
+    if (!QCoreApplication::installTranslator(&translator))
+        return false;
+
+    // Qt's own texts (the file dialogs, their buttons and column headers) come from Qt's
+    // catalogue. It goes with the program's: a child of its translator, it is removed from the
+    // application when that one is destroyed. Without it those texts stay English.
+    auto *qtTranslator = new QTranslator(&translator);
+    if (qtTranslator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTranslator);
+    else
+        delete qtTranslator;
+    return true;
 }

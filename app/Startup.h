@@ -19,7 +19,9 @@ struct StartupOptions
 // ShowAnalyzer2Button and DebugFlag from the store, in start-up order.
 StartupOptions readStartupOptions(ParamStore &store);
 
-// Loads the built-in Japanese catalogue and installs it when it loaded.
+// Loads the built-in Japanese catalogue and installs it when it loaded, together with Qt's own
+// Japanese catalogue ("qtbase_ja" from Qt's translations folder) when that is present; Qt's
+// catalogue is owned by `translator` and leaves the application with it.
 bool installTranslation(QTranslator &translator);
 
 #endif

@@ -26,6 +26,8 @@ BatchCtrl::BatchCtrl(QWidget *parent)
     setupUi(this);
     saveDialog = newBatchDialog(QFileDialog::AcceptSave);
     loadDialog = newBatchDialog(QFileDialog::AcceptOpen);
+    saveDialog->setWindowTitle(tr("Save Batch File"));
+    loadDialog->setWindowTitle(tr("Load Batch File"));
 
     connect(Clear, &QPushButton::clicked, this, &BatchCtrl::clear);
     connect(ClearLog, &QPushButton::clicked, this, &BatchCtrl::clearLog);

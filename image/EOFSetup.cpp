@@ -43,6 +43,8 @@ EOFSetup::EOFSetup(QWidget *parent)
     refDialog.setFileMode(QFileDialog::AnyFile);
     refDialog.setAcceptMode(QFileDialog::AcceptOpen);
     refDialog.setNameFilters({ tr("XAFS Data File (*.dat)"), tr("Any Files (* *.*)") });
+    refDialog.setWindowTitle(tr("Energy Reference File"));
+    connect(RefFilePath, &QLineEdit::textChanged, RefFilePath, &QWidget::setToolTip);
 
     connect(Start, SIGNAL(editingFinished()), this, SLOT(newStart()));
     connect(Delta, SIGNAL(editingFinished()), this, SLOT(newDelta()));

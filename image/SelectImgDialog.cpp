@@ -10,6 +10,8 @@ SelectImgDialog::SelectImgDialog(QWidget *parent)
     setDirectory(DataRoot);
     setFileMode(QFileDialog::ExistingFiles);
     setAcceptMode(QFileDialog::AcceptOpen);
+    // Owners that know which images the dialog is for give it a title of their own.
+    setWindowTitle(tr("Image Files"));
     setNameFilters({ tr("RVNQ Files, IMG Files, Tiff Files (*.dat *.img *.tif *.tiff)"),
                      tr("Any Files (* *.*)") });
 }

@@ -53,6 +53,7 @@ Body::Body(QWidget *parent)
     darkDialog.setOption(QFileDialog::DontUseNativeDialog);
     darkDialog.setNameFilters({QStringLiteral("RVNQ Files, IMG Files, Tiff Files (*.dat *.img *.tif *.tiff)"),
                                QStringLiteral("Any Files (* *.*)")});
+    darkDialog.setWindowTitle(tr("Dark Image"));
 
     loadVictoreenTable();
 
@@ -105,6 +106,7 @@ Body::Body(QWidget *parent)
     connect(CheckVals, &QPushButton::clicked, this, &Body::showAnalyzedVals);
 
     bgFileSelect.setWindowTitle(tr("BG File"));
+    bgFileSelect.dialog->setWindowTitle(tr("BG Spectrum"));
     bgView.setWindowTitle(tr("BG Specturm"));
     bgView.autoScale = true;
     bgView.Normalized->setChecked(false);
@@ -135,6 +137,10 @@ void Body::setupLoaders()
     SelectI1Files->eofSetup->setWindowTitle(QStringLiteral("I1 Data"));
     SelectI0Files->Select->setText(tr("I0 Data"));
     SelectI0Files->eofSetup->setWindowTitle(QStringLiteral("I0 Data"));
+    SelectI1Files->dialog->setWindowTitle(tr("I1 Images"));
+    SelectI0Files->dialog->setWindowTitle(tr("I0 Images"));
+    TotalI0ofI1XAFS->dialog->setWindowTitle(tr("Total I0 of I1"));
+    TotalI0ofI0XAFS->dialog->setWindowTitle(tr("Total I0 of I0"));
 
     i1Thread = new QThread();
     i1Loader = new LoadTiff();
@@ -188,6 +194,8 @@ void Body::setupCalibCtrl()
 {
     energyShiftMap.setNo(0);
     calibCtrl = new CalibCtrl(nullptr);
+    calibCtrl->saveDialog->setWindowTitle(tr("Save Energy Shift Map"));
+    calibCtrl->loadDialog->setWindowTitle(tr("Load Energy Shift Map"));
     connect(OpenCalibCtrl, &QPushButton::clicked, calibCtrl, &QWidget::show);
     connect(calibCtrl, &CalibCtrl::newStdFileLoaded, this, &Body::newStdFile);
     connect(calibCtrl, &CalibCtrl::execCalibration, this, &Body::execCalibration, Qt::QueuedConnection);
@@ -236,10 +244,12 @@ void Body::setupAnalyzer2()
 void Body::setupSaveDialogs()
 {
     saveImageDialog = newSaveDialog({QStringLiteral("Image File (*.png)"), QStringLiteral("Any Files (* *.*)")});
+    saveImageDialog->setWindowTitle(tr("Save Image"));
     connect(SaveImage, &QPushButton::clicked, saveImageDialog, &QWidget::show);
     connect(saveImageDialog, &QFileDialog::fileSelected, this, &Body::saveImage);
 
     saveDataDialog = newSaveDialog({});
+    saveDataDialog->setWindowTitle(tr("Save Data"));
     saveDataCfg = new SaveDataCfg(nullptr);
     connect(SaveDataCfgB, &QPushButton::clicked, saveDataCfg, &QWidget::show);
     connect(SaveData, &QPushButton::clicked, this, &Body::showSaveDataDialog);
@@ -250,6 +260,7 @@ void Body::setupSaveDialogs()
 void Body::setupSaveEachDialog()
 {
     saveEachDialog = newSaveDialog({QStringLiteral("XAFS Spectra (*.dat)"), QStringLiteral("Any Files (* *.*)")});
+    saveEachDialog->setWindowTitle(tr("Save Each Spectrum"));
     connect(SaveEachSpectrum, &QPushButton::clicked, saveEachDialog, &QWidget::show);
     connect(saveEachDialog, &QFileDialog::fileSelected, this, &Body::saveEachSpectrum);
 }

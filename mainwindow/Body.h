@@ -274,8 +274,33 @@ private:
     bool closing = false; // the destructor has begun: late images are only deleted
 
     // --- calibration, map files, Fourier diagnostic: helpers of their workflow ---
+    // The calibration region: the view's selection, else its visible window, in bins of the
+    // half sizes HWidth and VWidth (as magnitudes), over the image size.
+    void initCalibCond();
+    // The end of a pass: average, fields, the second pass for sigma, the map's image.
+    void finishCalibPass();
+    // Set by execCalibration, taken by the pass it queued: a second click before the pass
+    // ran queues a second pass, which must not walk the finished region again.
+    bool calibPending = false;
 
     // --- export, spectra export, sum-up: helpers of their workflow ---
+public:
+    // The first reference row whose Show button is checked, 0 when none is.
+    int firstShownReference() const;
+    // Writes a picture in the format its suffix names; a failed write is named on the
+    // debug output and gives false.
+    static bool savePicture(const QImage &picture, const QString &file);
+    // One block of a per-pixel spectra file: appends what follows the block centre's "cx cy".
+    struct SpectraBlockWriter
+    {
+        virtual ~SpectraBlockWriter() = default;
+        virtual void append(Body &body, const AnalyzeCond &ac, QByteArray &line) = 0;
+    };
+    // The region, the file, the seven header lines and the walk over the blocks shared by the
+    // three spectra forms; false when nothing or not everything was written.
+    bool saveEachSpectrumWith(const QString &fname, const char *formatLine, SpectraBlockWriter &block);
+
+private:
 
     // --- image registration: helpers of its workflow ---
 };

@@ -2,12 +2,52 @@
 #include "mainwindow/Body.h"
 
 #include "mainwindow/BodyCommands.h"
+#include "mainwindow/CalibCtrl.h"
 
 namespace BatchCommands {
 
+// calib_exec is answered as soon as the pass is queued: the pass reaches the GUI thread before
+// the next line does, so that line sees the finished map.
 const QVector<Entry> &calibCommands()
 {
-    static const QVector<Entry> commands = {};
+    static const QVector<Entry> commands = {
+        {95,
+         [](Body &b, const CmdLine &) {
+             b.calibCtrl->show();
+             return Answer::Now;
+         }},
+        {96,
+         [](Body &b, const CmdLine &c) {
+             b.calibCtrl->loadStd(c.arg(0));
+             return Answer::Now;
+         }},
+        {97,
+         [](Body &b, const CmdLine &c) {
+             b.calibCtrl->EdgeEeV->setText(c.arg(0));
+             return Answer::Now;
+         }},
+        {98,
+         [](Body &b, const CmdLine &) {
+             b.execCalibration();
+             return Answer::Now;
+         }},
+        {99,
+         [](Body &b, const CmdLine &c) {
+             EMPHeader header;
+             b.loadMap(c.arg(0), b.energyShiftMap, header);
+             return Answer::Now;
+         }},
+        {100,
+         [](Body &b, const CmdLine &) {
+             b.clearShiftMap();
+             return Answer::Now;
+         }},
+        {101,
+         [](Body &b, const CmdLine &c) {
+             b.saveEMap(c.arg(0));
+             return Answer::Now;
+         }},
+    };
     return commands;
 }
 

@@ -1,20 +1,102 @@
 #include "mainwindow/CalibCtrl.h"
 
-#include <QButtonGroup>
-#include <QHBoxLayout>
-#include <QRadioButton>
+namespace {
 
-CalibCtrl::CalibCtrl(QWidget *parent) : QFrame(parent)
+// The monochromator crystals, with the lattice spacings the map files convert angles with.
+struct Crystal
 {
-    setWindowTitle(tr("Calibration Control"));
-    auto *layout = new QHBoxLayout(this);
-    TargetBGSimple = new QRadioButton(tr("Simple"), this);
-    TargetBGSimple->setObjectName(QStringLiteral("TargetBGSimple"));
-    TargetBGVictreen = new QRadioButton(tr("Victreen"), this);
-    TargetBGVictreen->setObjectName(QStringLiteral("TargetBGVictreen"));
-    layout->addWidget(TargetBGSimple);
-    layout->addWidget(TargetBGVictreen);
-    TargetBGSimple->setChecked(true);
+    const char *name;
+    double spacing; // Å
+};
+
+const Crystal crystals[] = {
+    {"Si(111)", 3.1355316}, {"Si(311)", 1.637478},  {"Si(333)", 1.0451772},
+    {"Ge(111)", 3.2663822}, {"Ge(333)", 1.0887941},
+};
+
+} // namespace
+
+CalibCtrl::CalibCtrl(QWidget *parent)
+    : QFrame(parent)
+{
+    setupUi(this);
+    SelectStd->Select->setText(tr("Select Std."));
+    for (const Crystal &c : crystals)
+        SelCrystal->addItem(QString::fromLatin1(c.name), c.spacing);
+    SelCrystal->setCurrentIndex(0);
+
+    calibTypes.addButton(CalibTypeDMidX);
+    calibTypes.addButton(CalibTypeInnerP);
+
+    saveDialog = new EShiftMapDialog(QString(), nullptr);
+    saveDialog->setFileMode(QFileDialog::AnyFile);
+    saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    loadDialog = new EShiftMapDialog(QString(), nullptr);
+
+    connect(SelectStd, &XafsFileSelect::newFile, this, &CalibCtrl::newFile);
+    connect(StdBGVictreen, &QRadioButton::toggled, this, &CalibCtrl::stdBGToggled);
+    connect(ExecCalib, &QPushButton::clicked, this, &CalibCtrl::execCalibration);
+    connect(ClearMap, &QPushButton::clicked, this, &CalibCtrl::clearMap);
+    connect(SaveMap, &QPushButton::clicked, saveDialog, &QWidget::show);
+    connect(LoadMap, &QPushButton::clicked, loadDialog, &QWidget::show);
+    connect(saveDialog, &QFileDialog::fileSelected, this, &CalibCtrl::saveEMap);
+    connect(loadDialog, &QFileDialog::fileSelected, this, &CalibCtrl::loadEMap);
 }
 
-CalibCtrl::~CalibCtrl() = default;
+CalibCtrl::~CalibCtrl()
+{
+    delete standard;
+}
+
+double CalibCtrl::crystalSpacing() const
+{
+    return SelCrystal->currentData().toDouble();
+}
+
+double CalibCtrl::edgeEnergy() const
+{
+    return EdgeEeV->text().toDouble();
+}
+
+void CalibCtrl::newFile(QString fname)
+{
+    // A fresh spectrum carries the default edge search: the whole spectrum, no suggestion.
+    delete standard;
+    standard = new XafsSpectrum();
+    if (!standard->load(fname)) {
+        SelectStd->setLoaded(false);
+        SelectStd->clear();
+        return;
+    }
+    const int linear = StdBGVictreen->isChecked() ? 0 : 1;
+    standard->linear = linear;
+    standard->renormalize(linear);
+    EdgeEeV->setText(QString::number(standard->edge, 'g', 6));
+    emit newStdFileLoaded();
+}
+
+// The main window keeps the copy it took when the file was read; only the panel's own
+// standard follows the base-line form until the next file.
+void CalibCtrl::stdBGToggled(bool)
+{
+    if (!standard)
+        return;
+    const int linear = StdBGVictreen->isChecked() ? 0 : 1;
+    standard->linear = linear;
+    standard->renormalize(linear);
+}
+
+void CalibCtrl::loadStd(QString fname)
+{
+    SelectStd->load(fname);
+}
+
+void CalibCtrl::setEdgeEV(QString eV)
+{
+    EdgeEeV->setText(eV);
+}
+
+void CalibCtrl::loadEShiftMap(QString fname)
+{
+    emit loadEMap(fname);
+}

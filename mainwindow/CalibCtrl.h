@@ -1,14 +1,19 @@
 #ifndef SORBENTINE_CALIBCTRL_H
 #define SORBENTINE_CALIBCTRL_H
 
+#include "analysis/EShiftMapDialog.h"
+#include "spectrum/XafsSpectrum.h"
+#include "ui_CalibCtrl.h"
+
+#include <QButtonGroup>
 #include <QFrame>
 #include <QString>
 
-class QRadioButton;
-
-// The energy-calibration window: the standard spectrum, the base-line forms, and the
-// requests to calibrate and to clear, save and load the energy-shift map.
-class CalibCtrl : public QFrame
+// The energy-calibration window: the standard spectrum with its base-line form, the line form
+// of the image's spectra, the monochromator crystal and standard edge energy that the map files
+// use, the statistics of the last pass, and the requests to calibrate and to clear, save and
+// load the energy-shift map.
+class CalibCtrl : public QFrame, public Ui_CalibCtrl
 {
     Q_OBJECT
 
@@ -16,8 +21,14 @@ public:
     explicit CalibCtrl(QWidget *parent = nullptr);
     ~CalibCtrl() override;
 
-    QRadioButton *TargetBGSimple;
-    QRadioButton *TargetBGVictreen; // Victoreen base lines for the spectra of the image
+    XafsSpectrum *standard = nullptr; // owned; null until the first file is chosen
+    EShiftMapDialog *saveDialog; // no parent, never deleted here
+    EShiftMapDialog *loadDialog; // no parent, never deleted here
+
+    // Lattice spacing d (Å) of the chosen crystal.
+    double crystalSpacing() const;
+    // The standard edge energy entered (eV); 0 when the field holds no number.
+    double edgeEnergy() const;
 
 signals:
     void newStdFileLoaded();
@@ -25,6 +36,16 @@ signals:
     void saveEMap(QString fname);
     void loadEMap(QString fname);
     void clearMap();
+
+public slots:
+    void newFile(QString fname);
+    void stdBGToggled(bool f);
+    void loadStd(QString fname);
+    void setEdgeEV(QString eV);
+    void loadEShiftMap(QString fname);
+
+private:
+    QButtonGroup calibTypes {nullptr};
 };
 
 #endif

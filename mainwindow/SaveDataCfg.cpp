@@ -1,8 +1,79 @@
 #include "mainwindow/SaveDataCfg.h"
 
-SaveDataCfg::SaveDataCfg(QWidget *parent) : QFrame(parent)
+#include <QButtonGroup>
+
+SaveDataCfg::SaveDataCfg(QWidget *parent)
+    : QFrame(parent)
 {
-    setWindowTitle(tr("Save Data Configuration"));
+    setupUi(this);
+    // The four text radios share TextCfg as parent; the groups make two independent pairs.
+    auto *separator = new QButtonGroup(this);
+    separator->addButton(DataCommaSeparated);
+    separator->addButton(DataSpaceSeparated);
+    DataCommaSeparated->setChecked(true);
+    auto *layout = new QButtonGroup(this);
+    layout->addButton(DataXYVal);
+    layout->addButton(DataValValVal);
+    DataXYVal->setChecked(true);
+
+    toggledSaveAs(SaveAsTiff->isChecked());
+    connect(SaveAsTiff, &QRadioButton::toggled, this, &SaveDataCfg::toggledSaveAs);
 }
 
 SaveDataCfg::~SaveDataCfg() = default;
+
+void SaveDataCfg::toggledSaveAs(bool f)
+{
+    TiffCfg->setEnabled(f);
+    TextCfg->setEnabled(!f);
+}
+
+void SaveDataCfg::setSaveAsTiff()
+{
+    SaveAsTiff->setChecked(true);
+}
+
+void SaveDataCfg::setSaveAsText()
+{
+    SaveAsTextData->setChecked(true);
+}
+
+void SaveDataCfg::setSaveTiffScaleFixed(bool f)
+{
+    TiffFixedScale->setChecked(f);
+}
+
+void SaveDataCfg::setSaveTiffScaleMin(double min)
+{
+    TiffScaleMin->setText(QString::number(min, 'g', 6));
+}
+
+void SaveDataCfg::setSaveTiffScaleMax(double max)
+{
+    TiffScaleMax->setText(QString::number(max, 'g', 6));
+}
+
+void SaveDataCfg::setSaveTiffAsAnalyzed(bool f)
+{
+    TiffAsAnalyzed->setChecked(f);
+}
+
+void SaveDataCfg::setSaveTextAsCSV()
+{
+    DataCommaSeparated->setChecked(true);
+}
+
+void SaveDataCfg::setSaveTextAsSSV()
+{
+    DataSpaceSeparated->setChecked(true);
+}
+
+void SaveDataCfg::setSaveTextAsXYVal()
+{
+    DataXYVal->setChecked(true);
+}
+
+void SaveDataCfg::setSaveTextAsValValVal()
+{
+    DataValValVal->setChecked(true);
+}

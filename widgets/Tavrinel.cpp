@@ -4,6 +4,7 @@
 #include "app/Log.h"
 #include "widgets/DispA.h"
 #include "widgets/MouseC.h"
+#include "widgets/ValueFields.h"
 
 #include <QFileDialog>
 
@@ -33,6 +34,13 @@ Tavrinel::Tavrinel(QWidget *parent)
     saveDialog->setFileMode(QFileDialog::AnyFile);
     saveDialog->setAcceptMode(QFileDialog::AcceptSave);
     saveDialog->setNameFilters({ tr("Data File (*.dat)"), tr("Any Files (* *.*)") });
+    saveDialog->setWindowTitle(tr("Save Spectra"));
+
+    // A wheel turn writes the read-outs with six significant digits.
+    for (QLineEdit *field : {XVal, YVal}) {
+        reserveWidthFor(field, widestSixDigitText());
+        keepTextWhole(field);
+    }
 
     connect(Save, &QPushButton::clicked, saveDialog, &QWidget::show);
     connect(saveDialog, &QFileDialog::fileSelected, this, &Tavrinel::saveData);

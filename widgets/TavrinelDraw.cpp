@@ -95,6 +95,13 @@ void Tavrinel::draw(QPainter *p)
     const int a = Hp / coord.labelDivisorA;
     const int k = int(coord.labelShrink * (Wp / coord.labelDivisorB));
 
+    // Whatever is drawn at an energy or a value stays inside the frame: zoomed in, a curve runs
+    // on past the shown range, and the first FFT bin lies far above the range of the others.
+    // The axis box and the numbers around it are not cut.
+    const QRect plotArea(ix0, iy1, Wp + 1, Hp + 1);
+    p->save();
+    p->setClipRect(plotArea);
+
     if (!ShowRaw->isChecked()) {
         if (Normalized->isChecked())
             drawCurvesNormalized(p, eCorrect);
@@ -119,6 +126,7 @@ void Tavrinel::draw(QPainter *p)
     p->setPen(makePen(QColor(255, 0, 0), 2));
     const int edgeX = sx(target.edge);
     drawLine(p, edgeX, iy0, edgeX, iy1);
+    p->restore();
 
     QPen box = makePen(QColor(192, 192, 192), 2);
     p->setPen(box);
@@ -155,6 +163,8 @@ void Tavrinel::draw(QPainter *p)
         }
     }
 
+    p->save();
+    p->setClipRect(plotArea);
     if (elements) {
         p->setPen(QPen(QColor(192, 192, 0)));
         const int b = int(0.85 * a);
@@ -167,6 +177,7 @@ void Tavrinel::draw(QPainter *p)
 
     if (ShowRaw->isChecked())
         drawOverlay(p);
+    p->restore();
 
     ExtMsg->setText(tr("dMut = %1, Edge %2 [eV],")
                         .arg(QString::asprintf("% 6.3e", target.dMut), groupedNumber(target.edge)));

@@ -3,7 +3,7 @@
 <TS version="2.1" language="ja_JP">
 <context>
     <name>EShiftMapDialog</name>
-    <message><source>Energy Distribution Map File (*.emp)</source><translation>エネルギー分布マップファイル (*.emp)</translation></message>
+    <message><source>Energy Distribution Map File (*.emp)</source><translation>エネルギーシフトマップファイル (*.emp)</translation></message>
     <message><source>Any Files (* *.*)</source><translation>すべてのファイル (* *.*)</translation></message>
 </context>
 </TS>

@@ -3,7 +3,7 @@
 <TS version="2.1" language="ja_JP">
 <context>
     <name>Analyzer2</name>
-    <message><source>Analyzer2</source><translation>解析2</translation></message>
+    <message><source>Analyzer2</source><translation>アナライザ2</translation></message>
     <message><source>Collect Q Info</source><translation>Q情報収集</translation></message>
 </context>
 </TS>

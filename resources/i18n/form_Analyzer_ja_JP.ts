@@ -81,11 +81,11 @@
     </message>
     <message>
         <source>Sub.</source>
-        <translation>差</translation>
+        <translation>減算</translation>
     </message>
     <message>
         <source>Div.</source>
-        <translation>比</translation>
+        <translation>除算</translation>
     </message>
     <message>
         <source>Mask</source>
@@ -121,11 +121,11 @@
     </message>
     <message>
         <source>Res = mut(</source>
-        <translation>残留 = mut(</translation>
+        <translation>残留吸収 = mut(</translation>
     </message>
     <message>
         <source> [eV])- dmut x</source>
-        <translation> [eV])- dmut x</translation>
+        <translation> [eV]) − dmut ×</translation>
     </message>
     <message>
         <source>Show dmut</source>
@@ -133,7 +133,7 @@
     </message>
     <message>
         <source>Show the Rest</source>
-        <translation>残りを表示</translation>
+        <translation>残留吸収を表示</translation>
     </message>
     <message>
         <source>Show Ratio</source>
@@ -193,11 +193,11 @@
     </message>
     <message>
         <source>Mut+</source>
-        <translation>Mut+</translation>
+        <translation>吸収端後 mut</translation>
     </message>
     <message>
         <source>Mut-</source>
-        <translation>Mut-</translation>
+        <translation>吸収端前 mut</translation>
     </message>
     <message>
         <source>dE</source>

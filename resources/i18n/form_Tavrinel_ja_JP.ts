@@ -10,7 +10,7 @@
     <message><source>FFT</source><translation>FFT</translation></message>
     <message><source>Save</source><translation>保存</translation></message>
     <message><source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Reset X Axis Scale&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source><translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;X軸の範囲を元に戻す&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation></message>
-    <message><source>S.R.</source><translation>範囲</translation></message>
+    <message><source>S.R.</source><translation>全域</translation></message>
     <message><source>TextLabel</source><translation>テキスト</translation></message>
 </context>
 </TS>

@@ -14,12 +14,30 @@
 #include "widgets/Tavrinel.h"
 
 #include <QButtonGroup>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace AnalyzerFixture;
+
+namespace {
+
+// Whether a line edit shows its whole text: it lays the text out in the style's contents
+// rectangle less two pixels on either side.
+bool showsWholeText(const QLineEdit *e)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.rect = e->rect();
+    opt.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
+    const int room = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).width() - 4;
+    return e->fontMetrics().horizontalAdvance(e->text()) <= room;
+}
+
+} // namespace
 
 class TestAnalyzer : public QObject
 {
@@ -82,6 +100,10 @@ private slots:
     void elementRows();
     void elementRowPastEdgeTable();
     void elementResults();
+    void resultFieldsShowWholeValues_data();
+    void resultFieldsShowWholeValues();
+    void narrowBoxesKeepLongValuesWhole_data();
+    void narrowBoxesKeepLongValuesWhole();
     void staleElementAnswerAfterRebuild();
     void correlation();
     void correlationDisplay();
@@ -648,6 +670,9 @@ void TestAnalyzer::elementResults()
     QCOMPARE(feRow->DE->text(), QString::number(7115.5 - 7113.26, 'g', 6));
     QCOMPARE(cuRow->DE->text(), QString::number(8984.5 - 8984.36, 'g', 6));
     QCOMPARE(feRow->ROI->text(), QStringLiteral("0.123")); // five characters of 0.123457
+    // The whole value is under the field's own tool tip.
+    QVERIFY(feRow->ROI->toolTip().contains(QStringLiteral("ROI Value")));
+    QVERIFY(feRow->ROI->toolTip().contains(QStringLiteral("0.123457")));
     QCOMPARE(feRow->NROI->text(), QStringLiteral("1"));
     QCOMPARE(cuRow->ROI->text(), QStringLiteral("0"));
     QCOMPARE(a.jumps.size(), 2);
@@ -665,6 +690,116 @@ void TestAnalyzer::elementResults()
     QTRY_COMPARE(relayed.count(), 2);
     QVERIFY(nearlyEqual(feRow->ratio, fe / cu, 1e-12));
     QVERIFY(nearlyEqual(cuRow->ratio, 1, 1e-12));
+}
+
+// The longest texts the panel writes into its result fields, shown at the panel's own size:
+// whole, and at the panel's own lettering. The element rows' fields were once about 30 pixels
+// wide and showed 0.104216 as "216".
+void TestAnalyzer::resultFieldsShowWholeValues_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("inRows");
+    QTest::addColumn<QString>("text");
+    const auto g6 = [](double v) { return QString::number(v, 'g', 6); };
+    QTest::newRow("dmut, small and negative") << "DMuT" << true << g6(-0.000123456789);
+    QTest::newRow("dmut, with exponent") << "DMuT" << true << g6(-1.23456789e-05);
+    QTest::newRow("dmut, plain") << "DMuT" << true << g6(0.104216);
+    QTest::newRow("ratio") << "Ratio" << true << g6(-0.000987654321);
+    QTest::newRow("ratio, large") << "Ratio" << true << g6(12345.6789);
+    QTest::newRow("edge shift") << "DE" << true << g6(-0.000123456789);
+    QTest::newRow("ROI, five characters") << "ROI" << true << g6(88888.8).left(5);
+    QTest::newRow("NROI, five characters") << "NROI" << true << g6(-0.0123457).left(5);
+    QTest::newRow("row name") << "Name" << true << "Mo-L3";
+    QTest::newRow("atomic number") << "No" << true << "100";
+    QTest::newRow("fit residual") << "DispZansa" << false << g6(-1.23456789e-05);
+    QTest::newRow("correlation") << "ElemsCorrelation" << false << g6(-0.000123456789);
+}
+
+void TestAnalyzer::resultFieldsShowWholeValues()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, inRows);
+    QFETCH(QString, text);
+
+    Analyzer a;
+    a.setTargetElements(QStringLiteral("Fe Cu Zn"));
+    QVector<QLineEdit *> fields;
+    if (inRows) {
+        for (ElemCtrl *row : qAsConst(a.elems))
+            fields << row->findChild<QLineEdit *>(field);
+    } else {
+        fields << a.findChild<QLineEdit *>(field);
+    }
+    for (QLineEdit *e : qAsConst(fields)) {
+        QVERIFY(e);
+        e->setText(text);
+    }
+    a.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&a));
+    QVERIFY(!a.grab().isNull());
+    for (QLineEdit *e : qAsConst(fields)) {
+        QCOMPARE(e->text(), text);
+        QVERIFY(e->fontMetrics().horizontalAdvance(text) <= e->contentsRect().width());
+        QVERIFY2(showsWholeText(e), qPrintable(QStringLiteral("%1 px for %2").arg(e->width()).arg(text)));
+        QCOMPARE(e->font(), a.font());
+    }
+}
+
+// The reference rows' result boxes are capped at 60 and 80 pixels by the row's form: a long
+// value is lettered smaller but shown whole, with the value in the tool tip; a short one is
+// shown at full size again.
+void TestAnalyzer::narrowBoxesKeepLongValuesWhole_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("tipped");
+    QTest::newRow("amount") << "T" << -1.23456789e-05 << "-1.23457e-05" << true;
+    QTest::newRow("fraction") << "R" << -1.2345 << "-123.45" << true;
+    QTest::newRow("edge jump") << "DMut" << -1.23456789e-05 << "-1.23457e-05" << false;
+    QTest::newRow("edge energy") << "MidE" << 24350.3 << "24350.3" << false;
+}
+
+void TestAnalyzer::narrowBoxesKeepLongValuesWhole()
+{
+    QFETCH(QString, field);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QFETCH(bool, tipped);
+
+    Analyzer a;
+    a.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&a));
+    LCFReference *row = a.refs[1];
+    QLineEdit *e = row->findChild<QLineEdit *>(field);
+    QVERIFY(e);
+    const auto write = [&](double v) {
+        if (field == QLatin1String("T"))
+            row->showAmount(v);
+        else if (field == QLatin1String("R"))
+            row->setFraction(v);
+        else
+            e->setText(QString::number(v, 'g', 6));
+    };
+    write(value);
+    QVERIFY(!a.grab().isNull());
+    QCOMPARE(e->text(), text);
+    QVERIFY(e->width() <= e->maximumWidth());
+    QVERIFY2(showsWholeText(e),
+             qPrintable(QStringLiteral("%1 px, %2 pt for %3").arg(e->width()).arg(e->font().pointSizeF()).arg(text)));
+    QVERIFY(e->font().pointSizeF() <= a.font().pointSizeF());
+    if (tipped)
+        QCOMPARE(e->toolTip(), text);
+
+    write(0.5);
+    QVERIFY(!a.grab().isNull());
+    QCOMPARE(e->font(), a.font());
+    QVERIFY(showsWholeText(e));
+
+    // A loaded reference puts its edge jump and edge energy under the tool tips as well.
+    a.setLCFStd(1, true, 0, r1File, QStringLiteral("0"));
+    QCOMPARE(row->DMut->toolTip(), row->DMut->text());
+    QCOMPARE(row->MidE->toolTip(), row->MidE->text());
 }
 
 // The answer to a request sent for rows since rebuilt belongs to rows that are gone: dropped,

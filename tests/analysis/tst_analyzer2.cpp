@@ -70,7 +70,7 @@ private slots:
         QTranslator translator;
         QVERIFY(installTranslation(translator));
         Analyzer2 w;
-        QCOMPARE(w.windowTitle(), QStringLiteral("解析2"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("アナライザ2"));
         QCOMPARE(w.CollectQInfo->text(), QStringLiteral("Q情報収集"));
         QCoreApplication::removeTranslator(&translator);
     }

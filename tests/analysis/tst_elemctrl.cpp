@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(row.MainTarget->text(), QStringLiteral("主対象"));
         QCOMPARE(row.Show->text(), QStringLiteral("表示"));
         QCOMPARE(row.Name->text(), QStringLiteral("H")); // values are not translated
-        QVERIFY(row.ThDMut->toolTip().contains(QStringLiteral("しきい値")));
+        QVERIFY(row.ThDMut->toolTip().contains(QStringLiteral("閾値")));
         const QString dir = qEnvironmentVariable("SORBENTINE_GRAB_DIR");
         if (!dir.isEmpty()) {
             row.show();

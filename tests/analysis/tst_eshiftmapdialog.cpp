@@ -75,7 +75,7 @@ private slots:
         QTranslator translator;
         QVERIFY(installTranslation(translator));
         EShiftMapDialog d(QString(), nullptr);
-        QCOMPARE(d.nameFilters().value(0), QStringLiteral("エネルギー分布マップファイル (*.emp)"));
+        QCOMPARE(d.nameFilters().value(0), QStringLiteral("エネルギーシフトマップファイル (*.emp)"));
         const QString dir = qEnvironmentVariable("SORBENTINE_GRAB_DIR");
         if (!dir.isEmpty()) {
             d.open();

@@ -123,7 +123,7 @@ private slots:
         QTranslator translator;
         QVERIFY(installTranslation(translator));
         SumUpCtrl w;
-        QCOMPARE(w.windowTitle(), QStringLiteral("合算制御"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("積算制御"));
         QCOMPARE(w.AddSumUp->text(), QStringLiteral("追加"));
         QCOMPARE(w.DelSumUp->text(), QStringLiteral("削除"));
         QCoreApplication::removeTranslator(&translator);

@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -130,6 +133,97 @@ private slots:
         QCOMPARE(QCoreApplication::translate("BatchCtrl", "Stop"), QStringLiteral("停止"));
         QCoreApplication::removeTranslator(&translator);
         QCOMPARE(QCoreApplication::translate("BatchCtrl", "Stop"), QStringLiteral("Stop"));
+    }
+
+    // One Japanese term for one thing across the panels, and no label left half in English
+    // where a Japanese word fits.
+    void japaneseTerms_data()
+    {
+        QTest::addColumn<QByteArray>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("japanese");
+        QTest::newRow("ratio, element row") << QByteArray("ElemCtrl") << "Ratio" << QStringLiteral("比率");
+        QTest::newRow("ratio, panel") << QByteArray("Analyzer") << "Ratio" << QStringLiteral("比率");
+        QTest::newRow("ratio, show") << QByteArray("Analyzer") << "Show Ratio" << QStringLiteral("比率を表示");
+        QTest::newRow("ratio, standard") << QByteArray("ElemCtrl") << "Std. Ratio" << QStringLiteral("標準比率");
+        QTest::newRow("ratio, background") << QByteArray("AElemsConds") << "dmut-Ratio" << QStringLiteral("dmut 比率");
+        QTest::newRow("sum up, panel") << QByteArray("Analyzer") << "Sum Up" << QStringLiteral("積算");
+        QTest::newRow("sum up, ranges") << QByteArray("SumUpCtrl") << "Sum Up Control" << QStringLiteral("積算制御");
+        QTest::newRow("sum up, from") << QByteArray("SumUpCtrl")
+                                      << "Sum Up Img No. From:" << QStringLiteral("積算画像番号 開始:");
+        QTest::newRow("residual, formula")
+            << QByteArray("Analyzer") << "Res = mut(" << QStringLiteral("残留吸収 = mut(");
+        QTest::newRow("residual, factor")
+            << QByteArray("Analyzer") << " [eV])- dmut x" << QStringLiteral(" [eV]) − dmut ×");
+        QTest::newRow("residual, show") << QByteArray("Analyzer") << "Show the Rest"
+                                        << QStringLiteral("残留吸収を表示");
+        QTest::newRow("threshold, Pre/Post") << QByteArray("ElemCtrl") << "[eV] Th" << QStringLiteral("[eV] 閾値");
+        QTest::newRow("threshold, dmut") << QByteArray("ElemCtrl") << "Th dmut" << QStringLiteral("dmut 閾値");
+        QTest::newRow("threshold, correlation") << QByteArray("Analyzer") << "Cor. Th" << QStringLiteral("相関閾値");
+        QTest::newRow("above the edge") << QByteArray("Analyzer") << "Mut+" << QStringLiteral("吸収端後 mut");
+        QTest::newRow("below the edge") << QByteArray("Analyzer") << "Mut-" << QStringLiteral("吸収端前 mut");
+        QTest::newRow("second analyser") << QByteArray("Analyzer2") << "Analyzer2" << QStringLiteral("アナライザ2");
+    }
+    void japaneseTerms()
+    {
+        QFETCH(QByteArray, context);
+        QFETCH(QString, source);
+        QFETCH(QString, japanese);
+        QTranslator translator;
+        QVERIFY(installTranslation(translator));
+        QCOMPARE(QCoreApplication::translate(context.constData(), source.toUtf8().constData()), japanese);
+    }
+
+    // Qt's own texts, those of the file dialogs above all, come from Qt's catalogue, which is
+    // installed with the program's and leaves with it. The expected texts are read from the
+    // catalogue file itself.
+    void qtCatalogueInstalls_data()
+    {
+        QTest::addColumn<QByteArray>("context");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("look in") << QByteArray("QFileDialog") << QStringLiteral("Look in:");
+        QTest::newRow("file name") << QByteArray("QFileDialog") << QStringLiteral("File &name:");
+        QTest::newRow("files of type") << QByteArray("QFileDialog") << QStringLiteral("Files of type:");
+        QTest::newRow("open button") << QByteArray("QFileDialog") << QStringLiteral("&Open");
+        QTest::newRow("save button") << QByteArray("QFileDialog") << QStringLiteral("&Save");
+        QTest::newRow("cancel button") << QByteArray("QPlatformTheme") << QStringLiteral("Cancel");
+        QTest::newRow("name column") << QByteArray("QFileSystemModel") << QStringLiteral("Name");
+    }
+    void qtCatalogueInstalls()
+    {
+        QFETCH(QByteArray, context);
+        QFETCH(QString, source);
+        const QString file = QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ja.qm");
+        QVERIFY2(QFile::exists(file),
+                 "Qt's Japanese catalogue is missing: install qttranslations5-l10n (tools/setup.sh)");
+        QTranslator direct;
+        QVERIFY(direct.load(file));
+        const QString japanese = direct.translate(context.constData(), source.toUtf8().constData());
+        QVERIFY(!japanese.isEmpty());
+        QVERIFY(japanese != source);
+
+        {
+            QTranslator translator;
+            QVERIFY(installTranslation(translator));
+            QCOMPARE(QCoreApplication::translate(context.constData(), source.toUtf8().constData()), japanese);
+            QCOMPARE(QCoreApplication::translate("BatchCtrl", "Stop"), QStringLiteral("停止"));
+        }
+        QCOMPARE(QCoreApplication::translate(context.constData(), source.toUtf8().constData()), source);
+        QCOMPARE(QCoreApplication::translate("BatchCtrl", "Stop"), QStringLiteral("Stop"));
+    }
+
+    // A file dialog built after the translation is installed shows Qt's Japanese texts.
+    void fileDialogInJapanese()
+    {
+        QTranslator direct;
+        QVERIFY(direct.load(QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ja.qm")));
+        QTranslator translator;
+        QVERIFY(installTranslation(translator));
+        QFileDialog d(nullptr);
+        d.setOption(QFileDialog::DontUseNativeDialog);
+        const QLabel *lookIn = d.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+        QVERIFY(lookIn);
+        QCOMPARE(lookIn->text(), direct.translate("QFileDialog", "Look in:"));
     }
 };
 

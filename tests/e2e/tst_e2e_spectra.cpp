@@ -147,9 +147,10 @@ private slots:
             s << " \"" << f << "\"";
         s << "\nload_I0_files new \"" << i0Files.at(0) << "\" \\\n   \"" << i0Files.at(1) << "\"\n"
           << ":rem_start\nquit\n:rem_end\n"
-          << ":for L X 1 3 # three positions\n"
-          << "move_position X 2\n"
-          << "save_spectra \"" << dir.path() << "/spec_X\"\n"
+          // The placeholder must not occur in the temporary folder's random name.
+          << ":for L @x@ 1 3 # three positions\n"
+          << "move_position @x@ 2\n"
+          << "save_spectra \"" << dir.path() << "/spec_@x@\"\n"
           << ":next L\n"
           << "quit\n";
         QByteArray err;

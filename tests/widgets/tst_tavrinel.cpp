@@ -6,11 +6,14 @@
 #include "widgets/DispA.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cfloat>
+#include <cmath>
 
 // The plot area is fixed at 600 x 400 pixels, so its inner window runs from x 60 to 570 and
 // from y 360 (bottom) to 20 (top): 510 x 340 pixels.
@@ -107,6 +110,18 @@ void sendWheel(QWidget *w, QPoint pos, int delta)
     QApplication::sendEvent(w, &e);
 }
 
+// The width a line edit lays its text out in: the style's contents rectangle less the two
+// pixels QLineEdit keeps free on either side.
+bool showsWholeText(const QLineEdit *e)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.rect = e->rect();
+    opt.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e);
+    const int room = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).width() - 4;
+    return e->fontMetrics().horizontalAdvance(e->text()) <= room;
+}
+
 QStringList dataLines(const QString &path)
 {
     QFile f(path);
@@ -141,6 +156,8 @@ private slots:
     void additionalCurves();
     void elementLines();
     void overlays();
+    void zoomedCurvesStayInFrame_data();
+    void zoomedCurvesStayInFrame();
     void pointerReadOut_data();
     void pointerReadOut();
     void wheelZoom_data();
@@ -149,6 +166,8 @@ private slots:
     void drag();
     void noTargetIgnoresMouse();
     void rangesAndAutoScale();
+    void readOutsShowWholeNumbers_data();
+    void readOutsShowWholeNumbers();
     void saveFiles_data();
     void saveFiles();
 };
@@ -434,6 +453,90 @@ void TestTavrinel::overlays()
     QCOMPARE(countColor(img, img.rect(), fftGreen), 0);
 }
 
+void TestTavrinel::zoomedCurvesStayInFrame_data()
+{
+    QTest::addColumn<bool>("normalized");
+    QTest::addColumn<bool>("showFFT");
+    QTest::newRow("normalised") << true << false;
+    QTest::newRow("raw with base lines") << false << false;
+    QTest::newRow("FFT") << false << true;
+}
+
+// Zoomed to 8990 … 9010 eV over spectra from 8900 to 9100 eV: every curve runs past the left and
+// right of the frame; the reference lies above the target's range and the additional curve
+// below it, the base lines cross the top and the bottom, the marker, the element line and the
+// edge lie outside the shown range, and the FFT's first bin far above the others. Nothing of
+// them may be painted outside the frame, and the curves must still be painted inside it.
+void TestTavrinel::zoomedCurvesStayInFrame()
+{
+    QFETCH(bool, normalized);
+    QFETCH(bool, showFFT);
+
+    View w;
+    w.range(8990, 9010);
+    w.v.setNormalize(normalized);
+    w.v.ShowRaw->setChecked(showFFT);
+    w.v.ShowFFT->setChecked(showFFT);
+
+    QVector<double> x, target, above, below;
+    for (int i = 0; i <= 100; i++) {
+        x << 8900 + 2 * i;
+        target << 1 + i / 100.0;
+        above << 3 + i / 100.0;
+        below << -2 + i / 100.0;
+    }
+    XafsSpectrum t = spectrum(x, target);
+    // 1.5 at 9000 eV, 0.5 and 2.5 at the ends of the shown range.
+    t.pre.c0 = 1.5 - 0.05 * 9000;
+    t.pre.slope = 0.05;
+    t.post.c0 = 1.5 + 0.05 * 9000;
+    t.post.slope = -0.05;
+    t.edge = 8950;
+    w.v.setXafsSpectrum(t);
+    w.v.reference = spectrum(x, above);
+    XafsSpectrum extra = spectrum(x, below);
+    // In raw mode each curve fills the height: its own range is made narrower than its values.
+    extra.minY = -1.8;
+    extra.maxY = -1.2;
+    w.v.reference.minY = 3.2;
+    w.v.reference.maxY = 3.8;
+    w.v.curves << &extra;
+    const QColor pink(255, 128, 192);
+    w.v.curvePens << QPen(pink, 2);
+    w.v.markerEnergy = 8950;
+    ElemCtrl fe;
+    fe.Eng->setText(QStringLiteral("9050"));
+    fe.Name->setText(QStringLiteral("Fe-K"));
+    QVector<ElemCtrl *> rows {&fe};
+    w.v.elements = &rows;
+    Spectrum raw;
+    for (int i = 0; i < 200; i++)
+        raw.append(8900 + i, 1000 + 50 * std::sin(i / 3.0) + i);
+    w.v.setSpectrum(raw);
+
+    const QImage img = w.plot();
+    const QVector<QColor> ink = {black,
+                                 red,
+                                 pink,
+                                 QColor(0, 224, 0),
+                                 QColor(0, 192, 220),
+                                 QColor(0, 220, 192),
+                                 QColor(220, 192, 0),
+                                 QColor(192, 192, 0),
+                                 QColor(192, 0, 0),
+                                 QColor(0, 192, 0)};
+    const QRect frame(QPoint(ix0, iy1), QPoint(ix1, iy0));
+    for (int y = 0; y < img.height(); y++)
+        for (int x = 0; x < img.width(); x++) {
+            if (frame.contains(x, y))
+                continue;
+            const QColor c(img.pixel(x, y));
+            QVERIFY2(!ink.contains(c), qPrintable(QStringLiteral("%1 at (%2, %3)").arg(c.name()).arg(x).arg(y)));
+        }
+    const QColor drawn = showFFT ? QColor(0, 192, 0) : black;
+    QVERIFY(countColor(img, frame, drawn) > 100);
+}
+
 void TestTavrinel::pointerReadOut_data()
 {
     QTest::addColumn<bool>("shifted");
@@ -578,6 +681,33 @@ void TestTavrinel::rangesAndAutoScale()
     QCOMPARE(v.raw.points, raw.points);
     v.update();
     QCOMPARE(spy.count(), 5);
+}
+
+void TestTavrinel::readOutsShowWholeNumbers_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::newRow("small negative value") << 8984.36029 << -0.000123456789;
+    QTest::newRow("exponent") << 24350.3 << -1.23456789e-05;
+}
+
+// A wheel turn writes both read-outs with six significant digits; at the view's own size
+// they show them whole, at the view's own lettering.
+void TestTavrinel::readOutsShowWholeNumbers()
+{
+    QFETCH(double, x);
+    QFETCH(double, y);
+    Tavrinel v;
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    v.XVal->setText(QString::number(x, 'g', 6));
+    v.YVal->setText(QString::number(y, 'g', 6));
+    v.grab();
+    for (QLineEdit *field : {v.XVal, v.YVal}) {
+        QCOMPARE(field->font(), v.font());
+        QVERIFY2(showsWholeText(field), qPrintable(field->text()));
+        QVERIFY(field->fontMetrics().horizontalAdvance(field->text()) <= field->contentsRect().width());
+    }
 }
 
 void TestTavrinel::saveFiles_data()

@@ -1,0 +1,171 @@
+// The calibration pass and the Fourier diagnostic through the main window.
+//
+// (1) Calibration over side x side pixel bins of an image stack (default 256 x 256 bins of a
+//     200-image stack): bins per second, against the rate of normalising the very same bin
+//     spectra alone, since the pass is one normalisation per bin.
+// (2) The Fourier diagnostic over 100 images of side x side with bins of one pixel: seconds of
+//     the one-pass diagnostic, and of the former order of work (the region walked once per
+//     component, each bin's spectrum and transform made again every time) written out here.
+//
+//   bench_calibration [images=200] [side=256] [fourier images=100]
+#include "app/Globals.h"
+#include "image/EOFSetup.h"
+#include "image/LoadTiff.h"
+#include "image/SelectDataFiles.h"
+#include "image/TiffWriter.h"
+#include "mainwindow/Body.h"
+#include "mainwindow/CalibCtrl.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The work's own debug lines (a row counter, the "Res" lines) are not what is measured.
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
+
+void load(QApplication &app, Body &body, const QStringList &files)
+{
+    bool ended = false;
+    const QMetaObject::Connection c
+        = QObject::connect(body.i1Loader, &LoadTiff::finishLoadFiles, &body, [&ended] { ended = true; });
+    body.readI1Files(files, true);
+    while (!ended)
+        app.processEvents(QEventLoop::WaitForMoreEvents);
+    QObject::disconnect(c);
+    app.processEvents();
+}
+
+// The diagnostic as it was: one walk of the region per component index.
+double fourierPerComponent(Body &body)
+{
+    const int N = body.i1Stack.size();
+    double checksum = 0;
+    for (int i = 0; i < N; ++i) {
+        AnalyzeCond ac;
+        if (!body.fillAnalyzeCond(ac))
+            continue;
+        double Sgg = 0, Sgh = 0, Shh = 0;
+        do {
+            const double g = body.i1Stack.first()->boxSum(ac.cx, ac.cy, ac.bx, ac.by);
+            body.fft.setSize(N);
+            body.fft.forwardFromSpectrum(body.rawBinSpectrumAt(ac.cx, ac.cy, ac.bx, ac.by));
+            const double h = body.fft.magnitude()[i];
+            Sgg += g * g;
+            Sgh += g * h;
+            Shh += h * h;
+        } while (ac.next());
+        checksum += Sgh / std::sqrt(std::fabs(Sgg * Shh));
+    }
+    return checksum;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int images = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int side = argc > 2 ? std::atoi(argv[2]) : 256;
+    const int fourierImages = argc > 3 ? std::atoi(argv[3]) : 100;
+    initGlobals();
+    QApplication app(argc, argv);
+    initSorbentineResources();
+    qInstallMessageHandler(quiet);
+    QTemporaryDir dir;
+    DataRoot = dir.path();
+
+    // An edge near 9000 eV that moves by up to 8 eV across the image.
+    QStringList files;
+    {
+        TiffWriter writer;
+        std::vector<quint16> data(size_t(side) * side);
+        for (int k = 0; k < images; ++k) {
+            const double E = 8900 + k;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    const double E0 = 9000 + 8.0 * x / side + 0.5 * std::sin(y * 0.1);
+                    const double mu = 0.2 + 0.4 * (1 + std::tanh((E - E0) / 2)) + 1e-3 * ((x * 7 + y * 13 + k) % 5);
+                    data[size_t(y) * side + x] = quint16(std::lround(30000 * std::exp(-mu)));
+                }
+            const QString name = dir.path() + QStringLiteral("/i%1.tif").arg(k, 4, 10, QLatin1Char('0'));
+            writer.write(name, side, side, data.data());
+            files.append(name);
+        }
+    }
+
+    Body body;
+    body.UseI0->setChecked(false);
+    body.SelectI1Files->eofSetup->FromFileNum->setChecked(true);
+    body.SelectI1Files->eofSetup->Start->setText(QStringLiteral("8900"));
+    body.SelectI1Files->eofSetup->newStart();
+    body.SelectI1Files->eofSetup->Delta->setText(QStringLiteral("1"));
+    body.SelectI1Files->eofSetup->newDelta();
+    load(app, body, files);
+    body.HWidth->setText(QStringLiteral("0"));
+    body.VWidth->setText(QStringLiteral("0"));
+    body.dispA->setSelectedArea(0, 0, side, side);
+    std::printf("cores %d; %d images of %d x %d\n", QThread::idealThreadCount(), int(body.i1Stack.size()), side, side);
+
+    // (1) calibration against the normalisations of the same bins
+    const int bins = side * side;
+    std::vector<double> passes;
+    for (int run = 0; run < 3; ++run) {
+        body.calibCount = 0;
+        QElapsedTimer t;
+        t.start();
+        body.execCalibration();
+        while (body.calibCount == 0)
+            app.processEvents();
+        passes.push_back(t.nsecsElapsed() / 1e9);
+    }
+    const SuggestElm cond = body.readSuggestElm();
+    std::vector<Spectrum> sample;
+    for (int i = 0; i < 4096; ++i)
+        sample.push_back(body.binSpectrumAt((i * 37) % side, (i * 101) % side, 0, 0));
+    std::vector<double> norms;
+    double checksum = 0;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        for (const Spectrum &s : sample) {
+            const XafsSpectrum x(s, QStringLiteral("bench"), 1, 0, cond);
+            checksum += x.edge;
+        }
+        norms.push_back(t.nsecsElapsed() / 1e9);
+    }
+    const double passRate = bins / median(passes);
+    const double normRate = sample.size() / median(norms);
+    std::printf("calibration: %d bins of %d points in %.2f s: %.0f bins/s; normalising the same spectra alone "
+                "%.0f /s; ratio %.2f (map average %s eV, checksum %.6g)\n",
+                bins, images, median(passes), passRate, normRate, passRate / normRate,
+                qPrintable(body.calibCtrl->DEAvr->text()), checksum);
+
+    // (2) the Fourier diagnostic
+    load(app, body, files.mid(0, fourierImages));
+    QElapsedTimer t;
+    t.start();
+    body.execFourierA();
+    const double onePass = t.nsecsElapsed() / 1e9;
+    t.start();
+    const double old = fourierPerComponent(body);
+    const double perComponent = t.nsecsElapsed() / 1e9;
+    std::printf("Fourier diagnostic, %d images of %d x %d, bin 0: one pass %.3f s; one walk per component %.2f s "
+                "(%.0f times; checksum %.6g)\n",
+                int(body.i1Stack.size()), side, side, onePass, perComponent, perComponent / onePass, old);
+    return 0;
+}

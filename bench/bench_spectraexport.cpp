@@ -1,0 +1,128 @@
+// Per-pixel spectra export: the raw XAFS form of every bin of a region through Body, against
+// a bare fprintf loop writing the same numbers (centres, energy shift, energy and μ of every
+// point, computed beforehand) in the same run. Median of several runs.
+//
+//   bench_spectraexport [images=200] [side=256] [runs=3]
+
+#include "app/Globals.h"
+#include "app/Startup.h"
+#include "image/EOFSetup.h"
+#include "image/LoadTiff.h"
+#include "image/SelectDataFiles.h"
+#include "image/TiffWriter.h"
+#include "mainwindow/Body.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int images = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int side = argc > 2 ? std::atoi(argv[2]) : 256;
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
+
+    initGlobals();
+    qputenv("QT_LOGGING_RULES", "default.debug=false");
+    QApplication app(argc, argv);
+    initSorbentineResources();
+
+    QTemporaryDir dir;
+    DataRoot = dir.path();
+    QStringList files;
+    {
+        TiffWriter writer;
+        std::vector<quint16> data(size_t(side) * side);
+        for (int k = 0; k < images; ++k) {
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    data[size_t(y) * side + x] = quint16(1000 + (x * 7 + y * 13 + k * 31) % 20000);
+            const QString name = dir.path() + QStringLiteral("/i%1.tif").arg(k, 4, 10, QLatin1Char('0'));
+            writer.write(name, side, side, data.data());
+            files.append(name);
+        }
+    }
+
+    Body body;
+    body.SelectI1Files->eofSetup->FromFileNum->setChecked(true);
+    body.SelectI1Files->eofSetup->Start->setText(QStringLiteral("8900"));
+    body.SelectI1Files->eofSetup->Delta->setText(QStringLiteral("0.5"));
+    body.UseI0->setChecked(false);
+    body.HWidth->setText(QStringLiteral("0"));
+    body.VWidth->setText(QStringLiteral("0"));
+    bool ended = false;
+    QObject::connect(body.i1Loader, &LoadTiff::finishLoadFiles, &body, [&ended] { ended = true; });
+    body.readI1Files(files, true);
+    while (!ended)
+        app.processEvents(QEventLoop::WaitForMoreEvents);
+    app.processEvents();
+    body.dispA->resetImageViewWindow();
+    body.dispA->selected = false;
+
+    // The same numbers for the bare loop, made before any timing.
+    const int bins = side * side;
+    std::vector<double> energy, mu;
+    energy.reserve(size_t(bins) * images);
+    mu.reserve(size_t(bins) * images);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const Spectrum s = body.binSpectrumAt(x, y, 0, 0);
+            for (const QPointF &p : s.points) {
+                energy.push_back(p.x());
+                mu.push_back(p.y());
+            }
+        }
+    }
+    const int points = int(energy.size() / size_t(bins));
+
+    const QString viaBody = dir.filePath(QStringLiteral("body.dat"));
+    const QByteArray bareFile = QFile::encodeName(dir.filePath(QStringLiteral("bare.dat")));
+    std::vector<double> bodyS, bareS;
+    qint64 bodyBytes = 0, bareBytes = 0;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer t;
+        t.start();
+        body.saveEachRawXafsSpectrum(viaBody);
+        bodyS.push_back(t.nsecsElapsed() / 1e9);
+        bodyBytes = QFileInfo(viaBody).size();
+
+        t.restart();
+        FILE *f = std::fopen(bareFile.constData(), "w");
+        if (!f)
+            return 1;
+        size_t i = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                std::fprintf(f, "%d %d %g", x, y, 0.0);
+                for (int k = 0; k < points; ++k, ++i)
+                    std::fprintf(f, " %g %g", energy[i], mu[i]);
+                std::fputc('\n', f);
+            }
+        }
+        std::fclose(f);
+        bareS.push_back(t.nsecsElapsed() / 1e9);
+        bareBytes = QFileInfo(QFile::decodeName(bareFile)).size();
+    }
+    const double b = median(bodyS), r = median(bareS);
+    std::printf("cores %d, %d images, %d x %d bins, %d runs\n", QThread::idealThreadCount(), images, side, side, runs);
+    std::printf("through Body: %.0f bins/s, %.1f MB/s (%.1f MB)\n", bins / b, bodyBytes / b / 1e6, bodyBytes / 1e6);
+    std::printf("bare fprintf: %.0f bins/s, %.1f MB/s (%.1f MB)\n", bins / r, bareBytes / r / 1e6, bareBytes / 1e6);
+    std::printf("ratio (Body / bare, bins/s): %.2f\n", r / b);
+    return 0;
+}

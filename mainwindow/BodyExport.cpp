@@ -1,0 +1,161 @@
+// Image and map export: the view's picture and the colour scale, the current result map as a
+// 16-bit TIFF or as text, the reference maps' pictures, and the flat and dark images.
+#include "mainwindow/Body.h"
+
+#include "analysis/LCFReference.h"
+#include "app/Log.h"
+#include "image/TiffWriter.h"
+#include "mainwindow/SaveDataCfg.h"
+#include "widgets/ColorBar.h"
+#include "widgets/ColorTables.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <vector>
+
+namespace {
+// dir/base-ext.suffix for the chosen name; the multi-argument arg keeps a '%' in the name as
+// written.
+QString numberedName(const QString &fname, int ext, const QString &suffix)
+{
+    const QFileInfo fi(fname);
+    const QString name = QStringLiteral("%1-%2.%3").arg(fi.completeBaseName(), QString::number(ext), suffix);
+    return QDir(fi.absolutePath()).absoluteFilePath(name);
+}
+
+void saveColorBar(const QString &file)
+{
+    if (!currentColorBar) {
+        qDebug().noquote() << "No colour scale to write to" << file;
+        return;
+    }
+    Body::savePicture(currentColorBar->pixmap.toImage(), file);
+}
+
+bool writeConstImage(const QString &file, int w, int h, quint16 value)
+{
+    const std::vector<quint16> samples(size_t(w) * size_t(h), value);
+    TiffWriter writer;
+    if (writer.write(file, unsigned(w), h, samples.data()))
+        return true;
+    qDebug().noquote() << "Can't write" << file;
+    return false;
+}
+} // namespace
+
+int Body::firstShownReference() const
+{
+    for (int i = 0; i < analyzer->refs.size(); ++i) {
+        if (analyzer->refs.at(i)->Show->isChecked())
+            return i;
+    }
+    return 0;
+}
+
+bool Body::savePicture(const QImage &picture, const QString &file)
+{
+    if (picture.isNull()) {
+        qDebug().noquote() << "No picture to write to" << file;
+        return false;
+    }
+    if (!picture.save(file)) {
+        qDebug().noquote() << "Can't write" << file;
+        return false;
+    }
+    return true;
+}
+
+void Body::saveImage(QString fname)
+{
+    savePicture(dispA->copyOfView(), fname);
+    saveColorBar(withTag(fname, QStringLiteral("cBar")));
+}
+
+void Body::saveImageWNum(QString fname, QString num)
+{
+    saveImage(withTag(fname, num));
+}
+
+void Body::saveAllImages(QString fname)
+{
+    for (int k = 0; k < analyzer->lcfKinds; ++k) {
+        for (int i = 0; i < analyzer->refs.size(); ++i) {
+            const LCFReference *row = analyzer->refs.at(i);
+            if (!row->isUsed())
+                continue;
+            const Analyzed2DRes *map = k < row->maps.size() ? row->maps.at(k) : row->maps.value(0);
+            if (map && map->imgValid && map->image)
+                savePicture(*map->image, withTag(fname, QStringLiteral("%1-%2").arg(i).arg(k)));
+        }
+    }
+}
+
+void Body::showSaveDataDialog()
+{
+    if (saveDataCfg->SaveAsTiff->isChecked())
+        saveDataDialog->setNameFilters({QStringLiteral("Tiff File (*.tif)"), QStringLiteral("Any Files (* *.*)")});
+    else
+        saveDataDialog->setNameFilters({QStringLiteral("Data File (*.dat)"), QStringLiteral("Any Files (* *.*)")});
+    saveDataDialog->show();
+}
+
+void Body::saveData(QString fname)
+{
+    const int n = firstShownReference();
+    if (saveDataCfg->SaveAsTiff->isChecked()) {
+        qDebug() << "selected tiff";
+        saveDataAsTiff(fname, n);
+        saveColorBar(withTag(withTag(fname, QString::number(n)), QStringLiteral("cBar")));
+    } else {
+        qDebug() << "selected text";
+        saveDataAsText(fname, n);
+    }
+}
+
+void Body::saveDataAsTiff(QString fname, int ext)
+{
+    qDebug() << "saveDataAsTiff";
+    const QString file = numberedName(fname, ext, QStringLiteral("tif"));
+    Analyzed2DRes *map = analyzer->currentMap();
+    if (!map)
+        return;
+    const bool asAnalyzed = saveDataCfg->TiffAsAnalyzed->isChecked();
+    quint16 *values
+        = map->tiffDataForSave(saveDataCfg->TiffFixedScale->isChecked(), saveDataCfg->TiffScaleMin->text().toDouble(),
+                               saveDataCfg->TiffScaleMax->text().toDouble(), asAnalyzed);
+    if (!values)
+        return;
+    const AnalyzeCond &c = map->cond;
+    const int w = asAnalyzed ? (c.x1 - c.x0 - c.bx - 1) / c.dx + 1 : c.W;
+    const int h = asAnalyzed ? (c.y1 - c.y0 - c.by - 1) / c.dy + 1 : c.H;
+    TiffWriter writer;
+    // A grid of no blocks (a region narrower than half a block) has nothing to write.
+    if (w <= 0 || h <= 0 || !writer.write(file, unsigned(w), h, values))
+        qDebug().noquote() << "Can't write" << file;
+    delete[] values;
+}
+
+void Body::saveDataAsText(QString fname, int ext)
+{
+    const QString file = numberedName(fname, ext, QStringLiteral("dat"));
+    Analyzed2DRes *map = analyzer->currentMap();
+    // A map without data writes no file, not an empty one.
+    if (!map || !map->data)
+        return;
+    map->saveAsText(QFileInfo(file), saveDataCfg->TiffAsAnalyzed->isChecked(),
+                    saveDataCfg->DataCommaSeparated->isChecked(), saveDataCfg->DataXYVal->isChecked());
+}
+
+void Body::saveFlatDark()
+{
+    // Before the first image the size is -1 x -1: there is no image to match.
+    if (imgW <= 0 || imgH <= 0) {
+        qDebug().noquote() << "Save Flat Dark: no image loaded, flat.dat and dark.dat not written";
+        return;
+    }
+    writeConstImage(QStringLiteral("flat.dat"), imgW, imgH, 1);
+    writeConstImage(QStringLiteral("dark.dat"), imgW, imgH, 0);
+}

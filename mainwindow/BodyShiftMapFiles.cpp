@@ -1,0 +1,273 @@
+// Energy-shift map files (".emp"): a text header with the standard edge, the crystal spacing and
+// the geometry, then one Bragg-angle offset per image pixel.
+#include "mainwindow/Body.h"
+
+#include "app/Log.h"
+#include "app/TextUtils.h"
+#include "mainwindow/CalibCtrl.h"
+#include "spectrum/Constants.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QRectF>
+#include <QTextStream>
+
+#include <cmath>
+
+namespace {
+
+// Every key is its name blank-filled to 24 characters, then ": ".
+QString key(const char *name)
+{
+    return padRight(QString::fromLatin1(name), 24) + QStringLiteral(": ");
+}
+
+const QString magic = QStringLiteral("###Sorbentine::SRBT");
+const QString shortMagic = QStringLiteral("###SRBT");
+const QString separator = QStringLiteral("##-----------------");
+
+// The largest image the readers accept: a header declaring more is forged, and adopting it
+// would allocate the map and read (or report missing) that many values.
+constexpr qint64 maxMapPixels = qint64(1) << 28;
+
+// Bragg angle of energy E (eV) on spacing d (Å), degrees; −1 where no angle diffracts E.
+double braggAngle(double E, double d)
+{
+    const double s = hc / E / (2 * d);
+    if (std::fabs(s) > 1)
+        return -1;
+    return std::asin(s) * 180 / pi;
+}
+
+// The energy that diffracts at theta degrees: E(θ) = hc / (2 d sin θ).
+double braggEnergy(double theta, double d)
+{
+    return hc / (2 * d * std::sin(theta * pi / 180));
+}
+
+// A half bin size from a file, as a magnitude no wider than the image, so that the steps of
+// every walk over the map's region move on and cannot overflow.
+int fileHalfSize(int v, int size)
+{
+    const qint64 m = qAbs(qint64(v));
+    return int(qMin<qint64>(m, qMax(size, 0)));
+}
+
+// A region edge from a file, kept within one image size around the image for the same reason.
+int fileEdge(int v, int size)
+{
+    const qint64 s = qMax(size, 0);
+    return int(qBound<qint64>(-s, v, 2 * s));
+}
+
+} // namespace
+
+void Body::saveEMap(QString fname)
+{
+    saveEMap(fname, energyShiftMap);
+}
+
+void Body::saveEMap(QString fname, Analyzed2DRes &map)
+{
+    const QString path = withDefaultSuffix(fname, QStringLiteral("emp"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+        qDebug() << "Can not open" << fname;
+        return;
+    }
+    const double Estd = stdSpectrum.edge;
+    const double d = calibCtrl->crystalSpacing();
+    const AnalyzeCond &c = calibCond;
+
+    QTextStream out(&f);
+    out << magic << "\n";
+    out << key("Record Date") << QDateTime::currentDateTime().toString(QStringLiteral("yy/MM/dd hh:mm:ss.zzz")) << "\n";
+    out << key("Std Edge Energy [eV]") << Estd << "\n";
+    out << key("Spacing [nm]") << d << "\n";
+    out << key("Width [pix]") << c.W << "\n";
+    out << key("Height [pix]") << c.H << "\n";
+    out << key("Bin Half Width [pix]") << c.bx << "\n";
+    out << key("Bin Half Height [pix]") << c.by << "\n";
+    out << key("Area X0") << c.x0 << "\n";
+    out << key("Area X1") << c.x1 << "\n";
+    out << key("Area Y0") << c.y0 << "\n";
+    out << key("Area Y1") << c.y1 << "\n";
+    out << key("Std File Name") << calibCtrl->SelectStd->Selected->text() << "\n";
+    const int Hm = map.cond.H, Wm = map.cond.W;
+    out << key("Map Height") << Hm << "\n";
+    for (int i = 0; i < Hm; ++i)
+        out << key("Map Width") << i << " " << Wm << "\n";
+    out << separator << "\n";
+
+    logWithTime(QStringLiteral("EMap Write Start : "));
+    const double thetaStd = braggAngle(Estd, d);
+    for (int i = 0; i < imgH; ++i) {
+        for (int j = 0; j < imgW; ++j) {
+            const bool inside = map.data && j < Wm && i < Hm;
+            const double v = inside ? map.data[qint64(i) * Wm + j] : 0.0;
+            out << QStringLiteral("%1 ").arg(braggAngle(Estd - v, d) - thetaStd);
+        }
+        out << "\n";
+    }
+    out.flush();
+    logWithTime(QStringLiteral("EMap Write End   : "));
+    f.close();
+}
+
+EMPHeader Body::loadMapHeader(QTextStream &in)
+{
+    EMPHeader h;
+    const QString first = in.atEnd() ? QString() : in.readLine();
+    if (!first.startsWith(shortMagic) && !first.startsWith(magic)) {
+        qDebug() << "Not a emp file.";
+        return h;
+    }
+
+    enum Field { StdEdge, Spacing, Width, Height, BinW, BinH, X0, X1, Y0, Y1 };
+    struct Key
+    {
+        QString text;
+        Field field;
+    };
+    static const Key keys[] = {
+        {key("Std Edge Energy [eV]"), StdEdge},
+        {key("Spacing [nm]"), Spacing},
+        {key("Width [pix]"), Width},
+        {key("Height [pix]"), Height},
+        {key("Bin Half Width [pix]"), BinW},
+        {key("Bin Half Height [pix]"), BinH},
+        {key("Area X0"), X0},
+        {key("Area X1"), X1},
+        {key("Area Y0"), Y0},
+        {key("Area Y1"), Y1},
+    };
+    bool seenW = false, seenH = false, seenE = false, seenD = false;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (line.startsWith(separator)) {
+            h.valid = seenW && seenH && seenE && seenD;
+            return h;
+        }
+        for (const Key &k : keys) {
+            if (!line.startsWith(k.text))
+                continue;
+            // A key with nothing after it reads as 0, as any value that is no number.
+            const QStringList items = splitAfterPrefix(line, k.text);
+            const QString item = items.isEmpty() ? QString() : items.first();
+            switch (k.field) {
+            case StdEdge:
+                h.stdEdgeEnergy = item.toDouble();
+                seenE = true;
+                break;
+            case Spacing:
+                h.spacing = item.toDouble();
+                seenD = true;
+                break;
+            case Width:
+                h.W = item.toInt();
+                seenW = true;
+                break;
+            case Height:
+                h.H = item.toInt();
+                seenH = true;
+                break;
+            case BinW:
+                h.bx = item.toInt();
+                break;
+            case BinH:
+                h.by = item.toInt();
+                break;
+            case X0:
+                h.x0 = item.toInt();
+                break;
+            case X1:
+                h.x1 = item.toInt();
+                break;
+            case Y0:
+                h.y0 = item.toInt();
+                break;
+            case Y1:
+                h.y1 = item.toInt();
+                break;
+            }
+            break;
+        }
+    }
+    return h;
+}
+
+void Body::loadEMap(QString fname)
+{
+    EMPHeader dropped;
+    loadMap(fname, energyShiftMap, dropped);
+}
+
+void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
+{
+    QFile f(fname);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug() << "Can not open" << fname;
+        return;
+    }
+    QTextStream in(&f);
+    empH = loadMapHeader(in);
+    // A spacing of 0 (or one that is no number) would turn every angle into an infinite energy;
+    // a size that no image can have would be allocated and read value by value.
+    if (empH.valid) {
+        const qint64 pixels = qint64(empH.W) * empH.H;
+        const bool spacingOk = std::isfinite(empH.spacing) && empH.spacing > 0;
+        const bool sizeOk = empH.W > 0 && empH.H > 0 && pixels <= maxMapPixels;
+        empH.valid = spacingOk && sizeOk && std::isfinite(empH.stdEdgeEnergy);
+    }
+    if (!empH.valid) {
+        qDebug() << "Invalid Energy Map Data File : " << fname;
+        return;
+    }
+    if (empH.H != imgH || empH.W != imgW) {
+        if (imgW >= 0 || imgH >= 0) {
+            qDebug().noquote() << QStringLiteral("Loading Energy Map size : %1 x %2 : is not matched to the current "
+                                                 "image size : %3 x %4")
+                                      .arg(empH.W)
+                                      .arg(empH.H)
+                                      .arg(imgW)
+                                      .arg(imgH);
+            empH.valid = false;
+            return;
+        }
+        imgW = empH.W;
+        imgH = empH.H;
+    }
+
+    const double d = empH.spacing;
+    const double entered = calibCtrl->edgeEnergy();
+    const double g = entered > 0 ? entered : empH.stdEdgeEnergy;
+    const double thetaStd = braggAngle(g, d);
+
+    logWithTime(QStringLiteral("Start Reading EMP file "));
+    const int W = empH.W, H = empH.H;
+    const int x0 = fileEdge(empH.x0, W), x1 = fileEdge(empH.x1, W);
+    const int y0 = fileEdge(empH.y0, H), y1 = fileEdge(empH.y1, H);
+    calibCond.init(W, H, fileHalfSize(empH.bx, W), fileHalfSize(empH.by, H),
+                   QRectF(x0, y0, double(x1) - x0, double(y1) - y0), -1, -1);
+    map.resetToRegion(calibCond);
+
+    for (int iy = 0; iy < H; ++iy) {
+        for (int ix = 0; ix < W; ++ix) {
+            double dTheta = 0;
+            in.skipWhiteSpace();
+            if (in.atEnd()) {
+                qDebug() << "run out!";
+            } else {
+                QString word;
+                in >> word;
+                dTheta = word.toDouble();
+            }
+            map.setData(ix, iy, 0, 0, g - braggEnergy(dTheta + thetaStd, d));
+        }
+    }
+    f.close();
+    map.genImg();
+    dispA->update();
+    logWithTime(QStringLiteral("End Reading EMP file   "));
+}

@@ -1,0 +1,130 @@
+// Every file dialog the program builds tells in its title what it opens or saves, in English
+// and, with the translation installed, in Japanese. A dialog with an empty title would show
+// only Qt's generic "Open" or "Save As".
+
+#include "analysis/Analyzer.h"
+#include "analysis/LCFReference.h"
+#include "app/Globals.h"
+#include "app/Startup.h"
+#include "batch/BatchCtrl.h"
+#include "image/EOFSetup.h"
+#include "image/SelectDataFiles.h"
+#include "image/SelectImgDialog.h"
+#include "image/XafsFileSelect.h"
+#include "mainwindow/Body.h"
+#include "mainwindow/CalibCtrl.h"
+#include "support/TestSupport.h"
+#include "widgets/Tavrinel.h"
+
+#include <QFileDialog>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using DialogOf = QFileDialog *(*)(Body &);
+
+struct NamedDialog
+{
+    const char *name;
+    DialogOf dialog;
+    const char *title; // English
+};
+
+// The dialogs by their owners, with the titles they should carry.
+const NamedDialog namedDialogs[] = {
+    {"dark image", [](Body &b) -> QFileDialog * { return &b.darkDialog; }, "Dark Image"},
+    {"I1 images", [](Body &b) -> QFileDialog * { return b.SelectI1Files->dialog; }, "I1 Images"},
+    {"I0 images", [](Body &b) -> QFileDialog * { return b.SelectI0Files->dialog; }, "I0 Images"},
+    {"I1 energy reference", [](Body &b) -> QFileDialog * { return &b.SelectI1Files->eofSetup->refDialog; },
+     "Energy Reference File"},
+    {"background spectrum", [](Body &b) -> QFileDialog * { return b.bgFileSelect.dialog; }, "BG Spectrum"},
+    {"total I0 of I1", [](Body &b) -> QFileDialog * { return b.TotalI0ofI1XAFS->dialog; }, "Total I0 of I1"},
+    {"total I0 of I0", [](Body &b) -> QFileDialog * { return b.TotalI0ofI0XAFS->dialog; }, "Total I0 of I0"},
+    {"save image", [](Body &b) -> QFileDialog * { return b.saveImageDialog; }, "Save Image"},
+    {"save data", [](Body &b) -> QFileDialog * { return b.saveDataDialog; }, "Save Data"},
+    {"save each spectrum", [](Body &b) -> QFileDialog * { return b.saveEachDialog; }, "Save Each Spectrum"},
+    {"save calibration map", [](Body &b) -> QFileDialog * { return b.calibCtrl->saveDialog; }, "Save Energy Shift Map"},
+    {"load calibration map", [](Body &b) -> QFileDialog * { return b.calibCtrl->loadDialog; }, "Load Energy Shift Map"},
+    {"spectrum view", [](Body &b) -> QFileDialog * { return b.spectrumView->saveDialog; }, "Save Spectra"},
+    {"analysis view", [](Body &b) -> QFileDialog * { return b.analyzer->view->saveDialog; }, "Save Spectra"},
+    {"map 1", [](Body &b) -> QFileDialog * { return &b.analyzer->map1Dialog; }, "Energy Shift Map 1"},
+    {"map 2", [](Body &b) -> QFileDialog * { return &b.analyzer->map2Dialog; }, "Energy Shift Map 2"},
+    {"reference 1", [](Body &b) -> QFileDialog * { return b.analyzer->refs[0]->XFS->dialog; }, "Reference Spectrum 1"},
+    {"reference 4", [](Body &b) -> QFileDialog * { return b.analyzer->refs[3]->XFS->dialog; }, "Reference Spectrum 4"},
+    {"save batch", [](Body &b) -> QFileDialog * { return b.batchCtrl->saveDialog; }, "Save Batch File"},
+    {"load batch", [](Body &b) -> QFileDialog * { return b.batchCtrl->loadDialog; }, "Load Batch File"},
+};
+
+QSet<QFileDialog *> fileDialogsNow()
+{
+    QSet<QFileDialog *> dialogs;
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *d = qobject_cast<QFileDialog *>(w))
+            dialogs.insert(d);
+    return dialogs;
+}
+
+bool hasJapanese(const QString &text)
+{
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if ((u >= 0x3040 && u <= 0x30ff) || (u >= 0x4e00 && u <= 0x9fff))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestFileDialogTitles : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+
+private slots:
+    void initTestCase()
+    {
+        initTestGlobals();
+        rejectModalDialogs();
+        QVERIFY(dir.isValid());
+        DataRoot = dir.path();
+        BatchRoot = dir.path();
+    }
+
+    void titlesInEnglish()
+    {
+        const QSet<QFileDialog *> before = fileDialogsNow();
+        auto body = std::make_unique<Body>(nullptr);
+        for (const NamedDialog &d : namedDialogs)
+            QVERIFY2(d.dialog(*body)->windowTitle() == QLatin1String(d.title), d.name);
+        // Any other dialog of the program has a title too.
+        const QSet<QFileDialog *> made = fileDialogsNow() - before;
+        QVERIFY(made.size() >= int(sizeof(namedDialogs) / sizeof(namedDialogs[0])));
+        for (QFileDialog *d : made)
+            QVERIFY2(!d->windowTitle().isEmpty(), qPrintable(d->nameFilters().join(QLatin1Char(';'))));
+    }
+
+    void titlesInJapanese()
+    {
+        QTranslator translator;
+        QVERIFY(installTranslation(translator));
+        const QSet<QFileDialog *> before = fileDialogsNow();
+        auto body = std::make_unique<Body>(nullptr);
+        for (const NamedDialog &d : namedDialogs)
+            QVERIFY2(hasJapanese(d.dialog(*body)->windowTitle()),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(d.name), d.dialog(*body)->windowTitle())));
+        for (QFileDialog *d : fileDialogsNow() - before)
+            QVERIFY2(hasJapanese(d->windowTitle()), qPrintable(d->windowTitle()));
+        body.reset();
+    }
+};
+
+QTEST_MAIN(TestFileDialogTitles)
+#include "tst_filedialogtitles.moc"
