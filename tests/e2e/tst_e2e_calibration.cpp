@@ -2,6 +2,7 @@
 // calibrate, save the map, clear it, read it back, save it again and save the spectrum of a
 // right-half pixel. The right half's edge lies 2 eV above the standard's, so its map pixels
 // store the Bragg offset of 2 eV and the saved spectrum's energies are read 2 eV lower.
+#include "E2ERun.h"
 #include "image/TiffWriter.h"
 
 #include <QFile>
@@ -43,28 +44,6 @@ bool writeFiles(const QString &dir)
     for (int e = firstEV; e <= lastEV; ++e)
         out << e << " " << mu(e, 9000) << "\n";
     return true;
-}
-
-int runScript(const QString &dir, const QString &script)
-{
-    QFile f(dir + QStringLiteral("/run.bat"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return -2;
-    f.write(script.toUtf8());
-    f.close();
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(SORBENTINE_PROGRAM),
-            {QStringLiteral("-e"), QStringLiteral("-b"), f.fileName(), QStringLiteral("-x")});
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return -1;
-    }
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -3;
 }
 
 QStringList lines(const QString &file)

@@ -1,6 +1,7 @@
 // The real program, headless, on a generated stack of two-reference mixtures: a batch script
 // runs the 2D LCF and exports the coefficient maps as a 16-bit TIFF (fixed scale, as
 // analysed) and as text. The files must hold the fractions the stack was made with.
+#include "E2ERun.h"
 #include "image/TiffWriter.h"
 #include "support/MainWindowHarness.h"
 
@@ -25,29 +26,6 @@ constexpr double scale = 60000;
 double fraction(int x, int y)
 {
     return (1 + x + 4 * y) / 13.0;
-}
-
-int runScript(const QString &dir, const QString &script, QByteArray *err)
-{
-    QFile f(dir + QStringLiteral("/run.bat"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return -2;
-    f.write(script.toUtf8());
-    f.close();
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(SORBENTINE_PROGRAM),
-            {QStringLiteral("-e"), QStringLiteral("-b"), f.fileName(), QStringLiteral("-x")});
-    if (!p.waitForFinished(300000)) {
-        p.kill();
-        p.waitForFinished();
-        return -1;
-    }
-    *err = p.readAllStandardError();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -3;
 }
 
 // Every sample of a 16-bit grey TIFF, read with libtiff; empty when it is not one.

@@ -1,6 +1,7 @@
 // The real program, headless, running a 2D LCF run and an element run from a batch script on
 // generated stacks and saving one map of each as text; the numbers in the files are checked
 // against the mixtures the stacks were made of.
+#include "E2ERun.h"
 #include "image/TiffWriter.h"
 
 #include <QDir>
@@ -82,29 +83,6 @@ bool writeReference(const QString &file, double (*r)(int))
     for (int k = 0; k < 100; ++k)
         out << 8900 + 2 * k << ' ' << r(8900 + 2 * k) << '\n';
     return true;
-}
-
-int runScript(const QString &dir, const QString &script, QByteArray *err)
-{
-    QFile f(dir + QStringLiteral("/run.bat"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return -2;
-    f.write(script.toUtf8());
-    f.close();
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(SORBENTINE_PROGRAM),
-            {QStringLiteral("-e"), QStringLiteral("-b"), f.fileName(), QStringLiteral("-x")});
-    if (!p.waitForFinished(180000)) {
-        p.kill();
-        p.waitForFinished();
-        return -1;
-    }
-    *err = p.readAllStandardError();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -3;
 }
 
 QStringList readLines(const QString &file)

@@ -1,6 +1,7 @@
 // The real program, started headless on a generated stack with a batch script: load, move the
 // position, save the spectrum there, quit. The saved file must hold the bin's μ(E) worked out
 // here from the pixel values written.
+#include "E2ERun.h"
 #include "image/TiffWriter.h"
 
 #include <QFile>
@@ -42,29 +43,6 @@ bool writeStack(const QString &dir, QStringList &files, const QString &stem = QS
         files.append(name);
     }
     return true;
-}
-
-// Runs the program in dir with the script; returns its exit code (-1 when it did not end).
-int runScript(const QString &dir, const QString &script, QByteArray *err)
-{
-    QFile f(dir + QStringLiteral("/run.bat"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return -2;
-    f.write(script.toUtf8());
-    f.close();
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(SORBENTINE_PROGRAM), {QStringLiteral("-e"), QStringLiteral("-b"), f.fileName(), QStringLiteral("-x")});
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return -1;
-    }
-    *err = p.readAllStandardError();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -3;
 }
 
 // (energy, μ) of every data line of a saved spectrum.
