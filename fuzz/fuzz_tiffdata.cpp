@@ -38,13 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return 0;
         f.write(reinterpret_cast<const char *>(data), qint64(size));
     }
-    TiffData image;
-    if (image.load(inputPath)) {
-        // Touch what the main window uses of a loaded image.
-        image.boxSum(int(image.width / 2), int(image.height / 2), 2, 2);
-        image.xOffset = 1;
-        image.yOffset = -1;
-        image.makeImage();
+    {
+        TiffData image;
+        if (image.load(inputPath)) {
+            // Touch what the main window uses of a loaded image.
+            image.boxSum(int(image.width / 2), int(image.height / 2), 2, 2);
+            image.xOffset = 1;
+            image.yOffset = -1;
+            image.makeImage();
+        }
     }
+    // Removed after every input, so that runs do not leave one scratch file each in the
+    // temporary folder; an input that crashes the reader is saved by libFuzzer itself.
+    QFile::remove(inputPath);
     return 0;
 }

@@ -16,6 +16,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -34,6 +35,16 @@ constexpr int imgCommentOffset = 64;
 bool tooManyPixels(qint64 w, qint64 h)
 {
     return w > 0 && h > 0 && w > maxImagePixels / h;
+}
+
+// An image without a pixel has nothing to show or to sum over; the readers refuse it as they
+// refuse any other file they cannot use.
+bool refusedAsEmpty(qint64 w, qint64 h, const QString &file)
+{
+    if (w > 0 && h > 0)
+        return false;
+    qDebug().noquote() << "Empty image:" << w << "x" << h << file;
+    return true;
 }
 
 // A text-image header number: QString::toDouble (0 when not a number) truncated toward
@@ -154,6 +165,10 @@ bool TiffData::loadTiff(const QString &file)
     uint32_t w = 0;
     if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) || !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w))
         return refuse("no image size");
+    if (refusedAsEmpty(w, h, file)) {
+        TIFFClose(tif);
+        return false;
+    }
     // Only one 16-bit sample per pixel in strips is read; other layouts would be read as
     // garbage or past the scanline buffer.
     uint16_t bits = 0;
@@ -262,7 +277,7 @@ bool TiffData::loadImg(const QString &file)
     freePixels();
     pixelType = NoPixels;
     const int d = readImgHeader(file);
-    if (d <= 0)
+    if (d <= 0 || refusedAsEmpty(width, height, file))
         return false;
     fileName = file;
     resetRange();
@@ -385,17 +400,31 @@ bool TiffData::loadText(const QString &file)
         pixelType = NoPixels;
         return false;
     }
+    // Once the file has ended every further pixel is missing, so 0. The end is asked for only
+    // until it is reached: at the end each question is a query to the file system, and an
+    // image may declare far more pixels than it has lines.
+    bool ended = false;
     for (quint32 r = 0; r < height; ++r) {
         float *row = static_cast<float *>(rows.at(int(r)));
-        for (quint32 c = 0; c < width; ++c) {
-            const QString line = in.atEnd() ? QString() : in.readLine();
+        quint32 c = 0;
+        while (c < width && !ended) {
+            if (in.atEnd()) {
+                ended = true;
+                break;
+            }
+            const QString line = in.readLine();
             QString item;
             QString rest = takeItem(line, item);
             rest = takeItem(rest, item);
             takeItem(rest, item);
-            row[c] = textPixel(item);
+            row[c++] = textPixel(item);
         }
-        updateRange(row, width, min, max);
+        updateRange(row, c, min, max);
+        if (c < width) {
+            std::fill(row + c, row + width, 0.0f);
+            const float missing = 0.0f;
+            updateRange(&missing, 1, min, max);
+        }
     }
     f.close();
     makeImage();

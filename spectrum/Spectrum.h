@@ -40,9 +40,20 @@ public:
     double smoothedValueAt(double E) const;
     void smooth(int k);
 
-    // Plain two-column text file: defined with the other spectrum file operations.
-    bool readXY(const QString &file);
+    // Far more points than any measured spectrum holds (a scan has thousands). A file with more
+    // is refused rather than read until memory runs out.
+    static constexpr int maxFilePoints = 10'000'000;
+
+    // Plain two-column text file: defined with the other spectrum file operations. A file of
+    // more than maxPoints points is refused and leaves no points.
+    bool readXY(const QString &file, int maxPoints = maxFilePoints);
 };
+
+// The "9809" angle-scan file into the absorption mu and the I0 and I curves, as
+// XafsSpectrum::read9809 reads it; a file of more than maxPoints data points is refused and
+// leaves all three empty.
+bool read9809Curves(const QString &file, Spectrum &mu, Spectrum &i0Curve, Spectrum &iCurve,
+                    int maxPoints = Spectrum::maxFilePoints);
 
 // Inline: every builder of curves calls it once per point.
 void Spectrum::append(double x, double y)

@@ -22,6 +22,40 @@ QStringList simplifiedItems(const QString &line)
     return line.simplified().split(QLatin1Char(' '));
 }
 
+// A refused file keeps nothing, not even the memory its points took.
+void discardPoints(Spectrum &s)
+{
+    s.points = QVector<QPointF>();
+    s.resetRange();
+}
+
+void reportTooManyPoints(const QString &file, int maxPoints)
+{
+    qDebug() << "More than" << maxPoints << "points, file refused:" << file;
+}
+
+// Points with a value that is not finite (nan, inf, or beyond the double range) are left out:
+// one of them would make the range of the whole spectrum infinite. One debug line per file
+// tells how many went, however many there are.
+struct SkippedPoints
+{
+    int count = 0;
+    int firstLine = 0;
+
+    void add(int line)
+    {
+        if (count++ == 0)
+            firstLine = line;
+    }
+
+    void report(const QString &file) const
+    {
+        if (count > 0)
+            qDebug() << "Skipped" << count << "point(s) with a value that is not finite, the first on line" << firstLine
+                     << "of" << file;
+    }
+};
+
 // E = hc / (2 d sin θ), θ in degrees, d in Å.
 double braggEnergy(double thetaDeg, double d)
 {
@@ -30,7 +64,7 @@ double braggEnergy(double thetaDeg, double d)
 
 } // namespace
 
-bool Spectrum::readXY(const QString &file)
+bool Spectrum::readXY(const QString &file, int maxPoints)
 {
     points.clear();
     resetRange();
@@ -40,19 +74,34 @@ bool Spectrum::readXY(const QString &file)
         return false;
     }
     QTextStream in(&f);
+    SkippedPoints skipped;
+    int lineNumber = 0;
     while (!in.atEnd()) {
+        ++lineNumber;
         const QStringList items = simplifiedItems(in.readLine());
         if (items.size() < 2 || items[0].startsWith(QLatin1Char('#')))
             continue;
-        // A column-title line without "#" is not a point at (0, 0).
         bool okX = false;
         bool okY = false;
         const double x = items[0].toDouble(&okX);
         const double y = items[1].toDouble(&okY);
-        if (okX && okY)
-            append(x, y);
+        // A column-title line without "#" is not a point at (0, 0). A number beyond the double
+        // range converts to an infinity that is not ok: it is a number, but not one to keep.
+        if (!(okX || std::isinf(x)) || !(okY || std::isinf(y)))
+            continue;
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            skipped.add(lineNumber);
+            continue;
+        }
+        if (points.size() >= maxPoints) {
+            discardPoints(*this);
+            reportTooManyPoints(file, maxPoints);
+            return false;
+        }
+        append(x, y);
     }
     f.close();
+    skipped.report(file);
     if (points.isEmpty())
         qDebug() << "No data point in file : " << file;
     return !points.isEmpty();
@@ -82,12 +131,15 @@ bool XafsSpectrum::load(const QString &file)
 
 bool XafsSpectrum::read9809(const QString &file)
 {
-    points.clear();
-    resetRange();
-    i0Curve.points.clear();
-    i0Curve.resetRange();
-    iCurve.points.clear();
-    iCurve.resetRange();
+    return read9809Curves(file, *this, i0Curve, iCurve);
+}
+
+bool read9809Curves(const QString &file, Spectrum &mu, Spectrum &i0Curve, Spectrum &iCurve, int maxPoints)
+{
+    for (Spectrum *s : {&mu, &i0Curve, &iCurve}) {
+        s->points.clear();
+        s->resetRange();
+    }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qDebug() << "Can't open : " << file;
@@ -96,7 +148,10 @@ bool XafsSpectrum::read9809(const QString &file)
     QTextStream in(&f);
     double d = default9809Spacing;
     bool header = true;
+    SkippedPoints skipped;
+    int lineNumber = 0;
     while (!in.atEnd()) {
+        ++lineNumber;
         const QStringList items = simplifiedItems(in.readLine());
         if (header) {
             // The "Offset" line closes the header but its own "D=" still counts.
@@ -114,14 +169,27 @@ bool XafsSpectrum::read9809(const QString &file)
         const double i0 = items[3].toDouble();
         const double i = items[4].toDouble();
         const double e = braggEnergy(theta, d);
-        const double mu = (i0 * i > 0) ? std::log(i0 / i) : 1.0;
-        append(e, mu);
+        const double m = (i0 * i > 0) ? std::log(i0 / i) : 1.0;
+        // Besides "nan" and "inf" in the file, θ = 0 puts the energy at infinity and a vast
+        // I0 / I the absorption.
+        if (!std::isfinite(e) || !std::isfinite(m) || !std::isfinite(i0) || !std::isfinite(i)) {
+            skipped.add(lineNumber);
+            continue;
+        }
+        if (mu.points.size() >= maxPoints) {
+            for (Spectrum *s : {&mu, &i0Curve, &iCurve})
+                discardPoints(*s);
+            reportTooManyPoints(file, maxPoints);
+            return false;
+        }
+        mu.append(e, m);
         i0Curve.append(e, i0);
         iCurve.append(e, i);
     }
     f.close();
+    skipped.report(file);
     // Without data lines there is no spectrum: that is a failed read, not an empty success.
-    if (points.isEmpty()) {
+    if (mu.points.isEmpty()) {
         qDebug() << "No data line in 9809 file : " << file;
         return false;
     }

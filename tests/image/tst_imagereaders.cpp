@@ -150,6 +150,7 @@ private slots:
     void imgEdges();
     void textImage_data();
     void textImage();
+    void textMissingLines_data();
     void textMissingLines();
     void malformed_data();
     void malformed();
@@ -314,13 +315,15 @@ void TestImageReaders::imgEdges()
     comparePixels(d, 2, {3, 4});
     QCOMPARE(d.max, 4.0);
 
-    // Height 0: loaded, no rows, no display image.
+    // Height 0: the header itself reads, but an image without pixels is refused, as in the
+    // other formats (the malformed table has the other empty shapes).
     writeFile(f, imgFile(5, 0, "BytesPerPixel=2, padding to fifteen bytes", QByteArray()));
     TiffData e;
-    QVERIFY(e.load(f));
+    QCOMPARE(e.readImgHeader(f), 64 + 41);
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Empty image: 5 x 0 ") + f));
+    QVERIFY(!e.load(f));
     QVERIFY(e.rows.isEmpty());
     QVERIFY(!e.image && !e.displayBuffer);
-    QCOMPARE(e.readImgHeader(f), 64 + 41);
 }
 
 void TestImageReaders::textImage_data()
@@ -372,18 +375,63 @@ void TestImageReaders::textImage()
     comparePixels(d, w, pixels);
 }
 
+void TestImageReaders::textMissingLines_data()
+{
+    // Fewer pixel lines than pixels is not an error: the rest are 0. The pixel lines can be
+    // padded (a long fourth item, the padding shared out among them) so that the file holds a
+    // byte for every declared pixel.
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<QVector<double>>("pixels"); // the first ones; all later pixels are 0
+    QTest::addColumn<double>("max");
+    QTest::newRow("ends inside row 0") << 4 << 3 << QStringList {"0 0 2", "1 0 4"} << 0
+                                       << QVector<double> {1000, 2000, 0, 0, 0} << 2000.0;
+    QTest::newRow("ends after row 0") << 2 << 3 << QStringList {"0 0 2", "1 0 4"} << 0
+                                      << QVector<double> {1000, 2000, 0, 0} << 2000.0;
+    // No pixel exceeds the starting maximum, the smallest positive double.
+    QTest::newRow("no pixel line") << 3 << 2 << QStringList() << 0 << QVector<double> {0, 0, 0}
+                                   << std::numeric_limits<double>::min();
+    // 16.8 million missing pixels in a 16 MB file: asking the file for its end at every one of
+    // them took 37 s, where the rest of the read takes a fraction of a second.
+    QStringList few;
+    QVector<double> fewPixels;
+    for (int k = 0; k < 256; ++k) {
+        few << QStringLiteral("%1 0 %2").arg(k).arg(k % 5);
+        fewPixels << 500.0 * (k % 5);
+    }
+    QTest::newRow("4096 x 4096 declared, 256 lines")
+        << 4096 << 4096 << few << 4096 * 4096 << (fewPixels << 0 << 0) << 2000.0;
+}
+
 void TestImageReaders::textMissingLines()
 {
-    // Fewer pixel lines than pixels is not an error: the rest are 0.
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(QStringList, lines);
+    QFETCH(int, padding);
+    QFETCH(QVector<double>, pixels);
+    QFETCH(double, max);
+    for (QString &line : lines) {
+        if (padding > 0)
+            line += QLatin1Char(' ') + QString(padding / lines.size(), QLatin1Char('x'));
+    }
     const QString f = path(QStringLiteral("short.txt"));
-    writeFile(f, textRange(0, 4, 0, 3) + textLines({}, {"0 0 2", "1 0 4"}));
+    writeFile(f, textRange(0, w, 0, h) + textLines({}, lines));
     TiffData d;
     QVERIFY(d.load(f));
-    QCOMPARE(d.pixelValue(0, 0), 1000.0);
-    QCOMPARE(d.pixelValue(1, 0), 2000.0);
-    QCOMPARE(d.boxSum(0, 0, 10, 10), 3000.0);
+    QCOMPARE(d.width, quint32(w));
+    QCOMPARE(d.height, quint32(h));
+    comparePixels(d, w, pixels);
+    QCOMPARE(d.pixelValue(w - 1, h - 1), 0.0);
+    double sum = 0;
+    for (double v : qAsConst(pixels))
+        sum += v;
+    QCOMPARE(d.boxSum(w / 2, h / 2, w, h), sum);
     QCOMPARE(d.min, 0.0);
-    QCOMPARE(d.max, 2000.0);
+    QCOMPARE(d.max, max);
+    QVERIFY(d.image && d.displayBuffer);
     QCOMPARE(d.readTextHeader(f), 5);
 }
 
@@ -411,8 +459,15 @@ void TestImageReaders::malformed_data()
     QTest::newRow(".img cut in row 1") << "row.img" << imgFile(2, 3, "", le16({1, 2, 3}));
     QTest::newRow(".img 32-bit cut") << "row32.img" << imgFile(2, 2, "BytesPerPixel=4", QByteArray(12, '\1'));
     QTest::newRow(".img huge declared size") << "huge.img" << imgFile(65535, 65535, "", le16({1, 2, 3, 4}));
+    // Images without a pixel, over enough bytes for any row they might have.
+    QTest::newRow(".img 0 x 0") << "empty00.img" << imgFile(0, 0, "", le16({1, 2, 3, 4, 5, 6}));
+    QTest::newRow(".img 3 x 0") << "empty30.img" << imgFile(3, 0, "", le16({1, 2, 3, 4, 5, 6}));
+    QTest::newRow(".img 0 x 5") << "empty05.img" << imgFile(0, 5, "BytesPerPixel=4", QByteArray(40, '\1'));
+    QTest::newRow("TIFF, width 0") << "emptyw.tif" << QByteArray();
+    QTest::newRow("TIFF, height 0") << "emptyh.tif" << QByteArray();
 
     QTest::newRow("text, equal X0 and X1") << "eq.txt" << textRange(4, 4, 0, 2) + "0 0 1\n";
+    QTest::newRow("text, equal Y0 and Y1") << "eqy.txt" << textRange(0, 3, 7, 7) + "0 0 1\n";
     QTest::newRow("text, no size at all") << "nosize.txt" << QByteArray("#RVNQ-CTImg only a tag line\n");
     QTest::newRow("text, absurd size") << "huge.txt" << textRange(0, 2000000000, 0, 2000000000);
     QTest::newRow("text, larger than the file holds") << "big.txt" << textRange(0, 1000, 0, 1000) + "0 0 1\n";
@@ -458,6 +513,13 @@ void TestImageReaders::malformed()
             le[at] = char(side & 0xff);
             le[at + 1] = char(side >> 8);
         }
+        writeFile(f, le);
+    } else if (name == QLatin1String("emptyw.tif") || name == QLatin1String("emptyh.tif")) {
+        QByteArray le = readFile(QFINDTESTDATA("../data/images/le16.tif"));
+        QCOMPARE(le.size(), 134);
+        const int at = name == QLatin1String("emptyw.tif") ? 8 + 2 + 8 : 8 + 2 + 12 + 8;
+        le[at] = 0;
+        le[at + 1] = 0;
         writeFile(f, le);
     } else {
         writeFile(f, content);

@@ -198,6 +198,132 @@ private slots:
         QCOMPARE(x.i0Curve.maxY, -1e300);
     }
 
+    // "nan", "inf" and numbers beyond the double range are numbers, but no point of a spectrum:
+    // they are skipped, counted on one debug line, and the range stays finite. A title item
+    // beside one is still just a title line. Energies by hand: 12398.424360387684 /
+    // (2 · 3.13553 · sin(14.22°)) = 8048.5240981; θ = 0 puts E at infinity, and
+    // I0 / I = 1e300 / 1e-300 overflows, so its ln(I0 / I) is infinite.
+    void nonFiniteValues_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QVector<QPointF>>("points");
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<int>("firstLine");
+        const double e = 8048.5240981;
+        QTest::newRow("plain") << QByteArray(
+            "# E mu\n8000 1.5\nnan 1.6\n8010 inf\n8020 -inf\n8030 1e999\nEnergy 1e999\n"
+            "8040 NaN\n-1e999 2\n8050 1.7\n")
+                               << QVector<QPointF> {{8000, 1.5}, {8050, 1.7}} << 6 << 3;
+        QTest::newRow("plain, nothing finite") << QByteArray("nan nan\n8000 INF\n") << QVector<QPointF>() << 2 << 1;
+        QTest::newRow("9809") << QByteArray(
+            "9809\nOffset\n 1 14.22 0 100 50\n 2 nan 0 100 50\n 3 0 0 100 50\n 4 14.22 0 inf 50\n"
+            " 5 14.22 0 1e300 1e-300\n 6 14.22 0 100 nan\n 7 14.22 0 100 25\n")
+                              << QVector<QPointF> {{e, std::log(2.0)}, {e, std::log(4.0)}} << 5 << 4;
+    }
+
+    void nonFiniteValues()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QVector<QPointF>, points);
+        QFETCH(int, skipped);
+        QFETCH(int, firstLine);
+        XafsSpectrum x = staleSpectrum();
+        const QString path = writeFile(QStringLiteral("nonfinite.dat"), text);
+        QTest::ignoreMessage(
+            QtDebugMsg,
+            qPrintable(QStringLiteral("Skipped %1 point(s) with a value that is not finite, the first on "
+                                      "line %2 of \"%3\"")
+                           .arg(skipped)
+                           .arg(firstLine)
+                           .arg(path)));
+        if (points.isEmpty())
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^No data point in file")));
+        QCOMPARE(x.load(path), !points.isEmpty());
+        QCOMPARE(x.points.size(), points.size());
+        for (int k = 0; k < points.size(); k++) {
+            QVERIFY(nearlyEqual(x.points[k].x(), points[k].x(), 1e-10));
+            QVERIFY(nearlyEqual(x.points[k].y(), points[k].y(), 1e-12));
+        }
+        if (points.isEmpty()) {
+            QCOMPARE(x.minX, 1e300);
+            QCOMPARE(x.maxY, -1e300);
+            return;
+        }
+        QVERIFY(nearlyEqual(x.minX, points.first().x(), 1e-10));
+        QVERIFY(nearlyEqual(x.maxX, points.last().x(), 1e-10));
+        QVERIFY(nearlyEqual(x.minY, points.first().y(), 1e-12));
+        QVERIFY(nearlyEqual(x.maxY, points.last().y(), 1e-12));
+        if (x.plainFile == 0) {
+            // The I0 and I of the kept lines only: 100 and 100, 50 and 25.
+            QCOMPARE(x.i0Curve.points.size(), 2);
+            QCOMPARE(x.i0Curve.minY, 100.0);
+            QCOMPARE(x.i0Curve.maxY, 100.0);
+            QCOMPARE(x.iCurve.minY, 25.0);
+            QCOMPARE(x.iCurve.maxY, 50.0);
+        }
+    }
+
+    // A file of more points than any spectrum has is refused before it fills the memory, and
+    // keeps nothing, not even the room its points took. The limit is set low here so that a
+    // file of a few megabytes goes past it; lines that are no point do not count.
+    void tooManyPoints_data()
+    {
+        QTest::addColumn<bool>("scan9809");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("plain, at the limit") << false << 200000;
+        QTest::newRow("plain, one over") << false << 199999;
+        QTest::newRow("9809, at the limit") << true << 200000;
+        QTest::newRow("9809, one over") << true << 199999;
+    }
+
+    void tooManyPoints()
+    {
+        QFETCH(bool, scan9809);
+        QFETCH(int, limit);
+        const int count = 200000;
+        QByteArray text = scan9809 ? "9809\nOffset\n" : "# E mu\n";
+        text.reserve(count * 20);
+        for (int k = 0; k < count; k++) {
+            text += scan9809 ? " 1 14.22 0 100 50\n" : "8000.5 1.25\n";
+            if (k == count / 2)
+                text += scan9809 ? " 1 nan 0 100 50\n short line\n" : "# remark\nnan 1\n";
+        }
+        const QString path = writeFile(QStringLiteral("many.dat"), text);
+        const bool refused = limit < count;
+        // A refused file says only that; one read whole tells of its skipped point.
+        if (refused)
+            QTest::ignoreMessage(
+                QtDebugMsg,
+                qPrintable(QStringLiteral("More than %1 points, file refused: \"%2\"").arg(limit).arg(path)));
+        else
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Skipped 1 point\\(s\\)")));
+        XafsSpectrum x = staleSpectrum();
+        const bool ok = scan9809 ? read9809Curves(path, x, x.i0Curve, x.iCurve, limit) : x.readXY(path, limit);
+        QCOMPARE(ok, !refused);
+        QCOMPARE(x.points.size(), refused ? 0 : count);
+        if (refused) {
+            QCOMPARE(x.points.capacity(), 0);
+            QCOMPARE(x.minX, 1e300);
+            QCOMPARE(x.maxY, -1e300);
+            QCOMPARE(x.minYIndex, Spectrum::noMinYIndex);
+        } else {
+            // 8048.5240981 eV and ln(100 / 50) for every scan line, as in crystalSpacing.
+            const QPointF last = scan9809 ? QPointF(8048.5240981, std::log(2.0)) : QPointF(8000.5, 1.25);
+            QVERIFY(nearlyEqual(x.points.last().x(), last.x(), 1e-10));
+            QVERIFY(nearlyEqual(x.points.last().y(), last.y(), 1e-12));
+        }
+        if (scan9809) {
+            QCOMPARE(x.i0Curve.points.size(), x.points.size());
+            QCOMPARE(x.iCurve.points.size(), x.points.size());
+            if (refused) {
+                QCOMPARE(x.i0Curve.points.capacity(), 0);
+                QCOMPARE(x.iCurve.maxY, -1e300);
+            }
+        } else {
+            QCOMPARE(x.i0Curve.points.size(), 1); // a plain read leaves the scan curves alone
+        }
+    }
+
     // Every column at a hand-set state: pre and post at the effective energy, the energy
     // column less eCorr, the double-normalised value 0 past its own points.
     void writerLayout_data()
