@@ -32,13 +32,6 @@ QString g6(double v)
 
 namespace {
 
-// A command word of the table whose workflow this build does not carry out yet.
-Answer notAvailable(Body &, const CmdLine &cmd)
-{
-    qDebug().noquote() << "batch command not available :" << cmd.cmd;
-    return Answer::Now;
-}
-
 // Neither a command nor a control word: reported with the line as written.
 Answer unknownWord(Body &body, const CmdLine &cmd)
 {
@@ -54,7 +47,7 @@ using Table = std::array<Handler, NotCmdWord + 1>;
 Table buildTable()
 {
     Table t;
-    t.fill(&notAvailable);
+    t.fill(&unknownWord);
     t[NotCmdWord] = &unknownWord;
     for (const QVector<Entry> *group : {&fileCommands(), &displayCommands(), &analyzerCommands(), &calibCommands(),
                                            &exportCommands()}) {

@@ -138,13 +138,10 @@ private slots:
           << "saveDataCfg_text_as_ssv\nsaveDataCfg_text_as_vals\n"
           << "save_data \"" << d << "/fe.dat\"\n"
           << "quit\n";
-        QByteArray err;
-        QCOMPARE(runScript(d, script, &err), 0);
+        QCOMPARE(runScript(d, script), 0);
 
         // save_data names the file after the first reference row whose Show button is checked.
         const QString lcfFile = d + QStringLiteral("/lcf-1.dat"), feFile = d + QStringLiteral("/fe-1.dat");
-        if (!QFile::exists(lcfFile) && err.contains("batch command not available : save_data"))
-            QSKIP("the program has no save_data command yet");
 
         // x, y of every block centre and the value: 1 − fraction, 3 × 3 blocks from (1, 1).
         QStringList lines = readLines(lcfFile);
