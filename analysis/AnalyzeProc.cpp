@@ -69,45 +69,11 @@ AnalyzeProc::AnalyzeProc()
 
 AnalyzeProc::~AnalyzeProc() = default;
 
-void AnalyzeProc::registerMetaTypes()
-{
-    qRegisterMetaType<XafsSpectrum>("XafsSpectrum");
-    qRegisterMetaType<SuggestElm>("SuggestElm");
-    qRegisterMetaType<LCFRefSnapshots>("LCFRefSnapshots");
-    qRegisterMetaType<LCFRefSnapshots>("QVector<LCFRefSnapshot>");
-    qRegisterMetaType<ElemCtrlSnapshots>("ElemCtrlSnapshots");
-    qRegisterMetaType<ElemCtrlSnapshots>("QVector<ElemCtrlSnapshot>");
-    qRegisterMetaType<AElemsCondsSnapshot>("AElemsCondsSnapshot");
-    qRegisterMetaType<LCFResult>("LCFResult");
-    qRegisterMetaType<ElemResult>("ElemResult");
-}
-
-void AnalyzeProc::analyzeSpectrum0(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request,
-                                   bool isMLCF, double sE0, double eE0, const SuggestElm &sElm)
-{
-    if (isMLCF)
-        analyzeSpectrumByMLCF(s, lcfrs0, request, sE0, eE0, sElm);
-    else
-        analyzeSpectrumByLCF(s, lcfrs0, request, sE0, eE0, sElm);
-}
-
-void AnalyzeProc::analyzeSpectrumByLCF(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request,
-                                       double sE0, double eE0, const SuggestElm &sElm)
-{
-    fit(false, s, lcfrs0, request, sE0, eE0, sElm);
-}
-
-void AnalyzeProc::analyzeSpectrumByMLCF(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request,
-                                        double sE0, double eE0, const SuggestElm &sElm)
-{
-    fit(true, s, lcfrs0, request, sE0, eE0, sElm);
-}
-
 // LCF: the sample's preBaseDoubleNormalized as Σ c_k · (the references' same curve).
 // MLCF: the sample's raw values as c₀ + c₁·E + Σ c_k · (the references' postBaseDoubleNormalized),
 // negative c_k set to 0, fractions c_k / Σ c_k (the sum taken before clamping).
 void AnalyzeProc::fit(bool mlcf, const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, double sE0,
-                      double eE0, const SuggestElm &sElm)
+                      double eE0, const CurveSpectrum &curveSpectrum)
 {
     LCFResult result;
     result.request = request;
@@ -253,7 +219,7 @@ void AnalyzeProc::fit(bool mlcf, const XafsSpectrum &s, const LCFRefSnapshots &l
             curve.append(E, f);
         }
     }
-    const XafsSpectrum fitted(curve, mlcf ? QStringLiteral("anal-MLCF") : QStringLiteral("anal-LCF"), 1, 0, sElm);
+    const XafsSpectrum fitted = curveSpectrum(curve);
     emit fittedCurve(request, fitted);
 
     // Residual: mean relative square deviation over the inner points of D in the fit window,

@@ -2,7 +2,9 @@
 #define SORBENTINE_ANALYZEPROC_H
 
 #include "analysis/RowSnapshots.h"
+#if SORBENTINE_BUILD == 0
 #include "spectrum/SuggestElm.h"
+#endif
 #include "spectrum/XafsSpectrum.h"
 
 #include <QMetaType>
@@ -11,6 +13,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 
 // The answer to one LCF or MLCF request. Results are per used reference, in row order, and
 // `rows` names the panel row each belongs to.
@@ -82,12 +85,22 @@ signals:
 
 public slots:
     void setContAccess(bool f) { contAccess = f; }
+#if SORBENTINE_BUILD == 0
     void analyzeSpectrum0(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, bool isMLCF,
                           double sE0, double eE0, const SuggestElm &sElm);
     void analyzeSpectrumByLCF(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, double sE0,
                               double eE0, const SuggestElm &sElm);
     void analyzeSpectrumByMLCF(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, double sE0,
                                double eE0, const SuggestElm &sElm);
+#else
+    // The suggested edge energy (eV, used when > 0) goes to the fitted curve's normalisation.
+    void analyzeSpectrum0(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, bool isMLCF,
+                          double sE0, double eE0, double suggestedEeV);
+    void analyzeSpectrumByLCF(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, double sE0,
+                              double eE0, double suggestedEeV);
+    void analyzeSpectrumByMLCF(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, double sE0,
+                               double eE0, double suggestedEeV);
+#endif
     void analyzeSpectrumElems0(const XafsSpectrum &s, const ElemCtrlSnapshots &elems, quint64 request, int mainT,
                                const AElemsCondsSnapshot &aec);
 
@@ -95,8 +108,10 @@ private:
     struct Scratch;
     QScopedPointer<Scratch> scratch; // reused from fit to fit: no allocation per bin
 
+    // The fitted curve's (energy, value) points made a spectrum, normalised as the fit slot asks.
+    using CurveSpectrum = std::function<XafsSpectrum(const Spectrum &curve)>;
     void fit(bool mlcf, const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, double sE0,
-             double eE0, const SuggestElm &sElm);
+             double eE0, const CurveSpectrum &curveSpectrum);
 };
 
 #endif

@@ -119,26 +119,6 @@ void Analyzed2DRes::resetToRegion(const AnalyzeCond &ac)
     imgValid = false;
 }
 
-void Analyzed2DRes::setData(int ix, int iy, int xw, int yw, double t)
-{
-    // A value that is not finite (no result, a zero denominator) never becomes an extreme:
-    // an infinite one would stretch the scale so that every other value looks the same.
-    if (std::isfinite(t) && t > dataMax) {
-        dataMax = t;
-        maxX = ix, maxY = iy;
-    }
-    if (std::isfinite(t) && t < dataMin) {
-        dataMin = t;
-        minX = ix, minY = iy;
-    }
-    if (!data)
-        return;
-    AnalyzeCond block = cond;
-    block.cx = ix, block.cy = iy;
-    block.bx = qAbs(xw), block.by = qAbs(yw);
-    block.fillBlock(data, t);
-}
-
 void Analyzed2DRes::genImg()
 {
     delete image;

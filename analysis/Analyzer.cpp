@@ -10,11 +10,11 @@
 #include <QPen>
 #include <QThread>
 
-Analyzer::Analyzer(QWidget *parent) : QFrame(parent), view(nullptr)
+// Everything the constructor builds but the kept edge-search conditions, which differ by build.
+void Analyzer::setupPanel()
 {
     setupUi(this);
     settingCorrelation = false;
-    sElm = SuggestElm();
 
     modeGroup = new QButtonGroup();
     for (QAbstractButton *b : {static_cast<QAbstractButton *>(SelMLCFA), static_cast<QAbstractButton *>(SelRAA),

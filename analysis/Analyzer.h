@@ -6,7 +6,9 @@
 #include "analysis/Analyzed2DRes.h"
 #include "analysis/EShiftMapDialog.h"
 #include "analysis/RowSnapshots.h"
+#if SORBENTINE_BUILD == 0
 #include "spectrum/SuggestElm.h"
+#endif
 #include "spectrum/XafsSpectrum.h"
 #include "ui_Analyzer.h"
 
@@ -55,7 +57,12 @@ public:
     ~Analyzer() override;
 
     Tavrinel *view;
+#if SORBENTINE_BUILD == 0
     SuggestElm sElm;
+#else
+    // The suggested edge energy of the last analyzeSpectrum call (eV; none when not > 0).
+    double suggestedEeV = -1.0;
+#endif
     QButtonGroup *refGroup = nullptr;
     QVector<LCFReference *> refs;
     XafsSpectrum spectrum;
@@ -117,8 +124,13 @@ public:
 
 signals:
     void askAnalyze();
+#if SORBENTINE_BUILD == 0
     void analyzeSpectrum0(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, bool isMLCF,
                           double sE0, double eE0, const SuggestElm &sElm);
+#else
+    void analyzeSpectrum0(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, bool isMLCF,
+                          double sE0, double eE0, double suggestedEeV);
+#endif
     void finished();
     void askAnalyzeElems();
     void analyzeSpectrumElems0(const XafsSpectrum &s, const ElemCtrlSnapshots &elems, quint64 request, int mainT,
@@ -157,8 +169,13 @@ public slots:
     // referenceSet).
     void setContAccess(bool f);
     void setLCFMode(int f);
+#if SORBENTINE_BUILD == 0
     void analyzeAndShowSpectrum(XafsSpectrum s, SuggestElm sElm);
     void analyzeSpectrum(XafsSpectrum &s, SuggestElm sElm);
+#else
+    void analyzeAndShowSpectrum(XafsSpectrum s, double suggestedEeV);
+    void analyzeSpectrum(XafsSpectrum &s, double suggestedEeV);
+#endif
     void reAnalyzeSpectrum();
     void setProgress(double perCent);
     void setElemsProgress(double perCent);
@@ -179,6 +196,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void setupPanel();
     void setupElemsAnalysis();
     void setupMapProcessing();
 

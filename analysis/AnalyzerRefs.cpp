@@ -1,4 +1,5 @@
-// The reference rows of the LCF / MLCF mode and the analysis of one spectrum at a time.
+// The reference rows of the LCF / MLCF mode, the reference set of a request and the answers
+// to the fit requests.
 #include "analysis/Analyzer.h"
 
 #include "analysis/ElemCtrl.h"
@@ -80,24 +81,6 @@ ElemCtrlSnapshots Analyzer::elemSnapshots() const
     return set;
 }
 
-void Analyzer::analyzeSpectrum(XafsSpectrum &s, SuggestElm sElm)
-{
-    this->sElm = sElm;
-    if (SelMLCFA->isChecked()) {
-        const double eE0 = LCFRange2->text().toDouble();
-        const double sE0 = LCFRange1->text().toDouble();
-        lastLCFRequest = ++requestCounter;
-        noteRequest(lastLCFRequest);
-        emit analyzeSpectrum0(s, referenceSet(), lastLCFRequest, MLCF->isChecked(), sE0, eE0, sElm);
-    }
-    if (SelElemA->isChecked()) {
-        const int mainT = mainTargetGroup ? mainTargetGroup->checkedId() : 0;
-        lastElemsRequest = ++requestCounter;
-        noteRequest(lastElemsRequest);
-        emit analyzeSpectrumElems0(s, elemSnapshots(), lastElemsRequest, mainT, AElemsCds->snapshot());
-    }
-}
-
 void Analyzer::noteRequest(quint64 request)
 {
     if (!contAccess)
@@ -111,22 +94,6 @@ bool Analyzer::takesAnswer(quint64 request, quint64 last) const
     if (contAccess && runFirstRequest != 0)
         return request >= runFirstRequest && request <= last;
     return request == last;
-}
-
-void Analyzer::analyzeAndShowSpectrum(XafsSpectrum s, SuggestElm sElm)
-{
-    spectrum = s;
-    analyzeSpectrum(spectrum, sElm);
-    view->setXafsSpectrum(spectrum);
-}
-
-// A refit during a 2D run would be answered as one of the run's bins: held back until the run
-// is over.
-void Analyzer::reAnalyzeSpectrum()
-{
-    if (contAccess)
-        return;
-    analyzeSpectrum(spectrum, sElm);
 }
 
 void Analyzer::noticedFraction(quint64 request, int row, double fraction, double amount)

@@ -54,12 +54,6 @@ LCFRefSnapshot LCFReference::snapshot(int row) const
     return LCFRefSnapshot::of(row, isUsed(), *this);
 }
 
-void LCFReference::normalizeAsBoxSays()
-{
-    if (!points.isEmpty())
-        renormalize(IsVictreen->isChecked() ? 0 : 1);
-}
-
 void LCFReference::newFile(QString fname)
 {
     const bool read = load(fname);

@@ -2,43 +2,7 @@
 
 #include "app/TextUtils.h"
 
-#include <QDebug>
-#include <QFile>
-#include <QFileInfo>
-#include <QTextStream>
-
 ParamStore paramStore;
-
-void ParamStore::add(const QString &key, const QString &value, const QString &rest, const QString &comment)
-{
-    const QString upper = key.toUpper();
-    const int i = keys.indexOf(key);
-    if (i >= 0) {
-        values[i] = value;
-        rests[i] = rest;
-    } else {
-        keys << key;
-        values << value;
-        rests << rest;
-        comments << comment;
-    }
-    const int j = upperKeys.indexOf(upper);
-    if (j >= 0) {
-        upperValues[j] = value;
-        upperRests[j] = rest;
-    } else {
-        upperKeys << upper;
-        upperValues << value;
-        upperRests << rest;
-        upperComments << comment;
-    }
-    histKeys << key;
-    histUpperKeys << upper;
-    histValues << value;
-    histRests << rest;
-    histComments << comment;
-    used << false;
-}
 
 void ParamStore::parseArgs(int argc, char **argv)
 {
@@ -64,38 +28,14 @@ void ParamStore::parseArgs(int argc, char **argv)
     }
 }
 
-void ParamStore::readConfigFile(const QString &fileName)
+bool ParamStore::configLineItems(const QString &line, QString &key, QString &value, QString &rest)
 {
-    qDebug() << "Reading Cfg: " << fileName;
-    // An INCLUDE chain that comes back to a file still being read would never end.
-    const QString canonical = QFileInfo(fileName).canonicalFilePath();
-    if (!canonical.isEmpty() && openFiles.contains(canonical)) {
-        qDebug() << "INCLUDE cycle, file is already being read : " << fileName;
-        return;
-    }
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "Can't open config file : " << fileName;
-        return;
-    }
-    openFiles << canonical;
-    QTextStream in(&f);
-    in.setCodec("System");
-    while (!in.atEnd()) {
-        const QString line = withoutComment(in.readLine());
-        if (isBlankLine(line))
-            continue;
-        QString key;
-        QString value;
-        const QString rest = takeItem(line, key);
-        takeItem(rest, value);
-        if (key.toUpper() == QLatin1String("INCLUDE"))
-            readConfigFile(value);
-        else
-            add(key, value, rest, QString());
-    }
-    openFiles.removeLast();
-    f.close();
+    const QString text = withoutComment(line);
+    if (isBlankLine(text))
+        return false;
+    rest = takeItem(text, key);
+    takeItem(rest, value);
+    return true;
 }
 
 bool ParamStore::contains(const QString &key) const

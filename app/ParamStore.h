@@ -31,6 +31,10 @@ public:
     QStringList valuesOf(const QString &key, const QStringList &keyList, const QStringList &second);
 
 private:
+    // The key, the value and the text after the key of one configuration line, its comment cut
+    // off; false for a line with nothing left.
+    static bool configLineItems(const QString &line, QString &key, QString &value, QString &rest);
+
     QStringList openFiles; // files being read, to stop an INCLUDE cycle
 };
 

@@ -171,6 +171,7 @@ void BatchDispatcher::execNextLineSlot()
     // Moved on before sending, so that an answer arriving during the emit (a direct
     // connection) already reads the following line.
     ++line;
+    l.serial = ++lastSent;
     emit execCmdSig(l, skip);
 }
 
@@ -193,4 +194,17 @@ void BatchDispatcher::batchStopSlot()
 void BatchDispatcher::finishBatchExec()
 {
     emit execNextLineSig();
+}
+
+void BatchDispatcher::answerLine(quint64 serial)
+{
+    if (serial != 0 && serial != lastSent)
+        return;
+    emit execNextLineSig();
+}
+
+void BatchDispatcher::postAnswer(BatchDispatcher *d, quint64 serial)
+{
+    QMetaObject::invokeMethod(
+        d, [d, serial] { d->answerLine(serial); }, Qt::QueuedConnection);
 }

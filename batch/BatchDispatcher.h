@@ -43,6 +43,14 @@ public:
     QStringList lines;
     int line = 0; // the next line to read
     QVector<ForLoop> loops;
+    quint64 lastSent = 0; // serial of the line sent last, over all runs
+
+    // The answer for the line of this serial (0: a line not named). Only the answer for the
+    // line sent last, or one naming no line, moves the run on: pressing Exec while a line is
+    // in flight starts the new run at once, and the old line's answer, arriving later, must
+    // not send a second line of it. Any thread: queued to the dispatcher's own.
+    static void postAnswer(BatchDispatcher *d, quint64 serial);
+    void answerLine(quint64 serial);
 
     // Steps the first loop called `name`; returns the line to go on from and a copy of the
     // loop after the step (empty texts and the line unchanged when there is no such loop).

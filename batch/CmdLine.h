@@ -27,6 +27,10 @@ public:
     bool colonCmd = false;
     QString cmd;
     QStringList args;
+    // The interpreter's number of the line as sent, counted over all its runs; 0 for a line
+    // made elsewhere. Its answer names it, so that the answer of a line of a run that has
+    // since been replaced is told from the answer of the line in flight.
+    quint64 serial = 0;
 
     void parse(const QString &line);
     void clear();

@@ -24,7 +24,7 @@ bool LoadTiff::dropped(quint64 callNo) const
     return stopped.load() || callNo < firstKept.load();
 }
 
-void LoadTiff::loadTiffs(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast)
+void LoadTiff::loadList(const QStringList &files, bool ignoreLive, int skip, int cutFirst, int cutLast)
 {
     const quint64 callNo = ++calls;
     busy = true;

@@ -40,9 +40,18 @@ signals:
     void finishLoadFiles();
 
 public slots:
+#if SORBENTINE_BUILD >= 1
+    // Every file between the cuts, whatever its name.
+    void loadTiffs(QStringList files, int skip, int cutFirst, int cutLast);
+#else
+    // ignoreLive passes over the files whose names contain "Live".
     void loadTiffs(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast);
+#endif
 
 private:
+    // The whole of one loadTiffs call: every skip-th file from cutFirst on, up to cutLast
+    // files before the end, less the "Live" files when ignoreLive is set.
+    void loadList(const QStringList &files, bool ignoreLive, int skip, int cutFirst, int cutLast);
     bool dropped(quint64 callNo) const;
 
     quint64 calls = 0; // loader thread only

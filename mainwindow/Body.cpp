@@ -21,10 +21,6 @@
 #include <QFileDialog>
 #include <QThread>
 
-Q_DECLARE_METATYPE(QVector<LCFReference *>)
-Q_DECLARE_METATYPE(QVector<ElemCtrl *>)
-Q_DECLARE_METATYPE(AElemsConds *)
-
 namespace {
 QFileDialog *newSaveDialog(const QStringList &filters)
 {
@@ -57,13 +53,7 @@ Body::Body(QWidget *parent)
 
     loadVictoreenTable();
 
-    qRegisterMetaType<XafsSpectrum>("XafsSpectrum");
-    qRegisterMetaType<SuggestElm>("SuggestElm");
-    qRegisterMetaType<QVector<LCFReference *>>("QVector<LCFReference*>");
-    qRegisterMetaType<QVector<ElemCtrl *>>("QVector<ElemCtrl*>");
-    qRegisterMetaType<XafsSpectrum *>("XafsSpectrum*");
-    qRegisterMetaType<CmdLine>("CmdLine");
-    qRegisterMetaType<AElemsConds *>("AElemsConds*");
+    registerMetaTypes();
     // Crossing as bare addresses in the loaders' and the map's signals.
     qRegisterMetaType<TiffData *>("TiffData*");
     qRegisterMetaType<AnalyzeCond>("AnalyzeCond");
@@ -128,7 +118,13 @@ void Body::setupBatch()
 
     connect(BatchCtrlB, &QPushButton::clicked, batchCtrl, &QWidget::show);
     connect(dispatcher, &BatchDispatcher::execCmdSig, this, &Body::execCmdSlot, Qt::QueuedConnection);
-    connect(this, &Body::finishBatchExec, dispatcher, &BatchDispatcher::finishBatchExec, Qt::QueuedConnection);
+    // The answer goes out with the line it is for, so that the answer of a line of a run that
+    // Exec has replaced in the meantime does not move the new run on.
+    connect(this, &Body::finishBatchExec, this, [this] {
+        const quint64 line = answeredLine;
+        answeredLine = 0;
+        BatchDispatcher::postAnswer(dispatcher, line);
+    });
 }
 
 void Body::setupLoaders()

@@ -11,7 +11,9 @@
 #include "mainwindow/ImgProc.h"
 #include "spectrum/FFTHelper.h"
 #include "spectrum/Spectrum.h"
+#if SORBENTINE_BUILD == 0
 #include "spectrum/SuggestElm.h"
+#endif
 #include "spectrum/XafsSpectrum.h"
 #include "ui_Body.h"
 #include "widgets/Tavrinel.h"
@@ -98,7 +100,12 @@ public:
     XafsSpectrum totalI0ofI0;
 
     // Spectra and profiles of a bin of (2|bx| + 1) x (2|by| + 1) pixels around (x, y).
+#if SORBENTINE_BUILD == 0
     SuggestElm readSuggestElm();
+#else
+    // SuggestElm checked ? the number in SuggestingEeV (0 when it is none) : -1.0 (no suggestion).
+    double formSuggestedEeV() const;
+#endif
     // The energy-shift map's value at a pixel (eV); 0 outside the map and while it is empty.
     double energyShiftAt(int x, int y) const;
     Spectrum binSpectrumAt(int x, int y, int bx, int by);
@@ -132,8 +139,13 @@ public:
     struct AnalyzerCommands;
 
 signals:
+#if SORBENTINE_BUILD >= 1
+    void loadI1Files(QStringList files, int skip, int cutFirst, int cutLast);
+    void loadI0Files(QStringList files, int skip, int cutFirst, int cutLast);
+#else
     void loadI1Files(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast);
     void loadI0Files(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast);
+#endif
     void finishing();
     void finishBatchExec();
     void doCollectQInfo(AnalyzeCond ac);
@@ -227,6 +239,8 @@ private slots:
     void i0LoadEnded();
 
 private:
+    // The value types of the main window's queued signals.
+    static void registerMetaTypes();
     void setupBatch();
     void setupLoaders();
     void setupViewConnections();
@@ -265,6 +279,12 @@ private:
 
     BatchWait batchWait = BatchWait::None;
     quint64 batchWaitCall = 0;
+    // Every answer names its line (CmdLine::serial): the line being carried out, or the line
+    // that waits for a load or run; answeredLine is read by the relay to the interpreter.
+    quint64 batchLine = 0;
+    quint64 batchWaitLine = 0;
+    quint64 answeredLine = 0;
+    void answerBatch(quint64 line);
     quint64 runSerial = 0; // counts the 2D runs started
 
     // A 2D run ends: the maps are complete, or the run cannot go on.

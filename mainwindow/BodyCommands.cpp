@@ -49,8 +49,8 @@ Table buildTable()
     Table t;
     t.fill(&unknownWord);
     t[NotCmdWord] = &unknownWord;
-    for (const QVector<Entry> *group : {&fileCommands(), &displayCommands(), &analyzerCommands(), &calibCommands(),
-                                           &exportCommands()}) {
+    for (const QVector<Entry> *group :
+         {&fileCommands(), &displayCommands(), &analyzerCommands(), &calibCommands(), &exportCommands()}) {
         for (const Entry &e : *group)
             t[e.code] = e.run;
     }
@@ -60,20 +60,29 @@ Table buildTable()
 } // namespace
 } // namespace BatchCommands
 
+void Body::answerBatch(quint64 line)
+{
+    answeredLine = line;
+    emit finishBatchExec();
+}
+
 void Body::execCmdSlot(CmdLine cmd, bool inRem)
 {
     using namespace BatchCommands;
     if (closing)
         return;
+    batchLine = cmd.serial;
     if (inRem) {
-        emit finishBatchExec();
+        answerBatch(batchLine);
         return;
     }
     static const Table table = buildTable();
     CmdLine word;
     word.parse(cmd.cmd);
-    const int code = cmdWordCode(word);
-    const Answer answer = table[code](*this, cmd);
+    // A build with fewer words gives its own "no command" code, which can be a code another
+    // build uses for a command: such a word is unknown whatever its code.
+    const Handler run = word.isCmdWord() ? table[cmdWordCode(word)] : &unknownWord;
+    const Answer answer = run(*this, cmd);
     if (answer == Answer::Now)
-        emit finishBatchExec();
+        answerBatch(batchLine);
 }

@@ -61,7 +61,10 @@ const QVector<Entry> &displayCommands()
         {113, [](Body &b, const CmdLine &) { emit b.finishing(); return Answer::Never; }},
         {114, [](Body &b, const CmdLine &c) { b.UseI0->setChecked(isOn(c.arg(0))); return Answer::Now; }},
         {115, [](Body &b, const CmdLine &c) {
-             b.UseSuggestElm->setChecked(isOn(c.arg(0)));
+             // By its object name, as every command finds its widget: a form that names the
+             // box otherwise has none of that name, and the line only refills the energy.
+             if (auto *box = b.findChild<QAbstractButton *>(QStringLiteral("UseSuggestElm")))
+                 box->setChecked(isOn(c.arg(0)));
              updateEdge(b);
              return Answer::Now;
          }},

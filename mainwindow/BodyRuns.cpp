@@ -47,6 +47,7 @@ void Body::awaitRun()
 {
     batchWait = BatchWait::Run;
     batchWaitCall = runSerial;
+    batchWaitLine = batchLine;
 }
 
 void Body::endRun(RunKind kind)
@@ -60,7 +61,7 @@ void Body::endRun(RunKind kind)
         analyzer->setElemsProgress(100);
     if (batchWait == BatchWait::Run && batchWaitCall == runSerial) {
         batchWait = BatchWait::None;
-        emit finishBatchExec();
+        answerBatch(batchWaitLine);
     }
 }
 

@@ -1,5 +1,5 @@
-// Spectra at a point: the edge-search conditions of the form, the raw bin spectrum, the
-// cross-section profiles and the suggested edge energy.
+// Spectra at a point: the energy shift, the raw bin spectrum, the cross-section profiles and
+// the suggested edge energy.
 #include "mainwindow/Body.h"
 
 #include "image/SelectDataFiles.h"
@@ -8,19 +8,6 @@
 #include <QPoint>
 
 #include <cmath>
-
-SuggestElm Body::readSuggestElm()
-{
-    SuggestElm s;
-    s.use = UseSuggestElm->isChecked();
-    s.Z = atomicNumber(SuggestingElm->text());
-    s.edge = SuggestingEdge->currentIndex();
-    s.E0 = SuggestingEeV->text().toDouble();
-    s.preEnd = DPreE->text().toDouble();
-    s.postStart = DPostS->text().toDouble();
-    s.thJumpSigma = ThJumpSigma->text().toDouble();
-    return s;
-}
 
 double Body::energyShiftAt(int x, int y) const
 {

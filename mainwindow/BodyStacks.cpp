@@ -46,6 +46,7 @@ void Body::awaitLoad(BatchWait stack)
 {
     batchWait = stack;
     batchWaitCall = (stack == BatchWait::I1Load) ? i1Loads.requested : i0Loads.requested;
+    batchWaitLine = batchLine;
 }
 
 void Body::loadEnded(LoadCount &count, BatchWait kind)
@@ -53,7 +54,7 @@ void Body::loadEnded(LoadCount &count, BatchWait kind)
     ++count.ended;
     if (batchWait == kind && count.ended == batchWaitCall) {
         batchWait = BatchWait::None;
-        emit finishBatchExec();
+        answerBatch(batchWaitLine);
     }
 }
 

@@ -58,34 +58,6 @@ double CalibCtrl::edgeEnergy() const
     return EdgeEeV->text().toDouble();
 }
 
-void CalibCtrl::newFile(QString fname)
-{
-    // A fresh spectrum carries the default edge search: the whole spectrum, no suggestion.
-    delete standard;
-    standard = new XafsSpectrum();
-    if (!standard->load(fname)) {
-        SelectStd->setLoaded(false);
-        SelectStd->clear();
-        return;
-    }
-    const int linear = StdBGVictreen->isChecked() ? 0 : 1;
-    standard->linear = linear;
-    standard->renormalize(linear);
-    EdgeEeV->setText(QString::number(standard->edge, 'g', 6));
-    emit newStdFileLoaded();
-}
-
-// The main window keeps the copy it took when the file was read; only the panel's own
-// standard follows the base-line form until the next file.
-void CalibCtrl::stdBGToggled(bool)
-{
-    if (!standard)
-        return;
-    const int linear = StdBGVictreen->isChecked() ? 0 : 1;
-    standard->linear = linear;
-    standard->renormalize(linear);
-}
-
 void CalibCtrl::loadStd(QString fname)
 {
     SelectStd->load(fname);

@@ -3,6 +3,8 @@
 
 #include <QMetaType>
 
+// The earlier builds carry one suggested edge energy in place of these conditions.
+#if SORBENTINE_BUILD == 0
 // Edge-search conditions taken from the suggestion fields: while `use` is set, the window
 // [E0 + preEnd, E0 + postStart] bounds the edge search and the two offsets place the ends of the
 // base-line fits relative to the edge.
@@ -17,5 +19,6 @@ struct SuggestElm {
 };
 
 Q_DECLARE_METATYPE(SuggestElm)
+#endif
 
 #endif

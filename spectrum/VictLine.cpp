@@ -1,18 +1,11 @@
+// The least-squares fits of a base line and the line in its own form, the same in every build.
+
 #include "spectrum/VictLine.h"
 
 #include "spectrum/Constants.h"
 #include "spectrum/MatrixUtil.h"
 
 #include <cmath>
-
-bool VictLine::fit(const Spectrum &s, double a, double b, int linear)
-{
-    this->linear = linear;
-    rangeStart = a;
-    rangeEnd = b;
-    fitOk = linear ? fitLinear(s, a, b) : fitVictoreen(s, a, b);
-    return fitOk;
-}
 
 bool VictLine::fitLinear(const Spectrum &s, double a, double b)
 {
@@ -144,18 +137,8 @@ bool VictLine::fitVictoreen(const Spectrum &s, double a, double b)
 
 double VictLine::plainValue(double E) const
 {
-    if (linear)
+    if (straight())
         return c0 + slope * E;
     const double l = hc / E; // λ, Å
     return (D * l + C) * (l * l * l) + c0;
-}
-
-double VictLine::lineValue(double E) const
-{
-    if (junctionActive && (junctionAfterEnd ? E > rangeEnd : E < rangeStart)) {
-        if (junctionMode == 2)
-            return valueAt(E);
-        return ((a3 * E + a2) * E + a1) * E + a0;
-    }
-    return plainValue(E);
 }

@@ -1,6 +1,7 @@
-#include "spectrum/XafsSpectrum.h"
+// Construction and normalisation of a spectrum under its SuggestElm conditions: the edge search,
+// the base lines with their Bezier junctions, the edge refinement and the normalised curves.
 
-#include <QDebug>
+#include "spectrum/XafsSpectrum.h"
 
 #include <cmath>
 
@@ -175,20 +176,4 @@ double XafsSpectrum::refineEdge() const
         }
     }
     return effectiveX(bestIndex);
-}
-
-double XafsSpectrum::doubleNormalizedPreBase(double E) const
-{
-    const double e = shifted ? E + shift : E;
-    if (std::isnan(e))
-        qDebug("nan EeV in XafsSpectrum::doubleNormalizedPreBase");
-    const Spectrum &curve = preBaseDoubleNormalized;
-    return curve.valueAt(curve.shifted ? e + curve.shift : e);
-}
-
-double XafsSpectrum::doubleNormalizedPostBase(double E) const
-{
-    const double e = shifted ? E + shift : E;
-    const Spectrum &curve = postBaseDoubleNormalized;
-    return curve.valueAt(curve.shifted ? e + curve.shift : e);
 }

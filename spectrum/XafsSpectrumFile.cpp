@@ -1,4 +1,4 @@
-// Spectrum text files: the plain two-column reader, the "9809" angle-scan reader and the writer.
+// Spectrum text files: the plain two-column reader and the "9809" angle-scan reader.
 
 #include "spectrum/Constants.h"
 #include "spectrum/XafsSpectrum.h"
@@ -191,40 +191,6 @@ bool read9809Curves(const QString &file, Spectrum &mu, Spectrum &i0Curve, Spectr
     // Without data lines there is no spectrum: that is a failed read, not an empty success.
     if (mu.points.isEmpty()) {
         qDebug() << "No data line in 9809 file : " << file;
-        return false;
-    }
-    return true;
-}
-
-bool XafsSpectrum::save(const QString &file, bool subtractECorr) const
-{
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        qDebug() << "Can't open : " << file;
-        return false;
-    }
-    QTextStream out(&f);
-    out << "###Sorbentine::XafsSpectrum\n";
-    out << "# midx    : " << edge << "\n";
-    out << "# dMut    : " << dMut << "\n";
-    out << "# pre   vic : " << pre.c0 << " " << pre.slope << " " << pre.C << " " << pre.D << "\n";
-    out << "# poste vic : " << post.c0 << " " << post.slope << " " << post.C << " " << post.D << "\n";
-    out << "#\n";
-    out << "# x  double-normalized-pre-base y pre post\n";
-    const int n = points.size();
-    const int nNorm = preBaseDoubleNormalized.points.size();
-    for (int i = 0; i < n; i++) {
-        const double X = effectiveX(i);
-        const double x = subtractECorr ? X - eCorr : X;
-        const double norm = (i < nNorm) ? preBaseDoubleNormalized.points.at(i).y() : 0.0;
-        out << x << "\t" << norm << "\t" << points.at(i).y() << "\t" << pre.lineValue(X) << "\t"
-            << post.lineValue(X) << "\n";
-    }
-    out.flush();
-    const bool ok = out.status() == QTextStream::Ok && f.error() == QFileDevice::NoError;
-    f.close();
-    if (!ok || f.error() != QFileDevice::NoError) {
-        qDebug() << "Error on writing file : " << file;
         return false;
     }
     return true;

@@ -68,6 +68,15 @@ public slots:
     void setEnergyCorrection(bool f) { ECorrect->setChecked(f); }
 
 private:
+    // The target's pre-edge and post-edge line pens; the builds differ in them.
+    struct TargetLinePens
+    {
+        QPen pre;
+        QPen post;
+    };
+    static TargetLinePens targetLinePens();
+    // Everything the plot slot paints; the slot itself adds the information line.
+    void paintPlot(QPainter *p);
     void setPlotScreen();
     void drawCurvesNormalized(QPainter *p, bool eCorrect);
     void drawCurvesRaw(QPainter *p, bool eCorrect);

@@ -1,7 +1,6 @@
 #include "widgets/Tavrinel.h"
 
 #include "analysis/ElemCtrl.h"
-#include "app/TextUtils.h"
 #include "widgets/ColorTables.h"
 
 #include <QFont>
@@ -51,16 +50,6 @@ int pixel(double v)
     return int(qBound(-1e9, v, 1e9));
 }
 
-// The edge energy of the info line: grouped in thousands unless it came out in exponent form,
-// where grouping would split the exponent.
-QString groupedNumber(double v)
-{
-    const QString s = QString::number(v, 'g', 6);
-    if (s.contains(QLatin1Char('e')))
-        return s;
-    return withThousandsSeparators(s);
-}
-
 void drawLine(QPainter *p, int x0, int y0, int x1, int y1)
 {
     p->drawLine(x0, y0, x1, y1);
@@ -85,7 +74,7 @@ QPen Tavrinel::additionalCurvePen(int i) const
     return QPen(paletteColor(i));
 }
 
-void Tavrinel::draw(QPainter *p)
+void Tavrinel::paintPlot(QPainter *p)
 {
     const bool eCorrect = ECorrect->isChecked();
     setPlotScreen();
@@ -178,9 +167,6 @@ void Tavrinel::draw(QPainter *p)
     if (ShowRaw->isChecked())
         drawOverlay(p);
     p->restore();
-
-    ExtMsg->setText(tr("dMut = %1, Edge %2 [eV],")
-                        .arg(QString::asprintf("% 6.3e", target.dMut), groupedNumber(target.edge)));
 }
 
 void Tavrinel::drawCurvesNormalized(QPainter *p, bool eCorrect)
@@ -276,14 +262,13 @@ void Tavrinel::drawCurvesRaw(QPainter *p, bool eCorrect)
 
     setOwnYRange(target);
     const QPen curvePen = makePen(QColor(0, 0, 0), 2);
-    const QPen prePen = makePen(QColor(0, 192, 220), 1, { 8, 3 });
-    const QPen postPen = makePen(QColor(0, 220, 192), 1, { 8, 3, 3, 3 });
+    const TargetLinePens linePens = targetLinePens();
     const double dx = eCorrect ? 0 : target.eCorr;
     QPolygon pre, post, curve;
     auto flush = [&]() {
-        p->setPen(prePen);
+        p->setPen(linePens.pre);
         p->drawPolyline(pre);
-        p->setPen(postPen);
+        p->setPen(linePens.post);
         p->drawPolyline(post);
         p->setPen(curvePen);
         p->drawPolyline(curve);

@@ -3,8 +3,8 @@
 
 // A stand-in for the main window's batch executor, for the batch tests: it records every line
 // the interpreter sends, with its flag, and the interpreter's log texts, and answers each line
-// through a queued call of finishBatchExec(), as the main window's queued signal does. An
-// answer can be held back to leave a line in flight.
+// through a queued answer naming the line, as the main window's relay does. An answer can be
+// held back to leave a line in flight.
 //
 // Header-only and without Q_OBJECT, so that both batch test executables can include it.
 
@@ -25,6 +25,7 @@ struct SentLine
     QString cmd;
     QStringList args;
     bool inRem = false;
+    quint64 serial = 0;
 
     // "~" for a line not to be carried out, then the command word and the arguments, split by "|".
     QString brief() const
@@ -60,6 +61,7 @@ public:
     QStringList events; // log texts and lines in the order they arrived
     std::function<bool(const SentLine &)> holdIf; // answers of these lines are held back
     int held = 0;
+    QVector<quint64> heldLines; // the lines of the held answers, oldest first
 
     QStringList briefs() const
     {
@@ -78,6 +80,7 @@ public:
         return out;
     }
 
+    // An answer that names no line, as any stray finishBatchExec() would be.
     void answer()
     {
         BatchDispatcher *d = dispatcher;
@@ -85,10 +88,13 @@ public:
             d, [d] { d->finishBatchExec(); }, Qt::QueuedConnection);
     }
 
-    void release()
+    void answerLine(quint64 serial) { BatchDispatcher::postAnswer(dispatcher, serial); }
+
+    // The held answers, oldest first; at most n of them when n >= 0.
+    void release(int n = -1)
     {
-        for (; held > 0; --held)
-            answer();
+        for (; held > 0 && n != 0; --held, --n)
+            answerLine(heldLines.takeFirst());
     }
 
     // Lets lines and answers go back and forth until a turn brings no new line, or until
@@ -123,14 +129,15 @@ public:
 private:
     void take(const CmdLine &c, bool inRem)
     {
-        SentLine s {c.line, c.cmd, c.args, inRem};
+        SentLine s {c.line, c.cmd, c.args, inRem, c.serial};
         sent << s;
         events << QStringLiteral("cmd ") + s.brief();
         if (holdIf && holdIf(s)) {
             ++held;
+            heldLines << c.serial;
             return;
         }
-        answer();
+        answerLine(c.serial);
     }
 };
 

@@ -368,22 +368,70 @@ private slots:
                  QStringList({"save_image|a", "save_image|hold", "save_image|a", "save_image|hold", "save_image|c"}));
     }
 
-    // A new run starts at once, without waiting for the line in flight; that line's answer
-    // then moves the new run on like any other answer.
+    // A new run starts at once, without waiting for the line in flight; that line's answer,
+    // arriving later, moves nothing: only the answer of the new run's line does.
+    void newRunWhileLineInFlight_data()
+    {
+        QTest::addColumn<bool>("stopFirst");
+        QTest::newRow("Exec again") << false;
+        QTest::newRow("Stop, then Exec") << true;
+    }
     void newRunWhileLineInFlight()
     {
+        QFETCH(bool, stopFirst);
         ThreadedRun r;
         r.exec.holdIf = [](const SentLine &s) { return s.args.value(0) == QLatin1String("hold"); };
         r.dispatch({"save_image hold", "save_image old"});
         r.exec.settle();
+        if (stopFirst)
+            r.stop();
         r.dispatch({"save_image hold", "zoom_in", "quit"});
         r.exec.settle();
         QCOMPARE(r.exec.briefs(), QStringList({"save_image|hold", "save_image|hold"}));
         QCOMPARE(r.exec.held, 2);
         r.exec.holdIf = nullptr;
-        r.exec.release();
+        r.exec.release(1); // the old run's line
+        r.exec.settle();
+        QCOMPARE(r.exec.briefs(), QStringList({"save_image|hold", "save_image|hold"}));
+        r.exec.release(); // the new run's
         r.exec.settle();
         QCOMPARE(r.exec.briefs(), QStringList({"save_image|hold", "save_image|hold", "zoom_in", "quit"}));
+    }
+
+    // The old line's answer arrives while a later line of the new run is in flight: it does
+    // not send a second line beside it.
+    void oldAnswerDuringTheNewRun()
+    {
+        ThreadedRun r;
+        r.exec.holdIf = [](const SentLine &s) { return s.args.value(0).startsWith(QLatin1String("hold")); };
+        r.dispatch({"save_image hold0", "save_image old"});
+        r.exec.settle();
+        r.exec.holdIf = [](const SentLine &s) { return s.args.value(0) == QLatin1String("hold2"); };
+        r.dispatch({"zoom_in", "save_image hold2", "scale_reset", "quit"});
+        r.exec.settle();
+        QCOMPARE(r.exec.briefs(), QStringList({"save_image|hold0", "zoom_in", "save_image|hold2"}));
+        QCOMPARE(r.exec.heldLines.size(), 2);
+        const quint64 oldLine = r.exec.heldLines.takeFirst();
+        --r.exec.held;
+        r.exec.answerLine(oldLine);
+        r.exec.settle();
+        QCOMPARE(r.exec.sent.size(), 3);
+        r.exec.release();
+        r.exec.settle();
+        QCOMPARE(r.exec.briefs(),
+                 QStringList({"save_image|hold0", "zoom_in", "save_image|hold2", "scale_reset", "quit"}));
+    }
+
+    // Every line goes out under a serial of its own, counted on over runs.
+    void linesAreNumbered()
+    {
+        DirectRun r;
+        r.run({"zoom_in", "", ":for L x 1 1", ":next L"});
+        r.run({"# note", "zoom_in"});
+        QVector<quint64> serials;
+        for (const SentLine &s : qAsConst(r.exec.sent))
+            serials << s.serial;
+        QCOMPARE(serials, QVector<quint64>({1, 2, 3, 4, 5, 6}));
     }
 };
 

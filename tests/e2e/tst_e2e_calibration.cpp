@@ -2,6 +2,10 @@
 // calibrate, save the map, clear it, read it back, save it again and save the spectrum of a
 // right-half pixel. The right half's edge lies 2 eV above the standard's, so its map pixels
 // store the Bragg offset of 2 eV and the saved spectrum's energies are read 2 eV lower.
+// The stack reaches 120 eV past the edges on both sides: SorbentineD fits its post-edge line
+// from 100 eV above the first edge guess, and with the tails flat there every program finds
+// the edges at 9000 and 9002 eV (the step is symmetric about them on the 1 eV grid), so the
+// files are the same for all three.
 #include "E2ERun.h"
 #include "image/TiffWriter.h"
 
@@ -16,8 +20,8 @@
 namespace {
 constexpr int W = 8;
 constexpr int H = 3;
-constexpr int firstEV = 8980;
-constexpr int lastEV = 9020;
+constexpr int firstEV = 8880;
+constexpr int lastEV = 9120;
 
 double mu(double E, double E0)
 {

@@ -23,6 +23,17 @@ constexpr int H = 3;
 // I1 = scale · exp(−μ): the bin's μ is ln(1 / I1), μ less a constant the base lines take.
 constexpr double scale = 60000;
 
+// 150 energies 8900, 8902, … 9198 eV: the references' step lies near 9000 eV, and SorbentineD
+// fits its post-edge line from 100 eV above the first edge guess, so the grid reaches 200 eV
+// past it for every program to find both base lines flat.
+QVector<double> energies()
+{
+    QVector<double> E;
+    for (int k = 0; k < 150; ++k)
+        E.append(8900 + 2 * k);
+    return E;
+}
+
 double fraction(int x, int y)
 {
     return (1 + x + 4 * y) / 13.0;
@@ -62,7 +73,7 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QVector<double> E = lcfEnergies();
+        const QVector<double> E = energies();
         QStringList files;
         TiffWriter writer;
         for (int k = 0; k < E.size(); ++k) {

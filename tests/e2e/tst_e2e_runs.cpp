@@ -23,8 +23,11 @@ quint16 quantised(double mu)
     return quint16(std::lround(K * std::exp(-mu)));
 }
 
-// Two step-edge references on 8900, 8902, … 9098 eV: 0 up to 8996 eV, 1 from 9004 eV, R1
-// rising in a ramp, R2 through a white line.
+// Two step-edge references on 8900, 8902, … 9198 eV: 0 up to 8996 eV, 1 from 9004 eV, R1
+// rising in a ramp, R2 through a white line. SorbentineD fits its post-edge line from 100 eV
+// above the first edge guess: the grid reaches 200 eV past the step, so that every program
+// finds both base lines flat.
+constexpr int lcfImages = 150;
 double r1(int e)
 {
     return e <= 8996 ? 0.0 : e == 8998 ? 0.25 : e == 9000 ? 0.5 : e == 9002 ? 0.75 : 1.0;
@@ -56,12 +59,12 @@ double elemMu(int x, int, int e)
     return 0.05 + (fe ? (x < 4 ? 0.2 : 0.4) : 0.0) + (e > 8984.36 ? 0.3 : 0.0);
 }
 
-bool writeStack(const QString &dir, int w, int h, int e0, int de, double (*mu)(int, int, int))
+bool writeStack(const QString &dir, int w, int h, int e0, int de, int count, double (*mu)(int, int, int))
 {
     if (!QDir().mkpath(dir))
         return false;
     TiffWriter writer;
-    for (int k = 0; k < 100; ++k) {
+    for (int k = 0; k < count; ++k) {
         const int e = e0 + de * k;
         QVector<quint16> data(w * h);
         for (int y = 0; y < h; ++y)
@@ -80,7 +83,7 @@ bool writeReference(const QString &file, double (*r)(int))
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
     QTextStream out(&f);
-    for (int k = 0; k < 100; ++k)
+    for (int k = 0; k < lcfImages; ++k)
         out << 8900 + 2 * k << ' ' << r(8900 + 2 * k) << '\n';
     return true;
 }
@@ -105,8 +108,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString d = dir.path();
-        QVERIFY(writeStack(d + QStringLiteral("/lcf"), 12, 6, 8900, 2, lcfMu));
-        QVERIFY(writeStack(d + QStringLiteral("/el"), 8, 4, 7000, 21, elemMu));
+        QVERIFY(writeStack(d + QStringLiteral("/lcf"), 12, 6, 8900, 2, lcfImages, lcfMu));
+        QVERIFY(writeStack(d + QStringLiteral("/el"), 8, 4, 7000, 21, 100, elemMu));
         QVERIFY(writeReference(d + QStringLiteral("/r1.dat"), r1));
         QVERIFY(writeReference(d + QStringLiteral("/r2.dat"), r2));
 

@@ -13,6 +13,8 @@
 #include <cmath>
 
 namespace {
+// SorbentineC and SorbentineD build the bin spectrum otherwise (see loadMoveSaveQuit).
+constexpr bool earlierBuild = SORBENTINE_PROGRAM_BUILD >= 1;
 constexpr int W = 6;
 constexpr int H = 5;
 constexpr int images = 4;
@@ -97,16 +99,21 @@ private slots:
         const auto rows = readSaved(dir.path() + QStringLiteral("/spec-T.dat"));
         QCOMPARE(rows.size(), images);
         for (int k = 0; k < images; ++k) {
-            // Bin of 3 x 1 pixels around (2, 3); without I0 the beam is the pixel count, 3.
+            // Bin of 3 x 1 pixels around (2, 3). Without I0, Sorbentine takes the pixel count, 3,
+            // as the beam: ln(3 / sum); SorbentineC and SorbentineD take 1 as the beam and divide
+            // every value by the pixel count: ln(1 / sum) / 3.
             const double sum = pixel(1, 3, k) + pixel(2, 3, k) + pixel(3, 3, k);
+            const double mu = earlierBuild ? std::log(1.0 / sum) / 3 : std::log(3.0 / sum);
             QCOMPARE(rows.at(k).first, 9000.0 + 5 * k);
             // The file holds 6 significant digits.
-            QVERIFY2(std::abs(rows.at(k).second - std::log(3.0 / sum)) < 1e-5 * std::abs(std::log(3.0 / sum)), qPrintable(QStringLiteral("%1: %2 against %3").arg(k).arg(rows.at(k).second, 0, 'g', 12).arg(std::log(3.0 / sum), 0, 'g', 12)));
+            QVERIFY2(std::abs(rows.at(k).second - mu) < 1e-5 * std::abs(mu),
+                     qPrintable(QStringLiteral("%1: %2 against %3").arg(k).arg(rows.at(k).second, 0, 'g', 12).arg(mu, 0, 'g', 12)));
         }
     }
 
     // The same through the interpreter's loop, with an I0 stack of two images: the beam at an
-    // I1 energy is interpolated between them, or extrapolated beyond the second.
+    // I1 energy is interpolated between them, or extrapolated beyond the second. Bins of one
+    // pixel give every program the same values.
     void loopOverPositionsWithI0()
     {
         QTemporaryDir dir;

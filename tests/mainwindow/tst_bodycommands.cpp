@@ -5,6 +5,7 @@
 
 #include "app/Globals.h"
 #include "batch/BatchCtrl.h"
+#include "batch/BatchDispatcher.h"
 #include "image/EOFSetup.h"
 #include "mainwindow/Body.h"
 #include "support/TestSupport.h"
@@ -100,6 +101,7 @@ private slots:
     void loadCommands();
     void handLoadWhileBatchWaits_data();
     void handLoadWhileBatchWaits();
+    void execWhileALineWaits();
 
 private:
     // "shown": on screen with both stacks loaded and the last I1 image shown; "marked": the
@@ -485,6 +487,41 @@ void TestBodyCommands::handLoadWhileBatchWaits()
     const QStringList expected
         = handFirst ? QStringList {i1Files.at(1), i1Files.at(0)} : QStringList {i1Files.at(0), i1Files.at(1)};
     QCOMPARE(listedFiles(b.SelectI1Files), expected);
+}
+
+// Exec pressed again while a load line of the first run waits: the new run starts at once, and
+// the old line's answer, when its load ends, does not move the new run on. The new run stops on
+// "quit", which is never answered (nothing closes the windows here), so any answer that moved
+// it on would carry out its last line. The old load holds a named pipe, so that it ends only
+// when the test lets it.
+void TestBodyCommands::execWhileALineWaits()
+{
+    Body b(nullptr);
+    FifoGate gate(dir.filePath(QStringLiteral("gate-old-run")));
+    QVERIFY(gate.isValid());
+    QSignalSpy finishing(&b, &Body::finishing);
+    b.batchCtrl->BatchCmds->setPlainText(
+        QStringLiteral("load_I1_files ADD %1 %2\nset_band_w 5").arg(i1Files.at(0), gate.path));
+    b.batchCtrl->execCmdsSlot();
+    QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), 20000);
+    b.batchCtrl->BatchCmds->setPlainText(QStringLiteral("set_band_w 6\nquit\nset_band_w 7"));
+    b.batchCtrl->execCmdsSlot();
+    QTRY_COMPARE_WITH_TIMEOUT(finishing.count(), 1, 20000);
+    QCOMPARE(b.HWidth->text(), QStringLiteral("6"));
+
+    LoadWatch watch(b.i1Loader);
+    gate.release();
+    QVERIFY(watch.waitFor(1));
+    QCOMPARE(b.i1Stack.size(), 1);
+    // The old answer has reached the interpreter once a call queued after it has run there;
+    // whatever it sent back is then waiting here.
+    QMetaObject::invokeMethod(
+        b.dispatcher, [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(b.HWidth->text(), QStringLiteral("6"));
+    const QString log = b.batchCtrl->BatchLogs->toPlainText();
+    QVERIFY2(!log.contains(QStringLiteral("set_band_w : 7")) && !log.contains(QStringLiteral("set_band_w : 5")),
+             qPrintable(log));
 }
 
 QTEST_MAIN(TestBodyCommands)

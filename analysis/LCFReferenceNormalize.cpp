@@ -1,0 +1,8 @@
+// The reference's base lines in the form its Victoreen box asks for.
+#include "analysis/LCFReference.h"
+
+void LCFReference::normalizeAsBoxSays()
+{
+    if (!points.isEmpty())
+        renormalize(IsVictreen->isChecked() ? 0 : 1);
+}

@@ -1,0 +1,46 @@
+// The requests to the two loaders of this build: the panel's thinning and trimming fields go
+// out with the file list; there is no 'Live' filter, every file between the cuts is read.
+#include "mainwindow/Body.h"
+
+#include "image/LoadTiff.h"
+#include "image/SelectDataFiles.h"
+
+namespace {
+struct LoadArgs
+{
+    int skip;
+    int cutFirst;
+    int cutLast;
+};
+
+LoadArgs loadArgsOf(const SelectDataFiles *panel)
+{
+    LoadArgs a;
+    a.skip = panel->Skip->text().toInt();
+    if (a.skip <= 0)
+        a.skip = 1;
+    a.cutFirst = qMax(0, panel->CutFirst->text().toInt());
+    a.cutLast = qMax(0, panel->CutLast->text().toInt());
+    return a;
+}
+} // namespace
+
+void Body::readI1Files(QStringList files, bool newFile)
+{
+    if (newFile) {
+        clearI1Files();
+        spectrumView->autoScale = true;
+    }
+    const LoadArgs a = loadArgsOf(SelectI1Files);
+    requestLoad(i1Loader, i1Loads, newFile);
+    emit loadI1Files(files, a.skip, a.cutFirst, a.cutLast);
+}
+
+void Body::readI0Files(QStringList files, bool newFile)
+{
+    if (newFile)
+        clearI0Files();
+    const LoadArgs a = loadArgsOf(SelectI0Files);
+    requestLoad(i0Loader, i0Loads, newFile);
+    emit loadI0Files(files, a.skip, a.cutFirst, a.cutLast);
+}
