@@ -32,6 +32,8 @@ ElemCtrl::ElemCtrl(QWidget *parent)
         reserveWidthFor(field, QStringLiteral("88888"));
     for (QLineEdit *field : {Name, No, DMuT, Ratio, DE, ROI, NROI})
         keepTextWhole(field);
+    // A threshold such as "0.005" is typed here; the layout gives the field no room of its own.
+    reserveWidthFor(ThDMut, QStringLiteral("0.005"));
 }
 
 ElemCtrl::~ElemCtrl() = default;

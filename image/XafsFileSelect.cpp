@@ -26,6 +26,13 @@ XafsFileSelect::XafsFileSelect(QWidget *parent)
     connect(Clear, &QPushButton::clicked, this, &XafsFileSelect::clear);
 }
 
+// The dialog has no parent, so it goes with the picker: left behind, its folder-reading thread
+// can still be running when the process ends.
+XafsFileSelect::~XafsFileSelect()
+{
+    delete dialog;
+}
+
 void XafsFileSelect::load(const QString &fname)
 {
     loaded = true;

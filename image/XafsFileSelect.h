@@ -17,9 +17,10 @@ class XafsFileSelect : public QFrame, public Ui_XafsFileSelect
 
 public:
     explicit XafsFileSelect(QWidget *parent = nullptr);
+    ~XafsFileSelect() override;
 
     bool loaded = false;
-    QFileDialog *dialog; // no parent; lives until the process ends
+    QFileDialog *dialog; // no parent; deleted with the picker
 
 signals:
     void changedUse(bool f);

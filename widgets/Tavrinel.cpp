@@ -50,7 +50,12 @@ Tavrinel::Tavrinel(QWidget *parent)
     connect(ResetXScale, &QPushButton::clicked, this, &Tavrinel::resetXScale);
 }
 
-Tavrinel::~Tavrinel() = default;
+// The dialog has no parent, so it goes with the view: left behind, its folder-reading thread
+// can still be running when the process ends.
+Tavrinel::~Tavrinel()
+{
+    delete saveDialog;
+}
 
 double Tavrinel::setXafsSpectrum(const XafsSpectrum &s)
 {

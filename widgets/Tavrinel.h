@@ -45,7 +45,7 @@ public:
     double markerEnergy = -1;
     FFTHelper fft;
     QVector<QPen> curvePens;
-    QFileDialog *saveDialog = nullptr; // no parent; lives until the process ends
+    QFileDialog *saveDialog = nullptr; // no parent; deleted with the view
     QVector<ElemCtrl *> *elements = nullptr; // not owned
 
     // Returns the target's edge less the reference's edge, the shift from the standard.

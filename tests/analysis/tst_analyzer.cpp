@@ -711,6 +711,7 @@ void TestAnalyzer::resultFieldsShowWholeValues_data()
     QTest::newRow("NROI, five characters") << "NROI" << true << g6(-0.0123457).left(5);
     QTest::newRow("row name") << "Name" << true << "Mo-L3";
     QTest::newRow("atomic number") << "No" << true << "100";
+    QTest::newRow("dmut threshold typed") << "ThDMut" << true << "0.005";
     QTest::newRow("fit residual") << "DispZansa" << false << g6(-1.23456789e-05);
     QTest::newRow("correlation") << "ElemsCorrelation" << false << g6(-0.000123456789);
 }

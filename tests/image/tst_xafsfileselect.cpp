@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QSignalSpy>
 #include <QtTest>
@@ -21,7 +22,29 @@ private slots:
     void clearKeepsLoaded();
     void failedReadIsNotLoaded();
     void buttonWidths();
+    void dialogGoesWithPicker();
 };
+
+namespace {
+int fileDialogsAlive()
+{
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        n += qobject_cast<QFileDialog *>(w) != nullptr;
+    return n;
+}
+} // namespace
+
+// The dialog has no parent; left behind, its folder thread can outlive the program's objects.
+void TestXafsFileSelect::dialogGoesWithPicker()
+{
+    const int before = fileDialogsAlive();
+    {
+        XafsFileSelect p;
+        QCOMPARE(fileDialogsAlive(), before + 1);
+    }
+    QCOMPARE(fileDialogsAlive(), before);
+}
 
 void TestXafsFileSelect::initialState()
 {

@@ -288,9 +288,8 @@ void TestCommandTable::initTestCase()
     QCOMPARE(elemFiles.size(), 100);
 }
 
-// Some file pickers and spectrum views make their file dialog without a parent and never delete
-// it; each dialog keeps a thread that reads folders. A window per row would leave hundreds of
-// them behind, so they go with the row, once the rows deleted later are gone with theirs.
+// File dialogs are made without a parent and each keeps a thread that reads folders; one left
+// behind per row would add up to hundreds, so any that outlive their row go with it.
 void TestCommandTable::cleanup()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

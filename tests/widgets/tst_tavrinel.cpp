@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "widgets/DispA.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -170,7 +171,25 @@ private slots:
     void readOutsShowWholeNumbers();
     void saveFiles_data();
     void saveFiles();
+    void dialogGoesWithView();
 };
+
+// The save dialog has no parent; left behind, its folder thread can outlive the program's objects.
+void TestTavrinel::dialogGoesWithView()
+{
+    auto alive = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += qobject_cast<QFileDialog *>(w) != nullptr;
+        return n;
+    };
+    const int before = alive();
+    {
+        Tavrinel t;
+        QCOMPARE(alive(), before + 1);
+    }
+    QCOMPARE(alive(), before);
+}
 
 void TestTavrinel::initialState()
 {
