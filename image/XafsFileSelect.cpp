@@ -14,7 +14,7 @@ XafsFileSelect::XafsFileSelect(QWidget *parent)
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setNameFilters({ tr("XAFS Data File (*.dat)"), tr("Any Files (* *.*)") });
+    dialog->setNameFilters({tr("XAFS Data File (*.dat)"), tr("Any Files (* *.*)")});
     // Owners that know which spectrum the picker is for give the dialog a title of their own.
     dialog->setWindowTitle(tr("XAFS Data File"));
     // A long path shows its end, the file name; the tool tip gives it whole.

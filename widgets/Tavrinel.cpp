@@ -33,7 +33,7 @@ Tavrinel::Tavrinel(QWidget *parent)
     saveDialog->setDirectory(DataRoot);
     saveDialog->setFileMode(QFileDialog::AnyFile);
     saveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    saveDialog->setNameFilters({ tr("Data File (*.dat)"), tr("Any Files (* *.*)") });
+    saveDialog->setNameFilters({tr("Data File (*.dat)"), tr("Any Files (* *.*)")});
     saveDialog->setWindowTitle(tr("Save Spectra"));
 
     // A wheel turn writes the read-outs with six significant digits.

@@ -17,10 +17,20 @@
 // smoothed values at 8997 (lo) and 8999 eV (lo + 0.6Δ) by the largest rise (0.6Δ), against 0.4Δ
 // around 8999 eV: the refined edge is 8998 eV and the jump Δ.
 
+#include "analysis/AnalyzeCond.h"
+#include "analysis/Analyzer.h"
+#include "app/Globals.h"
+#include "mainwindow/Body.h"
 #include "mainwindow/BodyTestKit.h"
+#include "mainwindow/CalibCtrl.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QScopedPointer>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QVector>
 
 #include <cmath>
 
@@ -48,6 +58,80 @@ inline bool writeStepStack(const QString &dir, QStringList &files)
     }
     return true;
 }
+
+// A spectrum the main window handed to the analysis panel, with the number that went with it.
+struct Request
+{
+    XafsSpectrum s;
+    double suggestedEeV = 0;
+};
+
+// A main window with the step stack loaded as I1, recording what it hands to the analysis
+// panel. The test classes of both builds keep one for all their cases.
+struct StepStackBody
+{
+    QTemporaryDir dir;
+    QStringList files;
+    QScopedPointer<Body> body;
+    QVector<Request> requests;
+
+    bool setUp(QObject *context)
+    {
+        if (!dir.isValid())
+            return false;
+        DataRoot = dir.path();
+        if (!writeStepStack(dir.path(), files))
+            return false;
+        body.reset(new Body(nullptr));
+        BodyTestKit::LoadWatch watch(body->i1Loader);
+        body->readI1Files(files, true);
+        if (!watch.waitFor(1) || body->i1Stack.size() != lastEV - firstEV + 1)
+            return false;
+        QObject::connect(
+            body->analyzer, &Analyzer::analyzeSpectrum0, context,
+            [this](const XafsSpectrum &s, const LCFRefSnapshots &, quint64, bool, double, double, double e) {
+                requests.append({s, e});
+            });
+        return true;
+    }
+
+    // One-pixel bins over the whole image, no I0, transmission, Victoreen lines (they fit the
+    // flat stretches exactly and never get a junction), LCF mode, no energy shift, box off.
+    void reset()
+    {
+        requests.clear();
+        body->running = false;
+        body->UseI0->setChecked(false);
+        body->FluoType->setChecked(false);
+        body->HWidth->setText(QStringLiteral("0"));
+        body->VWidth->setText(QStringLiteral("0"));
+        body->dispA->setSelectedArea(0, 0, stackW, stackH);
+        body->calibCtrl->TargetBGVictreen->setChecked(true);
+        body->analyzer->SelMLCFA->setChecked(true);
+        body->energyShiftMap.clear();
+        setForm(false, QStringLiteral("8979"));
+    }
+
+    void setForm(bool box, const QString &eev, const QString &dPreE = QStringLiteral("-10"),
+                 const QString &dPostS = QStringLiteral("10"))
+    {
+        body->SuggestElm->setChecked(box);
+        body->SuggestingEeV->setText(eev);
+        body->DPreE->setText(dPreE);
+        body->DPostS->setText(dPostS);
+    }
+
+    // The same correction at every pixel of the image.
+    void setShiftMap(double value)
+    {
+        AnalyzeCond ac;
+        ac.init(stackW, stackH, 0, 0, QRectF(0, 0, stackW, stackH), -1, -1);
+        body->energyShiftMap.resetToRegion(ac);
+        do {
+            body->energyShiftMap.setData(ac.cx, ac.cy, 0, 0, value);
+        } while (ac.next());
+    }
+};
 
 } // namespace StepStackKit
 

@@ -33,12 +33,6 @@ using namespace StepStackKit;
 
 namespace {
 
-struct Request
-{
-    XafsSpectrum s;
-    double suggestedEeV = 0;
-};
-
 QVector<double> numbers(const QString &line)
 {
     QVector<double> v;
@@ -49,7 +43,7 @@ QVector<double> numbers(const QString &line)
 
 } // namespace
 
-class TestSpectraD : public QObject
+class TestSpectraD : public QObject, private StepStackBody
 {
     Q_OBJECT
 
@@ -71,67 +65,18 @@ private slots:
     void fittedCurve_data();
     void fittedCurve();
     void analyzerKeepsTheNumber();
-
-private:
-    void setForm(bool box, const QString &eev, const QString &dPreE = QStringLiteral("-10"),
-                 const QString &dPostS = QStringLiteral("10"));
-    void setShiftMap(double value);
-    QVector<Request> requests;
-
-    QTemporaryDir dir;
-    QStringList files;
-    QScopedPointer<Body> body;
 };
 
 void TestSpectraD::initTestCase()
 {
     initTestGlobals();
     rejectModalDialogs();
-    QVERIFY(dir.isValid());
-    DataRoot = dir.path();
-    QVERIFY(writeStepStack(dir.path(), files));
-    body.reset(new Body(nullptr));
-    LoadWatch watch(body->i1Loader);
-    body->readI1Files(files, true);
-    QVERIFY(watch.waitFor(1));
-    QCOMPARE(body->i1Stack.size(), lastEV - firstEV + 1);
-    connect(body->analyzer, &Analyzer::analyzeSpectrum0, this,
-            [this](const XafsSpectrum &s, const LCFRefSnapshots &, quint64, bool, double, double, double e) {
-                requests.append({s, e});
-            });
+    QVERIFY(setUp(this));
 }
 
 void TestSpectraD::init()
 {
-    requests.clear();
-    body->running = false;
-    body->UseI0->setChecked(false);
-    body->FluoType->setChecked(false);
-    body->HWidth->setText(QStringLiteral("0"));
-    body->VWidth->setText(QStringLiteral("0"));
-    body->dispA->setSelectedArea(0, 0, stackW, stackH);
-    body->calibCtrl->TargetBGVictreen->setChecked(true);
-    body->analyzer->SelMLCFA->setChecked(true);
-    body->energyShiftMap.clear();
-    setForm(false, QStringLiteral("8979"));
-}
-
-void TestSpectraD::setForm(bool box, const QString &eev, const QString &dPreE, const QString &dPostS)
-{
-    body->SuggestElm->setChecked(box);
-    body->SuggestingEeV->setText(eev);
-    body->DPreE->setText(dPreE);
-    body->DPostS->setText(dPostS);
-}
-
-void TestSpectraD::setShiftMap(double value)
-{
-    AnalyzeCond ac;
-    ac.init(stackW, stackH, 0, 0, QRectF(0, 0, stackW, stackH), -1, -1);
-    body->energyShiftMap.resetToRegion(ac);
-    do {
-        body->energyShiftMap.setData(ac.cx, ac.cy, 0, 0, value);
-    } while (ac.next());
+    reset();
 }
 
 // The spectrum at the cursor: DPreE and DPostS change nothing.

@@ -63,7 +63,7 @@ void TestXafsFileSelect::initialState()
     QCOMPARE(p.dialog->acceptMode(), QFileDialog::AcceptOpen);
     QCOMPARE(QDir(p.dialog->directory()).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
     QCOMPARE(p.dialog->nameFilters(),
-             QStringList({ QStringLiteral("XAFS Data File (*.dat)"), QStringLiteral("Any Files (* *.*)") }));
+             QStringList({QStringLiteral("XAFS Data File (*.dat)"), QStringLiteral("Any Files (* *.*)")}));
 
     // A name the creator gave is kept.
     QFrame named;

@@ -106,8 +106,8 @@ void sendMouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button
 
 void sendWheel(QWidget *w, QPoint pos, int delta)
 {
-    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
+    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
     QApplication::sendEvent(w, &e);
 }
 
@@ -204,7 +204,7 @@ void TestTavrinel::initialState()
     QVERIFY(v.XVal->isReadOnly());
     QCOMPARE(v.ResetXScale->text(), QStringLiteral("S.R."));
     QVERIFY(v.ResetXScale->toolTip().contains(QStringLiteral("Reset X Axis Scale")));
-    QCOMPARE(v.allCurves, QVector<XafsSpectrum *>({ &v.target, &v.reference }));
+    QCOMPARE(v.allCurves, QVector<XafsSpectrum *>({&v.target, &v.reference}));
     QVERIFY(v.autoScale);
     QCOMPARE(v.markerEnergy, -1.0);
     QVERIFY(!v.elements);
@@ -217,7 +217,7 @@ void TestTavrinel::initialState()
     QCOMPARE(v.saveDialog->acceptMode(), QFileDialog::AcceptSave);
     QCOMPARE(v.saveDialog->fileMode(), QFileDialog::AnyFile);
     QCOMPARE(v.saveDialog->nameFilters(),
-             QStringList({ QStringLiteral("Data File (*.dat)"), QStringLiteral("Any Files (* *.*)") }));
+             QStringList({QStringLiteral("Data File (*.dat)"), QStringLiteral("Any Files (* *.*)")}));
 
     v.setNormalize(false);
     v.setEnergyCorrection(false);
@@ -230,7 +230,7 @@ void TestTavrinel::newViewDraw()
     View w;
     const QImage img = w.plot();
     // Grid lines every 0.2 from 0 to 1; the outer two fall on the axis box.
-    QCOMPARE(columnsOf(img, 200, ix0 + 3, ix1 - 3, grey), QVector<int>({ 162, 264, 366, 468 }));
+    QCOMPARE(columnsOf(img, 200, ix0 + 3, ix1 - 3, grey), QVector<int>({162, 264, 366, 468}));
     QVERIFY(isColor(img, 300, iy0, grey));
     QVERIFY(isColor(img, 300, iy1, grey));
     // No y ticks for the empty target's reversed range: no horizontal grid line.
@@ -245,7 +245,7 @@ void TestTavrinel::gridAndNumbers()
     w.range(8950, 9100);
     const QImage img = w.plot();
     // Every 20 eV from 8960 (x 94) to 9100 (the right edge of the box).
-    QCOMPARE(columnsOf(img, 200, ix0 + 3, ix1 - 3, grey), QVector<int>({ 94, 162, 230, 298, 366, 434, 502 }));
+    QCOMPARE(columnsOf(img, 200, ix0 + 3, ix1 - 3, grey), QVector<int>({94, 162, 230, 298, 366, 434, 502}));
     // Numbers under the first and the last tick only.
     const int numbersTop = iy0 + 2, numbersBottom = iy0 + 18;
     const auto inked = [&](int x) {
@@ -323,7 +323,7 @@ void TestTavrinel::energyCorrectionMovesTargetOnly()
 
     View w;
     w.range(8990, 9010); // 25.5 pixels per eV
-    XafsSpectrum s = spectrum({ 8990, 8995, 9000, 9005, 9010 }, { 0, 0, 1, 1, 1 });
+    XafsSpectrum s = spectrum({8990, 8995, 9000, 9005, 9010}, {0, 0, 1, 1, 1});
     s.eCorr = 2.5;
     s.edge = 8997.5;
     w.v.setNormalize(normalized);
@@ -350,7 +350,7 @@ void TestTavrinel::markerLine()
     const QColor green(0, 224, 0);
     QVERIFY(isColor(img, w.sx(9001), 100, green));
     QVERIFY(isColor(img, w.sx(9001), iy1 + 2, green));
-    for (double e : { -1.0, 0.0 }) {
+    for (double e : {-1.0, 0.0}) {
         w.v.markerEnergy = e;
         img = w.plot();
         QCOMPARE(countColor(img, img.rect(), green), 0);
@@ -377,11 +377,11 @@ void TestTavrinel::additionalCurves()
     }
     w.v.setXafsSpectrum(spectrum(tx, ty));
 
-    const QVector<double> levels = { 0.1, 0.3, 0.5, 0.7 };
+    const QVector<double> levels = {0.1, 0.3, 0.5, 0.7};
     XafsSpectrum c[4];
     for (int i = 0; i < 4; i++) {
         // Flat double-normalised curves at their own levels; in raw mode each fills the height.
-        c[i] = spectrum({ 8990, 9000, 9010 }, { levels[i], levels[i], levels[i] });
+        c[i] = spectrum({8990, 9000, 9010}, {levels[i], levels[i], levels[i]});
         c[i].points[1].setY(levels[i] + 0.1);
         c[i].minY = levels[i];
         c[i].maxY = levels[i] + 0.1;
@@ -392,14 +392,14 @@ void TestTavrinel::additionalCurves()
     w.v.curvePens << QPen(pink, 2);
 
     const QImage img = w.plot();
-    const QColor colours[4] = { pink, QColor(0, 255, 0), QColor(0, 0, 255), QColor(255, 200, 0) };
+    const QColor colours[4] = {pink, QColor(0, 255, 0), QColor(0, 0, 255), QColor(255, 200, 0)};
     for (int i = 0; i < 4; i++) {
         const int n = countColor(img, img.rect(), colours[i]);
         QCOMPARE(n > 0, i != 2);
     }
     if (normalized) {
         const int x = w.sx(8991.3);
-        for (int i : { 0, 1, 3 })
+        for (int i : {0, 1, 3})
             QVERIFY2(near(img, x, int(iy0 - levels[i] * (iy0 - iy1)), colours[i]), qPrintable(QString::number(i)));
     }
 }
@@ -436,7 +436,7 @@ void TestTavrinel::overlays()
 {
     View w;
     w.range(8990, 9010);
-    w.v.setXafsSpectrum(spectrum({ 8990, 9000, 9010 }, { 0, 1, 2 }));
+    w.v.setXafsSpectrum(spectrum({8990, 9000, 9010}, {0, 1, 2}));
     w.v.ShowRaw->setChecked(true);
     const QColor rawRed(192, 0, 0), fftGreen(0, 192, 0);
 
@@ -577,7 +577,7 @@ void TestTavrinel::pointerReadOut()
 
     View w;
     w.range(8980, 9031); // 10 pixels per eV
-    XafsSpectrum s = spectrum({ 8990, 9000, 9010 }, { 0, 0.5, 1 });
+    XafsSpectrum s = spectrum({8990, 9000, 9010}, {0, 0.5, 1});
     s.shifted = shifted;
     s.shift = shifted ? 5 : 0;
     w.v.setXafsSpectrum(s);
@@ -605,7 +605,7 @@ void TestTavrinel::wheelZoom()
 
     View w;
     w.range(8900, 9100);
-    w.v.setXafsSpectrum(spectrum({ 8900, 9000, 9100 }, { 0, 1, 2 }));
+    w.v.setXafsSpectrum(spectrum({8900, 9000, 9100}, {0, 1, 2}));
     const QPoint at(315, 200); // 9000 eV
     w.v.Xafs->setScreenMousePos(at.x(), at.y());
     QSignalSpy spy(&w.v, &Tavrinel::updated);
@@ -640,7 +640,7 @@ void TestTavrinel::drag()
 
     View w;
     w.range(8000, 9020); // 2 eV per pixel
-    w.v.setXafsSpectrum(spectrum({ 8000, 8500, 9000 }, { 0, 1, 2 }));
+    w.v.setXafsSpectrum(spectrum({8000, 8500, 9000}, {0, 1, 2}));
     const auto b = Qt::MouseButton(button);
     const auto m = Qt::KeyboardModifiers(modifiers);
     sendMouse(w.v.Xafs, QEvent::MouseButtonPress, QPoint(100, 200), b, b, m);
@@ -670,7 +670,7 @@ void TestTavrinel::rangesAndAutoScale()
 {
     Tavrinel v;
     QSignalSpy spy(&v, &Tavrinel::updated);
-    XafsSpectrum s = spectrum({ 8900, 9000, 9200 }, { 0, 1, 2 });
+    XafsSpectrum s = spectrum({8900, 9000, 9200}, {0, 1, 2});
     s.shifted = true;
     s.shift = 10;
     s.edge = 8995;
@@ -684,7 +684,7 @@ void TestTavrinel::rangesAndAutoScale()
     v.reference.edge = 8980;
     v.autoScale = false;
     v.viewX0 = 8950;
-    XafsSpectrum other = spectrum({ 7000, 7100 }, { 0, 1 });
+    XafsSpectrum other = spectrum({7000, 7100}, {0, 1});
     other.edge = 7050;
     QCOMPARE(v.setXafsSpectrum(other), 7050.0 - 8980.0);
     QCOMPARE(v.viewX0, 8950.0);
@@ -733,8 +733,10 @@ void TestTavrinel::saveFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("suffix");
-    QTest::newRow("with suffix") << "run.txt" << "txt";
-    QTest::newRow("without suffix") << "run" << "dat";
+    QTest::newRow("with suffix") << "run.txt"
+                                 << "txt";
+    QTest::newRow("without suffix") << "run"
+                                    << "dat";
 }
 
 void TestTavrinel::saveFiles()
@@ -751,11 +753,11 @@ void TestTavrinel::saveFiles()
     }
 
     Tavrinel v;
-    XafsSpectrum t = spectrum({ 8990, 9000 }, { 1, 2 });
+    XafsSpectrum t = spectrum({8990, 9000}, {1, 2});
     t.eCorr = 2.5;
     v.setXafsSpectrum(t);
-    XafsSpectrum a = spectrum({ 7000 }, { 3 });
-    XafsSpectrum b = spectrum({ 7100 }, { 4 });
+    XafsSpectrum a = spectrum({7000}, {3});
+    XafsSpectrum b = spectrum({7100}, {4});
     a.eCorr = 1;
     b.use = false;
     v.curves << &a << &b;
