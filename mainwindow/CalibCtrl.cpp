@@ -43,9 +43,13 @@ CalibCtrl::CalibCtrl(QWidget *parent)
     connect(loadDialog, &QFileDialog::fileSelected, this, &CalibCtrl::loadEMap);
 }
 
+// The map dialogs have no parent, so they go with the panel: left behind, their folder-reading
+// threads can still be running when the process ends.
 CalibCtrl::~CalibCtrl()
 {
     delete standard;
+    delete saveDialog;
+    delete loadDialog;
 }
 
 double CalibCtrl::crystalSpacing() const

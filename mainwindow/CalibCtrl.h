@@ -22,8 +22,8 @@ public:
     ~CalibCtrl() override;
 
     XafsSpectrum *standard = nullptr; // owned; null until the first file is chosen
-    EShiftMapDialog *saveDialog; // no parent, never deleted here
-    EShiftMapDialog *loadDialog; // no parent, never deleted here
+    EShiftMapDialog *saveDialog; // no parent; deleted with the panel
+    EShiftMapDialog *loadDialog; // no parent; deleted with the panel
 
     // Lattice spacing d (Å) of the chosen crystal.
     double crystalSpacing() const;

@@ -63,7 +63,7 @@ public:
     }
     int ended = 0;
 
-    bool waitFor(int n, int timeoutMs = 20000)
+    bool waitFor(int n, int timeoutMs = 60000)
     {
         return QTest::qWaitFor([this, n] { return ended >= n; }, timeoutMs);
     }

@@ -30,13 +30,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
+
+// The longest wait for a load or run to end: the waits return as soon as it ends, so this only
+// keeps a busy machine (every test running at once) from failing a row that is merely slow.
+constexpr int workTimeoutMs = 120000;
 
 using namespace BodyTestKit;
 using namespace AnalyzerFixture;
@@ -288,18 +291,17 @@ void TestCommandTable::initTestCase()
     QCOMPARE(elemFiles.size(), 100);
 }
 
-// File dialogs are made without a parent and each keeps a thread that reads folders; one left
-// behind per row would add up to hundreds, so any that outlive their row go with it.
+// File dialogs are made without a parent and each keeps a thread that reads folders; their
+// owners free them, so a row's window leaves none behind (hundreds would pile up over the table).
 void TestCommandTable::cleanup()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QList<QPointer<QWidget>> dialogs;
+    QStringList left;
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QFileDialog *>(w) && !w->parent())
-            dialogs << w;
+        if (qobject_cast<QFileDialog *>(w))
+            left << w->windowTitle();
     }
-    for (const QPointer<QWidget> &w : qAsConst(dialogs))
-        delete w.data();
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
 }
 
 void TestCommandTable::wordsHaveTheirCodes_data()
@@ -340,7 +342,7 @@ bool TestCommandTable::runLine(Body &b, const QString &line)
 {
     QSignalSpy answered(&b, &Body::finishBatchExec);
     b.execCmdSlot(cmdLine(line), false);
-    if (answered.isEmpty() && !answered.wait(20000))
+    if (answered.isEmpty() && !answered.wait(workTimeoutMs))
         return false;
     // The queued work of the line (the calibration pass) runs before the next line arrives.
     QCoreApplication::sendPostedEvents();
@@ -846,16 +848,16 @@ void TestCommandTable::commandActs()
     if (answer == "now") {
         QCOMPARE(answered.count(), 1);
     } else if (answer == "once") {
-        QVERIFY(answered.count() == 1 || answered.wait(20000));
+        QVERIFY(answered.count() == 1 || answered.wait(workTimeoutMs));
         QCOMPARE(answered.count(), 1);
     } else {
         QCOMPARE(answered.count(), 0);
         if (answer == "I1")
-            QVERIFY(i1Watch.waitFor(1));
+            QVERIFY(i1Watch.waitFor(1, workTimeoutMs));
         else if (answer == "I0")
-            QVERIFY(i0Watch.waitFor(1));
+            QVERIFY(i0Watch.waitFor(1, workTimeoutMs));
         else
-            QVERIFY(answered.wait(20000));
+            QVERIFY(answered.wait(workTimeoutMs));
         QCOMPARE(answered.count(), 1);
     }
     // Nothing later answers it a second time: not the queued work, nor a late bin.
