@@ -7,12 +7,17 @@
 #include <QApplication>
 #include <QTranslator>
 
+#include <clocale>
+
 int main(int argc, char *argv[])
 {
     initGlobals();
     paramStore.parseArgs(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
+    // QApplication takes the C library's locale from the environment; numbers in files and
+    // logs are written and read with a decimal point whatever the user's locale.
+    std::setlocale(LC_NUMERIC, "C");
     initSorbentineResources();
     QTranslator translator;
 

@@ -179,6 +179,12 @@ void Body::setupViewConnections()
     connect(Prev, &QToolButton::clicked, this, &Body::prev);
     connect(Next, &QToolButton::clicked, this, &Body::next);
     connect(SeekBar, &QSlider::sliderMoved, this, &Body::sliderMoved);
+    // Keys, clicks on the groove and the wheel move the handle without sliderMoved: they take
+    // the same way as a drag. Setting the slider from the program triggers no action.
+    connect(SeekBar, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderNoAction && action != QAbstractSlider::SliderMove)
+            sliderMoved(SeekBar->sliderPosition());
+    });
     connect(ZoomIn, &QPushButton::clicked, dispA, &ImgDispA::setViewWAsSelectedArea);
     connect(ResetScale, &QPushButton::clicked, dispA, &ImgDispA::resetImageViewWindow);
     connect(dispA, &ImgDispA::mouseMoved, this, QOverload<double, double>::of(&Body::showXafsSpectrum));

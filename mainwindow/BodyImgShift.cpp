@@ -14,12 +14,17 @@ void Body::giveProcData()
 
 // The shift belongs to the image the panel computed it on, which is not always the one at the
 // I1 panel's current index: a load moves the selection only after the new image has been
-// processed, and the panel may be working on a picture of the I0 stack. So the shift goes to
-// the panel's image, and only when that is an I1 image.
+// processed. So a shift found on an I1 image goes to that image. A shift found on a picture of
+// the I0 stack (or after the panel's image went) goes to the I1 image at the I1 panel's
+// current index, as only the I1 stack carries shifts.
 void Body::setImgShift(int dx, int dy)
 {
     TiffData *d = imgProc.source;
-    if (!d || !i1Stack.contains(d))
+    if (!d || !i1Stack.contains(d)) {
+        const int i = SelectI1Files->Selected->currentIndex();
+        d = i >= 0 && i < i1Stack.size() ? i1Stack.at(i) : nullptr;
+    }
+    if (!d)
         return;
     d->xOffset = dx;
     d->yOffset = dy;

@@ -61,6 +61,7 @@ void ImgProc::newData(TiffData *data)
     source = data;
     if (!data) {
         W = H = 0;
+        readOffset = QPoint();
         return;
     }
     W = int(data->width);
@@ -70,8 +71,10 @@ void ImgProc::newData(TiffData *data)
 
 void ImgProc::forgetImages(const QVector<TiffData *> &images)
 {
-    if (source && images.contains(source))
+    if (source && images.contains(source)) {
         source = nullptr;
+        readOffset = QPoint();
+    }
 }
 
 void ImgProc::toggledEdgeDetect(bool f)

@@ -1,5 +1,6 @@
 #include "spectrum/MatrixUtil.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -164,12 +165,25 @@ void MatrixUtil::setIdentity(int n, double **m) const
         m[i][i] = 1.0;
 }
 
+namespace {
+
+// A number as printf's "%g " writes it in the C locale, whatever the C library's locale.
+void printNumber(double v)
+{
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::general, 6);
+    *r.ptr = '\0';
+    printf("%s ", buf);
+}
+
+} // namespace
+
 void MatrixUtil::printMatrix(const char *name, int n, double **m) const
 {
     printf("# %s = \n# ", name);
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j)
-            printf("%g ", m[i][j]);
+            printNumber(m[i][j]);
         printf("\n# ");
     }
     printf("\n");
@@ -180,7 +194,7 @@ void MatrixUtil::printPermutedMatrix(const char *name, int n, double **m, const 
     printf("# %s = \n# ", name);
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j)
-            printf("%g ", m[perm[i]][j]);
+            printNumber(m[perm[i]][j]);
         printf("\n# ");
     }
     printf("\n");
@@ -190,7 +204,7 @@ void MatrixUtil::printVector(const char *name, int n, const double *v) const
 {
     printf("# %s = \n# ", name);
     for (int i = 0; i < n; ++i)
-        printf("%g ", v[i]);
+        printNumber(v[i]);
     printf("\n# ");
     printf("\n");
 }
@@ -208,7 +222,7 @@ void MatrixUtil::printPermutedVector(const char *name, int n, const double *v, c
 {
     printf("# %s = \n# ", name);
     for (int i = 0; i < n; ++i)
-        printf("%g ", v[perm[i]]);
+        printNumber(v[perm[i]]);
     printf("\n# ");
     printf("\n");
 }

@@ -43,6 +43,7 @@ private slots:
     void showLatest_data();
     void showLatest();
     void browsingWithoutShowLatest();
+    void sliderKeysAndClicks();
     void i0SelectionNeverShows_data();
     void i0SelectionNeverShows();
     void switchingToStackWithoutSelection();
@@ -317,6 +318,46 @@ void TestBodyStacks::browsingWithoutShowLatest()
     QCOMPARE(body->ImgNo->text(), QStringLiteral("3"));
     QCOMPARE(body->SeekBar->value(), 3);
     QCOMPARE(body->ImgNo->toolTip(), i1Files.at(3));
+}
+
+// Keys and clicks on the groove move the slider as a drag does: the selection follows, and with
+// ShowLatest the image and "Img. No." with it, once for every move.
+void TestBodyStacks::sliderKeysAndClicks()
+{
+    QVERIFY(showBody());
+    QVERIFY(load(true, i1Files, true));
+    QSlider *bar = body->SeekBar;
+    QCOMPARE(bar->value(), 5);
+    QSignalSpy shows(body->SelectI1Files, &SelectDataFiles::currentIndexChanged);
+    const auto shown = [this, bar](int k) {
+        return bar->value() == k && body->SelectI1Files->Selected->currentIndex() == k
+            && body->dispA->data == body->i1Stack.at(k) && body->ImgNo->text() == QString::number(k)
+            && body->spectrumView->markerEnergy == 9000.0 + 10 * k;
+    };
+
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Left);
+    QVERIFY(shown(4));
+    QTest::keyClick(bar, Qt::Key_Home);
+    QVERIFY(shown(0));
+    QTest::keyClick(bar, Qt::Key_PageUp); // a page is more than the stack: to the end
+    QVERIFY(shown(5));
+    QCOMPARE(shows.count(), 3);
+
+    // A click on the groove left of the handle pages back.
+    const QPoint left(bar->width() / 20, bar->height() / 2);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, left);
+    QVERIFY(shown(0));
+    QTest::keyClick(bar, Qt::Key_Right);
+    QVERIFY(shown(1));
+    QCOMPARE(shows.count(), 5);
+
+    // Without ShowLatest the keys move the selection and the marker, as a drag does.
+    body->SelectI1Files->ShowLatest->setChecked(false);
+    QTest::keyClick(bar, Qt::Key_Right);
+    QCOMPARE(body->SelectI1Files->Selected->currentIndex(), 2);
+    QCOMPARE(body->spectrumView->markerEnergy, 9020.0);
+    QCOMPARE(body->dispA->data, body->i1Stack.at(1));
 }
 
 void TestBodyStacks::i0SelectionNeverShows_data()

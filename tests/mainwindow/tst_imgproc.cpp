@@ -86,7 +86,7 @@ private slots:
 
     void autoShiftIntoShownImage();
     void shiftDuringLoadGoesToItsImage();
-    void shiftFromI0PictureStoresNothing();
+    void shiftFromI0PictureGoesToCurrentI1Image();
     void clearAllShiftsTouchesI1Only();
 
     void grab();
@@ -663,7 +663,7 @@ void TestImgProc::shiftDuringLoadGoesToItsImage()
     QCOMPARE(QPoint(m->xOffset, m->yOffset), stored.last().sent);
 }
 
-void TestImgProc::shiftFromI0PictureStoresNothing()
+void TestImgProc::shiftFromI0PictureGoesToCurrentI1Image()
 {
     Body b;
     LoadWatch i1(b.i1Loader);
@@ -676,28 +676,41 @@ void TestImgProc::shiftFromI0PictureStoresNothing()
     ImgProc &p = b.imgProc;
     setBodyPanel(b);
     QCOMPARE(p.source, b.i1Stack.at(1));
+    const auto offsets = [&b] {
+        QVector<QPoint> o;
+        for (const TiffData *d : b.i1Stack + b.i0Stack)
+            o.append(QPoint(d->xOffset, d->yOffset));
+        return o;
+    };
 
+    // The picture comes from the I0 stack: the shift goes to the I1 image the I1 panel names.
     b.ShowI0->setChecked(true);
     QCOMPARE(p.source, b.i0Stack.at(0));
+    QCOMPARE(b.SelectI1Files->Selected->currentIndex(), 1);
     p.ShiftX->setText(QStringLiteral("3"));
     p.ShiftY->setText(QStringLiteral("4"));
     p.SetShift->click();
-    for (const TiffData *d : {b.i1Stack.at(0), b.i1Stack.at(1), b.i0Stack.at(0)})
-        QCOMPARE(QPoint(d->xOffset, d->yOffset), QPoint(0, 0));
+    QCOMPARE(offsets(), QVector<QPoint>({{0, 0}, {3, 4}, {0, 0}}));
 
-    // The I0 stack goes: the panel keeps no pointer to its images.
+    // The I0 stack goes: the panel keeps no pointer to its images, and the shift still goes to
+    // the current I1 image, with no offset of a picture that is gone added to it.
     b.clearI0Files();
     QVERIFY(!p.source);
+    QCOMPARE(p.readOffset, QPoint(0, 0));
+    p.ShiftX->setText(QStringLiteral("5"));
+    p.ShiftY->setText(QStringLiteral("6"));
     p.SetShift->click();
-    for (const TiffData *d : qAsConst(b.i1Stack))
-        QCOMPARE(QPoint(d->xOffset, d->yOffset), QPoint(0, 0));
+    QCOMPARE(offsets(), QVector<QPoint>({{0, 0}, {5, 6}}));
 
-    // Back on the I1 stack, the shift goes to the image the panel works on.
+    // Back on the I1 stack, the shift goes to the image the panel works on, on top of the
+    // shift it was read with.
     b.ShowData->setChecked(true);
     QCOMPARE(p.source, b.i1Stack.at(1));
+    QCOMPARE(p.readOffset, QPoint(5, 6));
+    p.ShiftX->setText(QStringLiteral("-2"));
+    p.ShiftY->setText(QStringLiteral("-2"));
     p.SetShift->click();
-    QCOMPARE(QPoint(b.i1Stack.at(1)->xOffset, b.i1Stack.at(1)->yOffset), QPoint(3, 4));
-    QCOMPARE(QPoint(b.i1Stack.at(0)->xOffset, b.i1Stack.at(0)->yOffset), QPoint(0, 0));
+    QCOMPARE(offsets(), QVector<QPoint>({{0, 0}, {3, 4}}));
 
     // So does clearing the I1 stack, with edge detection off as well.
     p.EdgeDetect->setChecked(false);
