@@ -3,6 +3,7 @@
 // suggestion, and quitting.
 #include "mainwindow/Body.h"
 
+#include "app/Log.h"
 #include "mainwindow/BodyCommands.h"
 
 #include <QAbstractButton>
@@ -62,9 +63,13 @@ const QVector<Entry> &displayCommands()
         {114, [](Body &b, const CmdLine &c) { b.UseI0->setChecked(isOn(c.arg(0))); return Answer::Now; }},
         {115, [](Body &b, const CmdLine &c) {
              // By its object name, as every command finds its widget: a form that names the
-             // box otherwise has none of that name, and the line only refills the energy.
+             // box otherwise has none of that name, and the line only refills the energy. The
+             // log says so, or a script would seem to switch the suggestion on.
              if (auto *box = b.findChild<QAbstractButton *>(QStringLiteral("UseSuggestElm")))
                  box->setChecked(isOn(c.arg(0)));
+             else
+                 logWithTime(QStringLiteral("Suggest_Elm: this program's form has no box UseSuggestElm, so the "
+                                            "line switches nothing"));
              updateEdge(b);
              return Answer::Now;
          }},

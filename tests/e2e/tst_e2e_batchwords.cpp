@@ -111,6 +111,10 @@ private slots:
                      qPrintable(QStringLiteral("image %1: %2 against %3").arg(k).arg(rows.at(k).second).arg(mu)));
         }
         QVERIFY(!err.contains("QObject::connect"));
+        // SorbentineC's form names the box otherwise: the log says why the word switched nothing.
+        // SorbentineD does not know the word at all.
+        QCOMPARE(err.contains("Suggest_Elm: this program's form has no box UseSuggestElm, so the line switches nothing"),
+                 SORBENTINE_PROGRAM_BUILD == 1);
     }
 };
 
