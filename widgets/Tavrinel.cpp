@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/Log.h"
 #include "widgets/DispA.h"
+#include "widgets/FileDialogs.h"
 #include "widgets/MouseC.h"
 #include "widgets/ValueFields.h"
 
@@ -29,7 +30,7 @@ Tavrinel::Tavrinel(QWidget *parent)
     connect(Xafs, SIGNAL(drawImage1(QPainter *)), this, SLOT(draw(QPainter *)));
 
     saveDialog = new QFileDialog(nullptr, QString(), QString(), QString());
-    saveDialog->setOption(QFileDialog::DontUseNativeDialog);
+    setUpFileDialog(saveDialog);
     saveDialog->setDirectory(DataRoot);
     saveDialog->setFileMode(QFileDialog::AnyFile);
     saveDialog->setAcceptMode(QFileDialog::AcceptSave);
