@@ -764,8 +764,8 @@ void TestAnalyzer::fitsTheScreenWithElementRows()
     Language language(japanese);
     QVERIFY(language.ok());
     Analyzer a;
-    language.leave();
     a.setTargetElements(QStringLiteral("Fe Cu Zn Mo"));
+    language.leave();
     QCOMPARE(a.elems.size(), 4);
     ElemCtrl *row = a.elems.last();
     const QList<QPair<QLineEdit *, QString>> longest = {
