@@ -10,7 +10,7 @@ EShiftMapDialog::EShiftMapDialog(const QString &title, QWidget *parent)
     // can be driven without a desktop session).
     setUpFileDialog(this);
     setWindowTitle(title);
-    setDirectory(DataRoot);
+    setDirectory(existingFolderOr(DataRoot));
     setNameFilters({tr("Energy Distribution Map File (*.emp)"), tr("Any Files (* *.*)")});
     setFileMode(QFileDialog::ExistingFile);
     setAcceptMode(QFileDialog::AcceptOpen);

@@ -12,7 +12,7 @@
 namespace {
 QFileDialog *newBatchDialog(QFileDialog::AcceptMode mode)
 {
-    auto *d = new QFileDialog(nullptr, QString(), BatchRoot);
+    auto *d = new QFileDialog(nullptr, QString(), existingFolderOr(BatchRoot));
     d->setFileMode(QFileDialog::AnyFile);
     d->setAcceptMode(mode);
     d->setNameFilters({BatchCtrl::tr("Batch File (*.bat)"), BatchCtrl::tr("Any Files (* *.*)")});

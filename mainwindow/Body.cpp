@@ -27,7 +27,7 @@ namespace {
 QFileDialog *newSaveDialog(const QStringList &filters)
 {
     auto *d = new QFileDialog(nullptr, QString(), QString(), QString());
-    d->setDirectory(DataRoot);
+    d->setDirectory(existingFolderOr(DataRoot));
     d->setFileMode(QFileDialog::AnyFile);
     d->setAcceptMode(QFileDialog::AcceptSave);
     setUpFileDialog(d);
@@ -62,7 +62,7 @@ Body::Body(QWidget *parent)
       bgFileSelect(nullptr),
       bgView(nullptr)
 {
-    darkDialog.setDirectory(DataRoot);
+    darkDialog.setDirectory(existingFolderOr(DataRoot));
     darkDialog.setFileMode(QFileDialog::ExistingFiles);
     darkDialog.setAcceptMode(QFileDialog::AcceptOpen);
     darkDialog.setNameFilters({tr("RVNQ Files, IMG Files, Tiff Files (*.dat *.img *.tif *.tiff)"),

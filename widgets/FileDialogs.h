@@ -10,8 +10,8 @@ class QFileDialog;
 void setUpFileDialog(QFileDialog *dialog);
 
 // The folder a dialog starts in: `folder` while it exists, else the working directory. Given a
-// folder that does not exist, a dialog opens in the working directory with the folder's last
-// name typed into its name field.
+// folder that does not exist, a dialog would show that missing folder, and one constructed
+// with it would also type the folder's last name ("Data" of "C:/Data") into its name field.
 QString existingFolderOr(const QString &folder);
 
 #endif

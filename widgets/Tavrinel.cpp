@@ -31,7 +31,7 @@ Tavrinel::Tavrinel(QWidget *parent)
 
     saveDialog = new QFileDialog(nullptr, QString(), QString(), QString());
     setUpFileDialog(saveDialog);
-    saveDialog->setDirectory(DataRoot);
+    saveDialog->setDirectory(existingFolderOr(DataRoot));
     saveDialog->setFileMode(QFileDialog::AnyFile);
     saveDialog->setAcceptMode(QFileDialog::AcceptSave);
     saveDialog->setNameFilters({tr("Data File (*.dat)"), tr("Any Files (* *.*)")});

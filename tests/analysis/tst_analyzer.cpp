@@ -755,8 +755,8 @@ void TestAnalyzer::fitsTheScreenWithElementRows_data()
     addLanguageRows();
 }
 
-// With element rows the panel still fits a screen 1600 pixels wide (less a window frame), and at
-// that width every field of a row shows its longest value whole.
+// With element rows the panel still fits a screen 1600 pixels wide (less a window frame), it is
+// as wide before they arrive, and at that width every field of a row shows its longest value whole.
 void TestAnalyzer::fitsTheScreenWithElementRows()
 {
     QFETCH(bool, japanese);
@@ -764,8 +764,11 @@ void TestAnalyzer::fitsTheScreenWithElementRows()
     Language language(japanese);
     QVERIFY(language.ok());
     Analyzer a;
+    const int before = a.minimumSizeHint().width();
     a.setTargetElements(QStringLiteral("Fe Cu Zn Mo"));
     language.leave();
+    // The first rows do not widen the panel.
+    QCOMPARE(a.minimumSizeHint().width(), before);
     QCOMPARE(a.elems.size(), 4);
     ElemCtrl *row = a.elems.last();
     const QList<QPair<QLineEdit *, QString>> longest = {

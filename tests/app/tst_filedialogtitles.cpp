@@ -1,7 +1,8 @@
 // Every file dialog the program builds tells in its title what it opens or saves, in English
 // and, with the translation installed, in Japanese. A dialog with an empty title would show
 // only Qt's generic "Open" or "Save As". Its name filters are translated too, with their
-// patterns kept, and it opens large enough to show the name, size, type and date of a file.
+// patterns kept, it opens large enough to show the name, size, type and date of a file, and
+// in the working directory when its folder is missing.
 
 #include "analysis/Analyzer.h"
 #include "analysis/LCFReference.h"
@@ -18,7 +19,9 @@
 #include "widgets/Tavrinel.h"
 
 #include <QFileDialog>
+#include <QDir>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
@@ -160,6 +163,26 @@ private slots:
             QVERIFY2(!d->windowTitle().isEmpty(), qPrintable(d->nameFilters().join(QLatin1Char(';'))));
             for (const QString &f : filtersOf(*body, d))
                 englishPatterns.insert(d->windowTitle(), patternsOf(f));
+        }
+    }
+
+    // Without the data and batch folders (a fresh installation's "C:/Data"), every dialog starts
+    // in the working directory with nothing typed into its name field.
+    void missingFoldersLeaveTheNameEmpty()
+    {
+        const QString data = DataRoot, batch = BatchRoot;
+        DataRoot = BatchRoot = QStringLiteral("C:/Data");
+        const QSet<QFileDialog *> before = fileDialogsNow();
+        auto body = std::make_unique<Body>(nullptr);
+        DataRoot = data;
+        BatchRoot = batch;
+        for (QFileDialog *d : fileDialogsNow() - before) {
+            QCOMPARE(QDir(d->directory()).canonicalPath(), QDir::current().canonicalPath());
+            d->show();
+            auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            QVERIFY2(name->text().isEmpty(), qPrintable(d->windowTitle() + QStringLiteral(": ") + name->text()));
+            d->hide();
         }
     }
 
