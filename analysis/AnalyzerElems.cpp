@@ -27,6 +27,9 @@ void Analyzer::setupElemsAnalysis()
     connect(AElemNames, &QLineEdit::editingFinished, this, &Analyzer::newElems);
 
     view->elements = &elems;
+    // The element list is as wide as a row from the start, so that the panel keeps its width
+    // when the first rows arrive.
+    AElemBaseFrame->setMinimumWidth(ElemCtrl().minimumSizeHint().width());
 
     elemsDispGroup = new QButtonGroup();
     for (QRadioButton *b : {ShowElemsDMut0, ShowElemsDMutN, ShowElemsCorr, ShowElemsCorrTh, ShowElemsMutPlus,

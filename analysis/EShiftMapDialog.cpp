@@ -1,15 +1,16 @@
 #include "analysis/EShiftMapDialog.h"
 
 #include "app/Globals.h"
+#include "widgets/FileDialogs.h"
 
 EShiftMapDialog::EShiftMapDialog(const QString &title, QWidget *parent)
     : QFileDialog(parent)
 {
     // The Qt dialog on every platform, so that the dialog is the same object everywhere (and
     // can be driven without a desktop session).
-    setOption(QFileDialog::DontUseNativeDialog, true);
+    setUpFileDialog(this);
     setWindowTitle(title);
-    setDirectory(DataRoot);
+    setDirectory(existingFolderOr(DataRoot));
     setNameFilters({tr("Energy Distribution Map File (*.emp)"), tr("Any Files (* *.*)")});
     setFileMode(QFileDialog::ExistingFile);
     setAcceptMode(QFileDialog::AcceptOpen);

@@ -26,6 +26,8 @@ ElemCtrl::ElemCtrl(QWidget *parent)
     // is as wide as the longest of them, so that no digit is hidden at the panel's own size.
     reserveWidthFor(Name, QStringLiteral("Mo-L3"));
     reserveWidthFor(No, QStringLiteral("888"));
+    // Edge energies come from the table with six digits: "8978.91", "115606".
+    reserveWidthFor(Eng, QStringLiteral("88888.8"));
     for (QLineEdit *field : {DMuT, Ratio, DE})
         reserveWidthFor(field, widestSixDigitText());
     for (QLineEdit *field : {ROI, NROI})

@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "batch/BatchDispatcher.h"
+#include "widgets/FileDialogs.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,11 +12,11 @@
 namespace {
 QFileDialog *newBatchDialog(QFileDialog::AcceptMode mode)
 {
-    auto *d = new QFileDialog(nullptr, QString(), BatchRoot);
+    auto *d = new QFileDialog(nullptr, QString(), existingFolderOr(BatchRoot));
     d->setFileMode(QFileDialog::AnyFile);
     d->setAcceptMode(mode);
-    d->setNameFilters({QStringLiteral("Batch File (*.bat)"), QStringLiteral("Any Files (* *.*)")});
-    d->setOption(QFileDialog::DontUseNativeDialog);
+    d->setNameFilters({BatchCtrl::tr("Batch File (*.bat)"), BatchCtrl::tr("Any Files (* *.*)")});
+    setUpFileDialog(d);
     return d;
 }
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "app/Globals.h"
 #include "spectrum/Constants.h"
+#include "widgets/FileDialogs.h"
 
+#include <QAbstractItemModel>
 #include <QButtonGroup>
 #include <QDebug>
 #include <QFile>
@@ -38,8 +40,8 @@ EOFSetup::EOFSetup(QWidget *parent)
     evenIn->addButton(EvenInEnergy);
     evenIn->addButton(EvenInAngle);
 
-    refDialog.setOption(QFileDialog::DontUseNativeDialog);
-    refDialog.setDirectory(DataRoot);
+    setUpFileDialog(&refDialog);
+    refDialog.setDirectory(existingFolderOr(DataRoot));
     refDialog.setFileMode(QFileDialog::AnyFile);
     refDialog.setAcceptMode(QFileDialog::AcceptOpen);
     refDialog.setNameFilters({ tr("XAFS Data File (*.dat)"), tr("Any Files (* *.*)") });
@@ -54,6 +56,11 @@ EOFSetup::EOFSetup(QWidget *parent)
     connect(PatternList, SIGNAL(currentTextChanged(const QString &)), this,
             SLOT(newPatternSelected(const QString &)));
     connect(SelRefFile, SIGNAL(clicked()), &refDialog, SLOT(show()));
+
+    // The pattern list is as wide as its longest pattern, one the user types included.
+    const auto fitPatterns = [this] { PatternList->setMinimumWidth(PatternList->sizeHint().width()); };
+    fitPatterns();
+    connect(PatternList->model(), &QAbstractItemModel::rowsInserted, this, fitPatterns);
     connect(&refDialog, SIGNAL(fileSelected(const QString &)), this, SLOT(refFileSelected(const QString &)));
 }
 

@@ -2,6 +2,7 @@
 
 #include "image/EOFSetup.h"
 #include "image/SelectImgDialog.h"
+#include "widgets/MiddleElidedCombo.h"
 
 #include <QButtonGroup>
 #include <QVariant>
@@ -24,6 +25,8 @@ SelectDataFiles::SelectDataFiles(QWidget *parent)
     group->addButton(LoadNewFiles);
     group->addButton(AddFiles);
     LoadNewFiles->setChecked(true);
+    // The list holds whole paths: a long one keeps its start and its file name in sight.
+    elideInTheMiddle(Selected);
 
     dialog = new SelectImgDialog();
     eofSetup = new EOFSetup();

@@ -1,13 +1,14 @@
 #include "image/SelectImgDialog.h"
 
 #include "app/Globals.h"
+#include "widgets/FileDialogs.h"
 
 SelectImgDialog::SelectImgDialog(QWidget *parent)
     : QFileDialog(parent, QString(), QString(), QString())
 {
     // The platform dialog would run its own modal loop; the Qt one stays scriptable.
-    setOption(QFileDialog::DontUseNativeDialog);
-    setDirectory(DataRoot);
+    setUpFileDialog(this);
+    setDirectory(existingFolderOr(DataRoot));
     setFileMode(QFileDialog::ExistingFiles);
     setAcceptMode(QFileDialog::AcceptOpen);
     // Owners that know which images the dialog is for give it a title of their own.

@@ -1,6 +1,7 @@
 #include "image/XafsFileSelect.h"
 
 #include "app/Globals.h"
+#include "widgets/FileDialogs.h"
 
 #include <QFileDialog>
 
@@ -10,8 +11,8 @@ XafsFileSelect::XafsFileSelect(QWidget *parent)
     setupUi(this);
     Use->hide();
 
-    dialog = new QFileDialog(nullptr, QString(), DataRoot, QString());
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog = new QFileDialog(nullptr, QString(), existingFolderOr(DataRoot), QString());
+    setUpFileDialog(dialog);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilters({tr("XAFS Data File (*.dat)"), tr("Any Files (* *.*)")});

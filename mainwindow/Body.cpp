@@ -15,23 +15,42 @@
 #include "mainwindow/SaveDataCfg.h"
 #include "spectrum/ElementTable.h"
 #include "widgets/ColorTables.h"
+#include "widgets/FileDialogs.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QThread>
+#include <QToolBox>
 
 namespace {
 QFileDialog *newSaveDialog(const QStringList &filters)
 {
     auto *d = new QFileDialog(nullptr, QString(), QString(), QString());
-    d->setDirectory(DataRoot);
+    d->setDirectory(existingFolderOr(DataRoot));
     d->setFileMode(QFileDialog::AnyFile);
     d->setAcceptMode(QFileDialog::AcceptSave);
-    d->setOption(QFileDialog::DontUseNativeDialog);
+    setUpFileDialog(d);
     if (!filters.isEmpty())
         d->setNameFilters(filters);
     return d;
+}
+
+// The tool box takes the room its largest page needs: no page is squeezed behind scroll bars,
+// and opening another page never makes the window grow.
+void fitToolBoxPages(QToolBox *box)
+{
+    QSize page;
+    // The pages are hidden, so their layouts still hold the hints of the untranslated texts.
+    for (QWidget *w : box->findChildren<QWidget *>())
+        w->updateGeometry();
+    for (QLayout *l : box->findChildren<QLayout *>())
+        l->invalidate();
+    for (int i = 0; i < box->count(); ++i)
+        page = page.expandedTo(box->widget(i)->sizeHint().expandedTo(box->widget(i)->minimumSizeHint()));
+    // The page titles and frames: what the box needs beyond its open page.
+    const int titles = box->sizeHint().height() - box->currentWidget()->sizeHint().height();
+    box->setMinimumSize(box->minimumSize().expandedTo(QSize(page.width(), titles + page.height())));
 }
 } // namespace
 
@@ -43,12 +62,11 @@ Body::Body(QWidget *parent)
       bgFileSelect(nullptr),
       bgView(nullptr)
 {
-    darkDialog.setDirectory(DataRoot);
+    darkDialog.setDirectory(existingFolderOr(DataRoot));
     darkDialog.setFileMode(QFileDialog::ExistingFiles);
     darkDialog.setAcceptMode(QFileDialog::AcceptOpen);
-    darkDialog.setOption(QFileDialog::DontUseNativeDialog);
-    darkDialog.setNameFilters({QStringLiteral("RVNQ Files, IMG Files, Tiff Files (*.dat *.img *.tif *.tiff)"),
-                               QStringLiteral("Any Files (* *.*)")});
+    darkDialog.setNameFilters({tr("RVNQ Files, IMG Files, Tiff Files (*.dat *.img *.tif *.tiff)"),
+                               tr("Any Files (* *.*)")});
     darkDialog.setWindowTitle(tr("Dark Image"));
 
     loadVictoreenTable();
@@ -59,6 +77,7 @@ Body::Body(QWidget *parent)
     qRegisterMetaType<AnalyzeCond>("AnalyzeCond");
 
     setupUi(this);
+    fitToolBoxPages(ToolBox);
 
     currentColorBar = CBar;
     CBarAll->setText(tr("Set All"));
@@ -245,7 +264,7 @@ void Body::setupAnalyzer2()
 
 void Body::setupSaveDialogs()
 {
-    saveImageDialog = newSaveDialog({QStringLiteral("Image File (*.png)"), QStringLiteral("Any Files (* *.*)")});
+    saveImageDialog = newSaveDialog({tr("Image File (*.png)"), tr("Any Files (* *.*)")});
     saveImageDialog->setWindowTitle(tr("Save Image"));
     connect(SaveImage, &QPushButton::clicked, saveImageDialog, &QWidget::show);
     connect(saveImageDialog, &QFileDialog::fileSelected, this, &Body::saveImage);
@@ -261,7 +280,7 @@ void Body::setupSaveDialogs()
 
 void Body::setupSaveEachDialog()
 {
-    saveEachDialog = newSaveDialog({QStringLiteral("XAFS Spectra (*.dat)"), QStringLiteral("Any Files (* *.*)")});
+    saveEachDialog = newSaveDialog({tr("XAFS Spectra (*.dat)"), tr("Any Files (* *.*)")});
     saveEachDialog->setWindowTitle(tr("Save Each Spectrum"));
     connect(SaveEachSpectrum, &QPushButton::clicked, saveEachDialog, &QWidget::show);
     connect(saveEachDialog, &QFileDialog::fileSelected, this, &Body::saveEachSpectrum);

@@ -96,9 +96,9 @@ void Body::saveAllImages(QString fname)
 void Body::showSaveDataDialog()
 {
     if (saveDataCfg->SaveAsTiff->isChecked())
-        saveDataDialog->setNameFilters({QStringLiteral("Tiff File (*.tif)"), QStringLiteral("Any Files (* *.*)")});
+        saveDataDialog->setNameFilters({tr("Tiff File (*.tif)"), tr("Any Files (* *.*)")});
     else
-        saveDataDialog->setNameFilters({QStringLiteral("Data File (*.dat)"), QStringLiteral("Any Files (* *.*)")});
+        saveDataDialog->setNameFilters({tr("Data File (*.dat)"), tr("Any Files (* *.*)")});
     saveDataDialog->show();
 }
 

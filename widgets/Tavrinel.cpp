@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/Log.h"
 #include "widgets/DispA.h"
+#include "widgets/FileDialogs.h"
 #include "widgets/MouseC.h"
 #include "widgets/ValueFields.h"
 
@@ -29,8 +30,8 @@ Tavrinel::Tavrinel(QWidget *parent)
     connect(Xafs, SIGNAL(drawImage1(QPainter *)), this, SLOT(draw(QPainter *)));
 
     saveDialog = new QFileDialog(nullptr, QString(), QString(), QString());
-    saveDialog->setOption(QFileDialog::DontUseNativeDialog);
-    saveDialog->setDirectory(DataRoot);
+    setUpFileDialog(saveDialog);
+    saveDialog->setDirectory(existingFolderOr(DataRoot));
     saveDialog->setFileMode(QFileDialog::AnyFile);
     saveDialog->setAcceptMode(QFileDialog::AcceptSave);
     saveDialog->setNameFilters({tr("Data File (*.dat)"), tr("Any Files (* *.*)")});

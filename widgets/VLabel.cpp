@@ -1,5 +1,7 @@
 #include "widgets/VLabel.h"
 
+#include "widgets/VerticalText.h"
+
 #include <QPainter>
 
 VLabel::VLabel(QWidget *parent)
@@ -12,13 +14,24 @@ VLabel::VLabel(const QString &text, QWidget *parent)
 {
 }
 
+// An upright text keeps the label's breadth and the label's own margins along its length.
+QSize VLabel::uprightHint(const QSize &ordinary) const
+{
+    const int padding = qMax(0, ordinary.width() - fontMetrics().horizontalAdvance(text()));
+    return QSize(ordinary.height(), uprightTextSize(fontMetrics(), text()).height() + padding);
+}
+
 QSize VLabel::sizeHint() const
 {
+    if (standsUpright(text()))
+        return uprightHint(QLabel::sizeHint());
     return QLabel::sizeHint().transposed();
 }
 
 QSize VLabel::minimumSizeHint() const
 {
+    if (standsUpright(text()))
+        return uprightHint(QLabel::minimumSizeHint());
     return QLabel::minimumSizeHint().transposed();
 }
 
@@ -26,6 +39,10 @@ void VLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setPen(Qt::black);
+    if (standsUpright(text())) {
+        drawUprightText(p, rect(), text());
+        return;
+    }
     p.rotate(90);
     p.drawText(QRect(0, -width(), height(), width()), Qt::AlignCenter, text());
 }

@@ -4,7 +4,8 @@
 #include <QLabel>
 
 // A label whose text is drawn turned 90 degrees clockwise, centred; frame, pixmap and
-// alignment settings of the label are not drawn.
+// alignment settings of the label are not drawn. Chinese, Japanese and Korean text stands upright,
+// one character under the other.
 class VLabel : public QLabel
 {
     Q_OBJECT
@@ -18,6 +19,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *e) override;
+
+private:
+    QSize uprightHint(const QSize &ordinary) const;
 };
 
 #endif

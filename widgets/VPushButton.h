@@ -6,6 +6,7 @@
 // A push button for a narrow vertical strip: its caption is drawn turned 90 degrees clockwise.
 // The caption lives in an unshown ordinary button, which also supplies the (transposed) size
 // hints; the button itself keeps an empty text so that the base class paints no caption.
+// Chinese, Japanese and Korean captions stand upright, one character under the other.
 class VPushButton : public QPushButton
 {
     Q_OBJECT
@@ -24,6 +25,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *e) override;
+
+private:
+    QSize uprightHint(const QSize &ordinary) const;
 };
 
 #endif

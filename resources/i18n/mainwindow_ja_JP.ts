@@ -3,6 +3,12 @@
 <TS version="2.1" language="ja_JP">
 <context>
     <name>Body</name>
+    <message><source>RVNQ Files, IMG Files, Tiff Files (*.dat *.img *.tif *.tiff)</source><translation>RVNQファイル, IMGファイル, Tiffファイル (*.dat *.img *.tif *.tiff)</translation></message>
+    <message><source>Any Files (* *.*)</source><translation>すべてのファイル (* *.*)</translation></message>
+    <message><source>Image File (*.png)</source><translation>画像ファイル (*.png)</translation></message>
+    <message><source>XAFS Spectra (*.dat)</source><translation>XAFSスペクトル (*.dat)</translation></message>
+    <message><source>Tiff File (*.tif)</source><translation>Tiffファイル (*.tif)</translation></message>
+    <message><source>Data File (*.dat)</source><translation>データファイル (*.dat)</translation></message>
     <message><source>Dark Image</source><translation>ダーク画像</translation></message>
     <message><source>BG Spectrum</source><translation>バックグラウンドスペクトル</translation></message>
     <message><source>I1 Images</source><translation>I1 画像</translation></message>

@@ -5,6 +5,7 @@
 #include "analysis/Analyzer.h"
 #include "analysis/ElemCtrl.h"
 #include "analysis/LCFReference.h"
+#include "app/Startup.h"
 #include "image/XafsFileSelect.h"
 #include "spectrum/ElementTable.h"
 #include "support/MainWindowHarness.h"
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 using namespace AnalyzerFixture;
@@ -104,6 +106,8 @@ private slots:
     void resultFieldsShowWholeValues();
     void narrowBoxesKeepLongValuesWhole_data();
     void narrowBoxesKeepLongValuesWhole();
+    void fitsTheScreenWithElementRows_data();
+    void fitsTheScreenWithElementRows();
     void staleElementAnswerAfterRebuild();
     void correlation();
     void correlationDisplay();
@@ -744,6 +748,45 @@ void TestAnalyzer::resultFieldsShowWholeValues()
         QVERIFY2(showsWholeText(e), qPrintable(QStringLiteral("%1 px for %2").arg(e->width()).arg(text)));
         QCOMPARE(e->font(), a.font());
     }
+}
+
+void TestAnalyzer::fitsTheScreenWithElementRows_data()
+{
+    addLanguageRows();
+}
+
+// With element rows the panel still fits a screen 1600 pixels wide (less a window frame), it is
+// as wide before they arrive, and at that width every field of a row shows its longest value whole.
+void TestAnalyzer::fitsTheScreenWithElementRows()
+{
+    QFETCH(bool, japanese);
+    DesktopFont font;
+    Language language(japanese);
+    QVERIFY(language.ok());
+    Analyzer a;
+    const int before = a.minimumSizeHint().width();
+    a.setTargetElements(QStringLiteral("Fe Cu Zn Mo"));
+    language.leave();
+    // The first rows do not widen the panel.
+    QCOMPARE(a.minimumSizeHint().width(), before);
+    QCOMPARE(a.elems.size(), 4);
+    ElemCtrl *row = a.elems.last();
+    const QList<QPair<QLineEdit *, QString>> longest = {
+        {row->Name, QStringLiteral("Mo-L3")},      {row->No, QStringLiteral("888")},
+        {row->Eng, QStringLiteral("88888.8")},     {row->DMuT, QStringLiteral("-0.000888888")},
+        {row->Ratio, QStringLiteral("-0.000888888")},        {row->DE, QStringLiteral("-0.000888888")},
+        {row->ROI, QStringLiteral("88888")},       {row->NROI, QStringLiteral("88888")},
+        {row->ThDMut, QStringLiteral("0.005")},
+    };
+    for (const auto &f : longest)
+        f.first->setText(f.second);
+    a.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&a));
+    QVERIFY2(a.minimumSizeHint().width() <= 1600 - 20, qPrintable(QString::number(a.minimumSizeHint().width())));
+    a.resize(a.minimumSizeHint());
+    QTRY_COMPARE(a.width(), a.minimumSizeHint().width());
+    for (const auto &f : longest)
+        QVERIFY2(showsWholeText(f.first) && f.first->font() == a.font(), qPrintable(f.first->objectName()));
 }
 
 // The reference rows' result boxes are capped at 60 and 80 pixels by the row's form: a long

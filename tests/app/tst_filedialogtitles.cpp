@@ -1,6 +1,8 @@
 // Every file dialog the program builds tells in its title what it opens or saves, in English
 // and, with the translation installed, in Japanese. A dialog with an empty title would show
-// only Qt's generic "Open" or "Save As".
+// only Qt's generic "Open" or "Save As". Its name filters are translated too, with their
+// patterns kept, it opens large enough to show the name, size, type and date of a file, and
+// in the working directory when its folder is missing.
 
 #include "analysis/Analyzer.h"
 #include "analysis/LCFReference.h"
@@ -17,11 +19,18 @@
 #include "widgets/Tavrinel.h"
 
 #include <QFileDialog>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -79,6 +88,47 @@ bool hasJapanese(const QString &text)
     return false;
 }
 
+// The patterns of a name filter, "(*.dat *.img)" of "Image Files (*.dat *.img)".
+QString patternsOf(const QString &filter)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\(([^()]*)\\)$")).match(filter);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The filters the dialog offers; the save-data dialog sets its own when it is opened.
+QStringList filtersOf(Body &body, QFileDialog *d)
+{
+    if (d == body.saveDataDialog) {
+        body.showSaveDataDialog();
+        d->hide();
+    }
+    return d->nameFilters();
+}
+
+// Shown, the dialog's list gives each of its four columns room for its title and for a typical
+// entry, and shows the four side by side without scrolling.
+void checkColumns(QFileDialog *d)
+{
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    auto *list = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(list);
+    QHeaderView *header = list->header();
+    QVERIFY(header->count() >= 4);
+    const QFontMetrics fm(list->font());
+    const QString samples[] = {QStringLiteral("cu_9100_0001.tif"), QStringLiteral("888.88 KB"), QString(),
+                               QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat)};
+    int total = 0;
+    for (int i = 0; i < 4; ++i) {
+        const QString title = list->model()->headerData(i, Qt::Horizontal).toString();
+        const int need = qMax(fm.horizontalAdvance(title), fm.horizontalAdvance(samples[i]));
+        QVERIFY2(header->sectionSize(i) > need, qPrintable(QStringLiteral("%1: column %2").arg(d->windowTitle()).arg(i)));
+        total += header->sectionSize(i);
+    }
+    QVERIFY2(list->viewport()->width() >= total, qPrintable(d->windowTitle()));
+    d->hide();
+}
+
 } // namespace
 
 class TestFileDialogTitles : public QObject
@@ -87,6 +137,8 @@ class TestFileDialogTitles : public QObject
 
 private:
     QTemporaryDir dir;
+    QMultiHash<QString, QString> englishPatterns; // by English title, in filter order
+    static QFileDialog *d0(Body &b) { return namedDialogs[0].dialog(b); }
 
 private slots:
     void initTestCase()
@@ -107,8 +159,38 @@ private slots:
         // Any other dialog of the program has a title too.
         const QSet<QFileDialog *> made = fileDialogsNow() - before;
         QVERIFY(made.size() >= int(sizeof(namedDialogs) / sizeof(namedDialogs[0])));
-        for (QFileDialog *d : made)
+        for (QFileDialog *d : made) {
             QVERIFY2(!d->windowTitle().isEmpty(), qPrintable(d->nameFilters().join(QLatin1Char(';'))));
+            for (const QString &f : filtersOf(*body, d))
+                englishPatterns.insert(d->windowTitle(), patternsOf(f));
+        }
+    }
+
+    // Without the data and batch folders (a fresh installation's "C:/Data"), every dialog starts
+    // in the working directory with nothing typed into its name field.
+    void missingFoldersLeaveTheNameEmpty()
+    {
+        const QString data = DataRoot, batch = BatchRoot;
+        DataRoot = BatchRoot = QStringLiteral("C:/Data");
+        const QSet<QFileDialog *> before = fileDialogsNow();
+        auto body = std::make_unique<Body>(nullptr);
+        DataRoot = data;
+        BatchRoot = batch;
+        for (QFileDialog *d : fileDialogsNow() - before) {
+            QCOMPARE(QDir(d->directory()).canonicalPath(), QDir::current().canonicalPath());
+            d->show();
+            auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            QVERIFY2(name->text().isEmpty(), qPrintable(d->windowTitle() + QStringLiteral(": ") + name->text()));
+            d->hide();
+        }
+    }
+
+    void columnsShown()
+    {
+        auto body = std::make_unique<Body>(nullptr);
+        for (const NamedDialog &d : namedDialogs)
+            checkColumns(d.dialog(*body));
     }
 
     void titlesInJapanese()
@@ -122,6 +204,21 @@ private slots:
                      qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(d.name), d.dialog(*body)->windowTitle())));
         for (QFileDialog *d : fileDialogsNow() - before)
             QVERIFY2(hasJapanese(d->windowTitle()), qPrintable(d->windowTitle()));
+        // The same filters, translated, with the patterns of the English ones.
+        for (const NamedDialog &d : namedDialogs) {
+            QFileDialog *dialog = d.dialog(*body);
+            const QStringList filters = filtersOf(*body, dialog);
+            QVERIFY(!filters.isEmpty());
+            QStringList patterns;
+            for (const QString &f : filters) {
+                QVERIFY2(hasJapanese(f), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(d.name), f)));
+                patterns << patternsOf(f);
+            }
+            QStringList english = englishPatterns.values(QString::fromLatin1(d.title));
+            std::reverse(english.begin(), english.end());
+            QCOMPARE(patterns, english.mid(0, patterns.size()));
+        }
+        checkColumns(d0(*body));
         body.reset();
     }
 };

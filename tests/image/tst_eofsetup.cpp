@@ -1,10 +1,13 @@
 #include "image/EOFSetup.h"
 
+#include "app/Startup.h"
 #include "support/TestSupport.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 // Expected energies come from tests/data/panels/energies.py (hc/(2 d sin θ), d = 3.13553 Å,
@@ -32,6 +35,8 @@ private slots:
     void referenceFileWithoutEnergies();
     void unreadableReferenceFile();
     void methodChoice();
+    void patternsShownWhole_data();
+    void patternsShownWhole();
 };
 
 void TestEOFSetup::initialState()
@@ -306,6 +311,36 @@ void TestEOFSetup::methodChoice()
     e.FromFileName->setChecked(true);
     e.FromRefFile->setChecked(true);
     QCOMPARE(e.refEnergies.size(), 4);
+}
+
+void TestEOFSetup::patternsShownWhole_data()
+{
+    addLanguageRows();
+}
+
+// Each preset pattern, and one the user types, is shown whole in the pattern list.
+void TestEOFSetup::patternsShownWhole()
+{
+    QFETCH(bool, japanese);
+    DesktopFont font;
+    Language language(japanese);
+    QVERIFY(language.ok());
+    EOFSetup e;
+    language.leave();
+    e.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    e.Pattern->setText(QStringLiteral("\\d\\d\\d\\d\\d_\\d\\d\\d\\d\\d\\dKeV"));
+    emit e.Pattern->editingFinished();
+    QCOMPARE(e.PatternList->count(), 10);
+    QCoreApplication::processEvents();
+    QComboBox *list = e.PatternList;
+    for (int i = 0; i < list->count(); ++i) {
+        list->setCurrentIndex(i);
+        QStyleOptionComboBox opt;
+        opt.initFrom(list);
+        const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list);
+        QVERIFY2(field.width() >= list->fontMetrics().horizontalAdvance(list->itemText(i)), qPrintable(list->itemText(i)));
+    }
 }
 
 QTEST_MAIN(TestEOFSetup)

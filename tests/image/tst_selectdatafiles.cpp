@@ -5,7 +5,10 @@
 #include "app/Globals.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 
 class TestSelectDataFiles : public QObject
@@ -28,6 +31,7 @@ private slots:
     void exclusiveChoicesStay();
     void setDispUnitBounds();
     void releasesItsWindows();
+    void listShowsFileNames();
 };
 
 void TestSelectDataFiles::initialState()
@@ -268,3 +272,46 @@ void TestSelectDataFiles::releasesItsWindows()
 
 QTEST_MAIN(TestSelectDataFiles)
 #include "tst_selectdatafiles.moc"
+
+namespace {
+QImage comboPicture(QComboBox *c)
+{
+    return c->grab().toImage();
+}
+} // namespace
+
+// The list of loaded images is wide enough for a typical file name, and a long path is shown
+// cut in the middle, so that the file name at its end stays in sight; the tool tip holds it whole.
+void TestSelectDataFiles::listShowsFileNames()
+{
+    SelectDataFiles p;
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    QComboBox *list = p.Selected;
+    QStyleOptionComboBox opt;
+    opt.initFrom(list);
+    const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list);
+    QVERIFY(list->minimumSizeHint().width() >= list->fontMetrics().horizontalAdvance(QStringLiteral("i1/cu_9100_0001.tif")));
+    QVERIFY(field.width() >= list->fontMetrics().horizontalAdvance(QStringLiteral("i1/cu_9100_0001.tif")));
+
+    const QString path = QStringLiteral("/home/user/measurements/2026-12/sample_a/i1/cu_9100_0001.tif");
+    p.addFile(path, 0);
+    QCOMPARE(list->toolTip(), path);
+    QCOMPARE(list->view()->textElideMode(), Qt::ElideMiddle);
+    const QString shown = list->fontMetrics().elidedText(path, Qt::ElideMiddle, field.width() - 2);
+    QVERIFY(shown.endsWith(QStringLiteral("0001.tif")) && shown.startsWith(QStringLiteral("/home")));
+
+    // Painted as a plain box with the cut text, not as one with the path cut at the right.
+    QComboBox plain(&p); // in the same window, so that it is painted in the same state
+    plain.setGeometry(QRect(QPoint(0, 0), list->size()));
+    plain.show();
+    plain.addItem(shown);
+    QCOMPARE(comboPicture(list), comboPicture(&plain));
+    plain.setItemText(0, path);
+    QVERIFY(comboPicture(list) != comboPicture(&plain));
+    // A short name is shown as it is.
+    p.clearFiles();
+    p.addFile(QStringLiteral("a.tif"), 0);
+    plain.setItemText(0, QStringLiteral("a.tif"));
+    QCOMPARE(comboPicture(list), comboPicture(&plain));
+}

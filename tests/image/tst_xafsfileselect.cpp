@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -16,6 +17,8 @@ private slots:
     void initTestCase() { initTestGlobals(); }
 
     void initialState();
+    void startFolder_data();
+    void startFolder();
     void useBox();
     void loadAnnouncesWithoutReading();
     void dialogChoiceEqualsLoad();
@@ -71,6 +74,36 @@ void TestXafsFileSelect::initialState()
     Ui_XafsFileSelect form;
     form.setupUi(&named);
     QCOMPARE(named.objectName(), QStringLiteral("XFS"));
+}
+
+void TestXafsFileSelect::startFolder_data()
+{
+    QTest::addColumn<QString>("dataRoot");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("existing folder") << QDir::tempPath() << true;
+    // The default of a fresh installation, and a file where a folder is expected.
+    QTest::newRow("no such folder") << QStringLiteral("C:/Data") << false;
+    QTest::newRow("a file") << QFINDTESTDATA("tst_xafsfileselect.cpp") << false;
+}
+
+// A data folder that does not exist leaves the picker in the working directory with nothing
+// typed into the name field (a missing "C:/Data" would put "Data" there).
+void TestXafsFileSelect::startFolder()
+{
+    QFETCH(QString, dataRoot);
+    QFETCH(bool, exists);
+    const QString saved = DataRoot;
+    DataRoot = dataRoot;
+    XafsFileSelect p;
+    DataRoot = saved;
+    const QString expected = exists ? dataRoot : QDir::currentPath();
+    QCOMPARE(QDir(p.dialog->directory()).canonicalPath(), QDir(expected).canonicalPath());
+    p.dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.dialog));
+    auto *name = p.dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    QCOMPARE(name->text(), QString());
+    p.dialog->hide();
 }
 
 void TestXafsFileSelect::useBox()

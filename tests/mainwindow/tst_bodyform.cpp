@@ -12,6 +12,7 @@
 #include "mainwindow/Body.h"
 #include "mainwindow/CalibCtrl.h"
 #include "mainwindow/SaveDataCfg.h"
+#include "app/Startup.h"
 #include "support/TestSupport.h"
 #include "widgets/ColorTables.h"
 #include "widgets/VPushButton.h"
@@ -32,6 +33,9 @@
 #include <QToolBar>
 #include <QToolBox>
 #include <QToolButton>
+#include <QTranslator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace BodyTestKit;
@@ -148,6 +152,8 @@ private slots:
     void buttonsShowWindows_data();
     void buttonsShowWindows();
     void closingEmitsFinishing();
+    void panelsFit_data();
+    void panelsFit();
 
 private:
     QTemporaryDir dir;
@@ -591,6 +597,50 @@ void TestBodyForm::noWiringWarnings()
         QVERIFY2(!m.contains(QLatin1String("QObject::connect")), qPrintable(m));
         QVERIFY2(!m.contains(QLatin1String("Cannot queue arguments")), qPrintable(m));
     }
+}
+
+void TestBodyForm::panelsFit_data()
+{
+    addLanguageRows();
+}
+
+// Every tool-box page is shown whole without scroll bars, opening one does not resize the
+// window, the colour bar's button shows its whole caption, and the save settings show their
+// widgets whole from the first time they are opened.
+void TestBodyForm::panelsFit()
+{
+    QFETCH(bool, japanese);
+    DesktopFont font;
+    Language language(japanese);
+    QVERIFY(language.ok());
+    Body b(nullptr);
+    language.leave();
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    const QSize start = b.size();
+    QCOMPARE(b.ToolBox->currentIndex(), 0);
+    for (int i = b.ToolBox->count() - 1; i >= 0; --i) {
+        b.ToolBox->setCurrentIndex(i);
+        QTest::qWait(20);
+        QWidget *page = b.ToolBox->widget(i);
+        auto *scroll = qobject_cast<QScrollArea *>(page->parentWidget()->parentWidget());
+        QVERIFY(scroll);
+        QVERIFY2(!scroll->horizontalScrollBar()->isVisible() && !scroll->verticalScrollBar()->isVisible(),
+                 qPrintable(b.ToolBox->itemText(i)));
+        for (QWidget *w : page->findChildren<QWidget *>())
+            if (w->isVisible() && !qobject_cast<QScrollBar *>(w))
+                QVERIFY2(w->width() >= w->sizeHint().width() && w->height() >= w->minimumSizeHint().height(),
+                         qPrintable(w->objectName()));
+        QCOMPARE(b.size(), start);
+    }
+    QVERIFY(b.CBarAll->height() >= b.CBarAll->sizeHint().height());
+
+    b.saveDataCfg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(b.saveDataCfg));
+    for (QWidget *w : b.saveDataCfg->findChildren<QWidget *>())
+        if (w->isVisible() && (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w)))
+            QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
+    b.saveDataCfg->hide();
 }
 
 QTEST_MAIN(TestBodyForm)

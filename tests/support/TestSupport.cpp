@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/ParamStore.h"
+#include "app/Startup.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QVector>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QtTest>
 
 void initTestGlobals()
 {
@@ -19,6 +21,39 @@ void initTestGlobals()
     QStandardPaths::setTestModeEnabled(true);
     initGlobals();
     initSorbentineResources();
+}
+
+DesktopFont::DesktopFont()
+    : saved(QApplication::font())
+{
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+}
+
+DesktopFont::~DesktopFont()
+{
+    QApplication::setFont(saved);
+}
+
+void addLanguageRows()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::newRow("English") << false;
+    QTest::newRow("Japanese") << true;
+}
+
+Language::Language(bool japanese)
+    : wanted(japanese)
+{
+    if (japanese)
+        loaded = installTranslation(translator);
+}
+
+void Language::leave()
+{
+    if (loaded)
+        QCoreApplication::removeTranslator(&translator);
+    loaded = false;
+    wanted = false;
 }
 
 void rejectModalDialogs()

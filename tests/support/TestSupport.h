@@ -2,6 +2,8 @@
 #define SORBENTINE_TESTSUPPORT_H
 
 #include <QByteArray>
+#include <QFont>
+#include <QTranslator>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -14,6 +16,42 @@ void initTestGlobals();
 
 // Rejects every modal dialog that stays open, polling every 50 ms, for the life of the process.
 void rejectModalDialogs();
+
+// While it lives, the application font is the one a Linux desktop session gives ("Sans Serif",
+// 9 pt), so that sizes measured here are those on screen: the offscreen platform's own font is
+// 12 pt, a third larger. Widgets built while it lives take it.
+class DesktopFont
+{
+public:
+    DesktopFont();
+    ~DesktopFont();
+    DesktopFont(const DesktopFont &) = delete;
+    DesktopFont &operator=(const DesktopFont &) = delete;
+
+private:
+    QFont saved;
+};
+
+// The rows "English" and "Japanese" of a bool column "japanese", for checks in both languages.
+void addLanguageRows();
+
+// Installs the program's Japanese catalogue when `japanese` (ok() tells whether it loaded),
+// until leave() or the end of its life: widgets built meanwhile speak Japanese.
+class Language
+{
+public:
+    explicit Language(bool japanese);
+    ~Language() { leave(); }
+    Language(const Language &) = delete;
+    Language &operator=(const Language &) = delete;
+    bool ok() const { return loaded || !wanted; }
+    void leave();
+
+private:
+    QTranslator translator;
+    bool wanted = false;
+    bool loaded = false;
+};
 
 // Writes a small fixture file; false when it cannot be written.
 bool writeTestFile(const QString &path, const QByteArray &bytes);

@@ -66,6 +66,41 @@ private slots:
         QVERIFY(ink.height() > 2 * ink.width());
     }
 
+    // Japanese captions stand upright, one character under the other, all of them inside the
+    // widget: "一" (one stroke) lies flat when upright and stands when turned.
+    void uprightCaptions_data()
+    {
+        QTest::addColumn<bool>("button");
+        QTest::newRow("button") << true;
+        QTest::newRow("label") << false;
+    }
+
+    void uprightCaptions()
+    {
+        QFETCH(bool, button);
+        const QString caption = QStringLiteral("一括適用");
+        VPushButton b;
+        b.setText(caption);
+        VLabel l(caption);
+        QWidget *w = button ? static_cast<QWidget *>(&b) : &l;
+        const QSize ordinary = button ? QPushButton(caption).sizeHint() : QLabel(caption).sizeHint();
+        const QFontMetrics fm(w->font());
+        QCOMPARE(w->sizeHint().width(), ordinary.height());
+        QVERIFY(w->sizeHint().height() >= 4 * fm.height());
+        QVERIFY(w->minimumSizeHint().height() >= 4 * fm.height());
+        // At the form's width of the colour bar's button.
+        w->resize(18, w->sizeHint().height());
+        QImage img(w->size(), QImage::Format_RGB32);
+        img.fill(Qt::red);
+        w->render(&img, QPoint(), QRegion(), QWidget::RenderFlags());
+        const QRect ink = inkBox(img, Qt::black);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(ink.top() > 0 && ink.bottom() < img.height() - 1, "a character is cut off");
+        QVERIFY(ink.height() > 3 * ink.width());
+        const QRect first = inkBox(img.copy(0, ink.top(), img.width(), fm.height() / 3), Qt::black);
+        QVERIFY2(first.width() > 2 * first.height(), "the first character is turned");
+    }
+
     void emptyLabelPaintsNothing()
     {
         VLabel l(nullptr);
