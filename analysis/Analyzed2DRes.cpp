@@ -1,13 +1,11 @@
 #include "analysis/Analyzed2DRes.h"
 
 #include "app/SafeWrite.h"
-
 #include "widgets/ColorBar.h"
 #include "widgets/ColorMapping.h"
 #include "widgets/ColorTables.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QTextStream>
 
 #include <cmath>
