@@ -1,11 +1,11 @@
 #include "analysis/Analyzed2DRes.h"
 
+#include "app/SafeWrite.h"
 #include "widgets/ColorBar.h"
 #include "widgets/ColorMapping.h"
 #include "widgets/ColorTables.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QTextStream>
 
 #include <cmath>
@@ -391,16 +391,26 @@ void Analyzed2DRes::copyFrom(const Analyzed2DRes *src)
     image = newQImage(imageFormat, pixels, w, h);
 }
 
-void Analyzed2DRes::saveAsText(const QFileInfo &fi, bool comma, bool xyz)
+bool Analyzed2DRes::saveAsText(const QFileInfo &fi, bool comma, bool xyz)
 {
-    QFile f(fi.filePath());
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+    SafeWrite f(fi.filePath());
+    if (!f.open(QIODevice::Text)) {
         qDebug().noquote() << "Can't open" << fi.filePath();
-        return;
+        return false;
     }
-    if (!data)
-        return;
-    QTextStream out(&f);
+    // A map without data leaves an empty file.
+    if (data)
+        writeText(f.device(), comma, xyz);
+    if (!f.commit()) {
+        reportWriteFailure(fi.filePath(), f.errorString());
+        return false;
+    }
+    return true;
+}
+
+void Analyzed2DRes::writeText(QIODevice &device, bool comma, bool xyz)
+{
+    QTextStream out(&device);
     const QString sep = comma ? QStringLiteral(",") : QStringLiteral(" ");
     const QString line = comma ? QStringLiteral("%1,%2,%3\n") : QStringLiteral("%1 %2 %3\n");
     cond.begin();
@@ -421,8 +431,8 @@ void Analyzed2DRes::saveAsText(const QFileInfo &fi, bool comma, bool xyz)
         out << "\n";
 }
 
-void Analyzed2DRes::saveAsText(const QFileInfo &fi, bool asAnalyzed, bool comma, bool xyz)
+bool Analyzed2DRes::saveAsText(const QFileInfo &fi, bool asAnalyzed, bool comma, bool xyz)
 {
     Q_UNUSED(asAnalyzed);
-    saveAsText(fi, comma, xyz);
+    return saveAsText(fi, comma, xyz);
 }

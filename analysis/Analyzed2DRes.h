@@ -51,10 +51,12 @@ public:
     void resetToRegion(const AnalyzeCond &ac);
     void updateColorBar();
     void copyFrom(const Analyzed2DRes *src);
-    void saveAsText(const QFileInfo &fi, bool comma, bool xyz);
+    // Writes the text export whole or not at all; false (reported naming the file) when the
+    // file cannot be written, the old file then being as it was.
+    bool saveAsText(const QFileInfo &fi, bool comma, bool xyz);
     // The call as the main window's export makes it: asAnalyzed, a choice of its save dialog
     // that matters to the 16-bit export, leaves the text the same.
-    void saveAsText(const QFileInfo &fi, bool asAnalyzed, bool comma, bool xyz);
+    bool saveAsText(const QFileInfo &fi, bool asAnalyzed, bool comma, bool xyz);
 
 public slots:
     void clear();
@@ -74,6 +76,7 @@ public slots:
     void setScale(double min, double max);
 
 private:
+    void writeText(QIODevice &device, bool comma, bool xyz);
     void freeArrays();
     bool inside(int x, int y) const { return x >= 0 && x < cond.W && y >= 0 && y < cond.H; }
     double dataAt(int x, int y) const;

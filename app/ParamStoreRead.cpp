@@ -41,6 +41,12 @@ void ParamStore::add(const QString &key, const QString &value, const QString &re
 void ParamStore::readConfigFile(const QString &fileName)
 {
     qDebug() << "Reading Cfg: " << fileName;
+    // A name with a NUL byte opens the file named by its part before the NUL, yet each such
+    // name has a canonical path of its own: the cycle check would not know the file again.
+    if (fileName.contains(QChar(0))) {
+        qDebug() << "Can't open config file : " << fileName;
+        return;
+    }
     // An INCLUDE chain that comes back to a file still being read would never end.
     const QString canonical = QFileInfo(fileName).canonicalFilePath();
     if (!canonical.isEmpty() && openFiles.contains(canonical)) {

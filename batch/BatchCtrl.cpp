@@ -1,6 +1,7 @@
 #include "batch/BatchCtrl.h"
 
 #include "app/Globals.h"
+#include "app/SafeWrite.h"
 #include "batch/BatchDispatcher.h"
 #include "widgets/FileDialogs.h"
 
@@ -89,11 +90,12 @@ void BatchCtrl::clearLog()
 
 void BatchCtrl::save(QString fname)
 {
-    QFile f(fname);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
-        return;
-    QTextStream out(&f);
-    out << BatchCmds->toPlainText();
+    // A script that cannot be written is reported; an old file of that name stays as it was.
+    writeFileSafely(fname, QIODevice::Text, [this](QIODevice &device, QString *) {
+        QTextStream out(&device);
+        out << BatchCmds->toPlainText();
+        return true;
+    });
 }
 
 void BatchCtrl::load(QString fname)

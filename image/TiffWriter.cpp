@@ -1,20 +1,21 @@
 #include "image/TiffWriter.h"
 
 #include "app/Log.h"
+#include "app/SafeWrite.h"
 
 #include <tiffio.h>
 
+#include <unistd.h>
 #include <vector>
 
 TiffWriter::TiffWriter() = default;
 
 TiffWriter::~TiffWriter() = default;
 
-bool TiffWriter::write(QString file, unsigned w, int h, const short *data)
+namespace {
+// Writes the image to an open TIFF handle; false when a tag, a strip or the directory fails.
+bool writeImage(TIFF *tif, unsigned w, int h, const short *data)
 {
-    TIFF *tif = TIFFOpen(nativeFileName(file).constData(), "w");
-    if (!tif)
-        return false;
     // RowsPerStrip is the width, so an image no taller than it is wide is a single strip.
     const bool tagsSet = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w))
         && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h))
@@ -23,30 +24,47 @@ bool TiffWriter::write(QString file, unsigned w, int h, const short *data)
         && TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(w)) && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1)
         && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16) && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
         && TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    if (!tagsSet) {
-        TIFFClose(tif);
+    if (!tagsSet)
         return false;
-    }
     uint32_t perStrip = 0;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
-    if (perStrip == 0) { // the strip loop below would never end
-        TIFFClose(tif);
+    if (perStrip == 0) // the strip loop below would never end
         return false;
-    }
     const char *at = reinterpret_cast<const char *>(data);
     for (qint64 k = 0; k * perStrip < h; ++k) {
         const uint32_t rows = uint32_t(qMin<qint64>(perStrip, h - k * perStrip));
         const tmsize_t size = TIFFVStripSize(tif, rows);
-        if (TIFFWriteEncodedStrip(tif, uint32_t(k), const_cast<char *>(at), size) < 0) {
-            TIFFClose(tif);
+        if (TIFFWriteEncodedStrip(tif, uint32_t(k), const_cast<char *>(at), size) < 0)
             return false;
-        }
         at += size;
     }
     // The directory is written on flush; a full disk shows up here, not in TIFFClose.
-    const bool flushed = TIFFFlush(tif) == 1;
+    return TIFFFlush(tif) == 1;
+}
+} // namespace
+
+bool TiffWriter::write(QString file, unsigned w, int h, const short *data)
+{
+    // libtiff writes into the temporary file of a SafeWrite through a descriptor of its own,
+    // which TIFFClose closes; the old file is replaced only when the image is complete.
+    SafeWrite out(file);
+    if (!out.open())
+        return false;
+    const int fd = dup(out.device().handle());
+    if (fd < 0)
+        return false;
+    TIFF *tif = TIFFFdOpen(fd, nativeFileName(file).constData(), "w");
+    if (!tif) {
+        close(fd);
+        return false;
+    }
+    const bool written = writeImage(tif, w, h, data);
     TIFFClose(tif);
-    return flushed;
+    if (!written) {
+        out.cancel();
+        return false;
+    }
+    return out.commit();
 }
 
 bool TiffWriter::write(QString file, unsigned w, int h, const quint16 *data)

@@ -4,6 +4,7 @@
 
 #include "analysis/LCFReference.h"
 #include "app/Log.h"
+#include "app/SafeWrite.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/SaveDataCfg.h"
 #include "widgets/ColorBar.h"
@@ -41,7 +42,7 @@ bool writeConstImage(const QString &file, int w, int h, quint16 value)
     TiffWriter writer;
     if (writer.write(file, unsigned(w), h, samples.data()))
         return true;
-    qDebug().noquote() << "Can't write" << file;
+    reportWriteFailure(file);
     return false;
 }
 } // namespace
@@ -61,11 +62,7 @@ bool Body::savePicture(const QImage &picture, const QString &file)
         qDebug().noquote() << "No picture to write to" << file;
         return false;
     }
-    if (!picture.save(file)) {
-        qDebug().noquote() << "Can't write" << file;
-        return false;
-    }
-    return true;
+    return saveImageSafely(picture, file);
 }
 
 void Body::saveImage(QString fname)
@@ -134,7 +131,7 @@ void Body::saveDataAsTiff(QString fname, int ext)
     TiffWriter writer;
     // A grid of no blocks (a region narrower than half a block) has nothing to write.
     if (w <= 0 || h <= 0 || !writer.write(file, unsigned(w), h, values))
-        qDebug().noquote() << "Can't write" << file;
+        reportWriteFailure(file);
     delete[] values;
 }
 

@@ -3,6 +3,7 @@
 #include "mainwindow/Body.h"
 
 #include "app/Log.h"
+#include "app/SafeWrite.h"
 #include "app/TextUtils.h"
 #include "mainwindow/CalibCtrl.h"
 #include "spectrum/Constants.h"
@@ -71,8 +72,9 @@ void Body::saveEMap(QString fname)
 void Body::saveEMap(QString fname, Analyzed2DRes &map)
 {
     const QString path = withDefaultSuffix(fname, QStringLiteral("emp"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+    // Written whole or not at all: an old map survives a write that fails part way.
+    SafeWrite f(path);
+    if (!f.open(QIODevice::Text)) {
         qDebug() << "Can not open" << fname;
         return;
     }
@@ -80,7 +82,7 @@ void Body::saveEMap(QString fname, Analyzed2DRes &map)
     const double d = calibCtrl->crystalSpacing();
     const AnalyzeCond &c = calibCond;
 
-    QTextStream out(&f);
+    QTextStream out(&f.device());
     out << magic << "\n";
     out << key("Record Date") << QDateTime::currentDateTime().toString(QStringLiteral("yy/MM/dd hh:mm:ss.zzz")) << "\n";
     out << key("Std Edge Energy [eV]") << Estd << "\n";
@@ -111,8 +113,11 @@ void Body::saveEMap(QString fname, Analyzed2DRes &map)
         out << "\n";
     }
     out.flush();
+    if (!f.commit()) {
+        reportWriteFailure(path, f.errorString());
+        return;
+    }
     logWithTime(QStringLiteral("EMap Write End   : "));
-    f.close();
 }
 
 EMPHeader Body::loadMapHeader(QTextStream &in)

@@ -105,7 +105,7 @@ public:
 #if SORBENTINE_BUILD == 0
     bool save(const QString &file, bool subtractECorr) const; // false when the file cannot be written
 #else
-    void save(const QString &file, bool subtractECorr) const; // silent when the file cannot be written
+    void save(const QString &file, bool subtractECorr) const; // no result; a failure is reported
 #endif
 
 private:

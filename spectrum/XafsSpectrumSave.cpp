@@ -1,26 +1,17 @@
-// The spectrum writer, which reports a file it cannot write.
+// The spectrum writer, which reports a file it cannot write and then leaves the old file as it
+// was.
 
 #include "spectrum/XafsSpectrum.h"
 
-#include <QDebug>
-#include <QFile>
+#include "app/SafeWrite.h"
+
 #include <QTextStream>
 
 bool XafsSpectrum::save(const QString &file, bool subtractECorr) const
 {
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        qDebug() << "Can't open : " << file;
-        return false;
-    }
-    QTextStream out(&f);
-    writeText(out, subtractECorr);
-    out.flush();
-    const bool ok = out.status() == QTextStream::Ok && f.error() == QFileDevice::NoError;
-    f.close();
-    if (!ok || f.error() != QFileDevice::NoError) {
-        qDebug() << "Error on writing file : " << file;
-        return false;
-    }
-    return true;
+    return writeFileSafely(file, QIODevice::Text, [&](QIODevice &device, QString *) {
+        QTextStream out(&device);
+        writeText(out, subtractECorr);
+        return true;
+    });
 }

@@ -9,6 +9,7 @@
 
 #include "C/tst_xafsspectrum_support.h"
 #include "spectrum/XafsSpectrum.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -687,26 +688,30 @@ void TestXafsSpectrumC::save()
     QCOMPARE(f.readAll(), header + body);
 }
 
-namespace {
-int messages = 0;
-void countMessages(QtMsgType, const QMessageLogContext &, const QString &)
-{
-    ++messages;
-}
-} // namespace
-
 void TestXafsSpectrumC::saveUnwritable()
 {
     XafsSpectrum x;
-    x.append(10, 3);
+    for (int i = 0; i < 20; ++i)
+        x.append(8000 + i, 1 + 0.01 * i);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("missing/s.dat"));
-    messages = 0;
-    const QtMessageHandler old = qInstallMessageHandler(countMessages);
-    x.save(file, true);
-    qInstallMessageHandler(old);
-    QCOMPARE(messages, 0);
+    {
+        CapturedMessages messages;
+        x.save(file, true);
+        QCOMPARE(messages.startingWith(QStringLiteral("Can't write ") + file).size(), 1);
+    }
     QVERIFY(!QFile::exists(file));
+
+    // A write that fails part way keeps the old file.
+    const QString old = dir.filePath(QStringLiteral("s-std.dat"));
+    QVERIFY(writeTestFile(old, "GOOD"));
+    CapturedMessages messages;
+    {
+        FileSizeLimit limit(16);
+        x.save(old, false);
+    }
+    QCOMPARE(readTestFile(old), QByteArray("GOOD"));
+    QCOMPARE(messages.startingWith(QStringLiteral("Can't write ") + old + QStringLiteral(": ")).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestXafsSpectrumC)

@@ -132,6 +132,20 @@ private slots:
         s.readConfigFile("a.cfg");
         QCOMPARE(s.keys, QStringList({"A", "B", "B2", "A2"}));
     }
+
+    // A name with a NUL byte would open the file named by its part before the NUL while having
+    // no canonical path for the cycle check: a file that includes itself so would be read again
+    // until no file could be opened any more. Such a name opens nothing.
+    void includeNameWithNulOpensNothing()
+    {
+        writeFile("self.cfg", QByteArray("S 1\nINCLUDE self.cfg") + '\0' + QByteArray("x\n"));
+        ParamStore s;
+        QTest::ignoreMessage(QtDebugMsg, "Reading Cfg:  \"self.cfg\"");
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Reading Cfg:  \"self\\.cfg\\\\u0000x\"$"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Can't open config file :  \"self\\.cfg\\\\u0000x\"$"));
+        s.readConfigFile("self.cfg");
+        QCOMPARE(s.histKeys, QStringList({"S"}));
+    }
 };
 
 QTEST_MAIN(TestParamStore)

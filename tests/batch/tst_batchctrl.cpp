@@ -103,7 +103,27 @@ private slots:
 
         other.setBatchFile(tmp.filePath(QStringLiteral("missing.bat"))); // keeps the text
         QCOMPARE(other.BatchCmds->toPlainText(), QStringLiteral("load_I1_files NEW \"a b.tif\"\nquit\n"));
-        other.save(tmp.filePath(QStringLiteral("no/such/dir/x.bat"))); // silently nothing
+        const QString nowhere = tmp.filePath(QStringLiteral("no/such/dir/x.bat"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Can't write ") + QRegularExpression::escape(nowhere)));
+        other.save(nowhere);
+        QVERIFY(!QFile::exists(nowhere));
+    }
+
+    // A save that fails part way (no room beyond 8 bytes) keeps the old script and names it.
+    void failedSaveKeepsOldScript()
+    {
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("script.bat"));
+        QVERIFY(writeTestFile(path, "GOOD"));
+        BatchCtrl w;
+        w.BatchCmds->setPlainText(QStringLiteral("zoom_in\nzoom_out\nquit"));
+        CapturedMessages messages;
+        {
+            FileSizeLimit limit(8);
+            w.save(path);
+        }
+        QCOMPARE(readTestFile(path), QByteArray("GOOD"));
+        QCOMPARE(messages.startingWith(QStringLiteral("Can't write ") + path + QStringLiteral(": ")).size(), 1);
     }
 
     void logInsertsAtCursorThenAppends()

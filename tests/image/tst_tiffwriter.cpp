@@ -6,6 +6,8 @@
 #include "image/TiffWriter.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -60,6 +62,8 @@ private slots:
     void flatAndDark();
     void emptyImages();
     void failures();
+    void failedWriteKeepsOldFile_data();
+    void failedWriteKeepsOldFile();
 
 private:
     QTemporaryDir dir;
@@ -179,9 +183,43 @@ void TestTiffWriter::failures()
     QVERIFY(!TiffWriter().write(dir.filePath(QStringLiteral("no/such/dir/x.tif")), 64, 64, data.data()));
     if (!QFile::exists(QStringLiteral("/dev/full")))
         QSKIP("needs /dev/full to make writes fail");
-    // Strips that cannot be written, and a directory that cannot be flushed.
+    // Strips that cannot be written, and a directory that cannot be flushed; the device is
+    // written in place, not replaced by a file.
     QVERIFY(!TiffWriter().write(QStringLiteral("/dev/full"), 64, 64, data.data()));
     QVERIFY(!TiffWriter().write(QStringLiteral("/dev/full"), 4, 0, data.data()));
+    QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
+}
+
+// A write that fails part way (no room beyond the given size) leaves the old file whole and no
+// temporary file; with room the same write replaces it.
+void TestTiffWriter::failedWriteKeepsOldFile_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("in the header") << 4;
+    QTest::newRow("in the strips") << 2000;
+    QTest::newRow("in the directory") << 8 + 64 * 64 * 2 + 10;
+}
+
+void TestTiffWriter::failedWriteKeepsOldFile()
+{
+    QFETCH(int, limit);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("old.tif"));
+    QVERIFY(writeTestFile(file, "GOOD"));
+    const std::vector<quint16> data = ramp(64 * 64);
+    bool written;
+    {
+        FileSizeLimit sizeLimit(limit);
+        written = TiffWriter().write(file, 64, 64, data.data());
+    }
+    QVERIFY(!written);
+    QCOMPARE(readTestFile(file), QByteArray("GOOD"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.tif"});
+    QVERIFY(TiffWriter().write(file, 64, 64, data.data()));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.tif"});
+    TiffData back;
+    QVERIFY(back.load(file));
+    QCOMPARE(int(back.width), 64);
 }
 
 QTEST_MAIN(TestTiffWriter)

@@ -1,7 +1,7 @@
 // Image and map export of the main window: the 16-bit TIFF of the current result map (fixed
 // and own scale, as analysed and full size) read back with libtiff, the four text layouts byte
-// for byte, the file names, the reference-map pictures, flat and dark images, failed writes,
-// the save panel and its batch commands.
+// for byte, the file names, the reference-map pictures, flat and dark images, failed writes
+// (also part way, which leave the old files), the save panel and its batch commands.
 
 #include "BodyTestKit.h"
 
@@ -129,6 +129,8 @@ private slots:
     void allReferenceImages();
     void flatAndDark();
     void failedWritesAreNamed();
+    void fullDiskKeepsOldFiles_data();
+    void fullDiskKeepsOldFiles();
     void panelDefaultsAndSetters();
     void panelJapaneseAndGrab();
     void batchCommands_data();
@@ -401,13 +403,13 @@ void TestExport::failedWritesAreNamed()
     const QString tiff = dir.filePath(QStringLiteral("no/such/dir/m-0.tif"));
     const QString bar = dir.filePath(QStringLiteral("no/such/dir/m-0-cBar.tif"));
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can't write ") + tiff));
-    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can't write ") + bar));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Can't write ") + QRegularExpression::escape(bar) + QStringLiteral(": ")));
     body->saveData(missing);
     QVERIFY(!QFile::exists(tiff));
 
     // A suffix that names no picture format.
     const QString odd = dir.filePath(QStringLiteral("pic-cBar.nosuchformat"));
-    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can't write ") + odd));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can't write %1: Unsupported image format").arg(odd)));
     QTest::ignoreMessage(
         QtDebugMsg,
         qPrintable(QStringLiteral("No picture to write to ") + dir.filePath(QStringLiteral("pic.nosuchformat"))));
@@ -418,6 +420,59 @@ void TestExport::failedWritesAreNamed()
     const QString text = dir.filePath(QStringLiteral("no/such/dir/m-0.dat"));
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can't open ") + text));
     body->saveData(missing);
+}
+
+void TestExport::fullDiskKeepsOldFiles_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QStringList>("files"); // written by the export, in the row's folder
+    QTest::newRow("map as tiff") << "tiff" << QStringList{"m-0.tif", "m-0-cBar.tif"};
+    QTest::newRow("map as text") << "text" << QStringList{"m-0.dat"};
+    QTest::newRow("view picture") << "picture" << QStringList{"pic.png", "pic-cBar.png"};
+    QTest::newRow("flat and dark") << "flat" << QStringList{"flat.dat", "dark.dat"};
+}
+
+// Old exports survive the same exports failing part way (no room beyond 8 bytes a file), and
+// every failed file is named.
+void TestExport::fullDiskKeepsOldFiles()
+{
+    QFETCH(QString, what);
+    QFETCH(QStringList, files);
+    const QString folder = dir.filePath(QStringLiteral("full-") + what);
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString &f : files)
+        QVERIFY(writeTestFile(QDir(folder).filePath(f), "GOOD"));
+    fillMap(currentMap(), blocksRegion(), {1, 2, 3, 4, 5, 6});
+    if (what == "picture" || what == "flat") {
+        LoadWatch watch(body->i1Loader);
+        body->readI1Files(i1Files, true);
+        QVERIFY(watch.waitFor(1));
+    }
+    body->saveDataCfg->SaveAsTextData->setChecked(what == "text");
+    QVERIFY(QDir::setCurrent(folder));
+
+    CapturedMessages messages;
+    {
+        FileSizeLimit limit(8);
+        if (what == "tiff" || what == "text")
+            body->saveData(QDir(folder).filePath(QStringLiteral("m.") + (what == "tiff" ? "tif" : "dat")));
+        else if (what == "picture")
+            body->saveImage(QDir(folder).filePath(QStringLiteral("pic.png")));
+        else
+            body->saveFlatDark();
+    }
+    for (const QString &f : files) {
+        const QString path = QDir(folder).filePath(f);
+        QCOMPARE(readTestFile(path), QByteArray("GOOD"));
+        // flat.dat and dark.dat are named as the export names them, relative.
+        const QString named = what == "flat" ? f : path;
+        QVERIFY2(!messages.startingWith(QStringLiteral("Can't write ") + named).isEmpty(), qPrintable(f));
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), [&] {
+        QStringList sorted = files;
+        sorted.sort();
+        return sorted;
+    }());
 }
 
 void TestExport::panelDefaultsAndSetters()

@@ -90,6 +90,7 @@ private slots:
     void analyzerMaps();
     void malformed_data();
     void malformed();
+    void fullDiskKeepsOldMap();
 
 private:
     void loadImages(Body &b);
@@ -343,6 +344,36 @@ void TestShiftMapFiles::analyzerMaps()
     QVERIFY(body->energyShiftMap.data == nullptr);
     QCOMPARE(body->calibCond.x1, W);
     QCOMPARE(body->calibCond.y1, H);
+}
+
+// A write that fails part way (no room beyond 64 bytes) leaves the old file, is named, and the
+// end of the write is not logged; with room the same write ends with its end logged.
+void TestShiftMapFiles::fullDiskKeepsOldMap()
+{
+    body->stdSpectrum.edge = 9000;
+    fillMap([](int x, int) { return 0.5 * x; });
+    const QString file = dir.filePath(QStringLiteral("full.emp"));
+    QVERIFY(writeTestFile(file, "GOOD"));
+    {
+        CapturedMessages messages;
+        {
+            FileSizeLimit limit(64);
+            body->saveEMap(file);
+        }
+        QCOMPARE(readTestFile(file), QByteArray("GOOD"));
+        QCOMPARE(messages.startingWith(QStringLiteral("Can't write ") + file + QStringLiteral(": ")).size(), 1);
+        QCOMPARE(messages.lines().filter(QStringLiteral("EMap Write Start : ")).size(), 1);
+        QVERIFY(messages.lines().filter(QStringLiteral("EMap Write End")).isEmpty());
+    }
+    CapturedMessages messages;
+    body->saveEMap(file);
+    QVERIFY(readTestFile(file).startsWith("###Sorbentine::SRBT\n"));
+    QCOMPARE(valueTokens(file).size(), W * H);
+    const QStringList lines = messages.lines();
+    QVERIFY(messages.startingWith(QStringLiteral("Can't write")).isEmpty());
+    QCOMPARE(lines.filter(QStringLiteral("EMap Write End   : ")).size(), 1);
+    QVERIFY(lines.indexOf(lines.filter(QStringLiteral("EMap Write Start : ")).value(0))
+            < lines.indexOf(lines.filter(QStringLiteral("EMap Write End   : ")).value(0)));
 }
 
 void TestShiftMapFiles::malformed_data()

@@ -386,10 +386,29 @@ private slots:
     {
         XafsSpectrum x;
         x.append(8000, 1);
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Can't open")));
-        QVERIFY(!x.save(tmp.filePath(QStringLiteral("no/such/dir/out.dat")), false));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Can't open")));
+        const QString nowhere = tmp.filePath(QStringLiteral("no/such/dir/out.dat"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Can't write ") + QRegularExpression::escape(nowhere) + ": "));
+        QVERIFY(!x.save(nowhere, false));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Can't write ") + QRegularExpression::escape(tmp.path()) + ": "));
         QVERIFY(!x.save(tmp.path(), false)); // a directory
+        QVERIFY(QFileInfo(tmp.path()).isDir());
+
+        // A write that fails part way (no room beyond 16 bytes) keeps the old file.
+        for (int k = 1; k < 20; ++k)
+            x.append(8000 + k, 1 + 0.01 * k);
+        const QString old = tmp.filePath(QStringLiteral("old-std.dat"));
+        QVERIFY(writeTestFile(old, "GOOD"));
+        CapturedMessages messages;
+        bool saved;
+        {
+            FileSizeLimit limit(16);
+            saved = x.save(old, false);
+        }
+        QVERIFY(!saved);
+        QCOMPARE(readTestFile(old), QByteArray("GOOD"));
+        QCOMPARE(messages.startingWith(QStringLiteral("Can't write ") + old + QStringLiteral(": ")).size(), 1);
+        QVERIFY(x.save(old, false));
+        QVERIFY(readTestFile(old).startsWith("###Sorbentine::XafsSpectrum\n"));
     }
 
     // A written file reads back as a plain file of (x, double-normalised value).

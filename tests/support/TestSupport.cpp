@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
+
 void initTestGlobals()
 {
     static bool done = false;
@@ -83,4 +85,63 @@ void parseTestArgs(ParamStore &store, const QList<QByteArray> &args)
     for (QByteArray &a : copy)
         argv << a.data();
     store.parseArgs(argv.size(), argv.data());
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    getrlimit(RLIMIT_FSIZE, &saved);
+    savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = rlim_t(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+}
+
+namespace {
+QStringList captured;
+QtMessageHandler previousHandler = nullptr;
+
+void capture(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    captured << message;
+}
+} // namespace
+
+CapturedMessages::CapturedMessages()
+{
+    captured.clear();
+    previousHandler = qInstallMessageHandler(capture);
+}
+
+CapturedMessages::~CapturedMessages()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+QStringList CapturedMessages::lines() const
+{
+    return captured;
+}
+
+QStringList CapturedMessages::startingWith(const QString &text) const
+{
+    QStringList out;
+    for (const QString &line : captured) {
+        if (line.startsWith(text))
+            out << line;
+    }
+    return out;
+}
+
+QByteArray readTestFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
 }

@@ -6,7 +6,10 @@
 #include <QTranslator>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+
+#include <sys/resource.h>
 
 class ParamStore;
 
@@ -58,6 +61,39 @@ bool writeTestFile(const QString &path, const QByteArray &bytes);
 
 // Hands the arguments to ParamStore::parseArgs as a real argument vector.
 void parseTestArgs(ParamStore &store, const QList<QByteArray> &args);
+
+// While alive, no file of this process can grow past the given number of bytes: a write beyond
+// it fails part way (EFBIG), as on a full disk, whatever the file system and also for root.
+// The signal such a write raises is ignored meanwhile. Keep it around the write under test only.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit saved{};
+    void (*savedHandler)(int) = nullptr;
+};
+
+// While alive, collects every message of the Qt message handlers instead of printing it.
+class CapturedMessages
+{
+public:
+    CapturedMessages();
+    ~CapturedMessages();
+    CapturedMessages(const CapturedMessages &) = delete;
+    CapturedMessages &operator=(const CapturedMessages &) = delete;
+
+    QStringList lines() const;
+    // The messages that begin with the text.
+    QStringList startingWith(const QString &text) const;
+};
+
+// The bytes of a file; empty when it cannot be read.
+QByteArray readTestFile(const QString &path);
 
 // Relative closeness for floating point checks.
 inline bool nearlyEqual(double a, double b, double rel = 1e-9)

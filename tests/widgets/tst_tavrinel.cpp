@@ -171,6 +171,7 @@ private slots:
     void readOutsShowWholeNumbers();
     void saveFiles_data();
     void saveFiles();
+    void fullDiskKeepsOldFiles();
     void dialogGoesWithView();
 };
 
@@ -776,6 +777,26 @@ void TestTavrinel::saveFiles()
     QCOMPARE(dataLines(file(QStringLiteral("other1"))).value(0).split(QLatin1Char('\t')).value(0),
              QStringLiteral("7100"));
     QVERIFY(!QFile::exists(file(QStringLiteral("other2"))));
+}
+
+// Saves that fail part way (no room beyond 16 bytes a file) leave the old files and name them.
+void TestTavrinel::fullDiskKeepsOldFiles()
+{
+    QTemporaryDir dir;
+    const QStringList names{dir.filePath(QStringLiteral("run-T.dat")), dir.filePath(QStringLiteral("run-std.dat"))};
+    for (const QString &name : names)
+        QVERIFY(writeTestFile(name, "GOOD"));
+    Tavrinel v;
+    v.setXafsSpectrum(spectrum({8990, 9000, 9010}, {1, 2, 3}));
+    CapturedMessages messages;
+    {
+        FileSizeLimit limit(16);
+        v.saveData(dir.filePath(QStringLiteral("run.dat")));
+    }
+    for (const QString &name : names) {
+        QCOMPARE(readTestFile(name), QByteArray("GOOD"));
+        QCOMPARE(messages.startingWith(QStringLiteral("Can't write ") + name + QStringLiteral(": ")).size(), 1);
+    }
 }
 
 QTEST_MAIN(TestTavrinel)

@@ -1,17 +1,17 @@
-// The spectrum writer, silent when the file cannot be opened.
+// The spectrum writer, which gives no result; a file it cannot write is reported and the old
+// file left as it was.
 
 #include "spectrum/XafsSpectrum.h"
 
-#include <QFile>
+#include "app/SafeWrite.h"
+
 #include <QTextStream>
 
 void XafsSpectrum::save(const QString &file, bool subtractECorr) const
 {
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return;
-    QTextStream out(&f);
-    writeText(out, subtractECorr);
-    out.flush();
-    f.close();
+    writeFileSafely(file, QIODevice::Text, [&](QIODevice &device, QString *) {
+        QTextStream out(&device);
+        writeText(out, subtractECorr);
+        return true;
+    });
 }

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer) into
+# build-fuzz/ and runs each one for a while on a copy of its seeds; stops at the first finding,
+# which libFuzzer saves in the scratch folder it names. Needs clang (Debian: apt-get install clang).
+#   tools/fuzz.sh [seconds per target, default 30]
+# A finding is a crash, a sanitizer report, a leak, an input that takes over 30 s or one that
+# needs over 2 GB.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+root=$PWD
+build=$root/build-fuzz
+launcher=()
+if command -v ccache > /dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSORBENTINE_SANITIZE=ON -DSORBENTINE_BUILD_FUZZ=ON -DSORBENTINE_BUILD_TESTS=OFF \
+  -DSORBENTINE_BUILD_BENCH=OFF "${launcher[@]}"
+cmake --build "$build" -j"$(nproc)" \
+  --target fuzz_batch fuzz_config fuzz_shiftmap fuzz_spectrum fuzz_tiffdata
+
+scratch=$(mktemp -d)
+echo "fuzzing in $scratch"
+# target, seeds, longest input
+runs=(
+  "batch fuzz/corpus/batch 4096"
+  "config fuzz/corpus/config 4096"
+  "shiftmap fuzz/corpus/shiftmap 4096"
+  "spectrum fuzz/corpus/spectrum 4096"
+  "tiffdata tests/data/images 16384"
+)
+for run in "${runs[@]}"; do
+  read -r target seeds maxLen <<< "$run"
+  # libFuzzer adds what it finds to the first folder: a copy, never the seeds themselves.
+  cp -r "$seeds" "$scratch/$target"
+  log=$scratch/$target.log
+  if (cd "$scratch" && QT_QPA_PLATFORM=offscreen "$build/fuzz/fuzz_$target" -max_len="$maxLen" \
+    -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$scratch/$target" > "$log" 2>&1); then
+    grep -E '^(Done|stat::number_of_executed_units)' "$log" | sed "s/^/fuzz_$target: /"
+  else
+    tail -n 40 "$log"
+    echo "fuzz_$target: finding kept in $scratch"
+    exit 1
+  fi
+done
+rm -rf "$scratch"
