@@ -1,4 +1,5 @@
 #include "app/Globals.h"
+#include "app/Log.h"
 #include "app/ParamStore.h"
 #include "app/Startup.h"
 #include "batch/BatchCtrl.h"
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     paramStore.parseArgs(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
+    startLogFile(); // all debug output also goes to <data folder>/debug.log
     initSorbentineResources();
     QTranslator translator;
 

@@ -29,7 +29,7 @@ QString numberedName(const QString &fname, int ext, const QString &suffix)
 void saveColorBar(const QString &file)
 {
     if (!currentColorBar) {
-        qDebug().noquote() << "No colour scale to write to" << file;
+        logFailure().noquote() << "No colour scale to write to" << file;
         return;
     }
     Body::savePicture(currentColorBar->pixmap.toImage(), file);
@@ -41,7 +41,7 @@ bool writeConstImage(const QString &file, int w, int h, quint16 value)
     TiffWriter writer;
     if (writer.write(file, unsigned(w), h, samples.data()))
         return true;
-    qDebug().noquote() << "Can't write" << file;
+    logFailure().noquote() << "Can't write" << file;
     return false;
 }
 } // namespace
@@ -58,11 +58,11 @@ int Body::firstShownReference() const
 bool Body::savePicture(const QImage &picture, const QString &file)
 {
     if (picture.isNull()) {
-        qDebug().noquote() << "No picture to write to" << file;
+        logFailure().noquote() << "No picture to write to" << file;
         return false;
     }
     if (!picture.save(file)) {
-        qDebug().noquote() << "Can't write" << file;
+        logFailure().noquote() << "Can't write" << file;
         return false;
     }
     return true;
@@ -134,7 +134,7 @@ void Body::saveDataAsTiff(QString fname, int ext)
     TiffWriter writer;
     // A grid of no blocks (a region narrower than half a block) has nothing to write.
     if (w <= 0 || h <= 0 || !writer.write(file, unsigned(w), h, values))
-        qDebug().noquote() << "Can't write" << file;
+        logFailure().noquote() << "Can't write" << file;
     delete[] values;
 }
 
@@ -153,7 +153,7 @@ void Body::saveFlatDark()
 {
     // Before the first image the size is -1 x -1: there is no image to match.
     if (imgW <= 0 || imgH <= 0) {
-        qDebug().noquote() << "Save Flat Dark: no image loaded, flat.dat and dark.dat not written";
+        logFailure().noquote() << "Save Flat Dark: no image loaded, flat.dat and dark.dat not written";
         return;
     }
     writeConstImage(QStringLiteral("flat.dat"), imgW, imgH, 1);

@@ -1,6 +1,7 @@
 // The spectrum writer, which reports a file it cannot write.
 
 #include "spectrum/XafsSpectrum.h"
+#include "app/Log.h"
 
 #include <QDebug>
 #include <QFile>
@@ -10,7 +11,7 @@ bool XafsSpectrum::save(const QString &file, bool subtractECorr) const
 {
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        qDebug() << "Can't open : " << file;
+        logFailure() << "Can't open : " << file;
         return false;
     }
     QTextStream out(&f);
@@ -19,7 +20,7 @@ bool XafsSpectrum::save(const QString &file, bool subtractECorr) const
     const bool ok = out.status() == QTextStream::Ok && f.error() == QFileDevice::NoError;
     f.close();
     if (!ok || f.error() != QFileDevice::NoError) {
-        qDebug() << "Error on writing file : " << file;
+        logFailure() << "Error on writing file : " << file;
         return false;
     }
     return true;
