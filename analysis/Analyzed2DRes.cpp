@@ -1,5 +1,6 @@
 #include "analysis/Analyzed2DRes.h"
 
+#include "app/Log.h"
 #include "app/SafeWrite.h"
 #include "widgets/ColorBar.h"
 #include "widgets/ColorMapping.h"
@@ -112,7 +113,7 @@ void Analyzed2DRes::resetToRegion(const AnalyzeCond &ac)
         data = newValues(n);
         proc = newValues(n);
         if (!data || !proc) {
-            qDebug() << "Can't allocate map" << name << cond.W << "x" << cond.H;
+            logFailure() << "Can't allocate map" << name << cond.W << "x" << cond.H;
             freeArrays();
         }
     }
@@ -395,7 +396,7 @@ bool Analyzed2DRes::saveAsText(const QFileInfo &fi, bool comma, bool xyz)
 {
     SafeWrite f(fi.filePath());
     if (!f.open(QIODevice::Text)) {
-        qDebug().noquote() << "Can't open" << fi.filePath();
+        logFailure().noquote() << "Can't open" << fi.filePath();
         return false;
     }
     // A map without data leaves an empty file.

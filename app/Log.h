@@ -2,11 +2,89 @@
 #define SORBENTINE_LOG_H
 
 #include <QByteArray>
+#include <QDebug>
+#include <QObject>
 #include <QString>
+#include <QStringList>
 
 // One debug line: the message, then the local time as "yyMMdd hh:mm:ss.zzz".
 void logWithTime(const QString &message);
 
+// ---- Failures the user sees -------------------------------------------------------------
+// Every message written because something failed goes through logFailure: a file that cannot
+// be opened, read or written, a file refused or malformed, a run that cannot start.
+//
+//     logFailure() << "Can't open : " << file;              // quoting and spacing as qDebug()
+//     logFailure().noquote() << "Can not open" << file;
+//     logFailure(QStringLiteral("Save Flat Dark: no image loaded"));   // one ready line
+//
+// The line goes to the debug output exactly as qDebug() with the same items writes it (and
+// with all debug output to the log file, startLogFile), and to failureLog()'s failed() signal,
+// from any thread: the batch window shows it at once in its Progress Log, marked in red, and
+// comes up when it is hidden. Name the file in the line. A text that the caller already puts
+// into the Progress Log itself (the batch window's "Err: ..." line, BatchCtrl::showCmdErr)
+// goes to the log file only, with recordFailure.
+class FailureLine
+{
+public:
+    FailureLine();
+    ~FailureLine();
+    FailureLine(const FailureLine &) = delete;
+    FailureLine &operator=(const FailureLine &) = delete;
+
+    FailureLine &noquote()
+    {
+        dbg.noquote();
+        return *this;
+    }
+    template <typename T>
+    FailureLine &operator<<(const T &item)
+    {
+        dbg << item;
+        return *this;
+    }
+
+private:
+    QString text;
+    QDebug dbg;
+};
+
+FailureLine logFailure();
+void logFailure(const QString &line);
+void recordFailure(const QString &text);
+
+// Hands failure lines to whoever shows them (the batch window). Lines that arrive while nobody
+// listens, at start-up before the batch window exists, are kept (at most keptLines) for the
+// first listener to take.
+class FailureLog : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int keptLines = 200;
+    void post(const QString &line);
+    QStringList takeKept();
+
+signals:
+    void failed(const QString &line);
+
+private:
+    QStringList kept;
+};
+
+FailureLog *failureLog();
+
+// ---- The log file -----------------------------------------------------------------------
+// All debug output also goes to a file, each line after its local date and time. When the file
+// would pass maxBytes it becomes <file>.1 (replacing the one before) and a new file starts, so
+// the two together stay below twice that size. Returns false when the file cannot be written;
+// the debug output goes on as before either way.
+constexpr qint64 logFileMaxBytes = 4 * 1024 * 1024;
+QString defaultLogFilePath(); // <AppLocalDataLocation>/debug.log
+bool startLogFile(const QString &path = defaultLogFilePath(), qint64 maxBytes = logFileMaxBytes);
+void stopLogFile();
+
+// ---- File names -------------------------------------------------------------------------
 // Output file names derived from a name picked in a save dialog.
 QString withDefaultSuffix(const QString &path, const QString &suffix);
 QString withTag(const QString &path, const QString &tag);

@@ -1,6 +1,9 @@
 #include "app/ParamStore.h"
 
+#include "app/Log.h"
 #include "app/TextUtils.h"
+
+#include <QFileInfo>
 
 ParamStore paramStore;
 
@@ -66,4 +69,12 @@ QStringList ParamStore::valuesOf(const QString &key, const QStringList &keyList,
         result << second.at(i);
     }
     return result;
+}
+
+void ParamStore::reportUnopened(const QString &fileName, bool included)
+{
+    if (!included && fileName == QLatin1String("config.cfg") && !QFileInfo::exists(fileName))
+        qDebug() << "Can't open config file : " << fileName;
+    else
+        logFailure() << "Can't open config file : " << fileName;
 }

@@ -34,6 +34,9 @@ private:
     // The key, the value and the text after the key of one configuration line, its comment cut
     // off; false for a line with nothing left.
     static bool configLineItems(const QString &line, QString &key, QString &value, QString &rest);
+    // "Can't open config file : " with the name; a failure the user sees, except for a missing
+    // default "config.cfg" at the top, since the configuration is optional.
+    static void reportUnopened(const QString &fileName, bool included);
 
     QStringList openFiles; // files being read, to stop an INCLUDE cycle
 };

@@ -1,6 +1,7 @@
 // Filling the store: one parameter at a time, and the configuration file with its INCLUDE
 // lines; a later value of a key replaces an earlier one.
 #include "app/ParamStore.h"
+#include "app/Log.h"
 
 #include <QDebug>
 #include <QFile>
@@ -50,12 +51,12 @@ void ParamStore::readConfigFile(const QString &fileName)
     // An INCLUDE chain that comes back to a file still being read would never end.
     const QString canonical = QFileInfo(fileName).canonicalFilePath();
     if (!canonical.isEmpty() && openFiles.contains(canonical)) {
-        qDebug() << "INCLUDE cycle, file is already being read : " << fileName;
+        logFailure() << "INCLUDE cycle, file is already being read : " << fileName;
         return;
     }
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "Can't open config file : " << fileName;
+        reportUnopened(fileName, !openFiles.isEmpty());
         return;
     }
     openFiles << canonical;

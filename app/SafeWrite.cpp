@@ -1,5 +1,7 @@
 #include "app/SafeWrite.h"
 
+#include "app/Log.h"
+
 #include <QByteArray>
 #include <QDebug>
 #include <QFileInfo>
@@ -92,9 +94,9 @@ void SafeWrite::cancel()
 void reportWriteFailure(const QString &file, const QString &reason)
 {
     if (reason.isEmpty())
-        qDebug().noquote() << "Can't write" << file;
+        logFailure().noquote() << "Can't write" << file;
     else
-        qDebug().noquote() << QStringLiteral("Can't write %1: %2").arg(file, reason);
+        logFailure().noquote() << QStringLiteral("Can't write %1: %2").arg(file, reason);
 }
 
 bool writeFileSafely(const QString &file, QIODevice::OpenMode mode,

@@ -1,4 +1,5 @@
 #include "app/TextUtils.h"
+#include "app/Log.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -84,7 +85,7 @@ QString takeItem(const QString &line, QString &item)
             item = line.mid(a + 1, e - a - 1);
             return line.mid(e + 1);
         }
-        qDebug().noquote() << QStringLiteral("In a line [%1] item is started from quote but not ended by quote").arg(line);
+        logFailure().noquote() << QStringLiteral("In a line [%1] item is started from quote but not ended by quote").arg(line);
         item = line.mid(a + 1);
         return QString();
     }
@@ -97,7 +98,7 @@ QString takeItem(const QString &line, QString &item)
         item = line.mid(a);
     }
     if (item.endsWith(dquote))
-        qDebug().noquote() << QStringLiteral("In a line [%1] item is started from not quote but ended by quote").arg(line);
+        logFailure().noquote() << QStringLiteral("In a line [%1] item is started from not quote but ended by quote").arg(line);
     return rest;
 }
 

@@ -1,4 +1,5 @@
 #include "app/Globals.h"
+#include "app/Log.h"
 #include "app/ParamStore.h"
 #include "app/Startup.h"
 #include "batch/BatchCtrl.h"
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     // QApplication takes the C library's locale from the environment; numbers in files and
     // logs are written and read with a decimal point whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
+    startLogFile(); // all debug output also goes to <data folder>/debug.log
     initSorbentineResources();
     QTranslator translator;
 

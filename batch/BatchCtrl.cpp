@@ -2,11 +2,13 @@
 
 #include "app/Globals.h"
 #include "app/SafeWrite.h"
+#include "app/Log.h"
 #include "batch/BatchDispatcher.h"
 #include "widgets/FileDialogs.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTabBar>
 #include <QTextCursor>
 #include <QTextStream>
 
@@ -38,6 +40,17 @@ BatchCtrl::BatchCtrl(QWidget *parent)
     connect(Load, &QPushButton::clicked, loadDialog, &QFileDialog::show);
     connect(loadDialog, &QFileDialog::fileSelected, this, &BatchCtrl::load);
     connect(Exec, &QPushButton::clicked, this, &BatchCtrl::execCmdsSlot);
+
+    // The oldest lines go first; failures stay in the log file as well.
+    BatchLogs->setMaximumBlockCount(logBlocks);
+    connect(tabWidget, &QTabWidget::currentChanged, this, [this](int index) {
+        if (tabWidget->widget(index) == tab_2)
+            tabWidget->tabBar()->setTabTextColor(index, QColor());
+    });
+    // Loaders and the batch thread report from their threads: queued to this one.
+    connect(failureLog(), &FailureLog::failed, this, &BatchCtrl::showFailure);
+    for (const QString &line : failureLog()->takeKept())
+        showFailure(line);
 
     // Each dialog's file model reads folders in a thread of its own, which must be stopped
     // before the process ends or it may crash during exit; the program never deletes this
@@ -116,11 +129,57 @@ void BatchCtrl::setBatchFile(QString fname)
 
 void BatchCtrl::Log(QString LogMsg)
 {
-    BatchLogs->insertPlainText(LogMsg);
-    BatchLogs->moveCursor(QTextCursor::End);
+    insertLog(LogMsg, false);
 }
 
 void BatchCtrl::showCmdErr(CmdLine cmd)
 {
-    Log(QStringLiteral("Err: %1\n").arg(cmd.text));
+    const QString text = QStringLiteral("Err: %1\n").arg(cmd.text);
+    recordFailure(text);
+    insertLog(text, true);
+    drawAttention();
+}
+
+void BatchCtrl::showFailure(const QString &line)
+{
+    QString text = line;
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    if (!BatchLogs->textCursor().atBlockStart())
+        text.prepend(QLatin1Char('\n'));
+    insertLog(text + QLatin1Char('\n'), true);
+    drawAttention();
+}
+
+// Inserted at the log's cursor, which then moves to the end; every text gets its own format,
+// so ordinary lines after a failure are not red.
+void BatchCtrl::insertLog(const QString &text, bool failure)
+{
+    QTextCharFormat format;
+    if (failure)
+        format.setForeground(QColor(Qt::red));
+    QTextCursor c = BatchLogs->textCursor();
+    c.insertText(text, format);
+    BatchLogs->setTextCursor(c);
+    BatchLogs->moveCursor(QTextCursor::End);
+}
+
+void BatchCtrl::drawAttention()
+{
+    if (tabWidget->currentWidget() != tab_2)
+        tabWidget->tabBar()->setTabTextColor(tabWidget->indexOf(tab_2), QColor(Qt::red));
+    if (isVisible())
+        return;
+    // Shown once the event loop runs: at start-up after the main window, and without taking
+    // the focus from the window the user works in.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isVisible())
+                return;
+            tabWidget->setCurrentWidget(tab_2);
+            setAttribute(Qt::WA_ShowWithoutActivating);
+            show();
+        },
+        Qt::QueuedConnection);
 }

@@ -11,6 +11,10 @@
 class BatchDispatcher;
 
 // The batch script window: script editor, progress log, load/save/run buttons.
+// The Progress Log keeps the last logBlocks lines. Failure lines (logFailure in app/Log.h, and
+// the "Err: " lines of unknown words) are shown in red; one that arrives while the window is
+// hidden brings the window up on the Progress Log, and while another page is shown the
+// Progress Log's tab turns red until it is looked at.
 class BatchCtrl : public QMainWindow, public Ui_BatchCtrl
 {
     Q_OBJECT
@@ -21,6 +25,8 @@ public:
 
     // Links the window to the interpreter in the batch thread; called once.
     void connectDispatcher(BatchDispatcher *d);
+
+    static constexpr int logBlocks = 10000;
 
     BatchDispatcher *dispatcher = nullptr;
     QStringList lines;
@@ -40,9 +46,13 @@ public slots:
     void setBatchFile(QString fname);
     void execBatchSlot();
     void showCmdErr(CmdLine cmd);
+    // A failure line (without its line end): on a line of its own in the log, in red.
+    void showFailure(const QString &line);
 
 private:
     void deleteDialogs();
+    void insertLog(const QString &text, bool failure);
+    void drawAttention();
 };
 
 #endif

@@ -1,4 +1,5 @@
 #include "image/EOFSetup.h"
+#include "app/Log.h"
 
 #include "app/Globals.h"
 #include "spectrum/Constants.h"
@@ -204,7 +205,7 @@ void EOFSetup::refFileSelected(const QString &fname)
 {
     QFile f(fname);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "Can't open ref file" << fname;
+        logFailure() << "Can't open ref file" << fname;
         return;
     }
     RefFilePath->setText(fname);
@@ -239,7 +240,7 @@ void EOFSetup::readRefAngles(QTextStream &in, const QString &marker, int column)
         bool ok = false;
         const double theta = items.at(column).toDouble(&ok);
         if (!ok) {
-            qDebug() << "Ref file line" << lineNo << ": no angle in" << items.at(column) << ", skipped";
+            logFailure() << "Ref file line" << lineNo << ": no angle in" << items.at(column) << ", skipped";
             continue;
         }
         refEnergies.append(braggEnergy(theta));

@@ -43,7 +43,7 @@ bool refusedAsEmpty(qint64 w, qint64 h, const QString &file)
 {
     if (w > 0 && h > 0)
         return false;
-    qDebug().noquote() << "Empty image:" << w << "x" << h << file;
+    logFailure().noquote() << "Empty image:" << w << "x" << h << file;
     return true;
 }
 
@@ -124,12 +124,12 @@ bool TiffData::load(const QString &file)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "Can not open (1)" << file;
+        logFailure().noquote() << "Can not open (1)" << file;
         return false;
     }
     QByteArray head = f.read(sniffLength);
     if (head.size() < sniffLength) {
-        qDebug().noquote() << "Error on reading file (1)" << file;
+        logFailure().noquote() << "Error on reading file (1)" << file;
         return false;
     }
     f.close();
@@ -142,6 +142,7 @@ bool TiffData::load(const QString &file)
         head.truncate(nul);
     if (head.startsWith("#RVNQ-CTImg"))
         return loadText(file);
+    logFailure().noquote() << "Not an image file:" << file;
     return false;
 }
 
@@ -151,13 +152,15 @@ bool TiffData::loadTiff(const QString &file)
     pixelType = NoPixels;
     // Without a memory map libtiff reads uncompressed strips straight into the rows.
     TIFF *tif = TIFFOpen(nativeFileName(file).constData(), "rm");
-    if (!tif)
+    if (!tif) {
+        logFailure().noquote() << "Unsupported TIFF image (not readable)" << file;
         return false;
+    }
     fileName = file;
     resetRange();
 
     auto refuse = [&](const char *why) {
-        qDebug().noquote() << QStringLiteral("Unsupported TIFF image (%1)").arg(QLatin1String(why)) << file;
+        logFailure().noquote() << QStringLiteral("Unsupported TIFF image (%1)").arg(QLatin1String(why)) << file;
         TIFFClose(tif);
         return false;
     };
@@ -195,7 +198,7 @@ bool TiffData::loadTiff(const QString &file)
     scanlineSize = quint32(lineSize);
     pixelType = Tiff16;
     if (!allocateRows(size_t(lineSize), h)) {
-        qDebug().noquote() << "Out of memory reading" << file;
+        logFailure().noquote() << "Out of memory reading" << file;
         pixelType = NoPixels;
         TIFFClose(tif);
         return false;
@@ -213,7 +216,7 @@ bool TiffData::loadTiff(const QString &file)
         const uint32_t n = qMin(perStrip, h - r);
         const tmsize_t bytes = tmsize_t(n) * lineSize;
         if (s >= strips || TIFFReadEncodedStrip(tif, s, rows.at(int(r)), bytes) != bytes) {
-            qDebug().noquote() << "Error on reading rows" << r << "to" << r + n - 1 << "of" << file;
+            logFailure().noquote() << "Error on reading rows" << r << "to" << r + n - 1 << "of" << file;
             ok = false;
             break;
         }
@@ -236,12 +239,12 @@ int TiffData::readImgHeader(const QString &file)
     height = 0;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "Can not open" << file << "[" << f.error() << "]";
+        logFailure().noquote() << "Can not open" << file << "[" << f.error() << "]";
         return 0;
     }
     const QByteArray head = f.read(imgHeaderLength);
     if (head.size() < imgHeaderLength) {
-        qDebug().noquote() << "Error on reading (4)" << file;
+        logFailure().noquote() << "Error on reading (4)" << file;
         return 0;
     }
     const uchar *p = reinterpret_cast<const uchar *>(head.constData());
@@ -252,12 +255,12 @@ int TiffData::readImgHeader(const QString &file)
 
     QFile t(file);
     if (!t.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug().noquote() << "Can not open" << file;
+        logFailure().noquote() << "Can not open" << file;
         return 0;
     }
     // A comment that runs past the end of the file is a broken header, not a short comment.
     if (!t.seek(imgCommentOffset) || t.size() < qint64(imgCommentOffset) + commentLength) {
-        qDebug().noquote() << "Error on reading (4)" << file;
+        logFailure().noquote() << "Error on reading (4)" << file;
         return 0;
     }
     const QByteArray comment = t.read(commentLength);
@@ -283,7 +286,7 @@ bool TiffData::loadImg(const QString &file)
     resetRange();
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "Can not open (2)" << file;
+        logFailure().noquote() << "Can not open (2)" << file;
         return false;
     }
     const bool wide = bytesPerPixel == 4;
@@ -293,7 +296,7 @@ bool TiffData::loadImg(const QString &file)
     // The size is checked against the file before anything is allocated for it.
     bool ok = f.seek(d) && f.size() - d >= dataBytes;
     if (ok && !allocateRows(size_t(lineBytes), height)) {
-        qDebug().noquote() << "Out of memory reading" << file;
+        logFailure().noquote() << "Out of memory reading" << file;
         pixelType = NoPixels;
         return false;
     }
@@ -314,7 +317,7 @@ bool TiffData::loadImg(const QString &file)
     }
     if (!ok) {
         qDebug().noquote() << "invalid file size. expected (h,w) = " << height << width;
-        qDebug().noquote() << (wide ? "Error on reading (2)" : "Error on reading (3)") << file;
+        logFailure().noquote() << (wide ? "Error on reading (2)" : "Error on reading (3)") << file;
         freePixels();
         pixelType = NoPixels;
         return false;
@@ -330,7 +333,7 @@ int TiffData::readTextHeader(const QString &file)
     height = 0;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug().noquote() << "Can not open" << file << "[" << f.error() << "]";
+        logFailure().noquote() << "Can not open" << file << "[" << f.error() << "]";
         return -1;
     }
     QTextStream in(&f);
@@ -355,7 +358,7 @@ int TiffData::readTextHeader(const QString &file)
             : k == QLatin1String("RANGE_Y1")         ? &y1
                                                      : nullptr;
         if (target && !headerInt(value, *target)) {
-            qDebug().noquote() << "Number out of range in the header:" << key << value << file;
+            logFailure().noquote() << "Number out of range in the header:" << key << value << file;
             return -1;
         }
     }
@@ -364,11 +367,11 @@ int TiffData::readTextHeader(const QString &file)
     const qint64 w = qint64(x1) - x0;
     const qint64 h = qint64(y1) - y0;
     qDebug().noquote() << "rrr" << x0 << x1 << y0 << y1 << w << h;
-    if (h < 1 || w < 1)
+    if (refusedAsEmpty(w, h, file))
         return -1;
     // Every pixel line takes at least one byte, so a size beyond the file's bytes is forged.
     if (tooManyPixels(w, h) || w * h > fileBytes) {
-        qDebug().noquote() << "Declared image size too large for the file:" << w << h << file;
+        logFailure().noquote() << "Declared image size too large for the file:" << w << h << file;
         return -1;
     }
     width = quint32(w);
@@ -388,7 +391,7 @@ bool TiffData::loadText(const QString &file)
     resetRange();
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug().noquote() << "Can not open (2)" << file;
+        logFailure().noquote() << "Can not open (2)" << file;
         return false;
     }
     QTextStream in(&f);
@@ -396,7 +399,7 @@ bool TiffData::loadText(const QString &file)
         in.readLine();
     pixelType = Float32;
     if (!allocateRows(size_t(width) * sizeof(float), height)) {
-        qDebug().noquote() << "Out of memory reading" << file;
+        logFailure().noquote() << "Out of memory reading" << file;
         pixelType = NoPixels;
         return false;
     }

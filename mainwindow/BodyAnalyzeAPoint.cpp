@@ -1,5 +1,6 @@
 // One bin of a 2D run: its spectrum, handed to the analysis panel for the worker.
 #include "mainwindow/Body.h"
+#include "app/Log.h"
 
 #include "mainwindow/CalibCtrl.h"
 
@@ -14,7 +15,7 @@ void Body::analyzeAPoint(AnalyzeCond &ac)
                         : runKind == RunKind::Elems ? analyzer->SelElemA->isChecked()
                                                     : true;
     if (!modeFits) {
-        qDebug().noquote() << "2D run ended: the analysis mode was changed";
+        logFailure().noquote() << "2D run ended: the analysis mode was changed";
         endRun(runKind);
         return;
     }

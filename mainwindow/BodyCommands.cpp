@@ -38,7 +38,7 @@ Answer unknownWord(Body &body, const CmdLine &cmd)
     CmdLine word;
     word.parse(cmd.cmd);
     if (!word.isCtlWord())
-        body.batchCtrl->Log(QStringLiteral("Err: %1\n").arg(cmd.text));
+        body.batchCtrl->showCmdErr(cmd);
     return Answer::Now;
 }
 

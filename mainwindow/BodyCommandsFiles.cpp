@@ -2,6 +2,7 @@
 // and how each image gets its energy.
 #include "mainwindow/Body.h"
 
+#include "app/Log.h"
 #include "image/EOFSetup.h"
 #include "image/SelectDataFiles.h"
 #include "mainwindow/BodyCommands.h"
@@ -48,6 +49,8 @@ Answer loadFilesOfPattern(Body &b, const CmdLine &c, bool i1Stack)
     const QString dir = c.arg(1);
     const QStringList filters = c.args.mid(2);
     QStringList files;
+    if (!QDir(dir).exists())
+        logFailure().noquote() << "Can not open folder" << dir;
     for (const QString &name : QDir(dir).entryList(filters, QDir::Files, QDir::Name))
         files.append(dir + name);
     return startLoad(b, files, c.arg(0), i1Stack);

@@ -30,7 +30,7 @@ QString numberedName(const QString &fname, int ext, const QString &suffix)
 void saveColorBar(const QString &file)
 {
     if (!currentColorBar) {
-        qDebug().noquote() << "No colour scale to write to" << file;
+        logFailure().noquote() << "No colour scale to write to" << file;
         return;
     }
     Body::savePicture(currentColorBar->pixmap.toImage(), file);
@@ -59,7 +59,7 @@ int Body::firstShownReference() const
 bool Body::savePicture(const QImage &picture, const QString &file)
 {
     if (picture.isNull()) {
-        qDebug().noquote() << "No picture to write to" << file;
+        logFailure().noquote() << "No picture to write to" << file;
         return false;
     }
     return saveImageSafely(picture, file);
@@ -150,7 +150,7 @@ void Body::saveFlatDark()
 {
     // Before the first image the size is -1 x -1: there is no image to match.
     if (imgW <= 0 || imgH <= 0) {
-        qDebug().noquote() << "Save Flat Dark: no image loaded, flat.dat and dark.dat not written";
+        logFailure().noquote() << "Save Flat Dark: no image loaded, flat.dat and dark.dat not written";
         return;
     }
     writeConstImage(QStringLiteral("flat.dat"), imgW, imgH, 1);

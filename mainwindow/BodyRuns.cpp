@@ -77,7 +77,7 @@ void Body::startLCF2DAnalysis()
         return;
     // Without the fit mode or two used references the worker fits nothing: no run starts.
     if (!analyzer->SelMLCFA->isChecked() || usedReferences(analyzer) < 2) {
-        qDebug().noquote() << "2D LCF needs the LCF mode and at least two used references";
+        logFailure().noquote() << "2D LCF needs the LCF mode and at least two used references";
         return;
     }
     running = true;
@@ -168,7 +168,7 @@ void Body::startElems2DAnalysis()
     if (!fillAnalyzeCond(elemsCond))
         return;
     if (!analyzer->SelElemA->isChecked() || analyzer->elems.isEmpty()) {
-        qDebug().noquote() << "2D element analysis needs the element mode and at least one element row";
+        logFailure().noquote() << "2D element analysis needs the element mode and at least one element row";
         return;
     }
     running = true;

@@ -75,7 +75,7 @@ void Body::saveEMap(QString fname, Analyzed2DRes &map)
     // Written whole or not at all: an old map survives a write that fails part way.
     SafeWrite f(path);
     if (!f.open(QIODevice::Text)) {
-        qDebug() << "Can not open" << fname;
+        logFailure() << "Can not open" << fname;
         return;
     }
     const double Estd = stdSpectrum.edge;
@@ -212,7 +212,7 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
 {
     QFile f(fname);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "Can not open" << fname;
+        logFailure() << "Can not open" << fname;
         return;
     }
     QTextStream in(&f);
@@ -226,12 +226,12 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
         empH.valid = spacingOk && sizeOk && std::isfinite(empH.stdEdgeEnergy);
     }
     if (!empH.valid) {
-        qDebug() << "Invalid Energy Map Data File : " << fname;
+        logFailure() << "Invalid Energy Map Data File : " << fname;
         return;
     }
     if (empH.H != imgH || empH.W != imgW) {
         if (imgW >= 0 || imgH >= 0) {
-            qDebug().noquote() << QStringLiteral("Loading Energy Map size : %1 x %2 : is not matched to the current "
+            logFailure().noquote() << QStringLiteral("Loading Energy Map size : %1 x %2 : is not matched to the current "
                                                  "image size : %3 x %4")
                                       .arg(empH.W)
                                       .arg(empH.H)

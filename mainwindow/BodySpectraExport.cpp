@@ -64,7 +64,7 @@ bool Body::saveEachSpectrumWith(const QString &fname, const char *formatLine, Sp
     const QString file = withDefaultSuffix(fname, QStringLiteral("dat"));
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-        qDebug().noquote() << "Can't open" << file;
+        logFailure().noquote() << "Can't open" << file;
         return false;
     }
     const int nx = (ac.x1 - ac.x0 - ac.bx - 1) / ac.dx + 1;
@@ -105,7 +105,7 @@ bool Body::saveEachSpectrumWith(const QString &fname, const char *formatLine, Sp
         ok = flushTo(f, buf) && f.flush();
     f.close();
     if (!ok || f.error() != QFileDevice::NoError) {
-        qDebug().noquote() << "Can't write" << file << f.errorString();
+        logFailure().noquote() << "Can't write" << file << f.errorString();
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 // The sum-up image: the I1 images of the listed index ranges added block by block over the
 // analysed region into the "Sum Up Img" map, and its picture "sumUpImg.png".
 #include "mainwindow/Body.h"
+#include "app/Log.h"
 
 #include "analysis/SumUpCtrl.h"
 
@@ -32,5 +33,5 @@ void Body::doSumUp()
     if (map.image)
         savePicture(*map.image, QStringLiteral("sumUpImg.png"));
     else
-        qDebug() << "Can't write sumUpImg.png: no picture of the map";
+        logFailure() << "Can't write sumUpImg.png: no picture of the map";
 }

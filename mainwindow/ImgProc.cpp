@@ -1,4 +1,5 @@
 #include "mainwindow/ImgProc.h"
+#include "app/Log.h"
 
 #include "image/TiffData.h"
 #include "widgets/ColorBar.h"
@@ -170,15 +171,15 @@ void ImgProc::showShift(QPoint s)
 bool ImgProc::canCompare() const
 {
     if (!binary) {
-        qDebug() << "no bin image";
+        logFailure() << "no bin image";
         return false;
     }
     if (!reference) {
-        qDebug() << "no ref bin image";
+        logFailure() << "no ref bin image";
         return false;
     }
     if (!binary->sameSize(*reference)) {
-        qDebug() << "size mis-match";
+        logFailure() << "size mis-match";
         return false;
     }
     return true;

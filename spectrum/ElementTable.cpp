@@ -1,4 +1,5 @@
 #include "spectrum/ElementTable.h"
+#include "app/Log.h"
 
 #include <QDebug>
 #include <QFile>
@@ -228,7 +229,7 @@ void loadVictoreenTable(const QString &fileName)
     victoreenCount = 0;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << QStringLiteral("Cannot open [%1]\n").arg(shownName(fileName)).toUtf8().constData();
+        logFailure() << QStringLiteral("Cannot open [%1]\n").arg(shownName(fileName)).toUtf8().constData();
         return;
     }
     QTextStream in(&file);
@@ -241,14 +242,14 @@ void loadVictoreenTable(const QString &fileName)
         if (fields[0].startsWith(QLatin1Char('#')))
             continue;
         if (fields.size() < victoreenFieldCount) {
-            qDebug() << QStringLiteral("Victoreen table: line %1 has %2 fields, %3 needed; skipped")
+            logFailure() << QStringLiteral("Victoreen table: line %1 has %2 fields, %3 needed; skipped")
                             .arg(lineNo)
                             .arg(fields.size())
                             .arg(victoreenFieldCount);
             continue;
         }
         if (victoreenCount >= victoreenCapacity) {
-            qDebug() << QStringLiteral("Victoreen table: more than %1 entries, the rest from line %2 on is ignored")
+            logFailure() << QStringLiteral("Victoreen table: more than %1 entries, the rest from line %2 on is ignored")
                             .arg(victoreenCapacity)
                             .arg(lineNo);
             break;

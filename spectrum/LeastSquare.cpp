@@ -1,4 +1,5 @@
 #include "spectrum/LeastSquare.h"
+#include "app/Log.h"
 
 #include "spectrum/MatrixUtil.h"
 
@@ -94,16 +95,16 @@ void LeastSquare::fromFile(const QString &file, int colX, int colY, int skipLine
 {
     // The report names the first two coefficients, so a narrower fit has nothing to report.
     if (nCoef < 2 || !sized()) {
-        qDebug() << "LeastSquare:: needs at least two coefficients, has " << nCoef;
+        logFailure() << "LeastSquare:: needs at least two coefficients, has " << nCoef;
         return;
     }
     if (colX < 0 || colY < 0) {
-        qDebug() << "LeastSquare:: bad column " << colX << colY;
+        logFailure() << "LeastSquare:: bad column " << colX << colY;
         return;
     }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "LeastSquare:: Can't open" << file;
+        logFailure() << "LeastSquare:: Can't open" << file;
         return;
     }
     const QRegularExpression whiteSpace(QStringLiteral("\\s+"));

@@ -1,6 +1,7 @@
 // Spectrum text files: the plain two-column reader and the "9809" angle-scan reader.
 
 #include "spectrum/Constants.h"
+#include "app/Log.h"
 #include "spectrum/XafsSpectrum.h"
 
 #include <QDebug>
@@ -31,7 +32,7 @@ void discardPoints(Spectrum &s)
 
 void reportTooManyPoints(const QString &file, int maxPoints)
 {
-    qDebug() << "More than" << maxPoints << "points, file refused:" << file;
+    logFailure() << "More than" << maxPoints << "points, file refused:" << file;
 }
 
 // Points with a value that is not finite (nan, inf, or beyond the double range) are left out:
@@ -51,7 +52,7 @@ struct SkippedPoints
     void report(const QString &file) const
     {
         if (count > 0)
-            qDebug() << "Skipped" << count << "point(s) with a value that is not finite, the first on line" << firstLine
+            logFailure() << "Skipped" << count << "point(s) with a value that is not finite, the first on line" << firstLine
                      << "of" << file;
     }
 };
@@ -70,7 +71,7 @@ bool Spectrum::readXY(const QString &file, int maxPoints)
     resetRange();
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "Can't open : " << file;
+        logFailure() << "Can't open : " << file;
         return false;
     }
     QTextStream in(&f);
@@ -103,7 +104,7 @@ bool Spectrum::readXY(const QString &file, int maxPoints)
     f.close();
     skipped.report(file);
     if (points.isEmpty())
-        qDebug() << "No data point in file : " << file;
+        logFailure() << "No data point in file : " << file;
     return !points.isEmpty();
 }
 
@@ -142,7 +143,7 @@ bool read9809Curves(const QString &file, Spectrum &mu, Spectrum &i0Curve, Spectr
     }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "Can't open : " << file;
+        logFailure() << "Can't open : " << file;
         return false;
     }
     QTextStream in(&f);
@@ -190,7 +191,7 @@ bool read9809Curves(const QString &file, Spectrum &mu, Spectrum &i0Curve, Spectr
     skipped.report(file);
     // Without data lines there is no spectrum: that is a failed read, not an empty success.
     if (mu.points.isEmpty()) {
-        qDebug() << "No data line in 9809 file : " << file;
+        logFailure() << "No data line in 9809 file : " << file;
         return false;
     }
     return true;

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -34,6 +36,78 @@ private slots:
         QCOMPARE(captured.size(), 1);
         const QRegularExpression re(QStringLiteral("^\"2da 1:\" \"\\d{6} \\d{2}:\\d{2}:\\d{2}\\.\\d{3}\"$"));
         QVERIFY2(re.match(captured.first()).hasMatch(), qPrintable(captured.first()));
+    }
+
+    // A failure line is written on the debug output exactly as qDebug() with the same items
+    // writes it, and the same text reaches the failure log's listeners.
+    void failureLineAsTheDebugLine()
+    {
+        const QString file = QStringLiteral("dir/a \"b\".dat");
+        QSignalSpy spy(failureLog(), &FailureLog::failed);
+        captured.clear();
+        QtMessageHandler old = qInstallMessageHandler(captureHandler);
+        qDebug() << "Can't open : " << file;
+        logFailure() << "Can't open : " << file;
+        qDebug().noquote() << "Can not open" << file << "[" << 5 << "]";
+        logFailure().noquote() << "Can not open" << file << "[" << 5 << "]";
+        logFailure(QStringLiteral("Save Flat Dark: no image loaded"));
+        qInstallMessageHandler(old);
+        QCOMPARE(captured.size(), 5);
+        QCOMPARE(captured.at(1), captured.at(0));
+        QCOMPARE(captured.at(1), QStringLiteral("Can't open :  \"dir/a \\\"b\\\".dat\""));
+        QCOMPARE(captured.at(3), captured.at(2));
+        QCOMPARE(captured.at(4), QStringLiteral("Save Flat Dark: no image loaded"));
+        QCOMPARE(spy.size(), 3);
+        QCOMPARE(spy.at(0).at(0).toString(), captured.at(1));
+        QCOMPARE(spy.at(1).at(0).toString(), captured.at(3));
+        QCOMPARE(spy.at(2).at(0).toString(), captured.at(4));
+    }
+
+    // The log file holds every debug line after its time and the failures recorded for it;
+    // past its size it starts again, keeping the one before as ".1", so at most two files of
+    // the bound remain.
+    void logFileIsBounded()
+    {
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("sub/debug.log"));
+        const qint64 bound = 2000;
+        QVERIFY(startLogFile(path, bound));
+        qDebug() << QStringLiteral("first line") << 1;
+        recordFailure(QStringLiteral("Err: typo\n"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        f.close();
+        const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} "));
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(stamp.match(lines.at(0)).hasMatch());
+        QCOMPARE(lines.at(0).mid(24), QStringLiteral("\"first line\" 1"));
+        QCOMPARE(lines.at(1).mid(24), QStringLiteral("Err: typo"));
+        for (int i = 0; i < 200; ++i)
+            qDebug().noquote() << QStringLiteral("line %1 of the long run").arg(i);
+        stopLogFile();
+        qDebug() << "after the file was closed";
+        QVERIFY(QFileInfo(path).size() <= bound);
+        QVERIFY(QFileInfo(path + QStringLiteral(".1")).size() <= bound);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".2")));
+        QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString last = QString::fromUtf8(f.readAll());
+        QVERIFY(last.endsWith(QLatin1String("line 199 of the long run\n")));
+        QVERIFY(!last.contains(QLatin1String("after the file")));
+        f.close();
+
+        // A file already past the bound when the program starts is moved aside first.
+        QVERIFY(startLogFile(path, 100));
+        stopLogFile();
+        QCOMPARE(QFileInfo(path).size(), 0);
+    }
+
+    void logFileInTheDataFolder()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QCOMPARE(defaultLogFilePath(),
+                 QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/debug.log"));
+        QVERIFY(defaultLogFilePath().contains(QCoreApplication::applicationName()));
     }
 
     void fileNames_data()

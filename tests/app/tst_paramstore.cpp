@@ -1,8 +1,10 @@
 #include "app/ParamStore.h"
+#include "app/Log.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -121,6 +123,24 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, "Can't open config file :  \"\"");
         s.readConfigFile("emptyinc.cfg");
         QCOMPARE(s.keys, QStringList({"A"}));
+    }
+
+    // An unreadable configuration is a failure the user sees, except the default file when
+    // it does not exist: the configuration is optional. The debug lines are the same.
+    void unreadableConfigurationIsAFailure()
+    {
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        QVERIFY(!QFile::exists("config.cfg"));
+        ParamStore s;
+        s.readConfigFile("config.cfg");
+        QCOMPARE(failed.count(), 0);
+        s.readConfigFile("named.cfg");
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Can't open config file :  \"named.cfg\""));
+        writeFile("withinc.cfg", "INCLUDE config.cfg\n");
+        s.readConfigFile("withinc.cfg"); // named by an INCLUDE line, it is wanted
+        QCOMPARE(failed.count(), 2);
+        QCOMPARE(failed.at(1).at(0).toString(), QStringLiteral("Can't open config file :  \"config.cfg\""));
     }
 
     void includeCycleEnds()

@@ -3,12 +3,15 @@
 #include "batch/BatchCtrl.h"
 #include "batch/BatchDispatcher.h"
 #include "batch/CmdLine.h"
+#include "app/Log.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -145,6 +148,89 @@ private slots:
         QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("Err: nonsense 1 \n"));
         w.clear();
         QVERIFY(w.BatchCmds->toPlainText().isEmpty());
+    }
+
+    // Failure lines: each on a line of its own and red, the ordinary lines around them not;
+    // the hidden window comes up on its Progress Log, a visible one on another page marks the
+    // Progress Log's tab until that is shown.
+    void failuresAreMarkedAndBringTheWindowUp()
+    {
+        BatchCtrl w;
+        QVERIFY(!w.isVisible());
+        w.Log(QStringLiteral("echo without end"));
+        failureLog()->post(QStringLiteral("Can not open (1) /data/a.tif"));
+        w.Log(QStringLiteral("load_I1_files : NEW b.tif\n"));
+        CmdLine bad;
+        bad.parse(QStringLiteral("nonsense 1"));
+        w.showCmdErr(bad);
+        w.Log(QStringLiteral("done\n"));
+        QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("echo without end\nCan not open (1) /data/a.tif\n"
+                                                            "load_I1_files : NEW b.tif\nErr: nonsense 1\ndone\n"));
+        QStringList red;
+        for (QTextBlock b = w.BatchLogs->document()->begin(); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                if (it.fragment().charFormat().foreground().color() == QColor(Qt::red))
+                    red << it.fragment().text();
+            }
+        }
+        QCOMPARE(red, QStringList({"Can not open (1) /data/a.tif", "Err: nonsense 1"}));
+
+        QTRY_VERIFY(w.isVisible());
+        QCOMPARE(w.tabWidget->currentWidget(), w.tab_2);
+        QTabBar *tabs = w.tabWidget->tabBar();
+        const int logTab = w.tabWidget->indexOf(w.tab_2);
+        w.tabWidget->setCurrentWidget(w.tab);
+        failureLog()->post(QStringLiteral("Can't open : x.dat"));
+        QCOMPARE(w.tabWidget->currentWidget(), w.tab); // the user's page stays
+        QCOMPARE(tabs->tabTextColor(logTab), QColor(Qt::red));
+        QCOMPARE(tabs->tabText(logTab), QStringLiteral("Progress Log"));
+        w.tabWidget->setCurrentWidget(w.tab_2);
+        QVERIFY(!tabs->tabTextColor(logTab).isValid());
+    }
+
+    // Failures from other threads arrive queued, in order; those posted before any window
+    // listens wait for the first one.
+    void failuresFromAWorkerThreadAndBeforeTheWindow()
+    {
+        failureLog()->post(QStringLiteral("Can't open config file :  \"x.cfg\""));
+        BatchCtrl w;
+        QCOMPARE(w.BatchLogs->toPlainText(), QStringLiteral("Can't open config file :  \"x.cfg\"\n"));
+        w.clearLog();
+        QThread *t = QThread::create([] {
+            for (int i = 0; i < 3; ++i)
+                logFailure().noquote() << "Can not open" << QStringLiteral("f%1.tif").arg(i);
+        });
+        t->start();
+        t->wait();
+        delete t;
+        QTRY_COMPARE(w.BatchLogs->toPlainText(), QStringLiteral("Can not open f0.tif\nCan not open f1.tif\nCan not open f2.tif\n"));
+    }
+
+    // The log keeps its last lines only; the failures among the dropped ones are still in the
+    // log file.
+    void logKeepsItsLastLines()
+    {
+        QTemporaryDir tmp;
+        const QString file = tmp.filePath(QStringLiteral("debug.log"));
+        QVERIFY(startLogFile(file));
+        const auto stop = qScopeGuard([] { stopLogFile(); });
+        BatchCtrl w;
+        CmdLine bad;
+        bad.parse(QStringLiteral("first_typo"));
+        w.showCmdErr(bad);
+        logFailure(QStringLiteral("Can not open early.tif"));
+        const int n = BatchCtrl::logBlocks + 500;
+        for (int i = 0; i < n; ++i)
+            w.Log(QStringLiteral("line %1\n").arg(i));
+        QCOMPARE(w.BatchLogs->blockCount(), BatchCtrl::logBlocks);
+        QVERIFY(w.BatchLogs->toPlainText().endsWith(QStringLiteral("line %1\n").arg(n - 1)));
+        QVERIFY(!w.BatchLogs->toPlainText().contains(QLatin1String("first_typo")));
+        stopLogFile();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString kept = QString::fromUtf8(f.readAll());
+        QVERIFY2(kept.contains(QLatin1String(" Err: first_typo\n")), qPrintable(kept));
+        QVERIFY(kept.contains(QLatin1String(" Can not open early.tif\n")));
     }
 
     void commandLineParsing_data()

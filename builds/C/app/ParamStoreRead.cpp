@@ -34,7 +34,7 @@ void ParamStore::readConfigFile(const QString &fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug() << "Can't open config file : " << fileName;
+        reportUnopened(fileName, false);
         return;
     }
     QTextStream in(&f);

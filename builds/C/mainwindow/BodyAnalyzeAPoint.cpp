@@ -1,6 +1,7 @@
 // One bin of a 2D run: its spectrum, normalised with the form's suggestion rule, handed to the
 // analysis panel with the number in SuggestingEeV.
 #include "mainwindow/Body.h"
+#include "app/Log.h"
 
 #include "mainwindow/CalibCtrl.h"
 
@@ -15,7 +16,7 @@ void Body::analyzeAPoint(AnalyzeCond &ac)
         : runKind == RunKind::Elems               ? analyzer->SelElemA->isChecked()
                                                   : true;
     if (!modeFits) {
-        qDebug().noquote() << "2D run ended: the analysis mode was changed";
+        logFailure().noquote() << "2D run ended: the analysis mode was changed";
         endRun(runKind);
         return;
     }
