@@ -1,6 +1,7 @@
 #ifndef SORBENTINE_PARAMSTORE_H
 #define SORBENTINE_PARAMSTORE_H
 
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
@@ -36,6 +37,7 @@ private:
     static bool configLineItems(const QString &line, QString &key, QString &value, QString &rest);
 
     QStringList openFiles; // files being read, to stop an INCLUDE cycle
+    QSet<QString> readFiles; // files read so far (canonical paths); each is read once
 };
 
 extern ParamStore paramStore;

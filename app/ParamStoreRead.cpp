@@ -2,6 +2,8 @@
 // lines; a later value of a key replaces an earlier one.
 #include "app/ParamStore.h"
 
+#include "app/LineReader.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -41,10 +43,16 @@ void ParamStore::add(const QString &key, const QString &value, const QString &re
 void ParamStore::readConfigFile(const QString &fileName)
 {
     qDebug() << "Reading Cfg: " << fileName;
-    // An INCLUDE chain that comes back to a file still being read would never end.
+    // An INCLUDE chain that comes back to a file still being read would never end, and files
+    // that include one another several times over would be read exponentially often: each
+    // file is read once.
     const QString canonical = QFileInfo(fileName).canonicalFilePath();
     if (!canonical.isEmpty() && openFiles.contains(canonical)) {
         qDebug() << "INCLUDE cycle, file is already being read : " << fileName;
+        return;
+    }
+    if (!canonical.isEmpty() && readFiles.contains(canonical)) {
+        qDebug() << "INCLUDE of a file already read, skipped : " << fileName;
         return;
     }
     QFile f(fileName);
@@ -52,12 +60,20 @@ void ParamStore::readConfigFile(const QString &fileName)
         qDebug() << "Can't open config file : " << fileName;
         return;
     }
-    openFiles << canonical;
+    // All lines first: a file with a line too long to read adds nothing.
+    QStringList lines;
     QTextStream in(&f);
     in.setCodec("System");
-    while (!in.atEnd()) {
+    if (!readCappedLines(in, lines)) {
+        qDebug().noquote() << longLineMessage(fileName);
+        return;
+    }
+    f.close();
+    readFiles.insert(canonical);
+    openFiles << canonical;
+    for (const QString &line : qAsConst(lines)) {
         QString key, value, rest;
-        if (!configLineItems(in.readLine(), key, value, rest))
+        if (!configLineItems(line, key, value, rest))
             continue;
         if (key.toUpper() == QLatin1String("INCLUDE"))
             readConfigFile(value);
@@ -65,5 +81,4 @@ void ParamStore::readConfigFile(const QString &fileName)
             add(key, value, rest, QString());
     }
     openFiles.removeLast();
-    f.close();
 }

@@ -1,6 +1,7 @@
 #include "image/EOFSetup.h"
 
 #include "app/Globals.h"
+#include "app/LineReader.h"
 #include "spectrum/Constants.h"
 
 #include <QButtonGroup>
@@ -202,22 +203,32 @@ void EOFSetup::refFileSelected(const QString &fname)
     }
     RefFilePath->setText(fname);
     QTextStream in(&f);
-    const QString first = in.readLine().simplified().split(QLatin1Char(' ')).value(0);
-    if (first == QLatin1String("9809"))
-        readRefAngles(in, QStringLiteral("Offset"), 1);
-    else
-        readRefAngles(in, QString(), 0);
+    QString line;
+    if (!readCappedLine(in, line)) {
+        refEnergies.clear();
+        qDebug().noquote() << longLineMessage(fname);
+        return;
+    }
+    const QString first = line.simplified().split(QLatin1Char(' ')).value(0);
+    const bool read = first == QLatin1String("9809") ? readRefAngles(in, QStringLiteral("Offset"), 1)
+                                                      : readRefAngles(in, QString(), 0);
+    if (!read)
+        qDebug().noquote() << longLineMessage(fname);
     f.close();
 }
 
-void EOFSetup::readRefAngles(QTextStream &in, const QString &marker, int column)
+bool EOFSetup::readRefAngles(QTextStream &in, const QString &marker, int column)
 {
     qDebug() << "reading simple";
     refEnergies.clear();
     bool inData = marker.isEmpty();
     int lineNo = 1;
+    QString line;
     while (!in.atEnd()) {
-        const QString line = in.readLine();
+        if (!readCappedLine(in, line)) {
+            refEnergies.clear();
+            return false;
+        }
         lineNo++;
         if (!inData) {
             inData = line.simplified().startsWith(marker);
@@ -237,4 +248,5 @@ void EOFSetup::readRefAngles(QTextStream &in, const QString &marker, int column)
         }
         refEnergies.append(braggEnergy(theta));
     }
+    return true;
 }

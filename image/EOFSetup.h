@@ -50,7 +50,8 @@ private:
     double energyFromRefFile(int i) const;
     double braggEnergy(double thetaDeg) const;
     double braggAngle(double energy) const;
-    void readRefAngles(QTextStream &in, const QString &marker, int column);
+    // False when a line is too long to read; no energies are kept then.
+    bool readRefAngles(QTextStream &in, const QString &marker, int column);
 };
 
 #endif

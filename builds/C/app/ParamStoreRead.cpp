@@ -3,6 +3,8 @@
 // like any other.
 #include "app/ParamStore.h"
 
+#include "app/LineReader.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QTextStream>
@@ -37,12 +39,18 @@ void ParamStore::readConfigFile(const QString &fileName)
         qDebug() << "Can't open config file : " << fileName;
         return;
     }
+    // All lines first: a file with a line too long to read adds nothing.
+    QStringList lines;
     QTextStream in(&f);
     in.setCodec("System");
-    while (!in.atEnd()) {
-        QString key, value, rest;
-        if (configLineItems(in.readLine(), key, value, rest))
-            add(key, value, rest, QString());
+    if (!readCappedLines(in, lines)) {
+        qDebug().noquote() << longLineMessage(fileName);
+        return;
     }
     f.close();
+    for (const QString &text : qAsConst(lines)) {
+        QString key, value, rest;
+        if (configLineItems(text, key, value, rest))
+            add(key, value, rest, QString());
+    }
 }
