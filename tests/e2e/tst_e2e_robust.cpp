@@ -46,6 +46,17 @@ bool writeStack(const QString &dir)
     }
     return true;
 }
+
+// A folder with the stack in "stack/" and the two reference spectra r1.dat and r2.dat.
+struct Folder
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    const QString r1 = d + QStringLiteral("/r1.dat");
+    const QString r2 = d + QStringLiteral("/r2.dat");
+    const bool ok = dir.isValid() && QDir(d).mkdir(QStringLiteral("stack")) && writeStack(d + QStringLiteral("/stack"))
+        && writeSpectrumFile(r1, lcfEnergies(), referenceR1) && writeSpectrumFile(r2, lcfEnergies(), referenceR2);
+};
 } // namespace
 
 class TestE2ERobust : public QObject
@@ -55,15 +66,9 @@ class TestE2ERobust : public QObject
 private slots:
     void everyLineIsAnswered()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString d = dir.path();
-        QVERIFY(QDir(d).mkdir(QStringLiteral("stack")));
-        QVERIFY(writeStack(d + QStringLiteral("/stack")));
-        const QString r1 = d + QStringLiteral("/r1.dat");
-        const QString r2 = d + QStringLiteral("/r2.dat");
-        QVERIFY(writeSpectrumFile(r1, lcfEnergies(), referenceR1));
-        QVERIFY(writeSpectrumFile(r2, lcfEnergies(), referenceR2));
+        Folder f;
+        QVERIFY(f.ok);
+        const QString &d = f.d, &r1 = f.r1, &r2 = f.r2;
 
         // Each mark follows the lines it vouches for.
         QStringList marks;
@@ -159,15 +164,9 @@ private slots:
     // overflows (the sanitizer builds stop at the first overflow).
     void hugeBandsAndRegions()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString d = dir.path();
-        QVERIFY(QDir(d).mkdir(QStringLiteral("stack")));
-        QVERIFY(writeStack(d + QStringLiteral("/stack")));
-        const QString r1 = d + QStringLiteral("/r1.dat");
-        const QString r2 = d + QStringLiteral("/r2.dat");
-        QVERIFY(writeSpectrumFile(r1, lcfEnergies(), referenceR1));
-        QVERIFY(writeSpectrumFile(r2, lcfEnergies(), referenceR2));
+        Folder f;
+        QVERIFY(f.ok);
+        const QString &d = f.d, &r1 = f.r1, &r2 = f.r2;
         QString script;
         QTextStream s(&script);
         s << "eng_by_calc_i1 1\neng_calc_even_in_eng_i1 1\neng_calc_base_i1 8900\neng_calc_delta_i1 2\n"
@@ -197,11 +196,9 @@ private slots:
     // script goes on; a line of four million items is split at once. The program then quits.
     void quitAfterPipeAndLongLine()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString d = dir.path();
-        QVERIFY(QDir(d).mkdir(QStringLiteral("stack")));
-        QVERIFY(writeStack(d + QStringLiteral("/stack")));
+        Folder f;
+        QVERIFY(f.ok);
+        const QString &d = f.d;
         const QString fifo = d + QStringLiteral("/pipe.tif");
         QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
         QString script = QStringLiteral("load_I1_files NEW \"%1\" \"%2/stack/img000.tif\"\n:echo pipe-done\n")
