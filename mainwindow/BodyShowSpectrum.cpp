@@ -6,8 +6,6 @@
 
 #include <QRadioButton>
 
-#include <cstdlib>
-
 void Body::showXafsSpectrum()
 {
     const TiffData *shown = currentImage();
