@@ -201,34 +201,32 @@ void EOFSetup::refFileSelected(const QString &fname)
         qDebug() << "Can't open ref file" << fname;
         return;
     }
-    RefFilePath->setText(fname);
-    QTextStream in(&f);
-    QString line;
-    if (!readCappedLine(in, line)) {
-        refEnergies.clear();
+    // All lines first: a file with a line too long to read changes nothing.
+    QStringList lines;
+    QTextStream file(&f);
+    if (!readCappedLines(file, lines)) {
         qDebug().noquote() << longLineMessage(fname);
         return;
     }
-    const QString first = line.simplified().split(QLatin1Char(' ')).value(0);
-    const bool read = first == QLatin1String("9809") ? readRefAngles(in, QStringLiteral("Offset"), 1)
-                                                      : readRefAngles(in, QString(), 0);
-    if (!read)
-        qDebug().noquote() << longLineMessage(fname);
+    RefFilePath->setText(fname);
+    QString text = lines.join(QLatin1Char('\n'));
+    QTextStream in(&text, QIODevice::ReadOnly);
+    const QString first = in.readLine().simplified().split(QLatin1Char(' ')).value(0);
+    if (first == QLatin1String("9809"))
+        readRefAngles(in, QStringLiteral("Offset"), 1);
+    else
+        readRefAngles(in, QString(), 0);
     f.close();
 }
 
-bool EOFSetup::readRefAngles(QTextStream &in, const QString &marker, int column)
+void EOFSetup::readRefAngles(QTextStream &in, const QString &marker, int column)
 {
     qDebug() << "reading simple";
     refEnergies.clear();
     bool inData = marker.isEmpty();
     int lineNo = 1;
-    QString line;
     while (!in.atEnd()) {
-        if (!readCappedLine(in, line)) {
-            refEnergies.clear();
-            return false;
-        }
+        const QString line = in.readLine();
         lineNo++;
         if (!inData) {
             inData = line.simplified().startsWith(marker);
@@ -248,5 +246,4 @@ bool EOFSetup::readRefAngles(QTextStream &in, const QString &marker, int column)
         }
         refEnergies.append(braggEnergy(theta));
     }
-    return true;
 }

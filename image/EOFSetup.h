@@ -50,8 +50,7 @@ private:
     double energyFromRefFile(int i) const;
     double braggEnergy(double thetaDeg) const;
     double braggAngle(double energy) const;
-    // False when a line is too long to read; no energies are kept then.
-    bool readRefAngles(QTextStream &in, const QString &marker, int column);
+    void readRefAngles(QTextStream &in, const QString &marker, int column);
 };
 
 #endif
