@@ -234,15 +234,12 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
         const bool sizeOk = empH.W > 0 && empH.H > 0 && pixels <= maxMapPixels;
         empH.valid = spacingOk && sizeOk && std::isfinite(empH.stdEdgeEnergy);
     }
-    if (empH.valid && !linesWithinCap(in)) {
-        qDebug().noquote() << longLineMessage(fname);
-        empH.valid = false;
-    }
     if (!empH.valid) {
         qDebug() << "Invalid Energy Map Data File : " << fname;
         return;
     }
-    if (empH.H != imgH || empH.W != imgW) {
+    const bool adopt = empH.H != imgH || empH.W != imgW;
+    if (adopt) {
         if (imgW >= 0 || imgH >= 0) {
             qDebug().noquote() << QStringLiteral("Loading Energy Map size : %1 x %2 : is not matched to the current "
                                                  "image size : %3 x %4")
@@ -263,6 +260,15 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
             empH.valid = false;
             return;
         }
+    }
+    // Before anything changes: a line too long to read refuses the whole file.
+    if (!linesWithinCap(in)) {
+        qDebug().noquote() << longLineMessage(fname);
+        qDebug() << "Invalid Energy Map Data File : " << fname;
+        empH.valid = false;
+        return;
+    }
+    if (adopt) {
         imgW = empH.W;
         imgH = empH.H;
     }

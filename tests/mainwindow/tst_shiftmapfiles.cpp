@@ -406,8 +406,12 @@ void TestShiftMapFiles::tooLongLineRefused()
     EMPHeader hd;
     body->loadMap(file, body->energyShiftMap, hd);
     QVERIFY(!hd.valid);
-    // The map is as it was.
+    // The map is as it was; without images the size is not adopted either.
     QCOMPARE(QVector<double>(body->energyShiftMap.data, body->energyShiftMap.data + W * H), QVector<double>(W * H, 7.0));
+    Body unsized(nullptr);
+    unsized.loadEMap(file);
+    QCOMPARE(unsized.imgW, -1);
+    QVERIFY(unsized.energyShiftMap.data == nullptr);
 }
 
 void TestShiftMapFiles::analyzerMaps()
