@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <limits>
+
 void AnalyzeCond::reset()
 {
     *this = AnalyzeCond();
@@ -57,4 +59,35 @@ void AnalyzeCond::fillBlock(double *map, double v) const
         for (int x = xs; x <= xe; ++x)
             row[x] = v;
     }
+}
+
+int boundedHalfSize(qint64 v, int size)
+{
+    const qint64 limit = size >= 0 ? size : std::numeric_limits<int>::max();
+    return int(qMin(v < 0 ? -v : v, limit));
+}
+
+int boundedHalfSize(const QString &typed, int size)
+{
+    return boundedHalfSize(qint64(typed.toInt()), size);
+}
+
+double boundedEdge(double v, int size, int half)
+{
+    const double bin = 2.0 * boundedHalfSize(qint64(half), size) + 1;
+    const double hi = double(qMax(size, 0)) + bin;
+    if (!(v >= -bin)) // NaN too
+        return -bin;
+    return v > hi ? hi : v;
+}
+
+QRectF boundedArea(const QRectF &area, int W, int H, int bx, int by)
+{
+    const double x0 = area.x(), x1 = area.x() + area.width();
+    const double y0 = area.y(), y1 = area.y() + area.height();
+    const double bx0 = boundedEdge(x0, W, bx), bx1 = boundedEdge(x1, W, bx);
+    const double by0 = boundedEdge(y0, H, by), by1 = boundedEdge(y1, H, by);
+    if (bx0 == x0 && bx1 == x1 && by0 == y0 && by1 == y1)
+        return area;
+    return QRectF(bx0, by0, bx1 - bx0, by1 - by0);
 }

@@ -3,6 +3,7 @@
 
 #include <QMetaType>
 #include <QRectF>
+#include <QString>
 
 // The region of an image that a per-pixel pass works on, walked bin by bin. A bin is a
 // (2·bx + 1) × (2·by + 1) rectangle around its centre (cx, cy); the centre moves by dx along
@@ -41,5 +42,17 @@ struct AnalyzeCond
 };
 
 Q_DECLARE_METATYPE(AnalyzeCond)
+
+// Bounds for a bin and a region as a user, a script or a file gives them, applied where they are
+// read: a half bin size is its magnitude, at most the image's size (no bound but the int range
+// while no image fixes it); a region edge lies at most one bin (2·half + 1) outside an image of
+// the given size. Walks over such a region stay within a few image sizes and none of their
+// sums can overflow.
+int boundedHalfSize(qint64 v, int size);
+// The half size typed in a field, read as QString::toInt reads it (0 when no number).
+int boundedHalfSize(const QString &typed, int size);
+double boundedEdge(double v, int size, int half);
+// The area unchanged when its edges are within bounds, else with each edge moved to its bound.
+QRectF boundedArea(const QRectF &area, int W, int H, int bx, int by);
 
 #endif

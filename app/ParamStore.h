@@ -1,6 +1,7 @@
 #ifndef SORBENTINE_PARAMSTORE_H
 #define SORBENTINE_PARAMSTORE_H
 
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
@@ -39,6 +40,7 @@ private:
     static void reportUnopened(const QString &fileName, bool included);
 
     QStringList openFiles; // files being read, to stop an INCLUDE cycle
+    QSet<QString> readFiles; // files read so far (canonical paths); each is read once
 };
 
 extern ParamStore paramStore;

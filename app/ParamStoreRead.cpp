@@ -3,6 +3,8 @@
 #include "app/ParamStore.h"
 #include "app/Log.h"
 
+#include "app/LineReader.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -45,13 +47,19 @@ void ParamStore::readConfigFile(const QString &fileName)
     // A name with a NUL byte opens the file named by its part before the NUL, yet each such
     // name has a canonical path of its own: the cycle check would not know the file again.
     if (fileName.contains(QChar(0))) {
-        qDebug() << "Can't open config file : " << fileName;
+        reportUnopened(fileName, !openFiles.isEmpty());
         return;
     }
-    // An INCLUDE chain that comes back to a file still being read would never end.
+    // An INCLUDE chain that comes back to a file still being read would never end, and files
+    // that include one another several times over would be read exponentially often: each
+    // file is read once.
     const QString canonical = QFileInfo(fileName).canonicalFilePath();
     if (!canonical.isEmpty() && openFiles.contains(canonical)) {
         logFailure() << "INCLUDE cycle, file is already being read : " << fileName;
+        return;
+    }
+    if (!canonical.isEmpty() && readFiles.contains(canonical)) {
+        qDebug() << "INCLUDE of a file already read, skipped : " << fileName;
         return;
     }
     QFile f(fileName);
@@ -59,12 +67,20 @@ void ParamStore::readConfigFile(const QString &fileName)
         reportUnopened(fileName, !openFiles.isEmpty());
         return;
     }
-    openFiles << canonical;
+    // All lines first: a file with a line too long to read adds nothing.
+    QStringList lines;
     QTextStream in(&f);
     in.setCodec("System");
-    while (!in.atEnd()) {
+    if (!readCappedLines(in, lines)) {
+        logFailure().noquote() << longLineMessage(fileName);
+        return;
+    }
+    f.close();
+    readFiles.insert(canonical);
+    openFiles << canonical;
+    for (const QString &line : qAsConst(lines)) {
         QString key, value, rest;
-        if (!configLineItems(in.readLine(), key, value, rest))
+        if (!configLineItems(line, key, value, rest))
             continue;
         if (key.toUpper() == QLatin1String("INCLUDE"))
             readConfigFile(value);
@@ -72,5 +88,4 @@ void ParamStore::readConfigFile(const QString &fileName)
             add(key, value, rest, QString());
     }
     openFiles.removeLast();
-    f.close();
 }

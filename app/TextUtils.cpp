@@ -41,6 +41,16 @@ int commentStart(const QString &line)
     return -1;
 }
 
+// The text being split as the item messages show it. A long one is cut short: a long line of
+// such items would otherwise write its rest once per item, square in the line's length.
+QString shownText(const QString &text, int from)
+{
+    constexpr int shown = 1000;
+    if (text.size() - from <= shown)
+        return text.mid(from);
+    return text.mid(from, shown) + QStringLiteral("...");
+}
+
 } // namespace
 
 bool endsWithContinuation(QString &line)
@@ -72,34 +82,37 @@ QString withoutComment(const QString &line)
     return splitComment(line, discarded);
 }
 
-QString takeItem(const QString &line, QString &item)
+int takeItemAt(const QString &text, int from, QString &item)
 {
-    const int a = firstNonSpace(line);
+    const int end = text.size();
+    const int a = firstNonSpace(text, from);
     if (a < 0) {
         item.clear();
-        return QString();
+        return end;
     }
-    if (line.at(a) == dquote) {
-        const int e = line.indexOf(dquote, a + 1);
+    if (text.at(a) == dquote) {
+        const int e = text.indexOf(dquote, a + 1);
         if (e >= 0) {
-            item = line.mid(a + 1, e - a - 1);
-            return line.mid(e + 1);
+            item = text.mid(a + 1, e - a - 1);
+            return e + 1;
         }
-        logFailure().noquote() << QStringLiteral("In a line [%1] item is started from quote but not ended by quote").arg(line);
-        item = line.mid(a + 1);
-        return QString();
+        logFailure().noquote() << QStringLiteral("In a line [%1] item is started from quote but not ended by quote")
+                                  .arg(shownText(text, from));
+        item = text.mid(a + 1);
+        return end;
     }
-    const int d = firstSpace(line, a);
-    QString rest;
-    if (d >= 0) {
-        item = line.mid(a, d - a);
-        rest = line.mid(d);
-    } else {
-        item = line.mid(a);
-    }
+    const int d = firstSpace(text, a);
+    item = d >= 0 ? text.mid(a, d - a) : text.mid(a);
     if (item.endsWith(dquote))
-        logFailure().noquote() << QStringLiteral("In a line [%1] item is started from not quote but ended by quote").arg(line);
-    return rest;
+        logFailure().noquote() << QStringLiteral("In a line [%1] item is started from not quote but ended by quote")
+                                  .arg(shownText(text, from));
+    return d >= 0 ? d : end;
+}
+
+QString takeItem(const QString &line, QString &item)
+{
+    const int rest = takeItemAt(line, 0, item);
+    return rest < line.size() ? line.mid(rest) : QString();
 }
 
 bool isBlankLine(const QString &line)
@@ -117,10 +130,9 @@ bool beginsWith(const QString &text, const QString &prefix)
 QStringList splitAfterPrefix(const QString &text, const QString &prefix)
 {
     QStringList items;
-    QString rest = text.mid(prefix.size());
-    while (!rest.isEmpty()) {
+    for (int at = prefix.size(); at < text.size();) {
         QString item;
-        rest = takeItem(rest, item);
+        at = takeItemAt(text, at, item);
         items << item;
     }
     return items;
@@ -166,10 +178,9 @@ bool splitIfPrefixed(const QString &text, QStringList &items, int minCount, cons
 QVector<QString> splitItems(const QString &text)
 {
     QVector<QString> items;
-    QString rest = text;
-    while (!rest.isEmpty()) {
+    for (int at = 0; at < text.size();) {
         QString item;
-        rest = takeItem(rest, item);
+        at = takeItemAt(text, at, item);
         if (!item.isEmpty())
             items << item;
     }

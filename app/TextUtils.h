@@ -14,6 +14,10 @@ bool endsWithContinuation(QString &line);
 QString splitComment(const QString &line, QString &comment);
 QString withoutComment(const QString &line);
 QString takeItem(const QString &line, QString &item);
+// takeItem on the text from position `from` on: the item, and the position where the rest
+// begins (the text's size when nothing is left). Splitting a line this way copies each item
+// once, not the rest after every item.
+int takeItemAt(const QString &text, int from, QString &item);
 bool isBlankLine(const QString &line);
 bool beginsWith(const QString &text, const QString &prefix);
 QStringList splitAfterPrefix(const QString &text, const QString &prefix);

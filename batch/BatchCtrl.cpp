@@ -1,12 +1,14 @@
 #include "batch/BatchCtrl.h"
 
 #include "app/Globals.h"
-#include "app/SafeWrite.h"
+#include "app/LineReader.h"
 #include "app/Log.h"
+#include "app/SafeWrite.h"
 #include "batch/BatchDispatcher.h"
 #include "widgets/FileDialogs.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFile>
 #include <QTabBar>
 #include <QTextCursor>
@@ -116,10 +118,16 @@ void BatchCtrl::load(QString fname)
     QFile f(fname);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
-    BatchCmds->clear();
+    // A script with a line too long to read is refused whole; the editor keeps its text.
     QTextStream in(&f);
-    while (!in.atEnd())
-        BatchCmds->insertPlainText(in.readLine() + QLatin1Char('\n'));
+    QStringList lines;
+    if (!readCappedLines(in, lines)) {
+        logFailure().noquote() << longLineMessage(fname);
+        return;
+    }
+    BatchCmds->clear();
+    for (const QString &line : qAsConst(lines))
+        BatchCmds->insertPlainText(line + QLatin1Char('\n'));
 }
 
 void BatchCtrl::setBatchFile(QString fname)

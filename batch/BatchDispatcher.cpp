@@ -76,17 +76,39 @@ int BatchDispatcher::stepLoop(int lineIndex, const QString &name, ForLoop &stepp
     return lineIndex;
 }
 
-void BatchDispatcher::substituteLoopVariables(QStringList &args) const
+bool BatchDispatcher::substituteLoopVariables(QStringList &args) const
 {
-    for (QString &arg : args) {
+    qint64 before = 0;
+    for (const QString &arg : qAsConst(args))
+        before += arg.size();
+    const qint64 limit = qMax(before, maxSubstitutedLength);
+    qint64 total = before;
+    QStringList out = args;
+    for (QString &arg : out) {
         for (const ForLoop &loop : loops) {
             // QString::replace goes on after each inserted text, so a counter that holds its
             // own placeholder is inserted once per occurrence; an empty placeholder would
             // insert the counter between every two characters.
-            if (!loop.placeholder.isEmpty())
-                arg.replace(loop.placeholder, loop.current);
+            if (loop.placeholder.isEmpty())
+                continue;
+            // The size is known before the text is built, so no replacement grows past it.
+            const qint64 grown = qint64(arg.count(loop.placeholder)) * (loop.current.size() - loop.placeholder.size());
+            if (total + grown > limit)
+                return false;
+            total += grown;
+            arg.replace(loop.placeholder, loop.current);
         }
     }
+    args = out;
+    return true;
+}
+
+bool BatchDispatcher::substituteOrReport(CmdLine &l)
+{
+    if (substituteLoopVariables(l.args))
+        return true;
+    emit Log(QStringLiteral("Err: %1\n").arg(l.text));
+    return false;
 }
 
 void BatchDispatcher::declareLoop(const CmdLine &l)
@@ -130,6 +152,7 @@ void BatchDispatcher::execNextLineSlot()
     l.parse(joined);
 
     bool skip = true; // empty and comment-only lines are answered without being carried out
+    bool refused = false; // a line grown too long by its loop variables: reported, not carried out
     if (!l.text.isEmpty()) {
         const CmdLine word = wordOnly(l.cmd);
         const int w = ctlWordCode(word);
@@ -151,7 +174,10 @@ void BatchDispatcher::execNextLineSlot()
                 declareLoop(l);
                 break;
             case Echo: {
-                substituteLoopVariables(l.args);
+                if (!substituteOrReport(l)) {
+                    refused = true;
+                    break;
+                }
                 const QString echo = QStringLiteral("echo %1").arg(l.arg(0));
                 qDebug().noquote() << echo;
                 emit Log(echo);
@@ -160,12 +186,14 @@ void BatchDispatcher::execNextLineSlot()
             default:
                 break;
             }
-            if (word.isCmdWord()) {
-                substituteLoopVariables(l.args);
-                emit Log(QStringLiteral("%1 : %2\n").arg(l.cmd, l.args.join(QLatin1Char(' '))));
+            if (!refused && word.isCmdWord()) {
+                if (substituteOrReport(l))
+                    emit Log(QStringLiteral("%1 : %2\n").arg(l.cmd, l.args.join(QLatin1Char(' '))));
+                else
+                    refused = true;
             }
         }
-        skip = inRem;
+        skip = inRem || refused;
     }
 
     // Moved on before sending, so that an answer arriving during the emit (a direct

@@ -55,7 +55,12 @@ public:
     // Steps the first loop called `name`; returns the line to go on from and a copy of the
     // loop after the step (empty texts and the line unchanged when there is no such loop).
     int stepLoop(int lineIndex, const QString &name, ForLoop &stepped);
-    void substituteLoopVariables(QStringList &args) const;
+    // The longest a line's arguments may grow to by substitution, in characters.
+    static constexpr qint64 maxSubstitutedLength = qint64(1) << 20;
+    // False, and the arguments left as they were, when substitution would make them longer
+    // than maxSubstitutedLength (a counter that holds its own placeholder, loop after loop,
+    // doubles the line each time). Arguments already longer are only kept from growing.
+    bool substituteLoopVariables(QStringList &args) const;
 
 signals:
     void execNextLineSig();
@@ -70,6 +75,9 @@ public slots:
 
 private:
     void declareLoop(const CmdLine &l);
+    // substituteLoopVariables, or false after reporting the line as the executor reports an
+    // unknown word; the line is then sent to be answered, not carried out.
+    bool substituteOrReport(CmdLine &l);
 };
 
 #endif

@@ -38,10 +38,11 @@ void CmdLine::parse(const QString &source)
         text.truncate(hash);
     if (text.isEmpty())
         return;
-    QString rest = takeItem(text, cmd);
-    while (!rest.isEmpty()) {
+    // By position, so that a long line is split in time linear in its length.
+    int at = takeItemAt(text, 0, cmd);
+    while (at < text.size()) {
         QString item;
-        rest = takeItem(rest, item);
+        at = takeItemAt(text, at, item);
         if (!item.isEmpty())
             args << item;
     }

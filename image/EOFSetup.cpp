@@ -2,6 +2,7 @@
 #include "app/Log.h"
 
 #include "app/Globals.h"
+#include "app/LineReader.h"
 #include "spectrum/Constants.h"
 #include "widgets/FileDialogs.h"
 
@@ -208,8 +209,16 @@ void EOFSetup::refFileSelected(const QString &fname)
         logFailure() << "Can't open ref file" << fname;
         return;
     }
+    // All lines first: a file with a line too long to read changes nothing.
+    QStringList lines;
+    QTextStream file(&f);
+    if (!readCappedLines(file, lines)) {
+        logFailure().noquote() << longLineMessage(fname);
+        return;
+    }
     RefFilePath->setText(fname);
-    QTextStream in(&f);
+    QString text = lines.join(QLatin1Char('\n'));
+    QTextStream in(&text, QIODevice::ReadOnly);
     const QString first = in.readLine().simplified().split(QLatin1Char(' ')).value(0);
     if (first == QLatin1String("9809"))
         readRefAngles(in, QStringLiteral("Offset"), 1);

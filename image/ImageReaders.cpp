@@ -5,6 +5,7 @@
 
 #include "image/TiffData.h"
 
+#include "app/LineReader.h"
 #include "app/Log.h"
 #include "app/TextUtils.h"
 #include "image/PixelMemory.h"
@@ -339,8 +340,12 @@ int TiffData::readTextHeader(const QString &file)
     QTextStream in(&f);
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     int count = 0;
+    QString line;
     while (!in.atEnd()) {
-        const QString line = in.readLine();
+        if (!readCappedLine(in, line)) {
+            logFailure().noquote() << longLineMessage(file);
+            return -1;
+        }
         QString first;
         QString rest = takeItem(line, first);
         if (!first.startsWith(QLatin1Char('#')))
@@ -395,8 +400,9 @@ bool TiffData::loadText(const QString &file)
         return false;
     }
     QTextStream in(&f);
+    QString line;
     for (int i = 0; i < n; ++i)
-        in.readLine();
+        readCappedLine(in, line); // read above within the cap
     pixelType = Float32;
     if (!allocateRows(size_t(width) * sizeof(float), height)) {
         logFailure().noquote() << "Out of memory reading" << file;
@@ -415,7 +421,13 @@ bool TiffData::loadText(const QString &file)
                 ended = true;
                 break;
             }
-            const QString line = in.readLine();
+            if (!readCappedLine(in, line)) {
+                logFailure().noquote() << longLineMessage(file);
+                f.close();
+                freePixels();
+                pixelType = NoPixels;
+                return false;
+            }
             QString item;
             QString rest = takeItem(line, item);
             rest = takeItem(rest, item);

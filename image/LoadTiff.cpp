@@ -1,5 +1,10 @@
 #include "image/LoadTiff.h"
 
+#include "app/Log.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
 LoadTiff::LoadTiff(QObject *parent)
     : QObject(parent)
 {
@@ -37,6 +42,13 @@ void LoadTiff::loadList(const QStringList &files, bool ignoreLive, int skip, int
         const QString &file = files.at(int(i));
         if (ignoreLive && file.contains(QLatin1String("Live")))
             continue;
+        // A named pipe or a device would block the read, perhaps for ever, and a folder has
+        // nothing to read: only regular files are loaded.
+        const QFileInfo info(file);
+        if (info.exists() && !info.isFile()) {
+            logFailure().noquote() << QStringLiteral("Not a regular file, not loaded : %1").arg(file);
+            continue;
+        }
         auto *image = new TiffData;
         // A stop that came while the file was read already holds for it.
         if (image->load(file) && !dropped(callNo))

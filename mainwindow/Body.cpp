@@ -19,9 +19,15 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDebug>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QThread>
 #include <QToolBox>
+
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 
 namespace {
 QFileDialog *newSaveDialog(const QStringList &filters)
@@ -51,6 +57,30 @@ void fitToolBoxPages(QToolBox *box)
     // The page titles and frames: what the box needs beyond its open page.
     const int titles = box->sizeHint().height() - box->currentWidget()->sizeHint().height();
     box->setMinimumSize(box->minimumSize().expandedTo(QSize(page.width(), titles + page.height())));
+}
+
+// The program ends within a bounded time whatever its threads do. A thread still busy when
+// the time is up (a read from a file that never ends, a line of millions of items) still uses
+// the objects the destructor would delete, and the statics that exit would destroy: the
+// process then ends at once, its output flushed, without destroying anything.
+constexpr int shutdownWaitMs = 1500;
+
+void waitForThreadsOrEnd(std::initializer_list<QThread *> threads)
+{
+    QDeadlineTimer deadline(shutdownWaitMs);
+    for (QThread *t : threads)
+        if (t)
+            t->quit();
+    bool allStopped = true;
+    for (QThread *t : threads)
+        if (t && !t->wait(deadline))
+            allStopped = false;
+    if (allStopped)
+        return;
+    qDebug().noquote() << QStringLiteral("A worker thread did not stop within %1 ms: the program ends now")
+                              .arg(shutdownWaitMs);
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 } // namespace
 
@@ -319,15 +349,12 @@ void Body::closeEvent(QCloseEvent *event)
 
 // Every thread is stopped and waited for before anything it reads or answers goes: a loader
 // still reading a list stops at the next file, the interpreter finishes the line it handles,
-// and the analysis panel waits for its worker in its own destructor.
+// and the analysis worker the spectrum it analyses.
 void Body::stopWorkerThreads()
 {
     i1Loader->requestStop();
     i0Loader->requestStop();
-    for (QThread *t : {i1Thread, i0Thread, batchThread}) {
-        t->quit();
-        t->wait();
-    }
+    waitForThreadsOrEnd({i1Thread, i0Thread, batchThread, analyzer->thread});
     // Images handed over but not yet taken are deleted rather than lost with their events.
     closing = true;
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);

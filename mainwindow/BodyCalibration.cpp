@@ -22,10 +22,11 @@ void Body::initCalibCond()
 {
     const QRectF area = dispA->selected ? QRectF(dispA->selX, dispA->selY, dispA->selW, dispA->selH)
                                         : QRectF(dispA->viewX, dispA->viewY, dispA->viewW, dispA->viewH);
-    // Negative half sizes would make steps that never leave the row.
-    const int bx = std::abs(HWidth->text().toInt());
-    const int by = std::abs(VWidth->text().toInt());
-    calibCond.init(imgW, imgH, bx, by, area, -1, -1);
+    // Half sizes as magnitudes within the image and a region within one bin of it: negative
+    // ones would make steps that never leave the row, huge ones walks that never end.
+    const int bx = boundedHalfSize(HWidth->text(), imgW);
+    const int by = boundedHalfSize(VWidth->text(), imgH);
+    calibCond.init(imgW, imgH, bx, by, boundedArea(area, imgW, imgH, bx, by), -1, -1);
 }
 
 void Body::execCalibration()

@@ -30,11 +30,13 @@ bool Body::fillAnalyzeCond(AnalyzeCond &ac)
         return false;
     const QRectF area = dispA->selected ? QRectF(dispA->selX, dispA->selY, dispA->selW, dispA->selH)
                                         : QRectF(dispA->viewX, dispA->viewY, dispA->viewW, dispA->viewH);
-    // Negative half sizes are taken as their magnitudes, so the steps always move on.
-    const int bx = std::abs(HWidth->text().toInt());
-    const int by = std::abs(VWidth->text().toInt());
+    // Half sizes as magnitudes within the image and a region within one bin of it, so that the
+    // steps always move on and every walk ends soon.
     const TiffData *first = i1Stack.first();
-    ac.init(int(first->width), int(first->height), bx, by, area, -1, -1);
+    const int W = int(first->width), H = int(first->height);
+    const int bx = boundedHalfSize(HWidth->text(), W);
+    const int by = boundedHalfSize(VWidth->text(), H);
+    ac.init(W, H, bx, by, boundedArea(area, W, H, bx, by), -1, -1);
     return true;
 }
 

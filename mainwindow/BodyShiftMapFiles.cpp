@@ -2,6 +2,7 @@
 // the geometry, then one Bragg-angle offset per image pixel.
 #include "mainwindow/Body.h"
 
+#include "app/LineReader.h"
 #include "app/Log.h"
 #include "app/SafeWrite.h"
 #include "app/TextUtils.h"
@@ -14,6 +15,7 @@
 #include <QRectF>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -47,19 +49,30 @@ double braggEnergy(double theta, double d)
     return hc / (2 * d * std::sin(theta * pi / 180));
 }
 
-// A half bin size from a file, as a magnitude no wider than the image, so that the steps of
-// every walk over the map's region move on and cannot overflow.
-int fileHalfSize(int v, int size)
+// The largest map adopted from a file while no image fixes the size.
+constexpr int maxUnfixedSide = 8192;
+
+// The next line of the header, or false at its end or at a line too long to read.
+bool headerLine(QTextStream &in, QString &line)
 {
-    const qint64 m = qAbs(qint64(v));
-    return int(qMin<qint64>(m, qMax(size, 0)));
+    if (in.atEnd())
+        return false;
+    if (readCappedLine(in, line))
+        return true;
+    qDebug().noquote() << QStringLiteral("A header line of more than %1 characters").arg(maxLineLength);
+    return false;
 }
 
-// A region edge from a file, kept within one image size around the image for the same reason.
-int fileEdge(int v, int size)
+// True when no line from the stream's position on is too long to read; the position stays.
+bool linesWithinCap(QTextStream &in)
 {
-    const qint64 s = qMax(size, 0);
-    return int(qBound<qint64>(-s, v, 2 * s));
+    const qint64 at = in.pos();
+    QString line;
+    bool ok = true;
+    while (ok && !in.atEnd())
+        ok = readCappedLine(in, line);
+    in.seek(at);
+    return ok;
 }
 
 } // namespace
@@ -123,7 +136,8 @@ void Body::saveEMap(QString fname, Analyzed2DRes &map)
 EMPHeader Body::loadMapHeader(QTextStream &in)
 {
     EMPHeader h;
-    const QString first = in.atEnd() ? QString() : in.readLine();
+    QString first;
+    headerLine(in, first);
     if (!first.startsWith(shortMagic) && !first.startsWith(magic)) {
         qDebug() << "Not a emp file.";
         return h;
@@ -148,8 +162,8 @@ EMPHeader Body::loadMapHeader(QTextStream &in)
         {key("Area Y1"), Y1},
     };
     bool seenW = false, seenH = false, seenE = false, seenD = false;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
+    QString line;
+    while (headerLine(in, line)) {
         if (line.startsWith(separator)) {
             h.valid = seenW && seenH && seenE && seenD;
             return h;
@@ -229,7 +243,8 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
         logFailure() << "Invalid Energy Map Data File : " << fname;
         return;
     }
-    if (empH.H != imgH || empH.W != imgW) {
+    const bool adopt = empH.H != imgH || empH.W != imgW;
+    if (adopt) {
         if (imgW >= 0 || imgH >= 0) {
             logFailure().noquote() << QStringLiteral("Loading Energy Map size : %1 x %2 : is not matched to the current "
                                                  "image size : %3 x %4")
@@ -240,6 +255,25 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
             empH.valid = false;
             return;
         }
+        if (qint64(empH.W) * empH.H > qint64(maxUnfixedSide) * maxUnfixedSide) {
+            logFailure().noquote() << QStringLiteral("Energy map size %1 x %2 is larger than %3 x %3 and no image fixes "
+                                                 "the size, file refused : %4")
+                                      .arg(empH.W)
+                                      .arg(empH.H)
+                                      .arg(maxUnfixedSide)
+                                      .arg(fname);
+            empH.valid = false;
+            return;
+        }
+    }
+    // Before anything changes: a line too long to read refuses the whole file.
+    if (!linesWithinCap(in)) {
+        logFailure().noquote() << longLineMessage(fname);
+        qDebug() << "Invalid Energy Map Data File : " << fname;
+        empH.valid = false;
+        return;
+    }
+    if (adopt) {
         imgW = empH.W;
         imgH = empH.H;
     }
@@ -251,25 +285,41 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
 
     logWithTime(QStringLiteral("Start Reading EMP file "));
     const int W = empH.W, H = empH.H;
-    const int x0 = fileEdge(empH.x0, W), x1 = fileEdge(empH.x1, W);
-    const int y0 = fileEdge(empH.y0, H), y1 = fileEdge(empH.y1, H);
-    calibCond.init(W, H, fileHalfSize(empH.bx, W), fileHalfSize(empH.by, H),
-                   QRectF(x0, y0, double(x1) - x0, double(y1) - y0), -1, -1);
+    const int bx = boundedHalfSize(qint64(empH.bx), W), by = boundedHalfSize(qint64(empH.by), H);
+    const QRectF area(empH.x0, empH.y0, double(empH.x1) - empH.x0, double(empH.y1) - empH.y0);
+    calibCond.init(W, H, bx, by, boundedArea(area, W, H, bx, by), -1, -1);
     map.resetToRegion(calibCond);
 
-    for (int iy = 0; iy < H; ++iy) {
-        for (int ix = 0; ix < W; ++ix) {
-            double dTheta = 0;
-            in.skipWhiteSpace();
-            if (in.atEnd()) {
-                qDebug() << "run out!";
-            } else {
-                QString word;
-                in >> word;
-                dTheta = word.toDouble();
-            }
-            map.setData(ix, iy, 0, 0, g - braggEnergy(dTheta + thetaStd, d));
+    // Numbers separated by white space, taken line by line (every line is within the cap).
+    const qint64 total = qint64(W) * H;
+    qint64 i = 0;
+    QString line;
+    while (i < total && !in.atEnd()) {
+        readCappedLine(in, line);
+        const QChar *c = line.constData();
+        const int n = line.size();
+        for (int k = 0; k < n && i < total;) {
+            while (k < n && c[k].isSpace())
+                ++k;
+            if (k >= n)
+                break;
+            int e = k;
+            while (e < n && !c[e].isSpace())
+                ++e;
+            const double dTheta = line.midRef(k, e - k).toDouble();
+            map.setData(int(i % W), int(i / W), 0, 0, g - braggEnergy(dTheta + thetaStd, d));
+            ++i;
+            k = e;
         }
+    }
+    // Missing values read as an offset of 0; the first is set as any value (it may become an
+    // extreme), the rest take the same value at once.
+    if (i < total) {
+        logFailure().noquote() << QStringLiteral("run out! %1 values missing").arg(total - i);
+        const double v = g - braggEnergy(thetaStd, d);
+        map.setData(int(i % W), int(i / W), 0, 0, v);
+        if (map.data)
+            std::fill(map.data + i + 1, map.data + total, v);
     }
     f.close();
     map.genImg();

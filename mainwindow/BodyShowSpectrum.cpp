@@ -6,8 +6,6 @@
 
 #include <QRadioButton>
 
-#include <cstdlib>
-
 void Body::showXafsSpectrum()
 {
     const TiffData *shown = currentImage();
@@ -17,8 +15,8 @@ void Body::showXafsSpectrum()
     const double d = energyShiftAt(cx, cy);
     const SuggestElm cond = readSuggestElm();
     const int linear = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
-    const int bx = std::abs(HWidth->text().toInt());
-    const int by = std::abs(VWidth->text().toInt());
+    const int bx = boundedHalfSize(HWidth->text(), imgW);
+    const int by = boundedHalfSize(VWidth->text(), imgH);
     const XafsSpectrum s(binSpectrumAt(cx, cy, bx, by), QStringLiteral("body-show"), linear, d, cond);
 
     const double e = spectrumView->setXafsSpectrum(s);

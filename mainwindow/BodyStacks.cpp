@@ -286,13 +286,17 @@ void Body::cBarUpdated()
 void Body::draw(QPainter *p)
 {
     const ChCoord &c = dispA->coord;
-    auto X = [&c](double v) { return int(c.realToScreenX(v)); };
-    auto Y = [&c](double v) { return int(c.realToScreenY(v)); };
-    auto DX = [&c](double v) { return int(c.realToScreenDX(v)); };
-    auto DY = [&c](double v) { return int(c.realToScreenDY(v)); };
+    // Screen positions far outside the view are all alike; kept within a range whose sums
+    // (QRect's right and bottom) cannot overflow, whatever the bands, the region or the size of
+    // a map read before any image.
+    auto screen = [](double s) { return int(qBound(-1e8, s, 1e8)); };
+    auto X = [&](double v) { return screen(c.realToScreenX(v)); };
+    auto Y = [&](double v) { return screen(c.realToScreenY(v)); };
+    auto DX = [&](double v) { return screen(c.realToScreenDX(v)); };
+    auto DY = [&](double v) { return screen(c.realToScreenDY(v)); };
 
-    const int hw = std::abs(HWidth->text().toInt());
-    const int hh = std::abs(VWidth->text().toInt());
+    const double hw = boundedHalfSize(HWidth->text(), imgW);
+    const double hh = boundedHalfSize(VWidth->text(), imgH);
     p->setPen(QPen(QColor(255, 0, 0), 2));
     p->drawRect(X(cx - hw), Y(cy - hh), DX(2 * hw + 1), DY(2 * hh + 1));
 
@@ -325,10 +329,10 @@ void Body::onMouseMovedInDispA()
     const int y = int(dispA->coord.screenToRealY(dispA->mouse.current.y()));
 
     const bool absorbance = ShowData->isChecked();
-    HCross->profile = horizontalProfileAt(y, 1, std::abs(VWidth->text().toInt()), absorbance);
+    HCross->profile = horizontalProfileAt(y, 1, boundedHalfSize(VWidth->text(), imgH), absorbance);
     HCross->marker = x;
     HCross->update();
-    VCross->profile = verticalProfileAt(x, 1, std::abs(HWidth->text().toInt()), absorbance);
+    VCross->profile = verticalProfileAt(x, 1, boundedHalfSize(HWidth->text(), imgW), absorbance);
     VCross->marker = y;
     VCross->update();
 

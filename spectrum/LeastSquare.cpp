@@ -1,6 +1,7 @@
 #include "spectrum/LeastSquare.h"
 #include "app/Log.h"
 
+#include "app/LineReader.h"
 #include "spectrum/MatrixUtil.h"
 
 #include <QDebug>
@@ -113,8 +114,13 @@ void LeastSquare::fromFile(const QString &file, int colX, int colY, int skipLine
     double a = std::numeric_limits<double>::quiet_NaN();
     double b = a;
     QTextStream in(&f);
+    QString line;
     for (int lineNo = 0; !in.atEnd(); lineNo++) {
-        const QStringList items = in.readLine().split(whiteSpace);
+        if (!readCappedLine(in, line)) {
+            logFailure().noquote() << longLineMessage(file);
+            return;
+        }
+        const QStringList items = line.split(whiteSpace);
         if (items.size() <= needed || lineNo <= skipLines)
             continue;
         addPoint(items[colX].toDouble(), items[colY].toDouble());

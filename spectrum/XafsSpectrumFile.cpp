@@ -1,5 +1,6 @@
 // Spectrum text files: the plain two-column reader and the "9809" angle-scan reader.
 
+#include "app/LineReader.h"
 #include "spectrum/Constants.h"
 #include "app/Log.h"
 #include "spectrum/XafsSpectrum.h"
@@ -10,6 +11,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -33,6 +35,17 @@ void discardPoints(Spectrum &s)
 void reportTooManyPoints(const QString &file, int maxPoints)
 {
     logFailure() << "More than" << maxPoints << "points, file refused:" << file;
+}
+
+// The next line, or false after reporting a line too long to read (the spectra are emptied).
+bool nextLine(QTextStream &in, QString &line, const QString &file, std::initializer_list<Spectrum *> spectra)
+{
+    if (readCappedLine(in, line))
+        return true;
+    for (Spectrum *s : spectra)
+        discardPoints(*s);
+    logFailure().noquote() << longLineMessage(file);
+    return false;
 }
 
 // Points with a value that is not finite (nan, inf, or beyond the double range) are left out:
@@ -77,9 +90,12 @@ bool Spectrum::readXY(const QString &file, int maxPoints)
     QTextStream in(&f);
     SkippedPoints skipped;
     int lineNumber = 0;
+    QString line;
     while (!in.atEnd()) {
         ++lineNumber;
-        const QStringList items = simplifiedItems(in.readLine());
+        if (!nextLine(in, line, file, {this}))
+            return false;
+        const QStringList items = simplifiedItems(line);
         if (items.size() < 2 || items[0].startsWith(QLatin1Char('#')))
             continue;
         bool okX = false;
@@ -111,7 +127,10 @@ bool Spectrum::readXY(const QString &file, int maxPoints)
 bool XafsSpectrum::is9809File(QTextStream &stream)
 {
     stream.seek(0);
-    const QString first = stream.readLine().simplified();
+    // A first line too long to read is no "9809" line; the plain reader then refuses the file.
+    QString first;
+    readCappedLine(stream, first);
+    first = first.simplified();
     return first.left(4) == QLatin1String("9809");
 }
 
@@ -151,9 +170,12 @@ bool read9809Curves(const QString &file, Spectrum &mu, Spectrum &i0Curve, Spectr
     bool header = true;
     SkippedPoints skipped;
     int lineNumber = 0;
+    QString line;
     while (!in.atEnd()) {
         ++lineNumber;
-        const QStringList items = simplifiedItems(in.readLine());
+        if (!nextLine(in, line, file, {&mu, &i0Curve, &iCurve}))
+            return false;
+        const QStringList items = simplifiedItems(line);
         if (header) {
             // The "Offset" line closes the header but its own "D=" still counts.
             if (!items.isEmpty())

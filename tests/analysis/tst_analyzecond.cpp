@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 
 class TestAnalyzeCond : public QObject
 {
@@ -107,6 +108,55 @@ private slots:
         const Walk w = walk(ac);
         QCOMPARE(w.centres.size(), perRow * rows);
         QCOMPARE(int(std::count(w.newRows.begin(), w.newRows.end(), true)), rows);
+    }
+
+    // Half sizes and regions as typed or given by a script, on a 13 x 7 image: magnitudes no
+    // larger than the image, edges at most one bin (2 * half + 1) outside it.
+    void boundedByTheImage_data()
+    {
+        QTest::addColumn<QString>("typedW");
+        QTest::addColumn<QString>("typedH");
+        QTest::addColumn<QRectF>("area");
+        QTest::addColumn<int>("bx");
+        QTest::addColumn<int>("by");
+        QTest::addColumn<QRectF>("bounded");
+        const QRectF inside(10.5, 2.7, 2.2, 3.9);
+        QTest::newRow("within: unchanged") << "2" << "-3" << inside << 2 << 3 << inside;
+        QTest::newRow("largest int") << "2147483647" << "2147483647" << inside << 13 << 7 << inside;
+        QTest::newRow("smallest int") << "-2147483648" << "-2147483648" << inside << 13 << 7 << inside;
+        QTest::newRow("beyond int: no number") << "2147483648" << "x" << inside << 0 << 0 << inside;
+        QTest::newRow("huge region") << "0" << "1" << QRectF(0, 0, 2147483647.0, 2147483647.0) << 0 << 1
+                                     << QRectF(0, 0, 14, 10);
+        QTest::newRow("huge negative region") << "1" << "0" << QRectF(-2147483648.0, -2147483648.0, 1, 2147483648.0 + 3)
+                                              << 1 << 0 << QRectF(-3, -1, 0, 4);
+        QTest::newRow("one bin off the image stays") << "1" << "1" << QRectF(-3, -3, 19, 13) << 1 << 1
+                                                     << QRectF(-3, -3, 19, 13);
+    }
+    void boundedByTheImage()
+    {
+        QFETCH(QString, typedW);
+        QFETCH(QString, typedH);
+        QFETCH(QRectF, area);
+        QFETCH(int, bx);
+        QFETCH(int, by);
+        QFETCH(QRectF, bounded);
+        const int W = 13, H = 7;
+        QCOMPARE(boundedHalfSize(typedW, W), bx);
+        QCOMPARE(boundedHalfSize(typedH, H), by);
+        QCOMPARE(boundedArea(area, W, H, bx, by), bounded);
+        // The walk over it ends after a few bins, with steps that move on.
+        AnalyzeCond ac;
+        ac.init(W, H, bx, by, bounded, -1, -1);
+        QVERIFY(ac.dx >= 1 && ac.dy >= 1);
+        QVERIFY(walk(ac).centres.size() <= 20 * 10);
+    }
+
+    void boundsWithoutImage()
+    {
+        // No image fixes a bound yet: the magnitude, within the int range.
+        QCOMPARE(boundedHalfSize(qint64(-2147483648LL), -1), 2147483647);
+        QCOMPARE(boundedHalfSize(qint64(-5), -1), 5);
+        QCOMPARE(boundedEdge(std::nan(""), 10, 0), -1.0);
     }
 
     void everyPixelOnce()

@@ -1,3 +1,4 @@
+#include "app/LineReader.h"
 #include "app/ParamStore.h"
 #include "app/Log.h"
 #include "support/TestSupport.h"
@@ -141,6 +142,36 @@ private slots:
         s.readConfigFile("withinc.cfg"); // named by an INCLUDE line, it is wanted
         QCOMPARE(failed.count(), 2);
         QCOMPARE(failed.at(1).at(0).toString(), QStringLiteral("Can't open config file :  \"config.cfg\""));
+    }
+
+    // Each file includes the next one twice, 26 deep: read once each, not 2^25 times.
+    void diamondIncludesReadOnce()
+    {
+        for (int i = 0; i < 26; ++i) {
+            const QByteArray next = "d" + QByteArray::number(i + 1) + ".cfg";
+            writeFile("d" + QString::number(i) + ".cfg",
+                      "K" + QByteArray::number(i) + " " + QByteArray::number(i) + "\nINCLUDE " + next + "\ninclude " + next
+                          + "\n");
+        }
+        writeFile("d26.cfg", "Last 1\n");
+        ParamStore s;
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("INCLUDE of a file already read, skipped :.*d1\\.cfg"));
+        s.readConfigFile("d0.cfg");
+        QCOMPARE(s.histKeys.size(), 27);
+        QCOMPARE(s.keys.first(), QStringLiteral("K0"));
+        QCOMPARE(s.keys.last(), QStringLiteral("Last"));
+        checkInvariants(s);
+    }
+
+    // A file with a line longer than the cap adds nothing, not even the lines before it.
+    void tooLongLineRefusesTheFile()
+    {
+        QVERIFY(writeLongLineFile(tmp.filePath("long.cfg"), "A 1\n", maxLineLength + 1));
+        writeFile("withlong.cfg", "B 1\nINCLUDE long.cfg\nC 1\n");
+        ParamStore s;
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^A line of more than 16777216 characters, file refused : long\\.cfg$"));
+        s.readConfigFile("withlong.cfg");
+        QCOMPARE(s.keys, QStringList({"B", "C"}));
     }
 
     void includeCycleEnds()

@@ -1,5 +1,8 @@
 #include "ExecutorStandIn.h"
 
+#include "app/LineReader.h"
+#include "app/TextUtils.h"
+
 #include "batch/BatchCtrl.h"
 #include "batch/BatchDispatcher.h"
 #include "batch/CmdLine.h"
@@ -269,6 +272,62 @@ private slots:
         QCOMPARE(c.colonCmd, colon);
         QCOMPARE(c.arg(-1), QString());
         QCOMPARE(c.arg(args.size()), QString());
+    }
+
+    // Split by position, the items are those of splitting the rest again after every item.
+    void parsingByPositionKeepsTheItems_data()
+    {
+        QTest::addColumn<QString>("line");
+        for (const char *line : {"", " ", "a", "  a  ", "a b  c", "\"a b\" c", "a \"\" b", "\"\"", "a\"b c",
+                                 "a \"b", "\"a\"b c", "a\tb\nc", "x \"y\"z\" w", "cmd a\" \"b c\" d", "\" lead"})
+            QTest::newRow(line) << QString::fromLatin1(line);
+    }
+    void parsingByPositionKeepsTheItems()
+    {
+        QFETCH(QString, line);
+        QString cmd;
+        QStringList args;
+        QString rest = takeItem(line, cmd);
+        while (!rest.isEmpty()) {
+            QString item;
+            rest = takeItem(rest, item);
+            if (!item.isEmpty())
+                args << item;
+        }
+        CmdLine c;
+        c.parse(line);
+        QCOMPARE(c.cmd, cmd);
+        QCOMPARE(c.args, args);
+        QCOMPARE(c.text, line);
+    }
+
+    // Two million items: copying the rest after each one would take hours.
+    void longLineParsedInLinearTime()
+    {
+        const int n = 2000000;
+        QString line = QStringLiteral("seek_image");
+        line.reserve(n * 8);
+        for (int i = 0; i < n; ++i)
+            line += QStringLiteral(" %1").arg(i % 1000);
+        CmdLine c;
+        c.parse(line);
+        QCOMPARE(c.cmd, QStringLiteral("seek_image"));
+        QCOMPARE(c.args.size(), n);
+        QCOMPARE(c.args.first(), QStringLiteral("0"));
+        QCOMPARE(c.args.last(), QStringLiteral("999"));
+    }
+
+    // A script with a line longer than the cap is refused whole; the editor keeps its text.
+    void scriptWithTooLongLineRefused()
+    {
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("long.bat"));
+        QVERIFY(writeLongLineFile(path, "zoom_in\n", maxLineLength + 1));
+        BatchCtrl w;
+        w.BatchCmds->setPlainText(QStringLiteral("kept"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^A line of more than 16777216 characters, file refused : .*long\\.bat$"));
+        w.setBatchFile(path);
+        QCOMPARE(w.BatchCmds->toPlainText(), QStringLiteral("kept"));
     }
 
     void wordLookup()

@@ -255,6 +255,37 @@ private slots:
         QTest::newRow("end inside a block")
             << QStringList {":rem_start", ":end", ":rem_end", "zoom_in"} << QStringList {"~:rem_start"} << "";
         QTest::newRow("end in capitals") << QStringList {":END", "zoom_in"} << QStringList {} << "";
+
+        // Loops whose counter "11" holds their placeholder "1" double an argument each: 40 of
+        // them would make it 2^40 characters. Past 2^20 the line is reported as the executor
+        // reports an unknown word and sent to be answered only, its arguments as written.
+        auto doubling = [](int loops, const QString &line, QStringList &script, QStringList &sent, QString &log) {
+            for (int i = 0; i < loops; ++i) {
+                const QString name = QStringLiteral("L%1").arg(i);
+                script << QStringLiteral(":for %1 1 11 11").arg(name);
+                sent << QStringLiteral(":for|%1|1|11|11").arg(name);
+                log += QStringLiteral("for %1 : 1 = 11\n").arg(name);
+            }
+            script << line;
+        };
+        for (const QString &line : {QStringLiteral("seek_image 1"), QStringLiteral(":echo 1")}) {
+            QStringList script, sent;
+            QString log;
+            doubling(40, line, script, sent, log);
+            sent << QStringLiteral("~") + QString(line).replace(QLatin1Char(' '), QLatin1Char('|'));
+            log += QStringLiteral("Err: %1\n").arg(line);
+            QTest::newRow(qPrintable(QStringLiteral("grown past the limit: ") + line)) << script << sent << log;
+        }
+        {
+            // 2^20 characters exactly is still carried out.
+            QStringList script, sent;
+            QString log;
+            doubling(20, QStringLiteral("seek_image 1"), script, sent, log);
+            const QString grown(1 << 20, QLatin1Char('1'));
+            sent << QStringLiteral("seek_image|") + grown;
+            log += QStringLiteral("seek_image : %1\n").arg(grown);
+            QTest::newRow("grown to the limit") << script << sent << log;
+        }
     }
     void sentLines()
     {

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace AnalyzerFixture;
 
@@ -45,6 +46,17 @@ bool writeStack(const QString &dir)
     }
     return true;
 }
+
+// A folder with the stack in "stack/" and the two reference spectra r1.dat and r2.dat.
+struct Folder
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    const QString r1 = d + QStringLiteral("/r1.dat");
+    const QString r2 = d + QStringLiteral("/r2.dat");
+    const bool ok = dir.isValid() && QDir(d).mkdir(QStringLiteral("stack")) && writeStack(d + QStringLiteral("/stack"))
+        && writeSpectrumFile(r1, lcfEnergies(), referenceR1) && writeSpectrumFile(r2, lcfEnergies(), referenceR2);
+};
 } // namespace
 
 class TestE2ERobust : public QObject
@@ -54,15 +66,9 @@ class TestE2ERobust : public QObject
 private slots:
     void everyLineIsAnswered()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString d = dir.path();
-        QVERIFY(QDir(d).mkdir(QStringLiteral("stack")));
-        QVERIFY(writeStack(d + QStringLiteral("/stack")));
-        const QString r1 = d + QStringLiteral("/r1.dat");
-        const QString r2 = d + QStringLiteral("/r2.dat");
-        QVERIFY(writeSpectrumFile(r1, lcfEnergies(), referenceR1));
-        QVERIFY(writeSpectrumFile(r2, lcfEnergies(), referenceR2));
+        Folder f;
+        QVERIFY(f.ok);
+        const QString &d = f.d, &r1 = f.r1, &r2 = f.r2;
 
         // Each mark follows the lines it vouches for.
         QStringList marks;
@@ -151,6 +157,62 @@ private slots:
         QVERIFY(QFile::exists(d + QStringLiteral("/final-T.dat")));
         QVERIFY2(!out.contains(QLatin1String("QObject::connect")), qPrintable(out.right(2000)));
         QVERIFY2(!out.contains(QLatin1String("Cannot queue arguments")), qPrintable(out.right(2000)));
+    }
+
+    // Bands and regions of the largest and smallest ints, then every kind of run, a calibration
+    // and cursor moves: each run covers the image within a bin of it and ends; nothing
+    // overflows (the sanitizer builds stop at the first overflow).
+    void hugeBandsAndRegions()
+    {
+        Folder f;
+        QVERIFY(f.ok);
+        const QString &d = f.d, &r1 = f.r1, &r2 = f.r2;
+        QString script;
+        QTextStream s(&script);
+        s << "eng_by_calc_i1 1\neng_calc_even_in_eng_i1 1\neng_calc_base_i1 8900\neng_calc_delta_i1 2\n"
+          << "load_I1_files_of_pattern NEW \"" << d << "/stack/\" *.tif\n"
+          << "analyzer_set_LCF_std 0 1 0 \"" << r1 << "\" 0\n"
+          << "analyzer_set_LCF_std 1 1 0 \"" << r2 << "\" 0\n"
+          << "calib_load_std \"" << r1 << "\"\n"
+          << "analyzer_target_elements \"Fe Cu\"\n";
+        const char *const bands[][2] = {{"2147483647", "-2147483648"}, {"-2147483648", "2147483647"}};
+        const char *const regions[] = {"0 0 2147483647 2147483647", "-2147483648 -2147483648 2147483647 2147483647"};
+        for (const auto &band : bands) {
+            for (const char *region : regions) {
+                s << "set_band_w " << band[0] << "\nset_band_h " << band[1] << "\nselect_region " << region << "\n"
+                  << "move_position 1 1\nmove_position 2147483647 -2147483648\nzoom_in\n"
+                  << "analyzer_select_analysis_mode 0\nanalyzer_exec_LCF\n"
+                  << "analyzer_select_analysis_mode 2\nanalyzer_exec_elems\nanalyzer_exec_ra\ncalib_exec\n"
+                  << "save_spectra \"" << d << "/s\"\nscale_reset\n";
+            }
+        }
+        s << ":echo huge-done\nquit\n";
+        QByteArray err;
+        QCOMPARE(runScript(d, script, &err, 120000), 0);
+        QVERIFY2(err.contains("echo huge-done"), err.right(2000).constData());
+    }
+
+    // A named pipe in a load list (which nobody writes to) is refused, naming it, and the
+    // script goes on; a line of four million items is split at once. The program then quits.
+    void quitAfterPipeAndLongLine()
+    {
+        Folder f;
+        QVERIFY(f.ok);
+        const QString &d = f.d;
+        const QString fifo = d + QStringLiteral("/pipe.tif");
+        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QString script = QStringLiteral("load_I1_files NEW \"%1\" \"%2/stack/img000.tif\"\n:echo pipe-done\n")
+                             .arg(fifo, d);
+        script += QStringLiteral(":rem_start\nseek_image");
+        script.reserve(script.size() + 8000100);
+        for (int i = 0; i < 4000000; ++i)
+            script += QStringLiteral(" 1");
+        script += QStringLiteral("\n:rem_end\n:echo line-done\nquit\n");
+        QByteArray err;
+        QCOMPARE(runScript(d, script, &err, 120000), 0);
+        QVERIFY2(err.contains("Not a regular file, not loaded : " + QFile::encodeName(fifo)), err.right(2000).constData());
+        QVERIFY2(err.contains("echo pipe-done"), err.right(2000).constData());
+        QVERIFY2(err.contains("echo line-done"), err.right(2000).constData());
     }
 };
 

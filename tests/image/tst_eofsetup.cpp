@@ -1,5 +1,6 @@
 #include "image/EOFSetup.h"
 
+#include "app/LineReader.h"
 #include "app/Startup.h"
 #include "support/TestSupport.h"
 
@@ -34,6 +35,7 @@ private slots:
     void referenceFile();
     void referenceFileWithoutEnergies();
     void unreadableReferenceFile();
+    void referenceFileWithTooLongLine();
     void methodChoice();
     void patternsShownWhole_data();
     void patternsShownWhole();
@@ -292,6 +294,20 @@ void TestEOFSetup::unreadableReferenceFile()
 
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Can't open ref file")));
     emit e.refDialog.fileSelected(QStringLiteral("/nonexistent/ref.dat"));
+    QCOMPARE(e.RefFilePath->text(), good);
+    QCOMPARE(e.refEnergies.size(), 4);
+}
+
+void TestEOFSetup::referenceFileWithTooLongLine()
+{
+    EOFSetup e;
+    const QString good = QFINDTESTDATA("../data/panels/ref_simple.dat");
+    emit e.refDialog.fileSelected(good);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.dat"));
+    QVERIFY(writeLongLineFile(path, "1.0\n", maxLineLength + 1));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(longLineMessage(path)));
+    emit e.refDialog.fileSelected(path);
     QCOMPARE(e.RefFilePath->text(), good);
     QCOMPARE(e.refEnergies.size(), 4);
 }

@@ -3,6 +3,7 @@
 // tests/data/images are written by tools/make_image_fixtures.py without any imaging library;
 // they all hold the 3 x 2 image {10, 200, 65535; 0, 1234, 7}.
 
+#include "app/LineReader.h"
 #include "app/Log.h"
 #include "image/TiffData.h"
 #include "image/TiffWriter.h"
@@ -150,6 +151,8 @@ private slots:
     void imgEdges();
     void textImage_data();
     void textImage();
+    void textTooLongLine_data();
+    void textTooLongLine();
     void textMissingLines_data();
     void textMissingLines();
     void malformed_data();
@@ -373,6 +376,24 @@ void TestImageReaders::textImage()
     QCOMPARE(d.pixelType, 3);
     QCOMPARE(d.rows.size(), h);
     comparePixels(d, w, pixels);
+}
+
+void TestImageReaders::textTooLongLine_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::newRow("in the header") << QByteArray("#RVNQ-CTImg\n# RANGE_X1 = 2\n# ");
+    QTest::newRow("among the pixels") << QByteArray("#RVNQ-CTImg\n# RANGE_X1 = 2\n# RANGE_Y1 = 1\n0 0 1\n");
+}
+
+void TestImageReaders::textTooLongLine()
+{
+    QFETCH(QByteArray, head);
+    const QString f = path(QStringLiteral("longline.txt"));
+    QVERIFY(writeLongLineFile(f, head, maxLineLength + 1));
+    TiffData d;
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(longLineMessage(f)));
+    QVERIFY(!d.load(f));
+    QVERIFY(d.rows.isEmpty());
 }
 
 void TestImageReaders::textMissingLines_data()

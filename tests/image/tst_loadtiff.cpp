@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <vector>
 
 // Collects what the loader hands over, in the GUI thread.
@@ -102,6 +103,7 @@ private slots:
     void selection();
     void liveDirectory();
     void failingFilesAndQueuedRequests();
+    void onlyRegularFiles();
     void busyWhileLoading();
     void cancelRunningCall_data();
     void cancelRunningCall();
@@ -241,6 +243,21 @@ void TestLoadTiff::failingFilesAndQueuedRequests()
     QCOMPARE(receiver->indices, (QVector<int> {1, 3}));
     QCOMPARE(receiver->names, (QStringList {files[3], files[5]}));
     QVERIFY(!loader->busy);
+}
+
+void TestLoadTiff::onlyRegularFiles()
+{
+    // A named pipe nobody writes to would block the read for ever; a device or a folder holds
+    // no image. Each is refused with a line naming it, and the files after it still load.
+    const QString fifo = dir.filePath(QStringLiteral("pipe.tif"));
+    QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const QStringList others {fifo, QStringLiteral("/dev/zero"), dir.path()};
+    for (const QString &f : others)
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Not a regular file, not loaded : %1").arg(f)));
+    request(others + QStringList {files[2]}, false, 1, 0, 0);
+    QTRY_COMPARE(receiver->finished, 1);
+    QCOMPARE(receiver->indices, QVector<int> {3});
+    QFile::remove(fifo);
 }
 
 void TestLoadTiff::busyWhileLoading()

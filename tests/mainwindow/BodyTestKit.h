@@ -17,15 +17,18 @@
 #include <QComboBox>
 #include <QFile>
 #include <QObject>
+#include <QSemaphore>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QThread>
 #include <QVector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -69,50 +72,51 @@ public:
     }
 };
 
-// A named pipe in a loader's list holds the loader inside its call: reading it blocks until
-// the test opens the other end. reached() is true once the loader waits on it (a writer that
-// does not block can open a pipe only while a reader has it open); release() gives it an
-// empty file, which fails to load, and the call goes on.
-class FifoGate
+// Holds a loader inside its call: once it has handed over the image of the file `after`, its
+// thread waits until release() (or a minute at most). reached() is true from then on. `path`
+// names a file that does not exist, to put after `after` in the list: it fails to load, and
+// the call goes on. (The loader takes no named pipe, which would block it the same way.)
+// Destroy the gate before the main window, which waits for its loader threads a short time only.
+class LoaderGate
 {
 public:
-    explicit FifoGate(const QString &path)
+    LoaderGate(LoadTiff *loader, const QString &after, const QString &path)
         : path(path)
     {
-        made = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        connection = QObject::connect(
+            loader, &LoadTiff::loaded, loader,
+            [this, after](TiffData *data, int) {
+                if (data->fileName != after || held.exchange(true))
+                    return;
+                ++inside;
+                waiting = true;
+                gate.tryAcquire(1, 60000);
+                --inside;
+            },
+            Qt::DirectConnection);
     }
-    // Never leaves a loader blocked behind a failed check, since the destructor of the main
-    // window waits for its loader threads: a waiting loader is let go, and a loader that has
-    // not reached the pipe yet finds no file. Destroy the gate before the main window.
-    ~FifoGate()
+    ~LoaderGate()
     {
-        if (fd < 0)
-            reached();
+        QObject::disconnect(connection);
         release();
-        ::unlink(QFile::encodeName(path).constData());
+        while (inside > 0)
+            QThread::yieldCurrentThread();
     }
-    FifoGate(const FifoGate &) = delete;
-    FifoGate &operator=(const FifoGate &) = delete;
+    LoaderGate(const LoaderGate &) = delete;
+    LoaderGate &operator=(const LoaderGate &) = delete;
 
-    bool isValid() const { return made; }
-    bool reached()
-    {
-        if (fd < 0)
-            fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
-        return fd >= 0;
-    }
-    void release()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
+    bool reached() const { return waiting; }
+    // Lets the loader go on; one that has not reached the gate yet passes it.
+    void release() { gate.release(); }
 
     const QString path;
 
 private:
-    bool made = false;
-    int fd = -1;
+    QMetaObject::Connection connection;
+    QSemaphore gate;
+    std::atomic<bool> held {false};
+    std::atomic<bool> waiting {false};
+    std::atomic<int> inside {0};
 };
 
 inline CmdLine cmdLine(const QString &line)

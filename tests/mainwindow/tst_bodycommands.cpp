@@ -459,13 +459,13 @@ void TestBodyCommands::handLoadWhileBatchWaits_data()
 
 // A load started by hand ends without answering the line that waits for a load of its own;
 // that line is answered exactly once, when its own load ends. The batch load's list holds a
-// named pipe, so that it cannot end before the test lets it.
+// gate, so that it cannot end before the test lets it.
 void TestBodyCommands::handLoadWhileBatchWaits()
 {
     QFETCH(bool, handFirst);
     Body b(nullptr);
-    FifoGate gate(dir.filePath(handFirst ? QStringLiteral("gate-hand") : QStringLiteral("gate-batch")));
-    QVERIFY(gate.isValid());
+    LoaderGate gate(b.i1Loader, i1Files.at(0),
+                    dir.filePath(handFirst ? QStringLiteral("gate-hand") : QStringLiteral("gate-batch")));
     LoadWatch watch(b.i1Loader);
     QSignalSpy answered(&b, &Body::finishBatchExec);
     const QString batchLine = QStringLiteral("load_I1_files ADD %1 %2").arg(i1Files.at(0), gate.path);
@@ -492,13 +492,12 @@ void TestBodyCommands::handLoadWhileBatchWaits()
 // Exec pressed again while a load line of the first run waits: the new run starts at once, and
 // the old line's answer, when its load ends, does not move the new run on. The new run stops on
 // "quit", which is never answered (nothing closes the windows here), so any answer that moved
-// it on would carry out its last line. The old load holds a named pipe, so that it ends only
+// it on would carry out its last line. The old load is held at a gate, so that it ends only
 // when the test lets it.
 void TestBodyCommands::execWhileALineWaits()
 {
     Body b(nullptr);
-    FifoGate gate(dir.filePath(QStringLiteral("gate-old-run")));
-    QVERIFY(gate.isValid());
+    LoaderGate gate(b.i1Loader, i1Files.at(0), dir.filePath(QStringLiteral("gate-old-run")));
     QSignalSpy finishing(&b, &Body::finishing);
     b.batchCtrl->BatchCmds->setPlainText(
         QStringLiteral("load_I1_files ADD %1 %2\nset_band_w 5").arg(i1Files.at(0), gate.path));

@@ -49,6 +49,9 @@ private slots:
     void switchingToStackWithoutSelection();
     void selectionBox_data();
     void selectionBox();
+    void hugeBandsAndRegions_data();
+    void hugeBandsAndRegions();
+    void drawAfterMapBeforeImages();
     void valueReadout_data();
     void valueReadout();
     void darkImage();
@@ -435,6 +438,82 @@ void TestBodyStacks::selectionBox()
     QCOMPARE(body->BoxSize->text(), text);
 }
 
+void TestBodyStacks::hugeBandsAndRegions_data()
+{
+    QTest::addColumn<QString>("hWidth");
+    QTest::addColumn<QString>("vWidth");
+    QTest::addColumn<QRectF>("selection");
+    QTest::addColumn<int>("bx");
+    QTest::addColumn<int>("by");
+    QTest::addColumn<QRect>("region"); // x0, y0 and x1 - x0, y1 - y0 of the walk
+    const QRectF all(0, 0, 8, 6);
+    QTest::newRow("largest int bands") << "2147483647" << "2147483647" << all << 8 << 6 << QRect(0, 0, 8, 6);
+    QTest::newRow("smallest int bands") << "-2147483648" << "-2147483648" << all << 8 << 6 << QRect(0, 0, 8, 6);
+    QTest::newRow("largest int region") << "0" << "0" << QRectF(0, 0, 2147483647.0, 2147483647.0) << 0 << 0
+                                        << QRect(0, 0, 9, 7);
+    QTest::newRow("smallest int region") << "1" << "2" << QRectF(-2147483648.0, -2147483648.0, 2147483647.0, 2147483647.0)
+                                         << 1 << 2 << QRect(-3, -5, 2, 4);
+}
+
+// Bands and regions typed or given by a script as the largest and smallest ints: the walks of
+// a run or a calibration stay within a bin of the image, and painting, the cursor and the
+// spectrum at it have nothing that overflows (checked by the sanitizer builds).
+void TestBodyStacks::hugeBandsAndRegions()
+{
+    QFETCH(QString, hWidth);
+    QFETCH(QString, vWidth);
+    QFETCH(QRectF, selection);
+    QFETCH(int, bx);
+    QFETCH(int, by);
+    QFETCH(QRect, region);
+    QVERIFY(load(true, i1Files, true));
+    body->HWidth->setText(hWidth);
+    body->VWidth->setText(vWidth);
+    body->dispA->setSelectedArea(int(selection.x()), int(selection.y()), int(selection.x() + selection.width()),
+                                 int(selection.y() + selection.height()));
+    QVERIFY(showBody());
+    body->grab();
+    body->dispA->setRealMousePos(3, 2);
+    QCOMPARE(body->cx, 3);
+
+    AnalyzeCond ac;
+    QVERIFY(body->fillAnalyzeCond(ac));
+    body->execCalibration(); // sets up its region at once, the pass follows as an event
+    QCoreApplication::processEvents();
+    for (const AnalyzeCond &c : {ac, body->calibCond}) {
+        QCOMPARE(c.bx, bx);
+        QCOMPARE(c.by, by);
+        QCOMPARE(QRect(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0), region);
+        AnalyzeCond w = c;
+        int bins = 1;
+        while (w.next())
+            ++bins;
+        QVERIFY(bins <= 9 * 7);
+    }
+}
+
+// A map file read before any image sets the image size alone; the view's overlay then maps
+// points of a size the view has never shown.
+void TestBodyStacks::drawAfterMapBeforeImages()
+{
+    const QString file = dir.filePath(QStringLiteral("wide.emp"));
+    QVERIFY(writeTestFile(file, "###Sorbentine::SRBT\n"
+                                "Std Edge Energy [eV]    : 9000\n"
+                                "Spacing [nm]            : 3.1355316\n"
+                                "Width [pix]             : 8000\n"
+                                "Height [pix]            : 2\n"
+                                "##-----------------\n"));
+    body->loadEMap(file);
+    QCOMPARE(body->imgW, 8000);
+    body->HWidth->setText(QStringLiteral("2147483647"));
+    body->VWidth->setText(QStringLiteral("-2147483648"));
+    QVERIFY(showBody());
+    body->grab();
+    body->dispA->setSelectedArea(-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647);
+    body->grab();
+    QCOMPARE(body->BoxSize->text(), QStringLiteral("(-2147483648, -2147483648)-( 2147483647,  2147483647)"));
+}
+
 void TestBodyStacks::valueReadout_data()
 {
     QTest::addColumn<QPoint>("offset");
@@ -516,8 +595,7 @@ void TestBodyStacks::darkImage()
 // the view, the slider and the selection.
 void TestBodyStacks::failingLastFilesStillSetSize()
 {
-    FifoGate gate(dir.filePath(QStringLiteral("gate-size")));
-    QVERIFY(gate.isValid());
+    LoaderGate gate(body->i1Loader, i1Files.at(1), dir.filePath(QStringLiteral("gate-size")));
     body->SelectI1Files->ShowLatest->setChecked(false);
     LoadWatch watch(body->i1Loader);
     body->readI1Files({i1Files.at(0), i1Files.at(1), gate.path, dir.filePath(QStringLiteral("missing.tif"))}, true);

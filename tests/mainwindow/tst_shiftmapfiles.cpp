@@ -6,6 +6,7 @@
 #include "CalibTestKit.h"
 
 #include "app/Globals.h"
+#include "app/LineReader.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/CalibCtrl.h"
 #include "support/TestSupport.h"
@@ -87,6 +88,11 @@ private slots:
     void fileNames_data();
     void fileNames();
     void sizeAdoptedWithoutImages();
+    void missingValuesReportedOnce();
+    void hugeSizesRefused_data();
+    void hugeSizesRefused();
+    void tooLongLineRefused_data();
+    void tooLongLineRefused();
     void analyzerMaps();
     void malformed_data();
     void malformed();
@@ -327,6 +333,86 @@ void TestShiftMapFiles::sizeAdoptedWithoutImages()
     body->loadEMap(square);
     QCOMPARE(body->energyShiftMap.cond.W, W);
     QCOMPARE(body->energyShiftMap.data[0], 7.0);
+}
+
+namespace {
+QStringList runOutMessages;
+void collectRunOut(QtMsgType, const QMessageLogContext &, const QString &msg)
+{
+    if (msg.contains(QLatin1String("run out")))
+        runOutMessages << msg;
+}
+} // namespace
+
+void TestShiftMapFiles::missingValuesReportedOnce()
+{
+    // Two values of 24: the rest read as an offset of 0 (a shift of 0), reported in one line.
+    const QString file = dir.filePath(QStringLiteral("short.emp"));
+    QVERIFY(writeTestFile(file, header() + "0.00286769 0.00286769\n"));
+    runOutMessages.clear();
+    const QtMessageHandler old = qInstallMessageHandler(collectRunOut);
+    body->loadEMap(file);
+    qInstallMessageHandler(old);
+    QCOMPARE(runOutMessages, QStringList {QStringLiteral("run out! 22 values missing")});
+    const Analyzed2DRes &map = body->energyShiftMap;
+    QVERIFY(std::abs(map.data[0] - 2.0) < 1e-4 && std::abs(map.data[1] - 2.0) < 1e-4);
+    for (int i = 2; i < W * H; ++i)
+        QVERIFY(std::abs(map.data[i]) < 1e-9);
+    QVERIFY(std::abs(map.dataMax - 2.0) < 1e-4);
+    QCOMPARE(map.dataMin, map.data[2]);
+    QCOMPARE(map.minX, 2);
+    QCOMPARE(map.minY, 0);
+}
+
+void TestShiftMapFiles::hugeSizesRefused_data()
+{
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::newRow("16384 x 16384") << 16384 << 16384;
+    QTest::newRow("8193 x 8192") << 8193 << 8192;
+}
+void TestShiftMapFiles::hugeSizesRefused()
+{
+    // Without images a declared size above 8192 x 8192 is refused before anything is allocated.
+    QFETCH(int, w);
+    QFETCH(int, h);
+    const QString file = dir.filePath(QStringLiteral("large.emp"));
+    QVERIFY(writeTestFile(file, header("3.1355316", "9000", w, h)));
+    Body unsized(nullptr);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Energy map size %1 x %2 is larger than 8192 x 8192 "
+                                                                      "and no image fixes the size, file refused : .*large\\.emp$")
+                                                            .arg(w)
+                                                            .arg(h)));
+    EMPHeader hd;
+    unsized.loadMap(file, unsized.energyShiftMap, hd);
+    QVERIFY(!hd.valid);
+    QCOMPARE(unsized.imgW, -1);
+    QVERIFY(unsized.energyShiftMap.data == nullptr);
+}
+
+void TestShiftMapFiles::tooLongLineRefused_data()
+{
+    QTest::addColumn<bool>("inHeader");
+    QTest::newRow("in the header") << true;
+    QTest::newRow("among the values") << false;
+}
+void TestShiftMapFiles::tooLongLineRefused()
+{
+    QFETCH(bool, inHeader);
+    const QString file = dir.filePath(QStringLiteral("longline.emp"));
+    const QByteArray head = inHeader ? header().left(header().indexOf("Area X0")) : header() + values(W);
+    QVERIFY(writeLongLineFile(file, head, maxLineLength + 1));
+    fillMap([](int, int) { return 7.0; });
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Invalid Energy Map Data File"));
+    EMPHeader hd;
+    body->loadMap(file, body->energyShiftMap, hd);
+    QVERIFY(!hd.valid);
+    // The map is as it was; without images the size is not adopted either.
+    QCOMPARE(QVector<double>(body->energyShiftMap.data, body->energyShiftMap.data + W * H), QVector<double>(W * H, 7.0));
+    Body unsized(nullptr);
+    unsized.loadEMap(file);
+    QCOMPARE(unsized.imgW, -1);
+    QVERIFY(unsized.energyShiftMap.data == nullptr);
 }
 
 void TestShiftMapFiles::analyzerMaps()

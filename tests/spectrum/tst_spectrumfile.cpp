@@ -1,3 +1,4 @@
+#include "app/LineReader.h"
 #include "spectrum/XafsSpectrum.h"
 #include "support/TestSupport.h"
 
@@ -326,6 +327,27 @@ private slots:
 
     // Every column at a hand-set state: pre and post at the effective energy, the energy
     // column less eCorr, the double-normalised value 0 past its own points.
+    // A line longer than the cap refuses the file, plain or "9809", whatever came before.
+    void tooLongLineRefused_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("plain, first line") << QByteArray();
+        QTest::newRow("plain, after points") << QByteArray("8900 0.1\n8910 0.2\n");
+        QTest::newRow("9809, in the data") << QByteArray("9809 scan\nD= 3.1\nOffset\n1 10 2 100 50\n");
+    }
+    void tooLongLineRefused()
+    {
+        QFETCH(QByteArray, head);
+        QTemporaryDir tmp;
+        const QString file = tmp.filePath(QStringLiteral("long.dat"));
+        QVERIFY(writeLongLineFile(file, head, maxLineLength + 1));
+        XafsSpectrum s;
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(longLineMessage(file)));
+        QVERIFY(!s.load(file));
+        QVERIFY(s.points.isEmpty());
+        QVERIFY(s.i0Curve.points.isEmpty());
+    }
+
     void writerLayout_data()
     {
         QTest::addColumn<bool>("subtractECorr");

@@ -78,6 +78,12 @@ bool writeTestFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+bool writeLongLineFile(const QString &path, const QByteArray &head, qint64 length)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(head) == head.size() && f.resize(head.size() + length);
+}
+
 void parseTestArgs(ParamStore &store, const QList<QByteArray> &args)
 {
     QList<QByteArray> copy = args;

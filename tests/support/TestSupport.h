@@ -59,6 +59,10 @@ private:
 // Writes a small fixture file; false when it cannot be written.
 bool writeTestFile(const QString &path, const QByteArray &bytes);
 
+// Writes `head`, then one line of `length` NUL characters (a sparse file: nothing is written
+// for them), so that a reader meets a line longer than its cap without a large fixture.
+bool writeLongLineFile(const QString &path, const QByteArray &head, qint64 length);
+
 // Hands the arguments to ParamStore::parseArgs as a real argument vector.
 void parseTestArgs(ParamStore &store, const QList<QByteArray> &args);
 

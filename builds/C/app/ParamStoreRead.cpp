@@ -3,6 +3,9 @@
 // like any other.
 #include "app/ParamStore.h"
 
+#include "app/LineReader.h"
+#include "app/Log.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QTextStream>
@@ -37,12 +40,18 @@ void ParamStore::readConfigFile(const QString &fileName)
         reportUnopened(fileName, false);
         return;
     }
+    // All lines first: a file with a line too long to read adds nothing.
+    QStringList lines;
     QTextStream in(&f);
     in.setCodec("System");
-    while (!in.atEnd()) {
-        QString key, value, rest;
-        if (configLineItems(in.readLine(), key, value, rest))
-            add(key, value, rest, QString());
+    if (!readCappedLines(in, lines)) {
+        logFailure().noquote() << longLineMessage(fileName);
+        return;
     }
     f.close();
+    for (const QString &text : qAsConst(lines)) {
+        QString key, value, rest;
+        if (configLineItems(text, key, value, rest))
+            add(key, value, rest, QString());
+    }
 }

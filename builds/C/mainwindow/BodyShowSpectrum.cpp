@@ -6,8 +6,6 @@
 
 #include <QRadioButton>
 
-#include <cstdlib>
-
 void Body::showXafsSpectrum()
 {
     const TiffData *shown = currentImage();
@@ -16,8 +14,8 @@ void Body::showXafsSpectrum()
 
     const double d = energyShiftAt(cx, cy);
     const bool victoreen = calibCtrl->TargetBGVictreen->isChecked();
-    const int bx = std::abs(HWidth->text().toInt());
-    const int by = std::abs(VWidth->text().toInt());
+    const int bx = boundedHalfSize(HWidth->text(), imgW);
+    const int by = boundedHalfSize(VWidth->text(), imgH);
     // Only this spectrum takes its search window from the form.
     const XafsSpectrum s(binSpectrumAt(cx, cy, bx, by), QStringLiteral("body-show"), victoreen, d, formSuggestedEeV(),
                          DPreE->text().toDouble(), DPostS->text().toDouble());

@@ -1,0 +1,33 @@
+#include "app/LineReader.h"
+
+#include <QTextStream>
+
+bool readCappedLine(QTextStream &in, QString &line, qint64 cap)
+{
+    // readLine(n) stops after n characters and leaves the rest of a longer line in the
+    // stream, so no more than cap + 1 characters are ever held.
+    line = in.readLine(cap + 1);
+    if (line.size() <= cap)
+        return true;
+    line.clear();
+    return false;
+}
+
+bool readCappedLines(QTextStream &in, QStringList &lines, qint64 cap)
+{
+    lines.clear();
+    QString line;
+    while (!in.atEnd()) {
+        if (!readCappedLine(in, line, cap)) {
+            lines.clear();
+            return false;
+        }
+        lines << line;
+    }
+    return true;
+}
+
+QString longLineMessage(const QString &file, qint64 cap)
+{
+    return QStringLiteral("A line of more than %1 characters, file refused : %2").arg(cap).arg(file);
+}

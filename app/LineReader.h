@@ -1,0 +1,27 @@
+#ifndef SORBENTINE_LINEREADER_H
+#define SORBENTINE_LINEREADER_H
+
+// Lines of files that come from outside (spectra, images as text, configuration, scripts,
+// energy-shift maps, energy tables) are read with a cap on their length: a file holding one
+// line of gigabytes must be refused, not read into memory whole.
+
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+// The longest line any reader of the program takes, in characters.
+constexpr qint64 maxLineLength = qint64(16) * 1024 * 1024;
+
+// Reads the next line without its line end into `line`, as QTextStream::readLine does. A line
+// longer than `cap` characters is not read on: `line` is emptied and false returned, and the
+// caller refuses the file (see longLineMessage).
+bool readCappedLine(QTextStream &in, QString &line, qint64 cap = maxLineLength);
+
+// Every line to the end of the stream, or false (and `lines` emptied) at a line too long.
+bool readCappedLines(QTextStream &in, QStringList &lines, qint64 cap = maxLineLength);
+
+// The debug message of a file refused for a line longer than `cap`.
+QString longLineMessage(const QString &file, qint64 cap = maxLineLength);
+
+#endif
