@@ -1,6 +1,8 @@
 // Per-pixel spectra export: the raw XAFS form of every bin of a region through Body, against
 // a bare fprintf loop writing the same numbers (centres, energy shift, energy and μ of every
-// point, computed beforehand) in the same run. Median of several runs.
+// point, computed beforehand) in the same run. Median of several runs. Then the number text
+// alone: the same numbers formatted into one buffer by snprintf("%.6g") and by the files'
+// own formatter (std::to_chars), side by side; both give the same bytes.
 //
 //   bench_spectraexport [images=200] [side=256] [runs=3]
 
@@ -11,6 +13,7 @@
 #include "image/SelectDataFiles.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/Body.h"
+#include "mainwindow/BodySpectraText.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -124,5 +127,32 @@ int main(int argc, char *argv[])
     std::printf("through Body: %.0f bins/s, %.1f MB/s (%.1f MB)\n", bins / b, bodyBytes / b / 1e6, bodyBytes / 1e6);
     std::printf("bare fprintf: %.0f bins/s, %.1f MB/s (%.1f MB)\n", bins / r, bareBytes / r / 1e6, bareBytes / 1e6);
     std::printf("ratio (Body / bare, bins/s): %.2f\n", r / b);
+
+    std::vector<double> snS, tcS;
+    QByteArray sn, tc;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer t;
+        t.start();
+        sn.clear();
+        char buf[32];
+        for (size_t i = 0; i < energy.size(); ++i) {
+            sn.append(buf, std::snprintf(buf, sizeof buf, " %.6g", energy[i]));
+            sn.append(buf, std::snprintf(buf, sizeof buf, " %.6g", mu[i]));
+        }
+        snS.push_back(t.nsecsElapsed() / 1e9);
+        t.restart();
+        tc.clear();
+        for (size_t i = 0; i < energy.size(); ++i) {
+            tc.append(' ');
+            SpectraText::appendReal(tc, energy[i]);
+            tc.append(' ');
+            SpectraText::appendReal(tc, mu[i]);
+        }
+        tcS.push_back(t.nsecsElapsed() / 1e9);
+    }
+    const double numbers = 2.0 * double(energy.size());
+    std::printf("number text: snprintf %.1f M numbers/s, std::to_chars %.1f M numbers/s (x%.2f), same bytes: %s\n",
+                numbers / median(snS) / 1e6, numbers / median(tcS) / 1e6, median(snS) / median(tcS),
+                sn == tc ? "yes" : "no");
     return 0;
 }

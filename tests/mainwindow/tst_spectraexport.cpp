@@ -14,13 +14,17 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopedPointer>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 using namespace BodyTestKit;
@@ -70,6 +74,34 @@ bool near6(double a, double b)
 {
     return std::abs(a - b) <= 1e-5 * qMax(1.0, std::abs(b));
 }
+
+QByteArray fileBytes(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The C library's locale becomes de_DE.UTF-8, built into dir when the system has none; the
+// C.UTF-8 locale of the test run comes back when the guard goes.
+struct DecimalCommaLocale
+{
+    explicit DecimalCommaLocale(const QString &dir)
+    {
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+            QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                                          QStringLiteral("UTF-8"), dir + QStringLiteral("/de_DE.UTF-8")});
+            qputenv("LOCPATH", QFile::encodeName(dir));
+            std::setlocale(LC_ALL, "de_DE.UTF-8");
+        }
+        active = *std::localeconv()->decimal_point == ',';
+    }
+    ~DecimalCommaLocale()
+    {
+        qunsetenv("LOCPATH");
+        std::setlocale(LC_ALL, "C.UTF-8");
+    }
+    bool active = false;
+};
 } // namespace
 
 class TestSpectraExport : public QObject
@@ -96,9 +128,12 @@ private slots:
     void failures();
     void numberText_data();
     void numberText();
+    void numberTextSweep();
+    void decimalCommaLocale();
 
 private:
     void setRegion(int hw, int vw, const QRect &sel);
+    void waitForExport();
 
     QTemporaryDir dir;
     QStringList i1Files;
@@ -140,6 +175,10 @@ void TestSpectraExport::setRegion(int hw, int vw, const QRect &sel)
         body->dispA->selected = false;
     else
         body->dispA->setSelectedArea(sel.left(), sel.top(), sel.left() + sel.width(), sel.top() + sel.height());
+}
+
+void TestSpectraExport::waitForExport()
+{
 }
 
 void TestSpectraExport::headerAndBlocks_data()
@@ -428,7 +467,20 @@ void TestSpectraExport::numberText_data()
     QTest::newRow("round up") << 999999.5;
     QTest::newRow("zero") << 0.0;
     QTest::newRow("negative zero") << -0.0;
+    QTest::newRow("negative, six digits") << -9.703514;
+    QTest::newRow("fixed down to 1e-4") << 0.000123456;
+    QTest::newRow("exponent below 1e-4") << 0.0000999999;
+    QTest::newRow("rounds up to 1e-4") << 0.00009999996;
+    QTest::newRow("largest fixed") << 999999.4;
+    QTest::newRow("1e6") << 1e6;
+    QTest::newRow("three-digit exponent") << -1.25e100;
+    QTest::newRow("tiny") << 2.2250738585072014e-308;
+    QTest::newRow("subnormal") << 4.9406564584124654e-324;
+    QTest::newRow("largest") << std::numeric_limits<double>::max();
+    QTest::newRow("negative integer") << -42.0;
+    QTest::newRow("half at the sixth digit") << 1.000005;
     QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("inf") << std::numeric_limits<double>::infinity();
     QTest::newRow("-inf") << -std::numeric_limits<double>::infinity();
 }
 
@@ -441,6 +493,63 @@ void TestSpectraExport::numberText()
     QByteArray got;
     SpectraText::appendReal(got, v);
     QCOMPARE(QString::fromLatin1(got), expected);
+}
+
+void TestSpectraExport::numberTextSweep()
+{
+    // Values over the whole range of magnitudes, both signs, near the rounding points of six
+    // digits: printf's "%.6g" in the C locale. (A text stream rounds an exact tie such as
+    // 5517625 up, printf to even; the files have always held printf's text.)
+    quint64 state = 88172645463325252ull;
+    for (int i = 0; i < 20000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double mantissa = double(state % 100000000) / 1e7; // 0 … 10, eight digits
+        const int exponent = int((state >> 32) % 80) - 40;
+        const double v = (state & (1ull << 62) ? -1 : 1) * mantissa * std::pow(10.0, exponent);
+        const double values[] = {v, std::nextafter(v, 0.0), double(int(state % 2001) - 1000)};
+        for (double x : values) {
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "%.6g", x);
+            QByteArray got;
+            SpectraText::appendReal(got, x);
+            if (got != expected)
+                QFAIL(qPrintable(QStringLiteral("%1: %2, not %3").arg(x, 0, 'e', 17).arg(QString::fromLatin1(got), QString::fromLatin1(expected))));
+        }
+    }
+    QByteArray ints;
+    for (int v : {0, -1, 7, 2147483647, -2147483647 - 1}) {
+        SpectraText::appendInt(ints, v);
+        ints.append(' ');
+    }
+    QCOMPARE(ints, QByteArray("0 -1 7 2147483647 -2147483648 "));
+}
+
+void TestSpectraExport::decimalCommaLocale()
+{
+    // The files are the same bytes whatever the C library's locale: a German one writes
+    // decimal commas through printf.
+    setRegion(0, 0, QRect(0, 0, W, H));
+    const QString inC = dir.filePath(QStringLiteral("c.dat"));
+    body->saveEachRawXafsSpectrum(inC);
+    waitForExport();
+    const QByteArray expected = fileBytes(inC);
+    QVERIFY(expected.contains("-"));
+
+    QTemporaryDir locales;
+    const DecimalCommaLocale german(locales.path());
+    if (!german.active)
+        QSKIP("no de_DE.UTF-8 locale (the locales package is missing)");
+    char printed[32];
+    std::snprintf(printed, sizeof printed, "%g", -9.70351);
+    QCOMPARE(QByteArray(printed), QByteArray("-9,70351"));
+    const QString inDe = dir.filePath(QStringLiteral("de.dat"));
+    body->saveEachRawXafsSpectrum(inDe);
+    waitForExport();
+    const QByteArray got = fileBytes(inDe);
+    QVERIFY(!QString::fromLatin1(got).contains(QRegularExpression(QStringLiteral("\\d,\\d"))));
+    QCOMPARE(got, expected);
 }
 
 QTEST_MAIN(TestSpectraExport)
