@@ -310,6 +310,7 @@ void Body::stopWorkerThreads()
 
 Body::~Body()
 {
+    runEngine.cancel(); // no pool thread may read the images deleted below
     stopWorkerThreads();
 
     dispA->setData(nullptr);

@@ -8,7 +8,9 @@
 #include "image/SelectImgDialog.h"
 #include "image/TiffData.h"
 #include "image/XafsFileSelect.h"
+#include "mainwindow/BinSpectrumSource.h"
 #include "mainwindow/ImgProc.h"
+#include "mainwindow/RunEngine.h"
 #include "spectrum/FFTHelper.h"
 #include "spectrum/Spectrum.h"
 #if SORBENTINE_BUILD == 0
@@ -109,6 +111,8 @@ public:
     // The energy-shift map's value at a pixel (eV); 0 outside the map and while it is empty.
     double energyShiftAt(int x, int y) const;
     Spectrum binSpectrumAt(int x, int y, int bx, int by);
+    // What binSpectrumAt and rawBinSpectrumAt read, as values for the pool threads of a pass.
+    BinSpectrumSource binSpectrumSource() const;
     Spectrum rawBinSpectrumAt(int x, int y, int bx, int by);
     Spectrum verticalProfileAt(int x, int dx, int dy, bool absorbance);
     Spectrum horizontalProfileAt(int y, int dx, int dy, bool absorbance);
@@ -117,6 +121,13 @@ public:
     QVector<TiffData *> &shownStack();
     SelectDataFiles *shownPanel();
     TiffData *currentImage();
+
+    // The per-bin passes run on this engine, one pass at a time (mainwindow/RunEngine.h).
+    RunEngine runEngine;
+    // Everything that loads, clears or changes what a pass reads (the stacks, their offsets,
+    // the dark image, the total-I0 spectrum, the energy-shift map) calls this first: the pass
+    // under way is stopped as its Stop does, and no pool thread reads the data any more.
+    void stopPassBeforeDataChange();
 
     // The per-bin passes: the region (the view's selection, else its visible window) in bins
     // of (2 bx + 1) x (2 by + 1) pixels; false without I1 images.

@@ -67,6 +67,7 @@ void Body::finishCalibPass()
 
 void Body::normalizeEShift()
 {
+    stopPassBeforeDataChange();
     logWithTime(QStringLiteral("Start Normalize E Shift"));
     // An empty map has nothing to smooth (and no arrays to read).
     if (energyShiftMap.data && energyShiftMap.proc) {
@@ -80,5 +81,6 @@ void Body::normalizeEShift()
 
 void Body::clearShiftMap()
 {
+    stopPassBeforeDataChange();
     energyShiftMap.clear();
 }

@@ -21,12 +21,14 @@ void Body::setImgShift(int dx, int dy)
     TiffData *d = imgProc.source;
     if (!d || !i1Stack.contains(d))
         return;
+    stopPassBeforeDataChange();
     d->xOffset = dx;
     d->yOffset = dy;
 }
 
 void Body::clearAllShifts()
 {
+    stopPassBeforeDataChange();
     for (TiffData *d : qAsConst(i1Stack)) {
         d->xOffset = 0;
         d->yOffset = 0;

@@ -38,6 +38,11 @@ bool Body::fillAnalyzeCond(AnalyzeCond &ac)
     return true;
 }
 
+void Body::stopPassBeforeDataChange()
+{
+    runEngine.stop();
+}
+
 void Body::askAnalyzeCond(AnalyzeCond &ac)
 {
     fillAnalyzeCond(ac);
