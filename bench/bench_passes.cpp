@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -35,13 +34,6 @@
 #include <cstdlib>
 #include <functional>
 #include <vector>
-
-namespace {
-void setThreads(int n)
-{
-    QThreadPool::globalInstance()->setMaxThreadCount(n);
-}
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -96,12 +88,16 @@ int main(int argc, char *argv[])
         double rate[2] = {0, 0};
         const int counts[2] = {1, threads};
         for (int c = 0; c < 2; ++c) {
-            setThreads(counts[c]);
+            body.runEngine.setThreadCount(counts[c]);
             std::vector<double> s;
             for (int r = 0; r < runs; ++r) {
                 QElapsedTimer t;
                 t.start();
                 p.run();
+                // The passes end through the event loop; a pass that held the GUI thread
+                // had ended when it returned.
+                while (body.runEngine.isActive())
+                    app.processEvents(QEventLoop::WaitForMoreEvents);
                 s.push_back(t.nsecsElapsed() / 1e9);
             }
             rate[c] = bins / BenchKit::median(s);
@@ -109,6 +105,5 @@ int main(int argc, char *argv[])
         std::printf("%-28s 1 thread %9.0f bins/s   %d threads %9.0f bins/s   (x%.2f)\n", p.name, rate[0], threads,
                     rate[1], rate[1] / rate[0]);
     }
-    setThreads(QThread::idealThreadCount());
     return 0;
 }

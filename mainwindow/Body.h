@@ -23,8 +23,12 @@
 #include <QButtonGroup>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPair>
 #include <QStringList>
 #include <QVector>
+
+#include <functional>
+#include <memory>
 
 class Analyzer2;
 class BatchCtrl;
@@ -114,6 +118,9 @@ public:
     // What binSpectrumAt and rawBinSpectrumAt read, as values for the pool threads of a pass.
     BinSpectrumSource binSpectrumSource() const;
     Spectrum rawBinSpectrumAt(int x, int y, int bx, int by);
+    // A bin's spectrum normalised as this build's pass does it, with the bin's energy
+    // correction; made from value snapshots on the main thread, called on pool threads.
+    using BinNormalizer = std::function<XafsSpectrum(const Spectrum &points, double shift)>;
     Spectrum verticalProfileAt(int x, int dx, int dy, bool absorbance);
     Spectrum horizontalProfileAt(int y, int dx, int dy, bool absorbance);
 
@@ -308,8 +315,12 @@ private:
     // The calibration region: the view's selection, else its visible window, in bins of the
     // half sizes HWidth and VWidth (as magnitudes), over the image size.
     void initCalibCond();
-    // The end of a pass: average, fields, the second pass for sigma, the map's image.
-    void finishCalibPass();
+    // The pass over calibCond on the run engine with the build's normalisation; innerNote
+    // writes the inner-product mode's line for every bin.
+    void startCalibPass(BinNormalizer normalize, bool innerNote);
+    // The end of a pass over region: average, fields, the second pass for sigma, the map's
+    // image.
+    void finishCalibPass(const AnalyzeCond &region);
     // Set by execCalibration, taken by the pass it queued: a second click before the pass
     // ran queues a second pass, which must not walk the finished region again.
     bool calibPending = false;
@@ -322,18 +333,71 @@ public:
     // debug output and gives false.
     static bool savePicture(const QImage &picture, const QString &file);
     // One block of a per-pixel spectra file: appends what follows the block centre's "cx cy".
+    // Called on the pool threads of the export, side by side: it reads only what it took when
+    // the export started.
     struct SpectraBlockWriter
     {
+        struct Bin
+        {
+            const BinSpectrumSource *source;
+            int cx, cy, bx, by;
+            double shift;       // the energy-shift map's value at the centre
+            QStringList *notes; // debug lines of the bin, written in region order
+        };
         virtual ~SpectraBlockWriter() = default;
-        virtual void append(Body &body, const AnalyzeCond &ac, QByteArray &line) = 0;
+        virtual void append(const Bin &bin, QByteArray &line) const = 0;
     };
     // The region, the file, the seven header lines and the walk over the blocks shared by the
-    // three spectra forms; false when nothing or not everything was written.
-    bool saveEachSpectrumWith(const QString &fname, const char *formatLine, SpectraBlockWriter &block);
+    // three spectra forms; the blocks are computed on the run engine and written in region
+    // order into a temporary file that replaces the old one only when it is complete. False
+    // when nothing is written (no image, the file cannot be opened).
+    bool saveEachSpectrumWith(const QString &fname, const char *formatLine,
+                              std::shared_ptr<const SpectraBlockWriter> block);
+    // The normalised form with the build's normalisation.
+    void saveEachNormalizedWith(const QString &fname, BinNormalizer normalize);
+
+    // --- the passes that once held the GUI thread to their end (residual absorption,
+    // calibration, spectra export, sum-up, Fourier diagnostic) ---
+    // They run on the run engine now; a batch line that arrives while one runs waits for its
+    // end, as it did then, and a line that started it may be answered at its end.
+    template<class Record>
+    void startHoldingPass(RunEngine::Pass<Record> pass);
+    // The residual-absorption loop over raCond with the build's normalisation.
+    void startRAPass(BinNormalizer normalize);
+    // True when the line is kept for the end of the pass under way.
+    bool holdBatchLine(const CmdLine &cmd, bool inRem);
+    // For the batch line that has just started a pass: true when the pass runs and answers
+    // that line when it completes (a stopped pass answers nothing, as a stopped run).
+    bool answerAtPassEnd();
 
 private:
+    void holdingPassEnded(bool completed);
+    bool holdingBatch = false;
+    QVector<QPair<CmdLine, bool>> heldBatchLines;
+    bool passAnswerPending = false; // passAnswerLine waits for the pass
+    quint64 passAnswerLine = 0;
 
     // --- image registration: helpers of its workflow ---
 };
+
+template<class Record>
+void Body::startHoldingPass(RunEngine::Pass<Record> pass)
+{
+    const std::function<void()> finished = std::move(pass.finished);
+    const std::function<void()> stopped = std::move(pass.stopped);
+    pass.finished = [this, finished] {
+        if (finished)
+            finished();
+        holdingPassEnded(true);
+    };
+    pass.stopped = [this, stopped] {
+        if (stopped)
+            stopped();
+        holdingPassEnded(false);
+    };
+    // A pass under way is stopped (and ends its holding) before this one holds.
+    runEngine.start(std::move(pass));
+    holdingBatch = true;
+}
 
 #endif

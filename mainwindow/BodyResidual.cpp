@@ -2,6 +2,8 @@
 // edge once a multiple of it is taken away, and their ratio map.
 #include "mainwindow/Body.h"
 
+#include <QDebug>
+
 #include <cmath>
 
 void Body::startRA2DAnalysis()
@@ -10,6 +12,8 @@ void Body::startRA2DAnalysis()
         return;
     raFactor = analyzer->RAFactor->text().toDouble();
     raEnergy = analyzer->RAAtEV->text().toDouble();
+    // A pass under way reads the maps no longer once they are reset.
+    stopPassBeforeDataChange();
     raDMutMap = &analyzer->dmutMap;
     raRestMap = &analyzer->restMap;
     raRatiMap = &analyzer->ratioMap;
@@ -18,6 +22,42 @@ void Body::startRA2DAnalysis()
         map->setNo(-1);
     }
     runRA2DAnalysis();
+}
+
+void Body::startRAPass(BinNormalizer normalize)
+{
+    struct Record
+    {
+        double jump = 0;
+        double rest = 0;
+        QStringList notes;
+    };
+    const BinSpectrumSource source = binSpectrumSource();
+    const int bx = raCond.bx, by = raCond.by;
+    const double E = raEnergy, factor = raFactor;
+    RunEngine::Pass<Record> pass;
+    pass.region = raCond;
+    pass.makeKernel = [=] {
+        return [=](const RunBin &b, Record &r) {
+            // The bin's energy correction travels with the spectrum; E is read as entered.
+            r.notes.clear();
+            const XafsSpectrum s = normalize(source.at(b.cx, b.cy, bx, by, &r.notes), energyShiftAt(b.cx, b.cy));
+            const double pre = s.pre.lineValue(E);
+            const double post = s.post.lineValue(E);
+            r.jump = post - pre;
+            r.rest = pre - factor * r.jump;
+        };
+    };
+    pass.record = [this, bx, by](const RunBin &b, Record &r) {
+        if (b.newRow)
+            qDebug() << b.cy;
+        for (const QString &note : r.notes)
+            qDebug().noquote() << note;
+        raDMutMap->setData(b.cx, b.cy, bx, by, r.jump);
+        raRestMap->setData(b.cx, b.cy, bx, by, r.rest);
+    };
+    pass.finished = [this] { generateRAResImage(); };
+    startHoldingPass(std::move(pass));
 }
 
 // ratio = (r − m) / (d + (r − m)) per pixel, m the smallest residual of the whole map (the

@@ -1,5 +1,5 @@
 // Per-pixel spectra export: the file of every block's spectrum over the analysed region, in
-// the raw XAFS and raw forms, and the header and block walk that the normalised form shares.
+// its three forms, and the header and block walk that they share.
 #include "mainwindow/Body.h"
 
 #include "app/Log.h"
@@ -7,16 +7,14 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <memory>
 
 using namespace SpectraText;
 
 namespace {
-// Percent of the region's rows done once cy starts a row; a region of no height is done.
-double rowProgress(const AnalyzeCond &ac)
-{
-    return ac.y1 != ac.y0 ? double(ac.cy - ac.y0) / (ac.y1 - ac.y0) * 100 : 100;
-}
-
 void appendHeaderLine(QByteArray &out, const char *key, int a, int b)
 {
     out.append(key);
@@ -28,48 +26,110 @@ void appendHeaderLine(QByteArray &out, const char *key, int a, int b)
 // The buffer goes to the file once it is this large, so memory stays flat for any region.
 constexpr int flushAt = 1 << 20;
 
-bool flushTo(QFile &f, QByteArray &buf)
+// The file being written: a temporary file next to it that takes its place only when every
+// block is written, so that a failed or stopped export leaves the old file as it was. An
+// existing file that is no regular file (a device, a pipe) cannot be replaced and keeps no
+// contents: it is written directly.
+struct SpectraFile
 {
-    const bool ok = f.write(buf) == buf.size();
-    buf.clear();
-    return ok;
-}
+    QString name;
+    QSaveFile replacing;
+    QFile direct;
+    bool isDirect = false;
+    QByteArray buf;
+
+    bool open()
+    {
+        const QFileInfo existing(name);
+        isDirect = existing.exists() && !existing.isFile() && !existing.isDir();
+        if (isDirect) {
+            direct.setFileName(name);
+            return direct.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate);
+        }
+        replacing.setFileName(name);
+        return replacing.open(QIODevice::WriteOnly | QIODevice::Text);
+    }
+    QFileDevice &device() { return isDirect ? static_cast<QFileDevice &>(direct) : replacing; }
+    bool flush()
+    {
+        const bool ok = device().write(buf) == buf.size();
+        buf.clear();
+        return ok;
+    }
+    bool commit()
+    {
+        if (!flush())
+            return false;
+        if (isDirect) {
+            const bool ok = direct.flush() && direct.error() == QFileDevice::NoError;
+            direct.close();
+            return ok;
+        }
+        return replacing.commit();
+    }
+    void discard()
+    {
+        if (isDirect)
+            direct.close();
+        else
+            replacing.cancelWriting();
+    }
+    void reportFailure() { qDebug().noquote() << "Can't write" << name << device().errorString(); }
+};
 
 struct RawXafsBlock : Body::SpectraBlockWriter
 {
-    void append(Body &b, const AnalyzeCond &ac, QByteArray &line) override
+    void append(const Bin &b, QByteArray &line) const override
     {
         line.append(' ');
-        appendReal(line, b.energyShiftAt(ac.cx, ac.cy));
-        const Spectrum s = b.binSpectrumAt(ac.cx, ac.cy, ac.bx, ac.by);
+        appendReal(line, b.shift);
+        const Spectrum s = b.source->at(b.cx, b.cy, b.bx, b.by, b.notes);
         appendPairs(line, s, s);
     }
 };
 
 struct RawBlock : Body::SpectraBlockWriter
 {
-    void append(Body &b, const AnalyzeCond &ac, QByteArray &line) override
+    void append(const Bin &b, QByteArray &line) const override
     {
-        const Spectrum s = b.rawBinSpectrumAt(ac.cx, ac.cy, ac.bx, ac.by);
+        const Spectrum s = b.source->rawAt(b.cx, b.cy, b.bx, b.by);
         appendPairs(line, s, s);
+    }
+};
+
+struct NormalizedBlock : Body::SpectraBlockWriter
+{
+    explicit NormalizedBlock(Body::BinNormalizer n) : normalize(std::move(n)) {}
+    Body::BinNormalizer normalize;
+
+    void append(const Bin &b, QByteArray &line) const override
+    {
+        line.append(' ');
+        appendReal(line, b.shift);
+        const XafsSpectrum x = normalize(b.source->at(b.cx, b.cy, b.bx, b.by, b.notes), b.shift);
+        // (μ − post) / (post − pre): about −1 below the edge, about 0 above it.
+        appendPairs(line, x, x.postBaseDoubleNormalized);
     }
 };
 } // namespace
 
-bool Body::saveEachSpectrumWith(const QString &fname, const char *formatLine, SpectraBlockWriter &block)
+bool Body::saveEachSpectrumWith(const QString &fname, const char *formatLine,
+                                std::shared_ptr<const SpectraBlockWriter> block)
 {
     AnalyzeCond ac;
     if (!fillAnalyzeCond(ac))
         return false;
-    const QString file = withDefaultSuffix(fname, QStringLiteral("dat"));
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-        qDebug().noquote() << "Can't open" << file;
+    // A pass under way would be stopped by the export's own; it goes before the file opens.
+    stopPassBeforeDataChange();
+    const auto file = std::make_shared<SpectraFile>();
+    file->name = withDefaultSuffix(fname, QStringLiteral("dat"));
+    if (!file->open()) {
+        qDebug().noquote() << "Can't open" << file->name;
         return false;
     }
     const int nx = (ac.x1 - ac.x0 - ac.bx - 1) / ac.dx + 1;
     const int ny = (ac.y1 - ac.y0 - ac.by - 1) / ac.dy + 1;
-    QByteArray buf;
+    QByteArray &buf = file->buf;
     buf.reserve(flushAt + (1 << 16));
     buf.append(formatLine).append('\n');
     appendHeaderLine(buf, "# X-Range (x0, x1), steps : ", ac.x0, ac.x1);
@@ -88,26 +148,45 @@ bool Body::saveEachSpectrumWith(const QString &fname, const char *formatLine, Sp
     buf.append('\n');
     buf.append("# End of Header\n");
 
-    bool ok = true;
-    ac.begin();
-    do {
-        if (ac.newRow)
-            qDebug() << "Save Xafs Spectra : Progress" << rowProgress(ac);
-        appendInt(buf, ac.cx);
-        buf.append(' ');
-        appendInt(buf, ac.cy);
-        block.append(*this, ac, buf);
-        buf.append('\n');
-        if (buf.size() >= flushAt)
-            ok = flushTo(f, buf);
-    } while (ok && ac.next());
-    if (ok)
-        ok = flushTo(f, buf) && f.flush();
-    f.close();
-    if (!ok || f.error() != QFileDevice::NoError) {
-        qDebug().noquote() << "Can't write" << file << f.errorString();
-        return false;
-    }
+    struct Record
+    {
+        QByteArray line;
+        QStringList notes;
+    };
+    const BinSpectrumSource source = binSpectrumSource();
+    const int bx = ac.bx, by = ac.by;
+    RunEngine::Pass<Record> pass;
+    pass.region = ac;
+    pass.makeKernel = [=] {
+        return [=](const RunBin &b, Record &r) {
+            r.line.resize(0);
+            r.notes.clear();
+            appendInt(r.line, b.cx);
+            r.line.append(' ');
+            appendInt(r.line, b.cy);
+            block->append({&source, b.cx, b.cy, bx, by, energyShiftAt(b.cx, b.cy), &r.notes}, r.line);
+            r.line.append('\n');
+        };
+    };
+    pass.record = [this, file, ac](const RunBin &b, Record &r) {
+        // Percent of the region's rows done once cy starts a row; a region of no height is done.
+        if (b.newRow)
+            qDebug() << "Save Xafs Spectra : Progress"
+                     << (ac.y1 != ac.y0 ? double(b.cy - ac.y0) / (ac.y1 - ac.y0) * 100 : 100);
+        for (const QString &note : r.notes)
+            qDebug().noquote() << note;
+        file->buf.append(r.line);
+        if (file->buf.size() >= flushAt && !file->flush()) {
+            file->reportFailure();
+            runEngine.stop();
+        }
+    };
+    pass.finished = [file] {
+        if (!file->commit())
+            file->reportFailure();
+    };
+    pass.stopped = [file] { file->discard(); };
+    startHoldingPass(std::move(pass));
     return true;
 }
 
@@ -123,12 +202,16 @@ void Body::saveEachSpectrum(QString fname)
 
 void Body::saveEachRawXafsSpectrum(QString fname)
 {
-    RawXafsBlock block;
-    saveEachSpectrumWith(fname, "# Sorbentine Save Raw Xafs Spectra 1.0", block);
+    saveEachSpectrumWith(fname, "# Sorbentine Save Raw Xafs Spectra 1.0", std::make_shared<RawXafsBlock>());
 }
 
 void Body::saveEachRawSpectrum(QString fname)
 {
-    RawBlock block;
-    saveEachSpectrumWith(fname, "# Sorbentine Save Raw Spectra 1.0", block);
+    saveEachSpectrumWith(fname, "# Sorbentine Save Raw Spectra 1.0", std::make_shared<RawBlock>());
+}
+
+void Body::saveEachNormalizedWith(const QString &fname, BinNormalizer normalize)
+{
+    saveEachSpectrumWith(fname, "# Sorbentine Save Normalized Xafs Spectra 1.0",
+                         std::make_shared<NormalizedBlock>(std::move(normalize)));
 }

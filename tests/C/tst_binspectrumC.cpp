@@ -334,6 +334,7 @@ void TestBinSpectrumC::unguardedValuesStayHarmless()
 
     body->analyzer->RAAtEV->setText(QStringLiteral("9015"));
     body->startRA2DAnalysis();
+    QVERIFY(BodyTestKit::waitForPass(*body));
     for (Analyzed2DRes *map : {&body->analyzer->dmutMap, &body->analyzer->restMap, &body->analyzer->ratioMap}) {
         QVERIFY(map->imgValid);
         if (map->dataMin <= map->dataMax) {
@@ -350,6 +351,7 @@ void TestBinSpectrumC::unguardedValuesStayHarmless()
 
     const QString file = dir.filePath(QStringLiteral("each.dat"));
     body->saveEachNormalizedXafsSpectrum(file);
+    QVERIFY(BodyTestKit::waitForPass(*body));
     QVERIFY(QFile::exists(file));
 }
 

@@ -439,7 +439,8 @@ void TestBodyRuns::residualMaps()
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_set_ra_factor %1").arg(factor)), false);
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_set_ra_energy 9050")), false);
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_ra")), false);
-    QCOMPARE(answered.count(), 3);
+    // Answered when the maps are complete.
+    QVERIFY(QTest::qWaitFor([&] { return answered.count() == 3; }, 60000));
     QCOMPARE(b->raFactor, factor);
     QCOMPARE(b->raEnergy, 9050.0);
     QCOMPARE(b->raDMutMap, &b->analyzer->dmutMap);

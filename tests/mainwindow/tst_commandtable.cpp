@@ -346,7 +346,7 @@ bool TestCommandTable::runLine(Body &b, const QString &line)
         return false;
     // The queued work of the line (the calibration pass) runs before the next line arrives.
     QCoreApplication::sendPostedEvents();
-    return answered.count() == 1;
+    return waitForPass(b) && answered.count() == 1;
 }
 
 // "view": shown, with both view stacks loaded and the last I1 image shown; "lcf": the LCF stack
@@ -683,7 +683,7 @@ void TestCommandTable::commandActs_data()
     set("66 analyzer_set_ra_factor", "analyzer_set_ra_factor 0.25", "an:RAFactor.text", "0.25");
     set("66 analyzer_set_ra_factor without argument", "analyzer_set_ra_factor", "an:RAFactor.text", "0");
     row("67 analyzer_exec_ra", "lcfStack", {"analyzer_set_ra_energy 9050", "analyzer_set_ra_factor 0.5"},
-        "analyzer_exec_ra", "now", "@raDone", true);
+        "analyzer_exec_ra", "run", "@raDone", true);
     row("67 analyzer_exec_ra without images", "", {}, "analyzer_exec_ra", "now", "@raDone", false);
     set("69 analyzer_set_scale_max dMut", "analyzer_set_scale_max 2.5", "an:DMutScaleMax.text", "2.5");
     set("69 analyzer_set_scale_max ratio", "analyzer_set_scale_max 2.5", "an:RatioScaleMax.text", "2.5");
@@ -863,6 +863,7 @@ void TestCommandTable::commandActs()
     // Nothing later answers it a second time: not the queued work, nor a late bin.
     QCoreApplication::sendPostedEvents();
     QTest::qWait(0);
+    QVERIFY(waitForPass(b));
     QCOMPARE(answered.count(), 1);
     QCOMPARE(finishing.count(), 0);
     QCOMPARE(probe(b, what, dir.path()), expected);

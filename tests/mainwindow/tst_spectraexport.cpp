@@ -75,12 +75,6 @@ bool near6(double a, double b)
     return std::abs(a - b) <= 1e-5 * qMax(1.0, std::abs(b));
 }
 
-QByteArray fileBytes(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The C library's locale becomes de_DE.UTF-8, built into dir when the system has none; the
 // C.UTF-8 locale of the test run comes back when the guard goes.
 struct DecimalCommaLocale
@@ -179,6 +173,7 @@ void TestSpectraExport::setRegion(int hw, int vw, const QRect &sel)
 
 void TestSpectraExport::waitForExport()
 {
+    QVERIFY(QTest::qWaitFor([this] { return !body->runEngine.isActive(); }, 60000));
 }
 
 void TestSpectraExport::headerAndBlocks_data()
@@ -228,6 +223,7 @@ void TestSpectraExport::headerAndBlocks()
     setRegion(hw, vw, sel);
     const QString file = dir.filePath(QStringLiteral("h.dat"));
     body->saveEachRawXafsSpectrum(file);
+    QVERIFY(waitForPass(*body));
     const QStringList lines = fileLines(file);
     QCOMPARE(lines.size(), 7 + centres.size());
     QCOMPARE(lines.at(0), QStringLiteral("# Sorbentine Save Raw Xafs Spectra 1.0"));
@@ -257,6 +253,7 @@ void TestSpectraExport::rawValues()
     setRegion(hw, vw, QRect(0, 0, W, H));
     const QString file = dir.filePath(QStringLiteral("raw.dat"));
     body->saveEachRawSpectrum(file);
+    QVERIFY(waitForPass(*body));
     const QStringList lines = fileLines(file);
     QCOMPARE(lines.at(0), QStringLiteral("# Sorbentine Save Raw Spectra 1.0"));
     const int nx = (W - hw - 1) / (2 * hw + 1) + 1;
@@ -282,6 +279,7 @@ void TestSpectraExport::rawXafsEqualsSavedSpectrum()
     setRegion(1, 1, QRect(0, 0, 6, 3));
     const QString file = dir.filePath(QStringLiteral("rx.dat"));
     body->saveEachRawXafsSpectrum(file);
+    QVERIFY(waitForPass(*body));
     const QStringList lines = fileLines(file);
     QCOMPARE(lines.size(), 7 + 2);
     for (const QString &line : lines.mid(7)) {
@@ -341,6 +339,7 @@ void TestSpectraExport::shiftColumn()
         body->saveEachNormalizedXafsSpectrum(file);
     else
         body->saveEachRawXafsSpectrum(file);
+    QVERIFY(waitForPass(*body));
     const QStringList lines = fileLines(file);
     QCOMPARE(lines.size(), 7 + W * H);
     for (const QString &line : lines.mid(7)) {
@@ -376,6 +375,7 @@ void TestSpectraExport::normalizedForm()
 
     const QString file = dir.filePath(QStringLiteral("norm"));
     body->saveEachNormalizedXafsSpectrum(file);
+    QVERIFY(waitForPass(*body));
     const QStringList lines = fileLines(file + QStringLiteral(".dat"));
     QCOMPARE(lines.at(0), QStringLiteral("# Sorbentine Save Normalized Xafs Spectra 1.0"));
     QCOMPARE(lines.size(), 7 + 2);
@@ -415,6 +415,7 @@ void TestSpectraExport::formChosenByRadio()
     const QString file = dir.filePath(QStringLiteral("each.dat"));
     QFile::remove(file);
     body->saveEachSpectrum(file);
+    QVERIFY(waitForPass(*body));
     QCOMPARE(fileLines(file).value(0), formatLine);
 }
 
@@ -435,6 +436,7 @@ void TestSpectraExport::fileNames()
     QFETCH(QString, chosen);
     QFETCH(QString, written);
     body->saveEachRawSpectrum(dir.filePath(chosen));
+    QVERIFY(waitForPass(*body));
     QVERIFY(QFile::exists(dir.filePath(written)));
     QFile::remove(dir.filePath(written));
 }
@@ -445,14 +447,18 @@ void TestSpectraExport::failures()
     const QString missing = dir.filePath(QStringLiteral("no/such/sp.dat"));
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can't open ") + missing));
     body->saveEachRawXafsSpectrum(missing);
+    QVERIFY(waitForPass(*body));
 
     // Without an I1 image nothing is created.
     body->clearI1Files();
     QVERIFY(body->i1Stack.isEmpty());
     const QString none = dir.filePath(QStringLiteral("none.dat"));
     body->saveEachNormalizedXafsSpectrum(none);
+    QVERIFY(waitForPass(*body));
     body->saveEachRawXafsSpectrum(none);
+    QVERIFY(waitForPass(*body));
     body->saveEachRawSpectrum(none);
+    QVERIFY(waitForPass(*body));
     QVERIFY(!QFile::exists(none));
 }
 
@@ -533,8 +539,9 @@ void TestSpectraExport::decimalCommaLocale()
     setRegion(0, 0, QRect(0, 0, W, H));
     const QString inC = dir.filePath(QStringLiteral("c.dat"));
     body->saveEachRawXafsSpectrum(inC);
+    QVERIFY(waitForPass(*body));
     waitForExport();
-    const QByteArray expected = fileBytes(inC);
+    const QByteArray expected = fileContents(inC);
     QVERIFY(expected.contains("-"));
 
     QTemporaryDir locales;
@@ -546,8 +553,9 @@ void TestSpectraExport::decimalCommaLocale()
     QCOMPARE(QByteArray(printed), QByteArray("-9,70351"));
     const QString inDe = dir.filePath(QStringLiteral("de.dat"));
     body->saveEachRawXafsSpectrum(inDe);
+    QVERIFY(waitForPass(*body));
     waitForExport();
-    const QByteArray got = fileBytes(inDe);
+    const QByteArray got = fileContents(inDe);
     QVERIFY(!QString::fromLatin1(got).contains(QRegularExpression(QStringLiteral("\\d,\\d"))));
     QCOMPARE(got, expected);
 }
