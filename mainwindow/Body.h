@@ -26,6 +26,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 class Analyzer2;
 class BatchCtrl;
 class BatchDispatcher;
@@ -132,6 +134,23 @@ public:
     // The per-bin passes: the region (the view's selection, else its visible window) in bins
     // of (2 bx + 1) x (2 by + 1) pixels; false without I1 images.
     bool fillAnalyzeCond(AnalyzeCond &ac);
+    // How the 2D runs make the spectrum of a bin and what the panel's fitted curve is
+    // normalised with, read from the form at once (each build's BodyAnalyzeAPoint.cpp);
+    // spectrum() reads nothing else, so pool threads may call it.
+    struct BinRecipe
+    {
+#if SORBENTINE_BUILD == 0
+        SuggestElm cond;
+        int linear = 1;
+#else
+        bool victoreen = false;
+        double suggestedEeV = -1.0;
+#endif
+        FitSuggestion fitSuggestion{};
+        XafsSpectrum spectrum(const Spectrum &points, double shift) const;
+    };
+    BinRecipe binRecipe();
+    // The spectrum of the bin centred on (ac.cx, ac.cy), handed to the analysis panel.
     void analyzeAPoint(AnalyzeCond &ac);
     void runRA2DAnalysis();
 
@@ -302,6 +321,17 @@ private:
     void endRun(RunKind kind);
     int lcfRows = 0;   // reference rows when the LCF run started
     int elemsRows = 0; // element rows when the element run started
+    // What the bins of the run under way read, and what the run shows of its latest bin.
+    struct BinInput;
+    struct LCFRun;
+    struct ElemsRun;
+    std::shared_ptr<LCFRun> lcfRun;
+    std::shared_ptr<ElemsRun> elemsRun;
+    BinInput binInput(const AnalyzeCond &ac) const;
+    void setupRunConnections();
+    void showLatestBin();
+    void recordLCFBin(const LCFResult &r);
+    void recordElemsBin(const ElemResult &r, double correlation);
     bool closing = false; // the destructor has begun: late images are only deleted
 
     // --- calibration, map files, Fourier diagnostic: helpers of their workflow ---
