@@ -8,6 +8,7 @@
 
 #include <QButtonGroup>
 
+#include <algorithm>
 #include <cmath>
 
 void Analyzer::setupElemsAnalysis()
@@ -41,6 +42,7 @@ void Analyzer::setupElemsAnalysis()
 
 void Analyzer::newElems()
 {
+    emit elemRowsRebuilding();
     if (mainTargetGroup)
         mainTargetGroup->deleteLater();
     mainTargetGroup = new QButtonGroup();
@@ -132,6 +134,14 @@ void Analyzer::analyzeSpectrumElemsFinished(const ElemResult &result)
         if (v->size() != n)
             return;
     }
+    showElemsResult(result);
+    calcCorrelation();
+    emit analyzeElemsFinished();
+}
+
+void Analyzer::showElemsResult(const ElemResult &result)
+{
+    const int n = std::min(elems.size(), result.dMut.size());
     elemsResult = result;
     jumps = result.jumps;
     for (int i = 0; i < n; ++i) {
@@ -152,8 +162,6 @@ void Analyzer::analyzeSpectrumElemsFinished(const ElemResult &result)
         showValueInToolTip(row->ROI, roi);
         showValueInToolTip(row->NROI, nroi);
     }
-    calcCorrelation();
-    emit analyzeElemsFinished();
 }
 
 void Analyzer::calcCorrelation()

@@ -5,10 +5,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 void logWithTime(const QString &message)
 {
     qDebug() << message << QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd hh:mm:ss.zzz"));
+}
+
+QStringList *&debugSinkOfThisThread()
+{
+    thread_local QStringList *sink = nullptr;
+    return sink;
+}
+
+void debugLine(const QString &line)
+{
+    if (QStringList *sink = debugSinkOfThisThread())
+        sink->append(line);
+    else
+        qDebug().noquote() << line;
 }
 
 QString withDefaultSuffix(const QString &path, const QString &suffix)

@@ -5,7 +5,6 @@
 #include "spectrum/Spectrum.h"
 
 #include <QPointF>
-#include <QStringList>
 #include <QVector>
 
 // What the bin spectrum of Body::binSpectrumAt reads, taken on the main thread as values: the
@@ -25,9 +24,9 @@ struct BinSpectrumSource
     bool totalI0 = false; // a total-I0 spectrum is loaded
     QVector<QPointF> totalPoints; // its I0 curve
 
-    // The bin spectrum around (x, y). A build that writes debug lines while it builds the
-    // spectrum appends them to notes when it is given, else writes them at once.
-    Spectrum at(int x, int y, int bx, int by, QStringList *notes = nullptr) const;
+    // The bin spectrum around (x, y). A build that writes debug lines while it builds it does
+    // so through debugLine (app/Log.h), so a pass writes them in region order.
+    Spectrum at(int x, int y, int bx, int by) const;
     // The raw bin spectrum of Body::rawBinSpectrumAt: the I1 box sums, no dark, no I0.
     Spectrum rawAt(int x, int y, int bx, int by) const;
 };

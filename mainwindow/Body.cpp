@@ -226,6 +226,7 @@ void Body::setupAnalyzer()
     running = false;
     connect(ShowResAnalysis, &QRadioButton::toggled, this, &Body::showResAnalysis);
     connect(analyzer, &Analyzer::loadMap, this, &Body::loadMap);
+    setupRunConnections();
 }
 
 void Body::setupAnalyzer2()

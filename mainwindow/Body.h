@@ -139,6 +139,23 @@ public:
     // The per-bin passes: the region (the view's selection, else its visible window) in bins
     // of (2 bx + 1) x (2 by + 1) pixels; false without I1 images.
     bool fillAnalyzeCond(AnalyzeCond &ac);
+    // How the 2D runs make the spectrum of a bin and what the panel's fitted curve is
+    // normalised with, read from the form at once (each build's BodyAnalyzeAPoint.cpp);
+    // spectrum() reads nothing else, so pool threads may call it.
+    struct BinRecipe
+    {
+#if SORBENTINE_BUILD == 0
+        SuggestElm cond;
+        int linear = 1;
+#else
+        bool victoreen = false;
+        double suggestedEeV = -1.0;
+#endif
+        FitSuggestion fitSuggestion{};
+        XafsSpectrum spectrum(const Spectrum &points, double shift) const;
+    };
+    BinRecipe binRecipe();
+    // The spectrum of the bin centred on (ac.cx, ac.cy), handed to the analysis panel.
     void analyzeAPoint(AnalyzeCond &ac);
     void runRA2DAnalysis();
 
@@ -309,6 +326,17 @@ private:
     void endRun(RunKind kind);
     int lcfRows = 0;   // reference rows when the LCF run started
     int elemsRows = 0; // element rows when the element run started
+    // What the bins of the run under way read, and what the run shows of its latest bin.
+    struct BinInput;
+    struct LCFRun;
+    struct ElemsRun;
+    std::shared_ptr<LCFRun> lcfRun;
+    std::shared_ptr<ElemsRun> elemsRun;
+    BinInput binInput(const AnalyzeCond &ac) const;
+    void setupRunConnections();
+    void showLatestBin();
+    void recordLCFBin(const LCFResult &r);
+    void recordElemsBin(const ElemResult &r, double correlation);
     bool closing = false; // the destructor has begun: late images are only deleted
 
     // --- calibration, map files, Fourier diagnostic: helpers of their workflow ---
@@ -341,8 +369,7 @@ public:
         {
             const BinSpectrumSource *source;
             int cx, cy, bx, by;
-            double shift;       // the energy-shift map's value at the centre
-            QStringList *notes; // debug lines of the bin, written in region order
+            double shift; // the energy-shift map's value at the centre
         };
         virtual ~SpectraBlockWriter() = default;
         virtual void append(const Bin &bin, QByteArray &line) const = 0;
@@ -364,6 +391,8 @@ public:
     void startHoldingPass(RunEngine::Pass<Record> pass);
     // The residual-absorption loop over raCond with the build's normalisation.
     void startRAPass(BinNormalizer normalize);
+    // The text of qDebug() << label << value: the line a pass writes at the start of a row.
+    static QString rowDebugLine(const char *label, double value);
     // True when the line is kept for the end of the pass under way.
     bool holdBatchLine(const CmdLine &cmd, bool inRem);
     // For the batch line that has just started a pass: true when the pass runs and answers

@@ -8,7 +8,7 @@
 // μ per I1 image: ln(I0 / (I1 − dark)) in transmission (1 where the product is not positive),
 // (I1 − dark) / I0 in fluorescence. I0 is the I0 stack at the image's energy less the dark,
 // else the bin's pixel count; a loaded total-I0 spectrum overrides both, point by point.
-Spectrum BinSpectrumSource::at(int x, int y, int bx, int by, QStringList *) const
+Spectrum BinSpectrumSource::at(int x, int y, int bx, int by) const
 {
     Spectrum s;
     if (x < 0 || x >= imgW || y < 0 || y >= imgH)

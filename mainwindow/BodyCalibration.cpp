@@ -54,7 +54,6 @@ void Body::startCalibPass(BinNormalizer normalize, bool innerNote)
     struct Record
     {
         double edge = 0;
-        QStringList notes;
     };
     // The statistics reach the members when the pass is complete.
     struct Statistics
@@ -71,17 +70,15 @@ void Body::startCalibPass(BinNormalizer normalize, bool innerNote)
     pass.region = region;
     pass.makeKernel = [=] {
         return [=](const RunBin &b, Record &r) {
-            r.notes.clear();
-            r.edge = normalize(source.at(b.cx, b.cy, bx, by, &r.notes), 0).edge;
+            // The row's line goes before the bin's own lines, as in a walk one bin at a time.
+            // A region of no height is one row that is done once its first bin is.
+            const int height = region.y1 - region.y0;
+            if (b.newRow)
+                debugLine(rowDebugLine("progress", height > 0 ? double(b.cy - region.y0) / height * 100 : 0.0));
+            r.edge = normalize(source.at(b.cx, b.cy, bx, by), 0).edge;
         };
     };
     pass.record = [this, stats, region, stdEdge, innerNote](const RunBin &b, Record &r) {
-        // A region of no height is one row that is done once its first bin is.
-        const int height = region.y1 - region.y0;
-        if (b.newRow)
-            qDebug() << "progress" << (height > 0 ? double(b.cy - region.y0) / height * 100 : 0.0);
-        for (const QString &note : r.notes)
-            qDebug().noquote() << note;
         if (innerNote)
             qDebug() << "CalibCtrl:: CTYPE_INNERP is not impremented.  Using CTYPE_DMIDX insted.";
         const double v = r.edge - stdEdge;

@@ -3,6 +3,18 @@
 // pass can be answered when it completes.
 #include "mainwindow/Body.h"
 
+#include <QDebug>
+
+QString Body::rowDebugLine(const char *label, double value)
+{
+    QString text;
+    QDebug(&text) << label << value;
+    // QDebug ends every item with a blank; the message handler is given the line without it.
+    if (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
 bool Body::holdBatchLine(const CmdLine &cmd, bool inRem)
 {
     if (!holdingBatch)

@@ -2,7 +2,7 @@
 // edge once a multiple of it is taken away, and their ratio map.
 #include "mainwindow/Body.h"
 
-#include <QDebug>
+#include "app/Log.h"
 
 #include <cmath>
 
@@ -30,7 +30,6 @@ void Body::startRAPass(BinNormalizer normalize)
     {
         double jump = 0;
         double rest = 0;
-        QStringList notes;
     };
     const BinSpectrumSource source = binSpectrumSource();
     const int bx = raCond.bx, by = raCond.by;
@@ -39,9 +38,11 @@ void Body::startRAPass(BinNormalizer normalize)
     pass.region = raCond;
     pass.makeKernel = [=] {
         return [=](const RunBin &b, Record &r) {
+            // The row's line goes before the bin's own lines, as in a walk one bin at a time.
+            if (b.newRow)
+                debugLine(QString::number(b.cy));
             // The bin's energy correction travels with the spectrum; E is read as entered.
-            r.notes.clear();
-            const XafsSpectrum s = normalize(source.at(b.cx, b.cy, bx, by, &r.notes), energyShiftAt(b.cx, b.cy));
+            const XafsSpectrum s = normalize(source.at(b.cx, b.cy, bx, by), energyShiftAt(b.cx, b.cy));
             const double pre = s.pre.lineValue(E);
             const double post = s.post.lineValue(E);
             r.jump = post - pre;
@@ -49,10 +50,6 @@ void Body::startRAPass(BinNormalizer normalize)
         };
     };
     pass.record = [this, bx, by](const RunBin &b, Record &r) {
-        if (b.newRow)
-            qDebug() << b.cy;
-        for (const QString &note : r.notes)
-            qDebug().noquote() << note;
         raDMutMap->setData(b.cx, b.cy, bx, by, r.jump);
         raRestMap->setData(b.cx, b.cy, bx, by, r.rest);
     };

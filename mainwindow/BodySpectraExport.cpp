@@ -83,7 +83,7 @@ struct RawXafsBlock : Body::SpectraBlockWriter
     {
         line.append(' ');
         appendReal(line, b.shift);
-        const Spectrum s = b.source->at(b.cx, b.cy, b.bx, b.by, b.notes);
+        const Spectrum s = b.source->at(b.cx, b.cy, b.bx, b.by);
         appendPairs(line, s, s);
     }
 };
@@ -106,7 +106,7 @@ struct NormalizedBlock : Body::SpectraBlockWriter
     {
         line.append(' ');
         appendReal(line, b.shift);
-        const XafsSpectrum x = normalize(b.source->at(b.cx, b.cy, b.bx, b.by, b.notes), b.shift);
+        const XafsSpectrum x = normalize(b.source->at(b.cx, b.cy, b.bx, b.by), b.shift);
         // (μ − post) / (post − pre): about −1 below the edge, about 0 above it.
         appendPairs(line, x, x.postBaseDoubleNormalized);
     }
@@ -151,7 +151,6 @@ bool Body::saveEachSpectrumWith(const QString &fname, const char *formatLine,
     struct Record
     {
         QByteArray line;
-        QStringList notes;
     };
     const BinSpectrumSource source = binSpectrumSource();
     const int bx = ac.bx, by = ac.by;
@@ -159,22 +158,21 @@ bool Body::saveEachSpectrumWith(const QString &fname, const char *formatLine,
     pass.region = ac;
     pass.makeKernel = [=] {
         return [=](const RunBin &b, Record &r) {
+            // The row's line goes before the bin's own lines, as in a walk one bin at a time.
+            // Percent of the region's rows done once cy starts a row; a region of no height
+            // is done.
+            if (b.newRow)
+                debugLine(rowDebugLine("Save Xafs Spectra : Progress",
+                                       ac.y1 != ac.y0 ? double(b.cy - ac.y0) / (ac.y1 - ac.y0) * 100 : 100));
             r.line.resize(0);
-            r.notes.clear();
             appendInt(r.line, b.cx);
             r.line.append(' ');
             appendInt(r.line, b.cy);
-            block->append({&source, b.cx, b.cy, bx, by, energyShiftAt(b.cx, b.cy), &r.notes}, r.line);
+            block->append({&source, b.cx, b.cy, bx, by, energyShiftAt(b.cx, b.cy)}, r.line);
             r.line.append('\n');
         };
     };
-    pass.record = [this, file, ac](const RunBin &b, Record &r) {
-        // Percent of the region's rows done once cy starts a row; a region of no height is done.
-        if (b.newRow)
-            qDebug() << "Save Xafs Spectra : Progress"
-                     << (ac.y1 != ac.y0 ? double(b.cy - ac.y0) / (ac.y1 - ac.y0) * 100 : 100);
-        for (const QString &note : r.notes)
-            qDebug().noquote() << note;
+    pass.record = [this, file](const RunBin &, Record &r) {
         file->buf.append(r.line);
         if (file->buf.size() >= flushAt && !file->flush()) {
             file->reportFailure();

@@ -1,6 +1,9 @@
 #include "mainwindow/RunEngine.h"
 
+#include "app/Log.h"
+
 #include <QByteArray>
+#include <QDebug>
 #include <QThread>
 
 #include <algorithm>
@@ -76,6 +79,7 @@ void RunEngine::launch(std::unique_ptr<Job> newJob, const AnalyzeCond &ac)
     blocks = (count + binsPerBlock - 1) / binsPerBlock;
     window = int(std::max<qint64>(1, std::min<qint64>(blocks, std::max(8, 4 * n))));
     job->prepare(window, int(binsPerBlock));
+    job->notes.assign(size_t(window) * size_t(binsPerBlock), QStringList());
     {
         QMutexLocker lock(&mutex);
         cancelled = false;
@@ -113,7 +117,11 @@ void RunEngine::work()
                 whole = false;
                 break;
             }
+            QStringList &notes = job->notes[size_t(slot * binsPerBlock + i)];
+            notes.clear();
+            debugSinkOfThisThread() = &notes;
             job->compute(kernel, slot, int(i), region->bin(first + i));
+            debugSinkOfThisThread() = nullptr;
         }
         if (!whole)
             break;
@@ -139,6 +147,7 @@ void RunEngine::drain()
         return;
     draining = true;
     const quint64 pass = serial;
+    const qint64 recordedBefore = recorded;
     QElapsedTimer slice;
     slice.start();
     bool more = true;
@@ -157,6 +166,8 @@ void RunEngine::drain()
         while (recordedInBlock < n) {
             const qint64 i = recordedInBlock++;
             ++recorded;
+            for (const QString &line : qAsConst(job->notes[size_t(slot * binsPerBlock + i)]))
+                qDebug().noquote() << line;
             job->record(slot, int(i), region->bin(first + i));
             if (serial != pass) {
                 // The callback ended the pass, or started another one.
@@ -180,6 +191,14 @@ void RunEngine::drain()
         }
         if (slice.elapsed() >= sliceMs)
             more = false;
+    }
+    if (recorded > recordedBefore && job->sliceDone) {
+        job->sliceDone();
+        if (serial != pass) {
+            draining = false;
+            retired.clear();
+            return;
+        }
     }
     draining = false;
     if (recordedBlocks >= blocks) {

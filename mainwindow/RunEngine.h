@@ -16,8 +16,14 @@
 //   - record: called on the main thread for every bin in region order, with the record the
 //     kernel filled. Map writes, log lines, file writes and progress belong here; so they
 //     happen in exactly the order of a one-bin-at-a-time walk;
-//   - finished: on the main thread after the last bin was recorded;
+//   - sliceDone (optional): on the main thread after each slice of records, for what only the
+//     latest bin needs to show (a field, a curve);
+//   - finished: on the main thread after the last bin was recorded (after its sliceDone);
 //   - stopped: on the main thread when stop() ended the pass early (see below).
+//
+// Debug lines that the kernel writes through debugLine (app/Log.h) are kept with the bin and
+// written on the main thread right before the bin's record callback, so the log reads as in a
+// one-bin-at-a-time walk.
 //
 //   RunEngine::Pass<MyRecord> pass;
 //   pass.region = cond;
@@ -53,6 +59,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
+#include <QStringList>
 #include <QThreadPool>
 #include <QWaitCondition>
 
@@ -94,6 +101,7 @@ public:
         AnalyzeCond region;
         std::function<Kernel()> makeKernel;
         std::function<void(const RunBin &, Record &)> record;
+        std::function<void()> sliceDone;
         std::function<void()> finished;
         std::function<void()> stopped;
     };
@@ -129,6 +137,8 @@ private:
         virtual void compute(void *kernel, int slot, int i, const RunBin &bin) = 0; // pool thread
         virtual void record(int slot, int i, const RunBin &bin) = 0;             // main thread
         virtual void prepare(int count, int binsPerBlock) = 0;
+        std::vector<QStringList> notes; // the debug lines of every bin in the buffers
+        std::function<void()> sliceDone;
         std::function<void()> finished;
         std::function<void()> stopped;
     };
@@ -195,6 +205,7 @@ void RunEngine::start(Pass<Record> pass)
 {
     const AnalyzeCond region = pass.region;
     auto typed = std::make_unique<TypedJob<Record>>(std::move(pass));
+    typed->sliceDone = typed->pass.sliceDone;
     typed->finished = typed->pass.finished;
     typed->stopped = typed->pass.stopped;
     launch(std::move(typed), region);

@@ -3,6 +3,7 @@
 // from a record callback.
 #include "analysis/AnalyzeCond.h"
 #include "mainwindow/RunEngine.h"
+#include "app/Log.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -70,6 +71,7 @@ private slots:
     void regionMatchesTheWalk();
     void recordsInRegionOrder_data();
     void recordsInRegionOrder();
+    void debugLinesInRegionOrder();
     void cancelEndsAtOnce();
     void stopCallsStoppedOnce();
     void recordMayEndOrRestart();
@@ -175,6 +177,52 @@ void TestRunEngine::recordsInRegionOrder()
     QVERIFY(kernels.load() >= 1 && kernels.load() <= threads);
     QCOMPARE(kernelThreads.size(), kernels.load()); // one kernel a thread
     QCOMPARE(engine.recordedBins(), qint64(0));     // nothing under way
+}
+
+namespace {
+QStringList *messages = nullptr;
+void collect(QtMsgType, const QMessageLogContext &, const QString &msg)
+{
+    if (messages)
+        messages->append(msg);
+}
+} // namespace
+
+// The kernel's debug lines come out on the main thread, each bin's right before its record.
+void TestRunEngine::debugLinesInRegionOrder()
+{
+    RunEngine engine;
+    engine.setThreadCount(4);
+    QStringList got;
+    int slices = 0;
+    RunEngine::Pass<Rec> pass;
+    pass.region = regionOf(30, 20, 0, 0, QRectF(0, 0, 30, 20));
+    pass.makeKernel = []() -> RunEngine::Pass<Rec>::Kernel {
+        return [](const RunBin &b, Rec &) {
+            debugLine(QStringLiteral("bin %1").arg(b.index));
+            if (b.index % 7 == 0)
+                debugLine(QStringLiteral("seventh %1").arg(b.index));
+        };
+    };
+    pass.record = [](const RunBin &b, Rec &) { qDebug().noquote() << QStringLiteral("rec %1").arg(b.index); };
+    pass.sliceDone = [&] { ++slices; };
+    messages = &got;
+    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    engine.start(std::move(pass));
+    const bool idle = waitIdle(engine);
+    qInstallMessageHandler(previous);
+    messages = nullptr;
+    QVERIFY(idle);
+    QStringList expected;
+    for (int i = 0; i < 600; ++i) {
+        expected << QStringLiteral("bin %1").arg(i);
+        if (i % 7 == 0)
+            expected << QStringLiteral("seventh %1").arg(i);
+        expected << QStringLiteral("rec %1").arg(i);
+    }
+    QCOMPARE(got, expected);
+    QVERIFY(slices >= 1);
+    debugLine(QStringLiteral("outside a pass: written at once"));
 }
 
 // Bins that take long: a cancel waits only for the bins being computed, records nothing more

@@ -1,6 +1,7 @@
 // The absorption spectrum of one bin of the I1 stack, the common ground of every per-pixel pass,
 // as a value per pixel of the bin.
 #include "mainwindow/Body.h"
+#include "app/Log.h"
 #include "mainwindow/BinSpectrumSource.h"
 
 #include <QDebug>
@@ -13,7 +14,7 @@
 // image. I0 is the I0 stack at the image's energy less the dark, else 1; a loaded total-I0
 // spectrum overrides both, point by point. Nothing here is guarded against a zero I0: the map
 // extremes, the images and the exports keep values that are not finite out of their scales.
-Spectrum BinSpectrumSource::at(int x, int y, int bx, int by, QStringList *notes) const
+Spectrum BinSpectrumSource::at(int x, int y, int bx, int by) const
 {
     Spectrum s;
     if (x < 0 || x >= imgW || y < 0 || y >= imgH)
@@ -33,16 +34,12 @@ Spectrum BinSpectrumSource::at(int x, int y, int bx, int by, QStringList *notes)
             w = i < totalPoints.size() ? totalPoints.at(i).y() : 0.0;
         double mu;
         if (fluo) {
-            if (notes) {
-                // The text qDebug() would write, kept for the caller to write in its order.
-                QString line;
-                QDebug(&line) << "val val0 val/val0" << v << w << v / w;
-                if (line.endsWith(QLatin1Char(' ')))
-                    line.chop(1);
-                notes->append(line);
-            } else {
-                qDebug() << "val val0 val/val0" << v << w << v / w;
-            }
+            // The text qDebug() writes, through the pass's sink on a pool thread.
+            QString line;
+            QDebug(&line) << "val val0 val/val0" << v << w << v / w;
+            if (line.endsWith(QLatin1Char(' ')))
+                line.chop(1);
+            debugLine(line);
             mu = v / w;
         } else {
             mu = w * v > 0 ? std::log(w / v) : 1.0;
