@@ -114,6 +114,8 @@ int main(int argc, char *argv[])
     QElapsedTimer t;
     t.start();
     body.execFourierA();
+    while (body.runEngine.isActive())
+        app.processEvents(QEventLoop::WaitForMoreEvents);
     const double onePass = t.nsecsElapsed() / 1e9;
     t.start();
     const double old = fourierPerComponent(body);

@@ -102,6 +102,8 @@ int main(int argc, char *argv[])
         QElapsedTimer t;
         t.start();
         body.saveEachRawXafsSpectrum(viaBody);
+        while (body.runEngine.isActive())
+            app.processEvents(QEventLoop::WaitForMoreEvents);
         bodyS.push_back(t.nsecsElapsed() / 1e9);
         bodyBytes = QFileInfo(viaBody).size();
 
