@@ -11,6 +11,7 @@
 #include "analysis/AnalyzeProc.h"
 #include "analysis/LCFFit.h"
 #include "analysis/Analyzer.h"
+#include "bench/BenchKit.h"
 #include "analysis/LCFReference.h"
 #include "app/Globals.h"
 #include "image/LoadTiff.h"
@@ -154,21 +155,8 @@ int main(int argc, char *argv[])
     }
 
     Body body;
-    {
-        bool ended = false;
-        QObject::connect(body.i1Loader, &LoadTiff::finishLoadFiles, &body, [&ended] { ended = true; });
-        body.readI1Files(files, true);
-        while (!ended)
-            app.processEvents(QEventLoop::WaitForMoreEvents);
-        app.processEvents();
-    }
-    if (body.i1Stack.size() != images) {
-        std::fprintf(stderr, "bench_runs: %d of %d images loaded\n", int(body.i1Stack.size()), images);
+    if (!loadI1Stack(app, body, files))
         return 1;
-    }
-    body.UseI0->setChecked(false);
-    body.HWidth->setText(QStringLiteral("0"));
-    body.VWidth->setText(QStringLiteral("0"));
     Analyzer *a = body.analyzer;
     a->selectAnalysisMode(0);
     a->setLCFStd(0, true, 0, r1, QStringLiteral("0"));

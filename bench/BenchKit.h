@@ -1,0 +1,36 @@
+#ifndef SORBENTINE_BENCHKIT_H
+#define SORBENTINE_BENCHKIT_H
+
+// Shared by the benchmarks that drive the main window: a stack loaded as the I1 panel loads it,
+// the event loop run until the load has ended.
+
+#include "image/LoadTiff.h"
+#include "mainwindow/Body.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QStringList>
+
+#include <cstdio>
+
+// True when every file arrived in the I1 stack. The form is then set for one-pixel bins whose
+// beam is their pixel count (no I0).
+inline bool loadI1Stack(QApplication &app, Body &body, const QStringList &files)
+{
+    bool ended = false;
+    QObject::connect(body.i1Loader, &LoadTiff::finishLoadFiles, &body, [&ended] { ended = true; });
+    body.readI1Files(files, true);
+    while (!ended)
+        app.processEvents(QEventLoop::WaitForMoreEvents);
+    app.processEvents();
+    body.UseI0->setChecked(false);
+    body.HWidth->setText(QStringLiteral("0"));
+    body.VWidth->setText(QStringLiteral("0"));
+    if (body.i1Stack.size() == files.size())
+        return true;
+    std::fprintf(stderr, "%d of %d images loaded\n", int(body.i1Stack.size()), int(files.size()));
+    return false;
+}
+
+#endif
