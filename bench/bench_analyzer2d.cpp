@@ -105,17 +105,7 @@ int main(int argc, char *argv[])
     QByteArray maps[2];
     for (int c = 0; c < 2; ++c) {
         body.runEngine.setThreadCount(counts[c]);
-        std::vector<double> t;
-        for (int run = 0; run < runs; ++run) {
-            QElapsedTimer timer;
-            timer.start();
-            body.startElems2DAnalysis();
-            while (body.running)
-                app.processEvents(QEventLoop::WaitForMoreEvents);
-            t.push_back(timer.nsecsElapsed() * 1e-9);
-        }
-        std::sort(t.begin(), t.end());
-        seconds[c] = t[t.size() / 2];
+        seconds[c] = medianRunSeconds(app, body, runs, [&body] { body.startElems2DAnalysis(); });
         maps[c] = mapBytes(body);
     }
 

@@ -40,13 +40,6 @@
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // The step-edge references of the analysis tests on 8900, 8902, … eV.
 double referenceR1(int e)
 {
@@ -110,17 +103,6 @@ double runSeconds(const QByteArray &log)
     return from.isValid() && to.isValid() ? from.msecsTo(to) * 1e-3 : -1;
 }
 
-// Runs the LCF over the loaded stack until its end; seconds.
-double timeRun(QApplication &app, Body &body)
-{
-    QElapsedTimer t;
-    t.start();
-    body.startLCF2DAnalysis();
-    while (body.running)
-        app.processEvents(QEventLoop::WaitForMoreEvents);
-    return t.nsecsElapsed() * 1e-9;
-}
-
 QByteArray mapBytes(const Body &body)
 {
     QByteArray all;
@@ -178,10 +160,7 @@ int main(int argc, char *argv[])
     QByteArray maps[2];
     for (int c = 0; c < 2; ++c) {
         body.runEngine.setThreadCount(counts[c]);
-        std::vector<double> t;
-        for (int run = 0; run < runs; ++run)
-            t.push_back(timeRun(app, body));
-        seconds[c] = median(t);
+        seconds[c] = medianRunSeconds(app, body, runs, [&body] { body.startLCF2DAnalysis(); });
         maps[c] = mapBytes(body);
     }
 
