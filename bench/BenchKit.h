@@ -1,8 +1,9 @@
 #ifndef SORBENTINE_BENCHKIT_H
 #define SORBENTINE_BENCHKIT_H
 
-// Shared by the benchmarks of the main window's passes: the median of timings, a message
-// handler that drops the passes' own debug lines, a generated edge stack and its loading.
+// Shared by the benchmarks that drive the main window: a stack loaded as the I1 panel loads it,
+// the event loop run until the load has ended; the median of timings, a message handler that
+// drops the passes' own debug lines and a generated edge stack.
 
 #include "image/EOFSetup.h"
 #include "image/LoadTiff.h"
@@ -11,11 +12,52 @@
 #include "mainwindow/Body.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
+
+// True when every file arrived in the I1 stack. The form is then set for one-pixel bins whose
+// beam is their pixel count (no I0).
+inline bool loadI1Stack(QApplication &app, Body &body, const QStringList &files)
+{
+    bool ended = false;
+    QObject::connect(body.i1Loader, &LoadTiff::finishLoadFiles, &body, [&ended] { ended = true; });
+    body.readI1Files(files, true);
+    while (!ended)
+        app.processEvents(QEventLoop::WaitForMoreEvents);
+    app.processEvents();
+    body.UseI0->setChecked(false);
+    body.HWidth->setText(QStringLiteral("0"));
+    body.VWidth->setText(QStringLiteral("0"));
+    if (body.i1Stack.size() == files.size())
+        return true;
+    std::fprintf(stderr, "%d of %d images loaded\n", int(body.i1Stack.size()), int(files.size()));
+    return false;
+}
+
+// Median seconds of `runs` passes started by start() (a 2D run of the body), each until it ends.
+template<class Start>
+double medianRunSeconds(QApplication &app, Body &body, int runs, Start start)
+{
+    std::vector<double> t;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        start();
+        while (body.running)
+            app.processEvents(QEventLoop::WaitForMoreEvents);
+        t.push_back(timer.nsecsElapsed() * 1e-9);
+    }
+    std::sort(t.begin(), t.end());
+    const size_t n = t.size();
+    return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+}
 
 namespace BenchKit {
 
@@ -51,18 +93,6 @@ inline QStringList writeEdgeStack(const QString &dir, int images, int side, doub
     return files;
 }
 
-inline void load(QApplication &app, Body &body, const QStringList &files)
-{
-    bool ended = false;
-    const QMetaObject::Connection c
-        = QObject::connect(body.i1Loader, &LoadTiff::finishLoadFiles, &body, [&ended] { ended = true; });
-    body.readI1Files(files, true);
-    while (!ended)
-        app.processEvents(QEventLoop::WaitForMoreEvents);
-    QObject::disconnect(c);
-    app.processEvents();
-}
-
 // The edge stack loaded with its energies from the file numbers (firstE, 1 eV apart), the
 // beam taken as the pixel count, bins of one pixel and the whole image selected.
 inline void loadEdgeStack(QApplication &app, Body &body, const QStringList &files, double firstE, int side)
@@ -73,9 +103,7 @@ inline void loadEdgeStack(QApplication &app, Body &body, const QStringList &file
     body.SelectI1Files->eofSetup->newStart();
     body.SelectI1Files->eofSetup->Delta->setText(QStringLiteral("1"));
     body.SelectI1Files->eofSetup->newDelta();
-    load(app, body, files);
-    body.HWidth->setText(QStringLiteral("0"));
-    body.VWidth->setText(QStringLiteral("0"));
+    loadI1Stack(app, body, files);
     body.dispA->setSelectedArea(0, 0, side, side);
 }
 

@@ -110,7 +110,7 @@ int main(int argc, char *argv[])
                 qPrintable(body.calibCtrl->DEAvr->text()), checksum);
 
     // (2) the Fourier diagnostic
-    BenchKit::load(app, body, files.mid(0, fourierImages));
+    loadI1Stack(app, body, files.mid(0, fourierImages));
     QElapsedTimer t;
     t.start();
     body.execFourierA();

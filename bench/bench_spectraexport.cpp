@@ -6,6 +6,8 @@
 //
 //   bench_spectraexport [images=200] [side=256] [runs=3]
 
+#include "BenchKit.h"
+
 #include "app/Globals.h"
 #include "app/Startup.h"
 #include "image/EOFSetup.h"
@@ -66,15 +68,8 @@ int main(int argc, char *argv[])
     body.SelectI1Files->eofSetup->FromFileNum->setChecked(true);
     body.SelectI1Files->eofSetup->Start->setText(QStringLiteral("8900"));
     body.SelectI1Files->eofSetup->Delta->setText(QStringLiteral("0.5"));
-    body.UseI0->setChecked(false);
-    body.HWidth->setText(QStringLiteral("0"));
-    body.VWidth->setText(QStringLiteral("0"));
-    bool ended = false;
-    QObject::connect(body.i1Loader, &LoadTiff::finishLoadFiles, &body, [&ended] { ended = true; });
-    body.readI1Files(files, true);
-    while (!ended)
-        app.processEvents(QEventLoop::WaitForMoreEvents);
-    app.processEvents();
+    if (!loadI1Stack(app, body, files))
+        return 1;
     body.dispA->resetImageViewWindow();
     body.dispA->selected = false;
 

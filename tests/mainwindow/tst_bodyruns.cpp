@@ -19,7 +19,7 @@
 #include "app/Globals.h"
 #include "mainwindow/Body.h"
 #include "spectrum/ElementTable.h"
-#include "support/MainWindowHarness.h"
+#include "support/AnalyzerFixture.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>

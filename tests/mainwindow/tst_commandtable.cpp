@@ -20,7 +20,7 @@
 #include "mainwindow/CalibCtrl.h"
 #include "mainwindow/SaveDataCfg.h"
 #include "spectrum/ElementTable.h"
-#include "support/MainWindowHarness.h"
+#include "support/AnalyzerFixture.h"
 #include "support/TestSupport.h"
 #include "widgets/ColorBar.h"
 #include "widgets/Tavrinel.h"
