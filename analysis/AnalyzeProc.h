@@ -45,6 +45,14 @@ struct ElemResult
     QVector<double> dMut, ratioToMain, muPlus, muMinus, dE, roi, nroi;
 };
 
+// What the fitted curve of a fit is normalised with: the edge-search conditions, or in the
+// earlier builds the suggested edge energy.
+#if SORBENTINE_BUILD == 0
+using FitSuggestion = SuggestElm;
+#else
+using FitSuggestion = double;
+#endif
+
 Q_DECLARE_METATYPE(LCFResult)
 Q_DECLARE_METATYPE(ElemResult)
 
@@ -73,6 +81,15 @@ public:
 
     // The value types of the requests and answers; needed before any queued connection.
     static void registerMetaTypes();
+
+    // The element analysis of one spectrum, as the worker's slot does it (r.request untouched);
+    // plain computation, for the pool threads of a 2D run as well.
+    static void elementsOf(const XafsSpectrum &s, const ElemCtrlSnapshots &elems, int mainT,
+                           const AElemsCondsSnapshot &aec, ElemResult &r);
+
+    // The fitted curve's points made the spectrum the panel shows, normalised as the fit slots
+    // of this build do it.
+    static XafsSpectrum fittedSpectrum(const Spectrum &curve, bool mlcf, const FitSuggestion &suggestion);
 
 signals:
     void finished(const LCFResult &result);

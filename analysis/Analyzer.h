@@ -119,6 +119,15 @@ public:
     void showElem(const QString &name);
     void selectMainTarget(const QString &name);
 
+    // The suggestion the panel keeps for its refits, as a spectrum it analyses leaves it.
+#if SORBENTINE_BUILD == 0
+    void keepSuggestion(const SuggestElm &s) { sElm = s; }
+#else
+    void keepSuggestion(double s) { suggestedEeV = s; }
+#endif
+    // The element rows' fields, jumps and elemsResult as an accepted element answer sets them.
+    void showElemsResult(const ElemResult &result);
+
     void loadMap1(const QString &fname);
     void loadMap2(const QString &fname);
 
@@ -143,6 +152,8 @@ signals:
     // The receivers run directly and fill their arguments before the emission returns.
     void loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH);
     void askAnalyzeCond(AnalyzeCond &ac);
+    // The element rows are about to be replaced (their maps go with them).
+    void elemRowsRebuilding();
 
 private slots:
     void addNewRef();

@@ -8,6 +8,7 @@
 
 #include <QButtonGroup>
 
+#include <algorithm>
 #include <cmath>
 
 void Analyzer::setupElemsAnalysis()
@@ -44,6 +45,7 @@ void Analyzer::setupElemsAnalysis()
 
 void Analyzer::newElems()
 {
+    emit elemRowsRebuilding();
     if (mainTargetGroup)
         mainTargetGroup->deleteLater();
     mainTargetGroup = new QButtonGroup();
@@ -135,6 +137,14 @@ void Analyzer::analyzeSpectrumElemsFinished(const ElemResult &result)
         if (v->size() != n)
             return;
     }
+    showElemsResult(result);
+    calcCorrelation();
+    emit analyzeElemsFinished();
+}
+
+void Analyzer::showElemsResult(const ElemResult &result)
+{
+    const int n = std::min(elems.size(), result.dMut.size());
     elemsResult = result;
     jumps = result.jumps;
     for (int i = 0; i < n; ++i) {
@@ -155,8 +165,6 @@ void Analyzer::analyzeSpectrumElemsFinished(const ElemResult &result)
         showValueInToolTip(row->ROI, roi);
         showValueInToolTip(row->NROI, nroi);
     }
-    calcCorrelation();
-    emit analyzeElemsFinished();
 }
 
 void Analyzer::calcCorrelation()

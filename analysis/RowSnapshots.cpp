@@ -1,5 +1,6 @@
 #include "analysis/RowSnapshots.h"
 
+#include "app/Log.h"
 #include "spectrum/XafsSpectrum.h"
 
 #include <QDebug>
@@ -45,7 +46,7 @@ LCFRefSnapshot LCFRefSnapshot::of(int row, bool used, const XafsSpectrum &refere
 double LCFRefSnapshot::doubleNormalizedPreBase(double E) const
 {
     if (std::isnan(E))
-        qDebug() << "nan EeV in XafsSpectrum::doubleNormalizedPreBase";
+        debugLine(QStringLiteral("nan EeV in XafsSpectrum::doubleNormalizedPreBase"));
     return preBase.valueAt(E + preLookupShift);
 }
 

@@ -8,6 +8,7 @@
 #include <QMetaMethod>
 #include <QMutex>
 #include <QStandardPaths>
+#include <QStringList>
 
 void logWithTime(const QString &message)
 {
@@ -199,6 +200,20 @@ void stopLogFile()
 }
 
 // ---- file names ----
+
+QStringList *&debugSinkOfThisThread()
+{
+    thread_local QStringList *sink = nullptr;
+    return sink;
+}
+
+void debugLine(const QString &line)
+{
+    if (QStringList *sink = debugSinkOfThisThread())
+        sink->append(line);
+    else
+        qDebug().noquote() << line;
+}
 
 QString withDefaultSuffix(const QString &path, const QString &suffix)
 {

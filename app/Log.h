@@ -10,6 +10,13 @@
 // One debug line: the message, then the local time as "yyMMdd hh:mm:ss.zzz".
 void logWithTime(const QString &message);
 
+// A debug line written by computation that may run on a pool thread of a pass: while the
+// thread has a sink set it goes there (the pass writes the lines of each bin on the main
+// thread, in region order), else it is written at once as qDebug writes it.
+void debugLine(const QString &line);
+class QStringList;
+QStringList *&debugSinkOfThisThread();
+
 // ---- Failures the user sees -------------------------------------------------------------
 // Every message written because something failed goes through logFailure: a file that cannot
 // be opened, read or written, a file refused or malformed, a run that cannot start.

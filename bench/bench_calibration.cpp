@@ -8,6 +8,8 @@
 //     component, each bin's spectrum and transform made again every time) written out here.
 //
 //   bench_calibration [images=200] [side=256] [fourier images=100]
+#include "BenchKit.h"
+
 #include "app/Globals.h"
 #include "image/EOFSetup.h"
 #include "image/LoadTiff.h"
@@ -28,28 +30,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// The work's own debug lines (a row counter, the "Res" lines) are not what is measured.
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
-
-void load(QApplication &app, Body &body, const QStringList &files)
-{
-    bool ended = false;
-    const QMetaObject::Connection c
-        = QObject::connect(body.i1Loader, &LoadTiff::finishLoadFiles, &body, [&ended] { ended = true; });
-    body.readI1Files(files, true);
-    while (!ended)
-        app.processEvents(QEventLoop::WaitForMoreEvents);
-    QObject::disconnect(c);
-    app.processEvents();
-}
 
 // The diagnostic as it was: one walk of the region per component index.
 double fourierPerComponent(Body &body)
@@ -85,40 +65,14 @@ int main(int argc, char *argv[])
     initGlobals();
     QApplication app(argc, argv);
     initSorbentineResources();
-    qInstallMessageHandler(quiet);
+    qInstallMessageHandler(BenchKit::quiet);
     QTemporaryDir dir;
     DataRoot = dir.path();
 
-    // An edge near 9000 eV that moves by up to 8 eV across the image.
-    QStringList files;
-    {
-        TiffWriter writer;
-        std::vector<quint16> data(size_t(side) * side);
-        for (int k = 0; k < images; ++k) {
-            const double E = 8900 + k;
-            for (int y = 0; y < side; ++y)
-                for (int x = 0; x < side; ++x) {
-                    const double E0 = 9000 + 8.0 * x / side + 0.5 * std::sin(y * 0.1);
-                    const double mu = 0.2 + 0.4 * (1 + std::tanh((E - E0) / 2)) + 1e-3 * ((x * 7 + y * 13 + k) % 5);
-                    data[size_t(y) * side + x] = quint16(std::lround(30000 * std::exp(-mu)));
-                }
-            const QString name = dir.path() + QStringLiteral("/i%1.tif").arg(k, 4, 10, QLatin1Char('0'));
-            writer.write(name, side, side, data.data());
-            files.append(name);
-        }
-    }
+    const QStringList files = BenchKit::writeEdgeStack(dir.path(), images, side, 8900);
 
     Body body;
-    body.UseI0->setChecked(false);
-    body.SelectI1Files->eofSetup->FromFileNum->setChecked(true);
-    body.SelectI1Files->eofSetup->Start->setText(QStringLiteral("8900"));
-    body.SelectI1Files->eofSetup->newStart();
-    body.SelectI1Files->eofSetup->Delta->setText(QStringLiteral("1"));
-    body.SelectI1Files->eofSetup->newDelta();
-    load(app, body, files);
-    body.HWidth->setText(QStringLiteral("0"));
-    body.VWidth->setText(QStringLiteral("0"));
-    body.dispA->setSelectedArea(0, 0, side, side);
+    BenchKit::loadEdgeStack(app, body, files, 8900, side);
     std::printf("cores %d; %d images of %d x %d\n", QThread::idealThreadCount(), int(body.i1Stack.size()), side, side);
 
     // (1) calibration against the normalisations of the same bins
@@ -148,18 +102,20 @@ int main(int argc, char *argv[])
         }
         norms.push_back(t.nsecsElapsed() / 1e9);
     }
-    const double passRate = bins / median(passes);
-    const double normRate = sample.size() / median(norms);
+    const double passRate = bins / BenchKit::median(passes);
+    const double normRate = sample.size() / BenchKit::median(norms);
     std::printf("calibration: %d bins of %d points in %.2f s: %.0f bins/s; normalising the same spectra alone "
                 "%.0f /s; ratio %.2f (map average %s eV, checksum %.6g)\n",
-                bins, images, median(passes), passRate, normRate, passRate / normRate,
+                bins, images, BenchKit::median(passes), passRate, normRate, passRate / normRate,
                 qPrintable(body.calibCtrl->DEAvr->text()), checksum);
 
     // (2) the Fourier diagnostic
-    load(app, body, files.mid(0, fourierImages));
+    loadI1Stack(app, body, files.mid(0, fourierImages));
     QElapsedTimer t;
     t.start();
     body.execFourierA();
+    while (body.runEngine.isActive())
+        app.processEvents(QEventLoop::WaitForMoreEvents);
     const double onePass = t.nsecsElapsed() / 1e9;
     t.start();
     const double old = fourierPerComponent(body);

@@ -1,13 +1,17 @@
-// A whole 2D LCF run through the main window and the analysis thread: 256 x 256 one-pixel
-// bins of a 100-image stack against 2 references, map images only at the end. Prints bins per
-// second of the run and, measured separately in the same process, the cost of each step of a
-// bin: its spectrum from the stack, its normalisation, the fit through the worker called
-// directly, the filing into the maps, and a bare queued round trip to the analysis thread; the
-// rest of the run's time per bin is the hand-off between the threads and the panel's relay.
+// The 2D LCF run of the main window on 256 x 256 one-pixel bins of a 100-image stack against
+// 2 references, map images only at the end: bins per second of the whole run on the run engine
+// with one pool thread and with all of them (the maps compared bit for bit), the cost of each
+// step of a bin on one thread, the whole program running the same LCF from a script
+// ("-b script -x", its run timed by the time stamps of its "2da 2:" and "2da 3:" log lines), and
+// the anchor: bench/lcf_numpy.py, the same steps as a vectorised numpy script on the same stack
+// (read from a raw copy written alongside the images), started by this benchmark. The machine
+// may be shared: the figures say how many cores it has, not how many were free.
 //
 //   bench_runs [images=100] [side=256] [runs=3]
 #include "analysis/AnalyzeProc.h"
+#include "analysis/LCFFit.h"
 #include "analysis/Analyzer.h"
+#include "bench/BenchKit.h"
 #include "analysis/LCFReference.h"
 #include "app/Globals.h"
 #include "image/LoadTiff.h"
@@ -19,7 +23,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -31,13 +39,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // The step-edge references of the analysis tests on 8900, 8902, … eV.
 double referenceR1(int e)
@@ -67,6 +68,9 @@ QStringList writeStack(const QString &dir, int images, int side)
     QStringList files;
     TiffWriter writer;
     std::vector<quint16> data(size_t(side) * side);
+    QFile raw(dir + QStringLiteral("/stack.u16"));
+    if (!raw.open(QIODevice::WriteOnly))
+        return {};
     for (int k = 0; k < images; ++k) {
         const int e = 8900 + 2 * k;
         for (int y = 0; y < side; ++y) {
@@ -79,9 +83,34 @@ QStringList writeStack(const QString &dir, int images, int side)
         const QString name = QStringLiteral("%1/s_%2_0000.tif").arg(dir).arg(e);
         if (!writer.write(name, unsigned(side), side, data.data()))
             return {};
+        raw.write(reinterpret_cast<const char *>(data.data()), qint64(data.size() * sizeof(quint16)));
         files << name;
     }
     return files;
+}
+
+// Seconds between the "2da 2:" and "2da 3:" lines of a program's log; -1 without them.
+double runSeconds(const QByteArray &log)
+{
+    const QRegularExpression line(QStringLiteral("\"2da ([23]):\" \"(\\d{6} \\d\\d:\\d\\d:\\d\\d\\.\\d{3})\""));
+    QDateTime from, to;
+    auto it = line.globalMatch(QString::fromUtf8(log));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QDateTime t = QDateTime::fromString(m.captured(2), QStringLiteral("yyMMdd hh:mm:ss.zzz"));
+        (m.captured(1) == QLatin1String("2") ? from : to) = t;
+    }
+    return from.isValid() && to.isValid() ? from.msecsTo(to) * 1e-3 : -1;
+}
+
+QByteArray mapBytes(const Body &body)
+{
+    QByteArray all;
+    for (const Analyzed2DRes *m : body.lcfMaps)
+        all.append(reinterpret_cast<const char *>(m->data), int(sizeof(double) * m->cond.W * m->cond.H));
+    const Analyzed2DRes &z = body.analyzer->zansaMap;
+    all.append(reinterpret_cast<const char *>(z.data), int(sizeof(double) * z.cond.W * z.cond.H));
+    return all;
 }
 
 } // namespace
@@ -108,21 +137,8 @@ int main(int argc, char *argv[])
     }
 
     Body body;
-    {
-        bool ended = false;
-        QObject::connect(body.i1Loader, &LoadTiff::finishLoadFiles, &body, [&ended] { ended = true; });
-        body.readI1Files(files, true);
-        while (!ended)
-            app.processEvents(QEventLoop::WaitForMoreEvents);
-        app.processEvents();
-    }
-    if (body.i1Stack.size() != images) {
-        std::fprintf(stderr, "bench_runs: %d of %d images loaded\n", int(body.i1Stack.size()), images);
+    if (!loadI1Stack(app, body, files))
         return 1;
-    }
-    body.UseI0->setChecked(false);
-    body.HWidth->setText(QStringLiteral("0"));
-    body.VWidth->setText(QStringLiteral("0"));
     Analyzer *a = body.analyzer;
     a->selectAnalysisMode(0);
     a->setLCFStd(0, true, 0, r1, QStringLiteral("0"));
@@ -135,24 +151,23 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_runs: no region\n");
         return 1;
     }
-    const qint64 bins = qint64((region.x1 - region.x0 + region.dx - 1) / region.dx)
-        * ((region.y1 - region.y0 + region.dy - 1) / region.dy);
+    const qint64 bins = RunRegion(region).count();
+    const int cores = QThread::idealThreadCount();
 
-    // The whole run.
-    std::vector<double> perBin;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer t;
-        t.start();
-        body.startLCF2DAnalysis();
-        while (body.running)
-            app.processEvents(QEventLoop::WaitForMoreEvents);
-        perBin.push_back(t.nsecsElapsed() * 1e-3 / bins);
+    // The whole run on one pool thread and on all of them.
+    const int counts[2] = {1, cores};
+    double seconds[2];
+    QByteArray maps[2];
+    for (int c = 0; c < 2; ++c) {
+        body.runEngine.setThreadCount(counts[c]);
+        seconds[c] = medianRunSeconds(app, body, runs, [&body] { body.startLCF2DAnalysis(); });
+        maps[c] = mapBytes(body);
     }
-    const double whole = median(perBin);
 
-    // The steps alone, over a sample of bins spread across the region.
+    // The steps of a bin alone, on this thread, over a sample of bins spread across the region.
     const int sample = int(std::min<qint64>(bins, 16384));
-    const SuggestElm sElm = body.readSuggestElm();
+    const Body::BinRecipe recipe = body.binRecipe();
+    const BinSpectrumSource source = body.binSpectrumSource();
     std::vector<QPoint> at;
     at.reserve(size_t(sample));
     for (int i = 0; i < sample; ++i) {
@@ -164,70 +179,101 @@ int main(int argc, char *argv[])
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < sample; ++i)
-        spectra[size_t(i)] = body.binSpectrumAt(at[size_t(i)].x(), at[size_t(i)].y(), 0, 0);
+        spectra[size_t(i)] = source.at(at[size_t(i)].x(), at[size_t(i)].y(), 0, 0);
     const double binSpectrum = t.nsecsElapsed() * 1e-3 / sample;
-
-    // Each spectrum made and dropped, as a run does; the fit below gets kept copies, made untimed.
     t.restart();
-    for (int i = 0; i < sample; ++i) {
-        const XafsSpectrum s(spectra[size_t(i)], QStringLiteral("Body-AaP"), 1, 0.0, sElm);
-        sink += s.dMut;
-    }
+    for (int i = 0; i < sample; ++i)
+        sink += recipe.spectrum(spectra[size_t(i)], 0.0).dMut;
     const double normalisation = t.nsecsElapsed() * 1e-3 / sample;
     std::vector<XafsSpectrum> normalised;
     normalised.reserve(size_t(sample));
     for (int i = 0; i < sample; ++i)
-        normalised.emplace_back(spectra[size_t(i)], QStringLiteral("Body-AaP"), 1, 0.0, sElm);
-
+        normalised.push_back(recipe.spectrum(spectra[size_t(i)], 0.0));
     LCFRefSnapshots refs;
     for (int j = 0; j < a->refs.size(); ++j)
         refs << a->refs[j]->snapshot(j);
-    AnalyzeProc worker;
-    worker.contAccess = true;
-    QObject::connect(&worker, &AnalyzeProc::finished, [&sink](const LCFResult &r) { sink += r.Z; });
-    const double sE0 = a->LCFRange1->text().toDouble(), eE0 = a->LCFRange2->text().toDouble();
-    t.restart();
-    for (int i = 0; i < sample; ++i)
-        worker.analyzeSpectrumByLCF(normalised[size_t(i)], refs, quint64(i + 1), sE0, eE0, sElm);
-    const double fit = t.nsecsElapsed() * 1e-3 / sample;
-
-    // Filing the last answer of the run at every sampled bin.
-    t.restart();
-    for (int i = 0; i < sample; ++i) {
-        body.lcfCond.cx = at[size_t(i)].x();
-        body.lcfCond.cy = at[size_t(i)].y();
-        body.recordResForAPoint();
-    }
-    const double recording = t.nsecsElapsed() * 1e-3 / sample;
-
-    // A bare queued request to the analysis thread and its queued answer, one at a time.
-    int answered = 0;
+    LCFFit fit(false, refs, a->LCFRange1->text().toDouble(), a->LCFRange2->text().toDouble());
+    QVector<double> energies;
+    for (const TiffData *image : body.i1Stack)
+        energies << image->energy;
+    fit.prepareFor(energies);
+    LCFFit::Scratch w;
+    LCFResult r;
+    Spectrum curve;
+    const char *failure = nullptr;
     t.restart();
     for (int i = 0; i < sample; ++i) {
-        const int before = answered;
-        QMetaObject::invokeMethod(
-            a->worker, [a, &answered] { QMetaObject::invokeMethod(a, [&answered] { ++answered; }); },
-            Qt::QueuedConnection);
-        while (answered == before)
-            app.processEvents(QEventLoop::WaitForMoreEvents);
+        fit.fit(normalised[size_t(i)], w, r, curve, failure);
+        sink += r.Z;
     }
-    const double hop = t.nsecsElapsed() * 1e-3 / sample;
+    const double fitUs = t.nsecsElapsed() * 1e-3 / sample;
 
-    const double steps = binSpectrum + normalisation + fit + recording;
-    const double rest = whole - steps;
-    auto share = [whole](double us) { return 100 * us / whole; };
+    // The whole program on the same stack and references, from a script.
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../Sorbentine");
+    const QString script = dir.filePath(QStringLiteral("run.bat"));
+    {
+        QFile f(script);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
+            return 1;
+        QTextStream s(&f);
+        s << "Use_I0 0\nset_band_w 0\nset_band_h 0\n"
+          << "load_I1_files_of_pattern NEW \"" << dir.path() << "/\" *.tif\n"
+          << "analyzer_set_LCF_std 0 1 0 \"" << r1 << "\" 0\n"
+          << "analyzer_set_LCF_std 1 1 0 \"" << r2 << "\" 0\n"
+          << "analyzer_select_analysis_mode 0\nanalyzer_set_LCF_mode 0\nanalyzer_exec_LCF\nquit\n";
+    }
+    double programRun[2] = {-1, -1}, programWall[2] = {-1, -1};
+    for (int c = 0; c < 2; ++c) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SORBENTINE_RUN_THREADS"), QString::number(counts[c]));
+        p.setProcessEnvironment(env);
+        QElapsedTimer wall;
+        wall.start();
+        p.start(program, {QStringLiteral("-e"), QStringLiteral("-b"), script, QStringLiteral("-x")});
+        if (p.waitForFinished(600000)) {
+            programWall[c] = wall.nsecsElapsed() * 1e-9;
+            programRun[c] = runSeconds(p.readAllStandardError());
+        } else {
+            p.kill();
+            p.waitForFinished();
+        }
+    }
+
+    // The anchor: the numpy script on the raw copy of the same stack.
+    double numpy = -1;
+    {
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(SORBENTINE_SOURCE_DIR "/bench/lcf_numpy.py"), dir.filePath(QStringLiteral("stack.u16")),
+                 QString::number(images), QString::number(side), r1, r2});
+        if (p.waitForFinished(600000)) {
+            const QString out = QString::fromUtf8(p.readAllStandardOutput());
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("numpy: ([0-9.]+) s")).match(out);
+            if (m.hasMatch())
+                numpy = m.captured(1).toDouble();
+            else
+                std::fprintf(stderr, "lcf_numpy.py: %s %s\n", qPrintable(out), p.readAllStandardError().constData());
+        }
+    }
+
     std::printf("bench_runs: %d images of %d x %d, %lld one-pixel bins, 2 references, LCF, images at the end only; "
-                "%d cores, median of %d runs\n",
-                images, side, side, static_cast<long long>(bins), QThread::idealThreadCount(), runs);
-    std::printf("whole run through Body: %.0f bins/s (%.2f us a bin, %.2f s a run)\n", 1e6 / whole, whole,
-                whole * bins * 1e-6);
-    std::printf("  bin spectrum         %6.2f us  %5.1f %%\n", binSpectrum, share(binSpectrum));
-    std::printf("  normalisation        %6.2f us  %5.1f %%\n", normalisation, share(normalisation));
-    std::printf("  fit (worker direct)  %6.2f us  %5.1f %%\n", fit, share(fit));
-    std::printf("  recording            %6.2f us  %5.1f %%\n", recording, share(recording));
-    std::printf("  the rest: hops, relay %6.2f us  %5.1f %%  (a bare queued round trip: %.2f us)\n", rest, share(rest),
-                hop);
-    std::printf("engine steps alone: %.0f bins/s; target 20000 bins/s = 50 us a bin\n", 1e6 / steps);
+                "%d cores (shared machine), median of %d runs\n",
+                images, side, side, static_cast<long long>(bins), cores, runs);
+    for (int c = 0; c < 2; ++c)
+        std::printf("run through Body, %d thread(s): %8.0f bins/s  (%.3f s a run)\n", counts[c], bins / seconds[c],
+                    seconds[c]);
+    std::printf("  maps of 1 and %d threads bit-identical: %s;  speed-up %.2fx\n", cores,
+                maps[0] == maps[1] ? "yes" : "NO", seconds[0] / seconds[1]);
+    std::printf("  one thread, per bin: bin spectrum %.2f us, normalisation %.2f us, fit %.2f us\n", binSpectrum,
+                normalisation, fitUs);
+    for (int c = 0; c < 2; ++c)
+        std::printf("whole program, %d thread(s): run %.3f s (2da 2: to 2da 3:), process %.3f s\n", counts[c],
+                    programRun[c], programWall[c]);
+    if (numpy > 0)
+        std::printf("numpy script (lcf_numpy.py, one core): %.3f s;  run on %d threads is %.1fx faster, program run "
+                    "%.1fx\n",
+                    numpy, cores, numpy / seconds[1], programRun[1] > 0 ? numpy / programRun[1] : 0.0);
     if (sink == 12345.678)
         std::printf("\n");
     return 0;

@@ -1,8 +1,12 @@
 // Per-pixel spectra export: the raw XAFS form of every bin of a region through Body, against
 // a bare fprintf loop writing the same numbers (centres, energy shift, energy and μ of every
-// point, computed beforehand) in the same run. Median of several runs.
+// point, computed beforehand) in the same run. Median of several runs. Then the number text
+// alone: the same numbers formatted into one buffer by snprintf("%.6g") and by the files'
+// own formatter (std::to_chars), side by side; both give the same bytes.
 //
 //   bench_spectraexport [images=200] [side=256] [runs=3]
+
+#include "BenchKit.h"
 
 #include "app/Globals.h"
 #include "app/Startup.h"
@@ -11,6 +15,7 @@
 #include "image/SelectDataFiles.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/Body.h"
+#include "mainwindow/BodySpectraText.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -63,15 +68,8 @@ int main(int argc, char *argv[])
     body.SelectI1Files->eofSetup->FromFileNum->setChecked(true);
     body.SelectI1Files->eofSetup->Start->setText(QStringLiteral("8900"));
     body.SelectI1Files->eofSetup->Delta->setText(QStringLiteral("0.5"));
-    body.UseI0->setChecked(false);
-    body.HWidth->setText(QStringLiteral("0"));
-    body.VWidth->setText(QStringLiteral("0"));
-    bool ended = false;
-    QObject::connect(body.i1Loader, &LoadTiff::finishLoadFiles, &body, [&ended] { ended = true; });
-    body.readI1Files(files, true);
-    while (!ended)
-        app.processEvents(QEventLoop::WaitForMoreEvents);
-    app.processEvents();
+    if (!loadI1Stack(app, body, files))
+        return 1;
     body.dispA->resetImageViewWindow();
     body.dispA->selected = false;
 
@@ -99,6 +97,8 @@ int main(int argc, char *argv[])
         QElapsedTimer t;
         t.start();
         body.saveEachRawXafsSpectrum(viaBody);
+        while (body.runEngine.isActive())
+            app.processEvents(QEventLoop::WaitForMoreEvents);
         bodyS.push_back(t.nsecsElapsed() / 1e9);
         bodyBytes = QFileInfo(viaBody).size();
 
@@ -124,5 +124,32 @@ int main(int argc, char *argv[])
     std::printf("through Body: %.0f bins/s, %.1f MB/s (%.1f MB)\n", bins / b, bodyBytes / b / 1e6, bodyBytes / 1e6);
     std::printf("bare fprintf: %.0f bins/s, %.1f MB/s (%.1f MB)\n", bins / r, bareBytes / r / 1e6, bareBytes / 1e6);
     std::printf("ratio (Body / bare, bins/s): %.2f\n", r / b);
+
+    std::vector<double> snS, tcS;
+    QByteArray sn, tc;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer t;
+        t.start();
+        sn.clear();
+        char buf[32];
+        for (size_t i = 0; i < energy.size(); ++i) {
+            sn.append(buf, std::snprintf(buf, sizeof buf, " %.6g", energy[i]));
+            sn.append(buf, std::snprintf(buf, sizeof buf, " %.6g", mu[i]));
+        }
+        snS.push_back(t.nsecsElapsed() / 1e9);
+        t.restart();
+        tc.clear();
+        for (size_t i = 0; i < energy.size(); ++i) {
+            tc.append(' ');
+            SpectraText::appendReal(tc, energy[i]);
+            tc.append(' ');
+            SpectraText::appendReal(tc, mu[i]);
+        }
+        tcS.push_back(t.nsecsElapsed() / 1e9);
+    }
+    const double numbers = 2.0 * double(energy.size());
+    std::printf("number text: snprintf %.1f M numbers/s, std::to_chars %.1f M numbers/s (x%.2f), same bytes: %s\n",
+                numbers / median(snS) / 1e6, numbers / median(tcS) / 1e6, median(snS) / median(tcS),
+                sn == tc ? "yes" : "no");
     return 0;
 }

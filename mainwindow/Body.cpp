@@ -281,6 +281,7 @@ void Body::setupAnalyzer()
     running = false;
     connect(ShowResAnalysis, &QRadioButton::toggled, this, &Body::showResAnalysis);
     connect(analyzer, &Analyzer::loadMap, this, &Body::loadMap);
+    setupRunConnections();
 }
 
 void Body::setupAnalyzer2()
@@ -362,6 +363,7 @@ void Body::stopWorkerThreads()
 
 Body::~Body()
 {
+    runEngine.cancel(); // no pool thread may read the images deleted below
     stopWorkerThreads();
 
     dispA->setData(nullptr);

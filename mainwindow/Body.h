@@ -8,7 +8,9 @@
 #include "image/SelectImgDialog.h"
 #include "image/TiffData.h"
 #include "image/XafsFileSelect.h"
+#include "mainwindow/BinSpectrumSource.h"
 #include "mainwindow/ImgProc.h"
+#include "mainwindow/RunEngine.h"
 #include "spectrum/FFTHelper.h"
 #include "spectrum/Spectrum.h"
 #if SORBENTINE_BUILD == 0
@@ -21,8 +23,12 @@
 #include <QButtonGroup>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPair>
 #include <QStringList>
 #include <QVector>
+
+#include <functional>
+#include <memory>
 
 class Analyzer2;
 class BatchCtrl;
@@ -109,7 +115,12 @@ public:
     // The energy-shift map's value at a pixel (eV); 0 outside the map and while it is empty.
     double energyShiftAt(int x, int y) const;
     Spectrum binSpectrumAt(int x, int y, int bx, int by);
+    // What binSpectrumAt and rawBinSpectrumAt read, as values for the pool threads of a pass.
+    BinSpectrumSource binSpectrumSource() const;
     Spectrum rawBinSpectrumAt(int x, int y, int bx, int by);
+    // A bin's spectrum normalised as this build's pass does it, with the bin's energy
+    // correction; made from value snapshots on the main thread, called on pool threads.
+    using BinNormalizer = std::function<XafsSpectrum(const Spectrum &points, double shift)>;
     Spectrum verticalProfileAt(int x, int dx, int dy, bool absorbance);
     Spectrum horizontalProfileAt(int y, int dx, int dy, bool absorbance);
 
@@ -118,9 +129,33 @@ public:
     SelectDataFiles *shownPanel();
     TiffData *currentImage();
 
+    // The per-bin passes run on this engine, one pass at a time (mainwindow/RunEngine.h).
+    RunEngine runEngine;
+    // Everything that loads, clears or changes what a pass reads (the stacks, their offsets,
+    // the dark image, the total-I0 spectrum, the energy-shift map) calls this first: the pass
+    // under way is stopped as its Stop does, and no pool thread reads the data any more.
+    void stopPassBeforeDataChange();
+
     // The per-bin passes: the region (the view's selection, else its visible window) in bins
     // of (2 bx + 1) x (2 by + 1) pixels; false without I1 images.
     bool fillAnalyzeCond(AnalyzeCond &ac);
+    // How the 2D runs make the spectrum of a bin and what the panel's fitted curve is
+    // normalised with, read from the form at once (each build's BodyAnalyzeAPoint.cpp);
+    // spectrum() reads nothing else, so pool threads may call it.
+    struct BinRecipe
+    {
+#if SORBENTINE_BUILD == 0
+        SuggestElm cond;
+        int linear = 1;
+#else
+        bool victoreen = false;
+        double suggestedEeV = -1.0;
+#endif
+        FitSuggestion fitSuggestion{};
+        XafsSpectrum spectrum(const Spectrum &points, double shift) const;
+    };
+    BinRecipe binRecipe();
+    // The spectrum of the bin centred on (ac.cx, ac.cy), handed to the analysis panel.
     void analyzeAPoint(AnalyzeCond &ac);
     void runRA2DAnalysis();
 
@@ -291,14 +326,29 @@ private:
     void endRun(RunKind kind);
     int lcfRows = 0;   // reference rows when the LCF run started
     int elemsRows = 0; // element rows when the element run started
+    // What the bins of the run under way read, and what the run shows of its latest bin.
+    struct BinInput;
+    struct LCFRun;
+    struct ElemsRun;
+    std::shared_ptr<LCFRun> lcfRun;
+    std::shared_ptr<ElemsRun> elemsRun;
+    BinInput binInput(const AnalyzeCond &ac) const;
+    void setupRunConnections();
+    void showLatestBin();
+    void recordLCFBin(const LCFResult &r);
+    void recordElemsBin(const ElemResult &r, double correlation);
     bool closing = false; // the destructor has begun: late images are only deleted
 
     // --- calibration, map files, Fourier diagnostic: helpers of their workflow ---
     // The calibration region: the view's selection, else its visible window, in bins of the
     // half sizes HWidth and VWidth (as magnitudes), over the image size.
     void initCalibCond();
-    // The end of a pass: average, fields, the second pass for sigma, the map's image.
-    void finishCalibPass();
+    // The pass over calibCond on the run engine with the build's normalisation; innerNote
+    // writes the inner-product mode's line for every bin.
+    void startCalibPass(BinNormalizer normalize, bool innerNote);
+    // The end of a pass over region: average, fields, the second pass for sigma, the map's
+    // image.
+    void finishCalibPass(const AnalyzeCond &region);
     // Set by execCalibration, taken by the pass it queued: a second click before the pass
     // ran queues a second pass, which must not walk the finished region again.
     bool calibPending = false;
@@ -311,18 +361,72 @@ public:
     // debug output and gives false.
     static bool savePicture(const QImage &picture, const QString &file);
     // One block of a per-pixel spectra file: appends what follows the block centre's "cx cy".
+    // Called on the pool threads of the export, side by side: it reads only what it took when
+    // the export started.
     struct SpectraBlockWriter
     {
+        struct Bin
+        {
+            const BinSpectrumSource *source;
+            int cx, cy, bx, by;
+            double shift; // the energy-shift map's value at the centre
+        };
         virtual ~SpectraBlockWriter() = default;
-        virtual void append(Body &body, const AnalyzeCond &ac, QByteArray &line) = 0;
+        virtual void append(const Bin &bin, QByteArray &line) const = 0;
     };
     // The region, the file, the seven header lines and the walk over the blocks shared by the
-    // three spectra forms; false when nothing or not everything was written.
-    bool saveEachSpectrumWith(const QString &fname, const char *formatLine, SpectraBlockWriter &block);
+    // three spectra forms; the blocks are computed on the run engine and written in region
+    // order into a temporary file that replaces the old one only when it is complete. False
+    // when nothing is written (no image, the file cannot be opened).
+    bool saveEachSpectrumWith(const QString &fname, const char *formatLine,
+                              std::shared_ptr<const SpectraBlockWriter> block);
+    // The normalised form with the build's normalisation.
+    void saveEachNormalizedWith(const QString &fname, BinNormalizer normalize);
+
+    // --- the passes that once held the GUI thread to their end (residual absorption,
+    // calibration, spectra export, sum-up, Fourier diagnostic) ---
+    // They run on the run engine now; a batch line that arrives while one runs waits for its
+    // end, as it did then, and a line that started it may be answered at its end.
+    template<class Record>
+    void startHoldingPass(RunEngine::Pass<Record> pass);
+    // The residual-absorption loop over raCond with the build's normalisation.
+    void startRAPass(BinNormalizer normalize);
+    // The text of qDebug() << label << value: the line a pass writes at the start of a row.
+    static QString rowDebugLine(const char *label, double value);
+    // True when the line is kept for the end of the pass under way.
+    bool holdBatchLine(const CmdLine &cmd, bool inRem);
+    // For the batch line that has just started a pass: true when the pass runs and answers
+    // that line when it completes (a stopped pass answers nothing, as a stopped run).
+    bool answerAtPassEnd();
 
 private:
+    void holdingPassEnded(bool completed);
+    bool holdingBatch = false;
+    QVector<QPair<CmdLine, bool>> heldBatchLines;
+    bool passAnswerPending = false; // passAnswerLine waits for the pass
+    quint64 passAnswerLine = 0;
 
     // --- image registration: helpers of its workflow ---
 };
+
+template<class Record>
+void Body::startHoldingPass(RunEngine::Pass<Record> pass)
+{
+    const std::function<void()> finished = std::move(pass.finished);
+    const std::function<void()> stopped = std::move(pass.stopped);
+    pass.finished = [this, finished] {
+        if (finished)
+            finished();
+        holdingPassEnded(true);
+    };
+    pass.stopped = [this, stopped] {
+        if (stopped)
+            stopped();
+        holdingPassEnded(false);
+    };
+    // A pass under way is stopped (and ends its holding) before this one holds.
+    runEngine.start(std::move(pass));
+    holdingBatch = true;
+}
 
 #endif

@@ -1,5 +1,6 @@
 // The absorption spectrum of one bin of the I1 stack, the common ground of every per-pixel pass.
 #include "mainwindow/Body.h"
+#include "mainwindow/BinSpectrumSource.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -7,7 +8,7 @@
 // μ per I1 image: ln(I0 / (I1 − dark)) in transmission (1 where the product is not positive),
 // (I1 − dark) / I0 in fluorescence. I0 is the I0 stack at the image's energy less the dark,
 // else the bin's pixel count; a loaded total-I0 spectrum overrides both, point by point.
-Spectrum Body::binSpectrumAt(int x, int y, int bx, int by)
+Spectrum BinSpectrumSource::at(int x, int y, int bx, int by) const
 {
     Spectrum s;
     if (x < 0 || x >= imgW || y < 0 || y >= imgH)
@@ -15,20 +16,16 @@ Spectrum Body::binSpectrumAt(int x, int y, int bx, int by)
     const double darkSum = dark ? dark->boxSum(x, y, bx, by) : 0.0;
     // Negative half sizes are taken as their magnitudes, as the box sums take them.
     const double N = double(2 * std::abs(bx) + 1) * double(2 * std::abs(by) + 1);
-    const bool useI0 = UseI0->isChecked();
-    const bool fluo = FluoType->isChecked();
-    const bool totalI0 = !totalI0ofI1.points.isEmpty();
-    const QVector<QPointF> &totalPoints = totalI0ofI1.i0Curve.points;
 
-    s.points.reserve(i1Stack.size());
-    for (int i = 0; i < i1Stack.size(); ++i) {
-        const TiffData *image = i1Stack.at(i);
+    s.points.reserve(i1.size());
+    for (int i = 0; i < i1.size(); ++i) {
+        const TiffData *image = i1.at(i);
         const double I1 = image->boxSum(x, y, bx, by) - darkSum;
         double I0;
         if (totalI0)
             I0 = i < totalPoints.size() ? totalPoints.at(i).y() : 0.0;
         else if (useI0)
-            I0 = stackValue(i0Stack, image->energy, x, y, bx, by) - darkSum;
+            I0 = stackValue(i0, image->energy, x, y, bx, by) - darkSum;
         else
             I0 = N;
         double mu;

@@ -4,10 +4,6 @@
 
 #include "mainwindow/CalibCtrl.h"
 
-#include <QDebug>
-
-#include <algorithm>
-
 void Body::calibNextPoint()
 {
     if (!calibPending)
@@ -15,22 +11,10 @@ void Body::calibNextPoint()
     calibPending = false;
     const bool inner = calibCtrl->CalibTypeInnerP->isChecked();
     const SuggestElm cond = readSuggestElm();
-    AnalyzeCond &ac = calibCond;
-    const int height = ac.y1 - ac.y0;
-    do {
-        // A region of no height is one row that is done once its first bin is.
-        if (ac.newRow)
-            qDebug() << "progress" << (height > 0 ? double(ac.cy - ac.y0) / height * 100 : 0.0);
-        const int linear = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
-        const XafsSpectrum s(binSpectrumAt(ac.cx, ac.cy, ac.bx, ac.by), QStringLiteral("Body-Calib"), linear, 0, cond);
-        if (inner)
-            qDebug() << "CalibCtrl:: CTYPE_INNERP is not impremented.  Using CTYPE_DMIDX insted.";
-        const double v = s.edge - stdSpectrum.edge;
-        energyShiftMap.setData(ac.cx, ac.cy, ac.bx, ac.by, v);
-        calibMin = std::min(calibMin, v);
-        calibMax = std::max(calibMax, v);
-        calibAvr += v;
-        ++calibCount;
-    } while (ac.next());
-    finishCalibPass();
+    const int linear = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    startCalibPass(
+        [cond, linear](const Spectrum &points, double) {
+            return XafsSpectrum(points, QStringLiteral("Body-Calib"), linear, 0, cond);
+        },
+        inner);
 }

@@ -5,10 +5,13 @@
 #include "app/Log.h"
 #include "mainwindow/CalibCtrl.h"
 
+#include <QDebug>
 #include <QRectF>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 void Body::newStdFile()
 {
@@ -34,6 +37,8 @@ void Body::execCalibration()
     if (i1Stack.isEmpty())
         return;
     logWithTime(QStringLiteral("Start Calibration"));
+    // A pass under way may read the map that is reset here.
+    stopPassBeforeDataChange();
     initCalibCond();
     energyShiftMap.resetToRegion(calibCond);
     calibMin = 1e300;
@@ -45,15 +50,65 @@ void Body::execCalibration()
     emit doCalibNextPoint();
 }
 
-void Body::finishCalibPass()
+void Body::startCalibPass(BinNormalizer normalize, bool innerNote)
+{
+    struct Record
+    {
+        double edge = 0;
+    };
+    // The statistics reach the members when the pass is complete.
+    struct Statistics
+    {
+        double min = 1e300, max = -1e300, sum = 0;
+        int count = 0;
+    };
+    const auto stats = std::make_shared<Statistics>();
+    const AnalyzeCond region = calibCond;
+    const BinSpectrumSource source = binSpectrumSource();
+    const double stdEdge = stdSpectrum.edge;
+    const int bx = region.bx, by = region.by;
+    RunEngine::Pass<Record> pass;
+    pass.region = region;
+    pass.makeKernel = [=] {
+        return [=](const RunBin &b, Record &r) {
+            // The row's line goes before the bin's own lines, as in a walk one bin at a time.
+            // A region of no height is one row that is done once its first bin is.
+            const int height = region.y1 - region.y0;
+            if (b.newRow)
+                debugLine(rowDebugLine("progress", height > 0 ? double(b.cy - region.y0) / height * 100 : 0.0));
+            r.edge = normalize(source.at(b.cx, b.cy, bx, by), 0).edge;
+        };
+    };
+    pass.record = [this, stats, region, stdEdge, innerNote](const RunBin &b, Record &r) {
+        if (innerNote)
+            qDebug() << "CalibCtrl:: CTYPE_INNERP is not impremented.  Using CTYPE_DMIDX insted.";
+        const double v = r.edge - stdEdge;
+        energyShiftMap.setData(b.cx, b.cy, region.bx, region.by, v);
+        stats->min = std::min(stats->min, v);
+        stats->max = std::max(stats->max, v);
+        stats->sum += v;
+        ++stats->count;
+    };
+    pass.finished = [this, stats, region] {
+        calibMin = stats->min;
+        calibMax = stats->max;
+        calibAvr = stats->sum;
+        calibCount = stats->count;
+        finishCalibPass(region);
+    };
+    startHoldingPass(std::move(pass));
+}
+
+void Body::finishCalibPass(const AnalyzeCond &region)
 {
     calibAvr /= calibCount;
     calibCtrl->DEMin->setText(QString::number(calibMin, 'g', 6));
     calibCtrl->DEMax->setText(QString::number(calibMax, 'g', 6));
     calibCtrl->DEAvr->setText(QString::number(calibAvr, 'g', 6));
 
-    // The deviations are read back from the map, bin centre by bin centre.
-    initCalibCond();
+    // The deviations are read back from the map, bin centre by bin centre, over the region
+    // the pass walked.
+    calibCond = region;
     do {
         const double t = energyShiftAt(calibCond.cx, calibCond.cy) - calibAvr;
         calibSigma += t * t;
@@ -68,6 +123,7 @@ void Body::finishCalibPass()
 
 void Body::normalizeEShift()
 {
+    stopPassBeforeDataChange();
     logWithTime(QStringLiteral("Start Normalize E Shift"));
     // An empty map has nothing to smooth (and no arrays to read).
     if (energyShiftMap.data && energyShiftMap.proc) {
@@ -81,5 +137,6 @@ void Body::normalizeEShift()
 
 void Body::clearShiftMap()
 {
+    stopPassBeforeDataChange();
     energyShiftMap.clear();
 }

@@ -69,7 +69,7 @@ void Body::answerBatch(quint64 line)
 void Body::execCmdSlot(CmdLine cmd, bool inRem)
 {
     using namespace BatchCommands;
-    if (closing)
+    if (closing || holdBatchLine(cmd, inRem))
         return;
     batchLine = cmd.serial;
     if (inRem) {

@@ -66,7 +66,11 @@ const QVector<Entry> &Body::AnalyzerCommands::table()
          }},
         {65, [](Body &b, const CmdLine &c) { b.analyzer->RAAtEV->setText(g6(toReal(c.arg(0)))); return Answer::Now; }},
         {66, [](Body &b, const CmdLine &c) { b.analyzer->RAFactor->setText(g6(toReal(c.arg(0)))); return Answer::Now; }},
-        {67, [](Body &b, const CmdLine &) { b.startRA2DAnalysis(); return Answer::Now; }},
+        {67,
+         [](Body &b, const CmdLine &) {
+             b.startRA2DAnalysis();
+             return b.answerAtPassEnd() ? Answer::Later : Answer::Now;
+         }},
         {68, [](Body &b, const CmdLine &c) { b.analyzer->FixedScale->setChecked(isOn(c.arg(0))); return Answer::Now; }},
         {69, [](Body &b, const CmdLine &c) {
              A::setScale(b.analyzer, b.analyzer->DMutScaleMax, c.arg(0));

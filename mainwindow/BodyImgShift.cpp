@@ -26,12 +26,14 @@ void Body::setImgShift(int dx, int dy)
     }
     if (!d)
         return;
+    stopPassBeforeDataChange();
     d->xOffset = dx;
     d->yOffset = dy;
 }
 
 void Body::clearAllShifts()
 {
+    stopPassBeforeDataChange();
     for (TiffData *d : qAsConst(i1Stack)) {
         d->xOffset = 0;
         d->yOffset = 0;

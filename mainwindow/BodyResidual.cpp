@@ -2,6 +2,8 @@
 // edge once a multiple of it is taken away, and their ratio map.
 #include "mainwindow/Body.h"
 
+#include "app/Log.h"
+
 #include <cmath>
 
 void Body::startRA2DAnalysis()
@@ -10,6 +12,8 @@ void Body::startRA2DAnalysis()
         return;
     raFactor = analyzer->RAFactor->text().toDouble();
     raEnergy = analyzer->RAAtEV->text().toDouble();
+    // A pass under way reads the maps no longer once they are reset.
+    stopPassBeforeDataChange();
     raDMutMap = &analyzer->dmutMap;
     raRestMap = &analyzer->restMap;
     raRatiMap = &analyzer->ratioMap;
@@ -18,6 +22,39 @@ void Body::startRA2DAnalysis()
         map->setNo(-1);
     }
     runRA2DAnalysis();
+}
+
+void Body::startRAPass(BinNormalizer normalize)
+{
+    struct Record
+    {
+        double jump = 0;
+        double rest = 0;
+    };
+    const BinSpectrumSource source = binSpectrumSource();
+    const int bx = raCond.bx, by = raCond.by;
+    const double E = raEnergy, factor = raFactor;
+    RunEngine::Pass<Record> pass;
+    pass.region = raCond;
+    pass.makeKernel = [=] {
+        return [=](const RunBin &b, Record &r) {
+            // The row's line goes before the bin's own lines, as in a walk one bin at a time.
+            if (b.newRow)
+                debugLine(QString::number(b.cy));
+            // The bin's energy correction travels with the spectrum; E is read as entered.
+            const XafsSpectrum s = normalize(source.at(b.cx, b.cy, bx, by), energyShiftAt(b.cx, b.cy));
+            const double pre = s.pre.lineValue(E);
+            const double post = s.post.lineValue(E);
+            r.jump = post - pre;
+            r.rest = pre - factor * r.jump;
+        };
+    };
+    pass.record = [this, bx, by](const RunBin &b, Record &r) {
+        raDMutMap->setData(b.cx, b.cy, bx, by, r.jump);
+        raRestMap->setData(b.cx, b.cy, bx, by, r.rest);
+    };
+    pass.finished = [this] { generateRAResImage(); };
+    startHoldingPass(std::move(pass));
 }
 
 // ratio = (r − m) / (d + (r − m)) per pixel, m the smallest residual of the whole map (the

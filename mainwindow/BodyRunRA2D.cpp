@@ -1,4 +1,5 @@
-// The loop of the residual-absorption run: every bin's base lines read at one energy.
+// The loop of the residual-absorption run: every bin's base lines read at one energy, the
+// bins normalised on the run engine's threads and recorded into the maps in region order.
 #include "mainwindow/Body.h"
 
 #include "mainwindow/CalibCtrl.h"
@@ -9,20 +10,8 @@
 void Body::runRA2DAnalysis()
 {
     const SuggestElm cond = readSuggestElm();
-    AnalyzeCond &ac = raCond;
-    do {
-        if (ac.newRow)
-            qDebug() << ac.cy;
-        const double shift = energyShiftAt(ac.cx, ac.cy);
-        const int linear = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
-        const XafsSpectrum s(binSpectrumAt(ac.cx, ac.cy, ac.bx, ac.by), QStringLiteral("Body-RaA"), linear, shift, cond);
-        // The bin's energy correction travels with the spectrum; E is read as entered.
-        const double pre = s.pre.lineValue(raEnergy);
-        const double post = s.post.lineValue(raEnergy);
-        const double jump = post - pre;
-        const double rest = pre - raFactor * jump;
-        raDMutMap->setData(ac.cx, ac.cy, ac.bx, ac.by, jump);
-        raRestMap->setData(ac.cx, ac.cy, ac.bx, ac.by, rest);
-    } while (ac.next());
-    generateRAResImage();
+    const int linear = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    startRAPass([cond, linear](const Spectrum &points, double shift) {
+        return XafsSpectrum(points, QStringLiteral("Body-RaA"), linear, shift, cond);
+    });
 }

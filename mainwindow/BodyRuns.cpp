@@ -1,12 +1,19 @@
-// The 2D LCF and element runs: the analysis region, one bin at a time through the analysis
-// worker and back, the results filed into the maps, progress, stop and the result images.
+// The 2D LCF and element runs: the analysis region, the bins fitted or analysed on the run
+// engine's pool threads from values read once at the start, the results filed into the maps in
+// region order on the main thread, progress, stop and the result images.
 #include "mainwindow/Body.h"
 
+#include "analysis/AElemsConds.h"
 #include "analysis/ElemCtrl.h"
+#include "analysis/LCFFit.h"
 #include "analysis/LCFReference.h"
 #include "app/Log.h"
 
+#include <QButtonGroup>
 #include <QDebug>
+
+#include <cmath>
+#include <memory>
 
 namespace {
 // Percent of the region's rows done once cy starts a row; a region of no height is done.
@@ -15,14 +22,54 @@ double rowProgress(const AnalyzeCond &ac)
     return ac.y1 != ac.y0 ? double(ac.cy - ac.y0) / (ac.y1 - ac.y0) * 100 : 100;
 }
 
-int usedReferences(const Analyzer *a)
+struct LCFBin
 {
-    int n = 0;
-    for (const LCFReference *row : a->refs)
-        n += row->isUsed() ? 1 : 0;
-    return n;
-}
+    LCFResult result;
+};
+
+struct ElemsBin
+{
+    ElemResult result;
+    bool correlated = false; // the bin has a correlation (used rows with ratios of both kinds)
+    double correlation = 0;
+};
 } // namespace
+
+// What every bin of a run reads, taken from the form, the stacks and the panel at the start.
+struct Body::BinInput
+{
+    BinSpectrumSource source;
+    BinRecipe recipe;
+    const Body *body = nullptr; // for energyShiftAt only, which reads the energy-shift map
+    int bx = 0, by = 0;
+
+    XafsSpectrum spectrumAt(int cx, int cy) const
+    {
+        const double shift = body->energyShiftAt(cx, cy);
+        return recipe.spectrum(source.at(cx, cy, bx, by), shift);
+    }
+};
+
+struct Body::LCFRun
+{
+    BinInput input;
+    LCFFit fit;
+    LCFResult last;         // of the last bin recorded
+    qint64 lastFitted = -1; // the last bin recorded whose fit ran: the panel shows its curve
+};
+
+struct Body::ElemsRun
+{
+    BinInput input;
+    ElemCtrlSnapshots rows;
+    QVector<char> rowUsed;      // the rows' Use boxes, for the correlation
+    QVector<double> stdRatios;  // their standard ratios
+    int mainT = 0;
+    AElemsCondsSnapshot backgrounds;
+    bool hasLast = false;
+    ElemResult last;
+    bool correlated = false; // a bin since the last slice had a correlation
+};
 
 bool Body::fillAnalyzeCond(AnalyzeCond &ac)
 {
@@ -40,6 +87,11 @@ bool Body::fillAnalyzeCond(AnalyzeCond &ac)
     return true;
 }
 
+void Body::stopPassBeforeDataChange()
+{
+    runEngine.stop();
+}
+
 void Body::askAnalyzeCond(AnalyzeCond &ac)
 {
     fillAnalyzeCond(ac);
@@ -54,6 +106,7 @@ void Body::awaitRun()
 
 void Body::endRun(RunKind kind)
 {
+    runEngine.cancel();
     running = false;
     runKind = RunKind::None;
     analyzer->setContAccess(false);
@@ -67,6 +120,80 @@ void Body::endRun(RunKind kind)
     }
 }
 
+Body::BinInput Body::binInput(const AnalyzeCond &ac) const
+{
+    BinInput in;
+    in.source = binSpectrumSource();
+    in.body = this;
+    in.bx = ac.bx;
+    in.by = ac.by;
+    return in;
+}
+
+void Body::analyzeAPoint(AnalyzeCond &ac)
+{
+    const double shift = energyShiftAt(ac.cx, ac.cy);
+    const BinRecipe r = binRecipe();
+    XafsSpectrum s = r.spectrum(binSpectrumAt(ac.cx, ac.cy, ac.bx, ac.by), shift);
+    analyzer->analyzeSpectrum(s, r.fitSuggestion);
+}
+
+void Body::setupRunConnections()
+{
+    // A run fits or analyses what the panel's mode selected when it began; another mode ends
+    // it, with what it has recorded so far, once the code that changed the mode has returned
+    // (as the run in flight used to end when it asked for its next bin).
+    const auto modeChanged = [this] {
+        if ((runKind == RunKind::LCF && !analyzer->SelMLCFA->isChecked())
+            || (runKind == RunKind::Elems && !analyzer->SelElemA->isChecked())) {
+            logFailure().noquote() << "2D run ended: the analysis mode was changed";
+            const RunKind kind = runKind;
+            runEngine.cancel();
+            showLatestBin();
+            endRun(kind);
+        }
+    };
+    connect(analyzer->modeGroup, QOverload<QAbstractButton *, bool>::of(&QButtonGroup::buttonToggled), this,
+            modeChanged, Qt::QueuedConnection);
+    // Rebuilt element rows take their maps with them: the element run ends as Stop ends it.
+    connect(analyzer, &Analyzer::elemRowsRebuilding, this, [this] {
+        if (runKind == RunKind::Elems)
+            stopElems2DAnalysis();
+    });
+}
+
+// The panel's fields, its residual and its fitted curve as the latest bin recorded left them.
+void Body::showLatestBin()
+{
+    if (runKind == RunKind::LCF && lcfRun) {
+        LCFRun &run = *lcfRun;
+        analyzer->lcfResult = run.last;
+        if (run.last.ranFit())
+            analyzer->noticedNewZ(run.last.Z);
+        if (run.lastFitted >= 0) {
+            // The curve is built for this one bin again, on this thread: the same computation.
+            const RunBin bin = RunRegion(lcfCond).bin(run.lastFitted);
+            LCFFit::Scratch w;
+            LCFResult r;
+            Spectrum curve;
+            const char *failure = nullptr;
+            QStringList lines; // written already, with the bin's record
+            QStringList *&sink = debugSinkOfThisThread();
+            sink = &lines;
+            run.fit.fit(run.input.spectrumAt(bin.cx, bin.cy), w, r, curve, failure);
+            sink = nullptr;
+            analyzer->fitted = AnalyzeProc::fittedSpectrum(curve, run.fit.isMLCF(), run.input.recipe.fitSuggestion);
+        }
+    } else if (runKind == RunKind::Elems && elemsRun) {
+        ElemsRun &run = *elemsRun;
+        if (run.hasLast)
+            analyzer->showElemsResult(run.last);
+        if (run.correlated)
+            analyzer->setCorrelation(analyzer->correlation);
+        run.correlated = false;
+    }
+}
+
 // --- LCF / MLCF ---
 
 void Body::startLCF2DAnalysis()
@@ -77,9 +204,9 @@ void Body::startLCF2DAnalysis()
     }
     if (!fillAnalyzeCond(lcfCond))
         return;
-    // Without the fit mode or two used references the worker fits nothing: no run starts.
-    if (!analyzer->SelMLCFA->isChecked() || usedReferences(analyzer) < 2) {
-        logFailure().noquote() << "2D LCF needs the LCF mode and at least two used references";
+    // In another mode the run would fit nothing: no run starts.
+    if (!analyzer->SelMLCFA->isChecked()) {
+        logFailure().noquote() << "2D LCF needs the LCF mode";
         return;
     }
     running = true;
@@ -102,42 +229,87 @@ void Body::startLCF2DAnalysis()
     analyzer->zansaMap.resetToRegion(lcfCond);
     analyzer->zansaMap.setNo(2 * lcfRows);
     logWithTime(QStringLiteral("2da 2:"));
-    analyzeAPoint(lcfCond);
+
+    // Everything the bins read, once: the form, the stacks, the reference set and the window.
+    auto run = std::make_shared<LCFRun>();
+    run->input = binInput(lcfCond);
+    run->input.recipe = binRecipe();
+    analyzer->keepSuggestion(run->input.recipe.fitSuggestion);
+    run->fit = LCFFit(analyzer->MLCF->isChecked(), analyzer->referenceSet(), analyzer->LCFRange1->text().toDouble(),
+                      analyzer->LCFRange2->text().toDouble());
+    QVector<double> energies;
+    energies.reserve(run->input.source.i1.size());
+    for (const TiffData *image : qAsConst(run->input.source.i1))
+        energies.append(image->energy);
+    run->fit.prepareFor(energies);
+    lcfRun = run;
+
+    RunEngine::Pass<LCFBin> pass;
+    pass.region = lcfCond;
+    pass.makeKernel = [run]() -> RunEngine::Pass<LCFBin>::Kernel {
+        auto scratch = std::make_shared<LCFFit::Scratch>();
+        auto curve = std::make_shared<Spectrum>();
+        return [run, scratch, curve](const RunBin &bin, LCFBin &rec) {
+            const LCFRun &in = *run; // read only: every pool thread shares it
+            const char *failure = nullptr;
+            in.fit.fit(in.input.spectrumAt(bin.cx, bin.cy), *scratch, rec.result, *curve, failure);
+            if (failure)
+                in.fit.logFailure(failure);
+        };
+    };
+    pass.record = [this, run](const RunBin &bin, LCFBin &rec) {
+        if (bin.index > 0) {
+            lcfCond.cx = bin.cx;
+            lcfCond.cy = bin.cy;
+            lcfCond.newRow = bin.newRow;
+            if (bin.newRow) {
+                if (analyzer->DispOnTime->isChecked())
+                    generateResImages();
+                analyzer->setProgress(rowProgress(lcfCond));
+            }
+        }
+        recordLCFBin(rec.result);
+        run->last = rec.result;
+        if (rec.result.ranFit())
+            run->lastFitted = bin.index;
+    };
+    pass.sliceDone = [this] { showLatestBin(); };
+    pass.finished = [this] {
+        lcfCond.next(); // past the last bin, as the walk leaves it
+        generateResImages();
+        dispA->update();
+        logWithTime(QStringLiteral("2da 3:"));
+        endRun(RunKind::LCF);
+    };
+    pass.stopped = [this] { stop2DAnalysis(); };
+    runEngine.start(std::move(pass));
 }
 
 void Body::stop2DAnalysis()
 {
+    runEngine.cancel();
+    showLatestBin();
     running = false;
     runKind = RunKind::None;
     analyzer->setContAccess(false);
     logWithTime(QStringLiteral("2da 4:"));
 }
 
+// The runs no longer go through the panel's worker; its answers are the spectrum's under the
+// cursor, which no run records.
 void Body::analyzeASpectrumFinished()
 {
-    if (runKind != RunKind::LCF)
-        return; // after a stop, or an answer of another kind of analysis
-    recordResForAPoint();
-    if (lcfCond.next()) {
-        if (lcfCond.newRow) {
-            if (analyzer->DispOnTime->isChecked())
-                generateResImages();
-            analyzer->setProgress(rowProgress(lcfCond));
-        }
-        analyzeAPoint(lcfCond);
-        return;
-    }
-    generateResImages();
-    dispA->update();
-    logWithTime(QStringLiteral("2da 3:"));
-    endRun(RunKind::LCF);
+}
+
+void Body::recordResForAPoint()
+{
+    recordLCFBin(analyzer->lcfResult);
 }
 
 // The answer names the row of each of its values; rows added since the run began have no map
 // in the run and are passed over.
-void Body::recordResForAPoint()
+void Body::recordLCFBin(const LCFResult &r)
 {
-    const LCFResult &r = analyzer->lcfResult;
     const AnalyzeCond &ac = lcfCond;
     const int n = lcfRows;
     for (int c = 0; c < r.rows.size() && c < r.coef.size() && c < r.amount.size(); ++c) {
@@ -169,8 +341,8 @@ void Body::startElems2DAnalysis()
     }
     if (!fillAnalyzeCond(elemsCond))
         return;
-    if (!analyzer->SelElemA->isChecked() || analyzer->elems.isEmpty()) {
-        logFailure().noquote() << "2D element analysis needs the element mode and at least one element row";
+    if (!analyzer->SelElemA->isChecked()) {
+        logFailure().noquote() << "2D element analysis needs the element mode";
         return;
     }
     running = true;
@@ -194,11 +366,76 @@ void Body::startElems2DAnalysis()
     elemsMaps.append(&analyzer->elemsCorThMap);
     for (Analyzed2DRes *map : qAsConst(elemsMaps))
         map->resetToRegion(elemsCond);
-    analyzeAPoint(elemsCond);
+
+    auto run = std::make_shared<ElemsRun>();
+    run->input = binInput(elemsCond);
+    run->input.recipe = binRecipe();
+    analyzer->keepSuggestion(run->input.recipe.fitSuggestion);
+    run->rows = analyzer->elemSnapshots();
+    for (const ElemCtrl *row : qAsConst(analyzer->elems)) {
+        run->rowUsed.append(row->Use->isChecked());
+        run->stdRatios.append(row->stdRatio);
+    }
+    run->mainT = analyzer->mainTargetGroup ? analyzer->mainTargetGroup->checkedId() : 0;
+    run->backgrounds = analyzer->AElemsCds->snapshot();
+    elemsRun = run;
+
+    RunEngine::Pass<ElemsBin> pass;
+    pass.region = elemsCond;
+    pass.makeKernel = [run]() -> RunEngine::Pass<ElemsBin>::Kernel {
+        return [run](const RunBin &bin, ElemsBin &rec) {
+            const ElemsRun &in = *run; // read only: every pool thread shares it
+            AnalyzeProc::elementsOf(in.input.spectrumAt(bin.cx, bin.cy), in.rows, in.mainT, in.backgrounds,
+                                    rec.result);
+            // The panel's correlation of the bin's ratios with the rows' standard ratios.
+            double A = 0, B = 0, C = 0;
+            for (int i = 0; i < in.rows.size(); ++i) {
+                if (!in.rowUsed[i])
+                    continue;
+                const double r = rec.result.ratioToMain[i], s = in.stdRatios[i];
+                A += r * r;
+                B += s * r;
+                C += s * s;
+            }
+            rec.correlated = A > 0 && C > 0;
+            rec.correlation = rec.correlated ? B / std::sqrt(A * C) : 0;
+        };
+    };
+    pass.record = [this, run](const RunBin &bin, ElemsBin &rec) {
+        if (bin.index > 0) {
+            elemsCond.cx = bin.cx;
+            elemsCond.cy = bin.cy;
+            elemsCond.newRow = bin.newRow;
+            if (bin.newRow) {
+                if (analyzer->ElemsDispOnTime->isChecked())
+                    generateElemsResImages();
+                analyzer->setElemsProgress(rowProgress(elemsCond));
+            }
+        }
+        // A bin without correlation keeps the one before it, as the panel's field does.
+        if (rec.correlated) {
+            analyzer->correlation = rec.correlation;
+            run->correlated = true;
+        }
+        recordElemsBin(rec.result, analyzer->correlation);
+        run->last = rec.result;
+        run->hasLast = true;
+    };
+    pass.sliceDone = [this] { showLatestBin(); };
+    pass.finished = [this] {
+        elemsCond.next();
+        generateElemsResImages();
+        dispA->update();
+        endRun(RunKind::Elems);
+    };
+    pass.stopped = [this] { stopElems2DAnalysis(); };
+    runEngine.start(std::move(pass));
 }
 
 void Body::stopElems2DAnalysis()
 {
+    runEngine.cancel();
+    showLatestBin();
     running = false;
     runKind = RunKind::None;
     analyzer->setContAccess(false);
@@ -206,26 +443,15 @@ void Body::stopElems2DAnalysis()
 
 void Body::analyzeElemsFinished()
 {
-    if (runKind != RunKind::Elems)
-        return;
-    recordElemsResForAPoint();
-    if (elemsCond.next()) {
-        if (elemsCond.newRow) {
-            if (analyzer->ElemsDispOnTime->isChecked())
-                generateElemsResImages();
-            analyzer->setElemsProgress(rowProgress(elemsCond));
-        }
-        analyzeAPoint(elemsCond);
-        return;
-    }
-    generateElemsResImages();
-    dispA->update();
-    endRun(RunKind::Elems);
 }
 
 void Body::recordElemsResForAPoint()
 {
-    const ElemResult &r = analyzer->elemsResult;
+    recordElemsBin(analyzer->elemsResult, analyzer->correlation);
+}
+
+void Body::recordElemsBin(const ElemResult &r, double cor)
+{
     const AnalyzeCond &ac = elemsCond;
     const int n = elemsRows;
     const QVector<double> *kinds[ElemCtrl::mapKinds] = {&r.dMut, &r.ratioToMain, &r.muPlus, &r.muMinus,
@@ -234,7 +460,6 @@ void Body::recordElemsResForAPoint()
         for (int j = 0; j < n && j < kinds[k]->size(); ++j)
             elemsMaps[j + k * n]->setData(ac.cx, ac.cy, ac.bx, ac.by, kinds[k]->at(j));
     }
-    const double cor = analyzer->correlation;
     elemsMaps[7 * n]->setData(ac.cx, ac.cy, ac.bx, ac.by, cor);
     elemsMaps[7 * n + 1]->setData(ac.cx, ac.cy, ac.bx, ac.by, analyzer->corThreshold > cor ? 0 : cor);
 }

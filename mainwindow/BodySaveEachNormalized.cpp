@@ -2,34 +2,15 @@
 // the form's edge-search conditions and the calibration panel's base-line form.
 #include "mainwindow/Body.h"
 
-#include "mainwindow/BodySpectraText.h"
 #include "mainwindow/CalibCtrl.h"
 
 #include <QRadioButton>
 
-namespace {
-struct NormalizedBlock : Body::SpectraBlockWriter
-{
-    SuggestElm cond;
-    int linear = 1;
-
-    void append(Body &b, const AnalyzeCond &ac, QByteArray &line) override
-    {
-        const double s = b.energyShiftAt(ac.cx, ac.cy);
-        line.append(' ');
-        SpectraText::appendReal(line, s);
-        const XafsSpectrum x(b.binSpectrumAt(ac.cx, ac.cy, ac.bx, ac.by), QStringLiteral("Body-SaveEach"), linear, s,
-                             cond);
-        // (μ − post) / (post − pre): about −1 below the edge, about 0 above it.
-        SpectraText::appendPairs(line, x, x.postBaseDoubleNormalized);
-    }
-};
-} // namespace
-
 void Body::saveEachNormalizedXafsSpectrum(QString fname)
 {
-    NormalizedBlock block;
-    block.cond = readSuggestElm();
-    block.linear = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
-    saveEachSpectrumWith(fname, "# Sorbentine Save Normalized Xafs Spectra 1.0", block);
+    const SuggestElm cond = readSuggestElm();
+    const int linear = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    saveEachNormalizedWith(fname, [cond, linear](const Spectrum &points, double shift) {
+        return XafsSpectrum(points, QStringLiteral("Body-SaveEach"), linear, shift, cond);
+    });
 }

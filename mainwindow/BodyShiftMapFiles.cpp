@@ -218,6 +218,7 @@ EMPHeader Body::loadMapHeader(QTextStream &in)
 
 void Body::loadEMap(QString fname)
 {
+    stopPassBeforeDataChange();
     EMPHeader dropped;
     loadMap(fname, energyShiftMap, dropped);
 }

@@ -1,22 +1,18 @@
 // Per-pixel spectra export: the file of every block's spectrum over the analysed region, in
-// the raw XAFS and raw forms, and the header and block walk that the normalised form shares.
+// its three forms, and the header and block walk that they share.
 #include "mainwindow/Body.h"
 
 #include "app/Log.h"
+#include "app/SafeWrite.h"
 #include "mainwindow/BodySpectraText.h"
 
 #include <QDebug>
-#include <QFile>
+
+#include <memory>
 
 using namespace SpectraText;
 
 namespace {
-// Percent of the region's rows done once cy starts a row; a region of no height is done.
-double rowProgress(const AnalyzeCond &ac)
-{
-    return ac.y1 != ac.y0 ? double(ac.cy - ac.y0) / (ac.y1 - ac.y0) * 100 : 100;
-}
-
 void appendHeaderLine(QByteArray &out, const char *key, int a, int b)
 {
     out.append(key);
@@ -28,48 +24,83 @@ void appendHeaderLine(QByteArray &out, const char *key, int a, int b)
 // The buffer goes to the file once it is this large, so memory stays flat for any region.
 constexpr int flushAt = 1 << 20;
 
-bool flushTo(QFile &f, QByteArray &buf)
+// The file being written, whole or not at all (SafeWrite): a failed or stopped export leaves
+// the old file as it was.
+struct SpectraFile
 {
-    const bool ok = f.write(buf) == buf.size();
-    buf.clear();
-    return ok;
-}
+    explicit SpectraFile(const QString &name)
+        : name(name)
+        , out(name)
+    {
+    }
+    QString name;
+    SafeWrite out;
+    QByteArray buf;
+
+    bool open() { return out.open(QIODevice::Text); }
+    bool flush()
+    {
+        const bool ok = out.device().write(buf) == buf.size();
+        buf.clear();
+        return ok;
+    }
+    bool commit() { return flush() && out.commit(); }
+    void discard() { out.cancel(); }
+    void reportFailure() { reportWriteFailure(name, out.errorString()); }
+};
 
 struct RawXafsBlock : Body::SpectraBlockWriter
 {
-    void append(Body &b, const AnalyzeCond &ac, QByteArray &line) override
+    void append(const Bin &b, QByteArray &line) const override
     {
         line.append(' ');
-        appendReal(line, b.energyShiftAt(ac.cx, ac.cy));
-        const Spectrum s = b.binSpectrumAt(ac.cx, ac.cy, ac.bx, ac.by);
+        appendReal(line, b.shift);
+        const Spectrum s = b.source->at(b.cx, b.cy, b.bx, b.by);
         appendPairs(line, s, s);
     }
 };
 
 struct RawBlock : Body::SpectraBlockWriter
 {
-    void append(Body &b, const AnalyzeCond &ac, QByteArray &line) override
+    void append(const Bin &b, QByteArray &line) const override
     {
-        const Spectrum s = b.rawBinSpectrumAt(ac.cx, ac.cy, ac.bx, ac.by);
+        const Spectrum s = b.source->rawAt(b.cx, b.cy, b.bx, b.by);
         appendPairs(line, s, s);
+    }
+};
+
+struct NormalizedBlock : Body::SpectraBlockWriter
+{
+    explicit NormalizedBlock(Body::BinNormalizer n) : normalize(std::move(n)) {}
+    Body::BinNormalizer normalize;
+
+    void append(const Bin &b, QByteArray &line) const override
+    {
+        line.append(' ');
+        appendReal(line, b.shift);
+        const XafsSpectrum x = normalize(b.source->at(b.cx, b.cy, b.bx, b.by), b.shift);
+        // (μ − post) / (post − pre): about −1 below the edge, about 0 above it.
+        appendPairs(line, x, x.postBaseDoubleNormalized);
     }
 };
 } // namespace
 
-bool Body::saveEachSpectrumWith(const QString &fname, const char *formatLine, SpectraBlockWriter &block)
+bool Body::saveEachSpectrumWith(const QString &fname, const char *formatLine,
+                                std::shared_ptr<const SpectraBlockWriter> block)
 {
     AnalyzeCond ac;
     if (!fillAnalyzeCond(ac))
         return false;
-    const QString file = withDefaultSuffix(fname, QStringLiteral("dat"));
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-        logFailure().noquote() << "Can't open" << file;
+    // A pass under way would be stopped by the export's own; it goes before the file opens.
+    stopPassBeforeDataChange();
+    const auto file = std::make_shared<SpectraFile>(withDefaultSuffix(fname, QStringLiteral("dat")));
+    if (!file->open()) {
+        logFailure().noquote() << "Can't open" << file->name;
         return false;
     }
     const int nx = (ac.x1 - ac.x0 - ac.bx - 1) / ac.dx + 1;
     const int ny = (ac.y1 - ac.y0 - ac.by - 1) / ac.dy + 1;
-    QByteArray buf;
+    QByteArray &buf = file->buf;
     buf.reserve(flushAt + (1 << 16));
     buf.append(formatLine).append('\n');
     appendHeaderLine(buf, "# X-Range (x0, x1), steps : ", ac.x0, ac.x1);
@@ -88,26 +119,43 @@ bool Body::saveEachSpectrumWith(const QString &fname, const char *formatLine, Sp
     buf.append('\n');
     buf.append("# End of Header\n");
 
-    bool ok = true;
-    ac.begin();
-    do {
-        if (ac.newRow)
-            qDebug() << "Save Xafs Spectra : Progress" << rowProgress(ac);
-        appendInt(buf, ac.cx);
-        buf.append(' ');
-        appendInt(buf, ac.cy);
-        block.append(*this, ac, buf);
-        buf.append('\n');
-        if (buf.size() >= flushAt)
-            ok = flushTo(f, buf);
-    } while (ok && ac.next());
-    if (ok)
-        ok = flushTo(f, buf) && f.flush();
-    f.close();
-    if (!ok || f.error() != QFileDevice::NoError) {
-        logFailure().noquote() << "Can't write" << file << f.errorString();
-        return false;
-    }
+    struct Record
+    {
+        QByteArray line;
+    };
+    const BinSpectrumSource source = binSpectrumSource();
+    const int bx = ac.bx, by = ac.by;
+    RunEngine::Pass<Record> pass;
+    pass.region = ac;
+    pass.makeKernel = [=] {
+        return [=](const RunBin &b, Record &r) {
+            // The row's line goes before the bin's own lines, as in a walk one bin at a time.
+            // Percent of the region's rows done once cy starts a row; a region of no height
+            // is done.
+            if (b.newRow)
+                debugLine(rowDebugLine("Save Xafs Spectra : Progress",
+                                       ac.y1 != ac.y0 ? double(b.cy - ac.y0) / (ac.y1 - ac.y0) * 100 : 100));
+            r.line.resize(0);
+            appendInt(r.line, b.cx);
+            r.line.append(' ');
+            appendInt(r.line, b.cy);
+            block->append({&source, b.cx, b.cy, bx, by, energyShiftAt(b.cx, b.cy)}, r.line);
+            r.line.append('\n');
+        };
+    };
+    pass.record = [this, file](const RunBin &, Record &r) {
+        file->buf.append(r.line);
+        if (file->buf.size() >= flushAt && !file->flush()) {
+            file->reportFailure();
+            runEngine.stop();
+        }
+    };
+    pass.finished = [file] {
+        if (!file->commit())
+            file->reportFailure();
+    };
+    pass.stopped = [file] { file->discard(); };
+    startHoldingPass(std::move(pass));
     return true;
 }
 
@@ -123,12 +171,16 @@ void Body::saveEachSpectrum(QString fname)
 
 void Body::saveEachRawXafsSpectrum(QString fname)
 {
-    RawXafsBlock block;
-    saveEachSpectrumWith(fname, "# Sorbentine Save Raw Xafs Spectra 1.0", block);
+    saveEachSpectrumWith(fname, "# Sorbentine Save Raw Xafs Spectra 1.0", std::make_shared<RawXafsBlock>());
 }
 
 void Body::saveEachRawSpectrum(QString fname)
 {
-    RawBlock block;
-    saveEachSpectrumWith(fname, "# Sorbentine Save Raw Spectra 1.0", block);
+    saveEachSpectrumWith(fname, "# Sorbentine Save Raw Spectra 1.0", std::make_shared<RawBlock>());
+}
+
+void Body::saveEachNormalizedWith(const QString &fname, BinNormalizer normalize)
+{
+    saveEachSpectrumWith(fname, "# Sorbentine Save Normalized Xafs Spectra 1.0",
+                         std::make_shared<NormalizedBlock>(std::move(normalize)));
 }

@@ -1,6 +1,7 @@
 // Spectra at a point: the energy shift, the raw bin spectrum, the cross-section profiles and
 // the suggested edge energy.
 #include "mainwindow/Body.h"
+#include "mainwindow/BinSpectrumSource.h"
 
 #include "image/SelectDataFiles.h"
 #include "spectrum/ElementTable.h"
@@ -17,14 +18,39 @@ double Body::energyShiftAt(int x, int y) const
     return map.data[qint64(y) * map.cond.W + x];
 }
 
-Spectrum Body::rawBinSpectrumAt(int x, int y, int bx, int by)
+BinSpectrumSource Body::binSpectrumSource() const
+{
+    BinSpectrumSource src;
+    src.i1 = i1Stack;
+    src.i0 = i0Stack;
+    src.dark = dark;
+    src.imgW = imgW;
+    src.imgH = imgH;
+    src.useI0 = UseI0->isChecked();
+    src.fluo = FluoType->isChecked();
+    src.totalI0 = !totalI0ofI1.points.isEmpty();
+    src.totalPoints = totalI0ofI1.i0Curve.points;
+    return src;
+}
+
+Spectrum Body::binSpectrumAt(int x, int y, int bx, int by)
+{
+    return binSpectrumSource().at(x, y, bx, by);
+}
+
+Spectrum BinSpectrumSource::rawAt(int x, int y, int bx, int by) const
 {
     Spectrum s;
     if (x < 0 || x >= imgW || y < 0 || y >= imgH)
         return s;
-    for (const TiffData *image : qAsConst(i1Stack))
+    for (const TiffData *image : i1)
         s.append(image->energy, image->boxSum(x, y, bx, by));
     return s;
+}
+
+Spectrum Body::rawBinSpectrumAt(int x, int y, int bx, int by)
+{
+    return binSpectrumSource().rawAt(x, y, bx, by);
 }
 
 namespace {

@@ -80,6 +80,7 @@ void Body::loadedI1(TiffData *data, int fNo)
         delete data; // read for a list that a new one has replaced
         return;
     }
+    stopPassBeforeDataChange();
     data->colorBar = CBar;
     data->energy = SelectI1Files->addFile(data->fileName, fNo);
     i1Stack.append(data);
@@ -110,6 +111,7 @@ void Body::loadedI0(TiffData *data, int fNo)
         delete data;
         return;
     }
+    stopPassBeforeDataChange();
     data->colorBar = CBar;
     data->energy = SelectI0Files->addFile(data->fileName, fNo);
     i0Stack.append(data);
@@ -130,6 +132,7 @@ void Body::finishedLoadI1Files()
 
 void Body::clearI1Files()
 {
+    stopPassBeforeDataChange();
     dispA->setData(nullptr);
     dispA->overlay = nullptr;
     SelectI1Files->clearFiles();
@@ -140,6 +143,7 @@ void Body::clearI1Files()
 
 void Body::clearI0Files()
 {
+    stopPassBeforeDataChange();
     dispA->setData(nullptr);
     dispA->overlay = nullptr;
     SelectI0Files->clearFiles();
@@ -151,6 +155,7 @@ void Body::clearI0Files()
 
 void Body::selectedDark(QString fname)
 {
+    stopPassBeforeDataChange();
     clearDark();
     auto *d = new TiffData;
     if (d->load(fname)) {
@@ -163,6 +168,7 @@ void Body::selectedDark(QString fname)
 
 void Body::clearDark()
 {
+    stopPassBeforeDataChange();
     delete dark;
     dark = nullptr;
     DarkFileName->setText(QString());
@@ -195,6 +201,7 @@ void readTotalI0(XafsSpectrum &s, const QString &fname)
 
 void Body::newTotalI0ofI1File(QString fname)
 {
+    stopPassBeforeDataChange();
     readTotalI0(totalI0ofI1, fname);
 }
 

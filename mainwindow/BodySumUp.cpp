@@ -12,26 +12,37 @@ void Body::doSumUp()
     AnalyzeCond ac;
     if (!fillAnalyzeCond(ac))
         return;
+    stopPassBeforeDataChange();
     Analyzed2DRes &map = analyzer->sumUpMap;
     map.resetToRegion(ac);
-    const QVector<SumUpRange> &ranges = analyzer->SumUpC->ranges;
-    const int images = i1Stack.size();
-    do {
-        if (ac.newRow) {
+    const QVector<SumUpRange> ranges = analyzer->SumUpC->ranges;
+    const QVector<TiffData *> images = i1Stack;
+    const int bx = ac.bx, by = ac.by;
+    RunEngine::Pass<double> pass;
+    pass.region = ac;
+    pass.makeKernel = [=] {
+        return [=](const RunBin &b, double &sum) {
+            sum = 0;
+            // Ranges are half-open and taken as listed: an image in two ranges counts twice.
+            for (const SumUpRange &r : ranges) {
+                for (int j = qMax(r.first, 0); j < r.end && j < images.size(); ++j)
+                    sum += images.at(j)->boxSum(b.cx, b.cy, bx, by);
+            }
+        };
+    };
+    pass.record = [&map, bx, by](const RunBin &b, double &sum) {
+        if (b.newRow) {
             const bool proc = map.showProc;
-            qDebug() << "Sum Up :" << ac.cy << (proc ? map.procMin : map.dataMin) << (proc ? map.procMax : map.dataMax);
+            qDebug() << "Sum Up :" << b.cy << (proc ? map.procMin : map.dataMin) << (proc ? map.procMax : map.dataMax);
         }
-        double sum = 0;
-        // Ranges are half-open and taken as listed: an image in two ranges counts twice.
-        for (const SumUpRange &r : ranges) {
-            for (int j = qMax(r.first, 0); j < r.end && j < images; ++j)
-                sum += i1Stack.at(j)->boxSum(ac.cx, ac.cy, ac.bx, ac.by);
-        }
-        map.setData(ac.cx, ac.cy, ac.bx, ac.by, sum);
-    } while (ac.next());
-    map.genImg();
-    if (map.image)
-        savePicture(*map.image, QStringLiteral("sumUpImg.png"));
-    else
-        logFailure() << "Can't write sumUpImg.png: no picture of the map";
+        map.setData(b.cx, b.cy, bx, by, sum);
+    };
+    pass.finished = [&map] {
+        map.genImg();
+        if (map.image)
+            savePicture(*map.image, QStringLiteral("sumUpImg.png"));
+        else
+            logFailure() << "Can't write sumUpImg.png: no picture of the map";
+    };
+    startHoldingPass(std::move(pass));
 }

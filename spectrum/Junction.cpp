@@ -6,7 +6,7 @@
 #include "spectrum/JunctionSystem.h"
 #include "spectrum/VictLine.h"
 
-#include <QDebug>
+#include "app/Log.h"
 
 namespace junction {
 
@@ -14,15 +14,15 @@ bool solveCubic(FixedSystem<4> &sys, double coef[4])
 {
     const MatrixUtil mu;
     if (!mu.luDecompose(4, sys.A, sys.L, sys.U, sys.perm)) {
-        qDebug("make  LU (2) false in VictLine genCorrectedInPost");
+        debugLine(QStringLiteral("make  LU (2) false in VictLine genCorrectedInPost"));
         return false;
     }
     if (!mu.forwardSubstitute(4, sys.L, sys.b, sys.y, sys.perm)) {
-        qDebug("solve LV (2) false in VictLine genCorrectedInPost");
+        debugLine(QStringLiteral("solve LV (2) false in VictLine genCorrectedInPost"));
         return false;
     }
     if (!mu.backSubstitute(4, sys.U, sys.y, sys.x, sys.perm)) {
-        qDebug("solve UV (2) false in VictLine genCorrectedInPost");
+        debugLine(QStringLiteral("solve UV (2) false in VictLine genCorrectedInPost"));
         return false;
     }
     for (int i = 0; i < 4; ++i)

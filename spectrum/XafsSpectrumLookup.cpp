@@ -2,7 +2,7 @@
 
 #include "spectrum/XafsSpectrum.h"
 
-#include <QDebug>
+#include "app/Log.h"
 
 #include <cmath>
 
@@ -10,7 +10,7 @@ double XafsSpectrum::doubleNormalizedPreBase(double E) const
 {
     const double e = shifted ? E + shift : E;
     if (std::isnan(e))
-        qDebug("nan EeV in XafsSpectrum::doubleNormalizedPreBase");
+        debugLine(QStringLiteral("nan EeV in XafsSpectrum::doubleNormalizedPreBase"));
     const Spectrum &curve = preBaseDoubleNormalized;
     return curve.valueAt(curve.shifted ? e + curve.shift : e);
 }

@@ -65,6 +65,8 @@ private slots:
     void mapBlock_data();
     void mapBlock();
     void unguardedValuesStayHarmless();
+    void passDebugLinesInOrder_data();
+    void passDebugLinesInOrder();
 
 private:
     bool loadI0(const QStringList &files);
@@ -334,6 +336,7 @@ void TestBinSpectrumC::unguardedValuesStayHarmless()
 
     body->analyzer->RAAtEV->setText(QStringLiteral("9015"));
     body->startRA2DAnalysis();
+    QVERIFY(BodyTestKit::waitForPass(*body));
     for (Analyzed2DRes *map : {&body->analyzer->dmutMap, &body->analyzer->restMap, &body->analyzer->ratioMap}) {
         QVERIFY(map->imgValid);
         if (map->dataMin <= map->dataMax) {
@@ -350,7 +353,61 @@ void TestBinSpectrumC::unguardedValuesStayHarmless()
 
     const QString file = dir.filePath(QStringLiteral("each.dat"));
     body->saveEachNormalizedXafsSpectrum(file);
+    QVERIFY(BodyTestKit::waitForPass(*body));
     QVERIFY(QFile::exists(file));
+}
+
+void TestBinSpectrumC::passDebugLinesInOrder_data()
+{
+    QTest::addColumn<QString>("pass");
+    QTest::addColumn<int>("threads");
+    for (const char *pass : {"calibration", "residual", "export"})
+        for (int threads : {1, 4})
+            QTest::addRow("%s, %d threads", pass, threads) << QString::fromLatin1(pass) << threads;
+}
+
+// Each bin of a fluorescence pass writes one line per image while its spectrum is built: on
+// any number of threads they come in region order, each row's line before the lines of its
+// first bin, as in a walk one bin at a time.
+void TestBinSpectrumC::passDebugLinesInOrder()
+{
+    QFETCH(QString, pass);
+    QFETCH(int, threads);
+    body->FluoType->setChecked(true);
+    body->HWidth->setText(QStringLiteral("0"));
+    body->VWidth->setText(QStringLiteral("0"));
+    body->dispA->setSelectedArea(0, 0, 5, 4);
+    body->runEngine.setThreadCount(threads);
+    QStringList expected;
+    for (int y = 0; y < 4; ++y) {
+        if (pass == QLatin1String("calibration"))
+            expected << QStringLiteral("progress %1").arg(25 * y);
+        else if (pass == QLatin1String("residual"))
+            expected << QString::number(y);
+        else
+            expected << QStringLiteral("Save Xafs Spectra : Progress %1").arg(25 * y);
+        for (int x = 0; x < 5; ++x) {
+            for (int v : {base(x, y), 2 * base(x, y), base(x, y) - 1})
+                expected << QStringLiteral("val val0 val/val0 %1 1 %1").arg(v);
+        }
+    }
+    CalibTestKit::DebugCapture capture;
+    if (pass == QLatin1String("calibration")) {
+        body->calibCount = 0;
+        body->execCalibration();
+        QTRY_VERIFY(body->calibCount > 0);
+    } else if (pass == QLatin1String("residual")) {
+        body->startRA2DAnalysis();
+    } else {
+        body->saveEachNormalizedXafsSpectrum(dir.filePath(QStringLiteral("order.dat")));
+    }
+    QVERIFY(waitForPass(*body));
+    QStringList got;
+    for (const QString &l : capture.lines()) {
+        if (!l.startsWith(QLatin1Char('"')))
+            got << l;
+    }
+    QCOMPARE(got, expected);
 }
 
 QTEST_MAIN(TestBinSpectrumC)

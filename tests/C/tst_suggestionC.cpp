@@ -263,6 +263,7 @@ void TestSuggestionC::residualAbsorption()
     body->analyzer->RAAtEV->setText(QStringLiteral("9050"));
     body->analyzer->RAFactor->setText(QStringLiteral("0.5"));
     body->startRA2DAnalysis();
+    QVERIFY(BodyTestKit::waitForPass(*body));
     const Analyzed2DRes &dmut = body->analyzer->dmutMap;
     const Analyzed2DRes &rest = body->analyzer->restMap;
     QVERIFY(dmut.data && rest.data);
@@ -291,6 +292,7 @@ void TestSuggestionC::normalizedExport()
     setShiftMap(0.25);
     const QString file = dir.filePath(QStringLiteral("norm.dat"));
     body->saveEachNormalizedXafsSpectrum(file);
+    QVERIFY(BodyTestKit::waitForPass(*body));
     const QStringList lines = fileLines(file);
     QCOMPARE(lines.size(), 7 + stackW * stackH);
     QCOMPARE(lines.at(0), QStringLiteral("# Sorbentine Save Normalized Xafs Spectra 1.0"));

@@ -242,6 +242,7 @@ void TestSpectraD::residualAbsorption()
     body->analyzer->RAAtEV->setText(QStringLiteral("9050"));
     body->analyzer->RAFactor->setText(QStringLiteral("0.5"));
     body->startRA2DAnalysis();
+    QVERIFY(BodyTestKit::waitForPass(*body));
     const Analyzed2DRes &dmut = body->analyzer->dmutMap;
     const Analyzed2DRes &rest = body->analyzer->restMap;
     QVERIFY(dmut.data && rest.data);
@@ -269,6 +270,7 @@ void TestSpectraD::normalizedExport()
     setShiftMap(0.25);
     const QString file = dir.filePath(QStringLiteral("norm.dat"));
     body->saveEachNormalizedXafsSpectrum(file);
+    QVERIFY(BodyTestKit::waitForPass(*body));
     const QStringList lines = CalibTestKit::fileLines(file);
     QCOMPARE(lines.size(), 7 + stackW * stackH);
     const int n = lastEV - firstEV + 1;

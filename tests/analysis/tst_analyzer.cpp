@@ -8,7 +8,7 @@
 #include "app/Startup.h"
 #include "image/XafsFileSelect.h"
 #include "spectrum/ElementTable.h"
-#include "support/MainWindowHarness.h"
+#include "support/AnalyzerFixture.h"
 #include "support/TestSupport.h"
 #include "widgets/ColorBar.h"
 #include "widgets/ColorTables.h"
@@ -1255,11 +1255,11 @@ void TestAnalyzer::processMaps()
     QFETCH(double, m2);
     QFETCH(double, expected);
     Analyzer &a = *shared;
-    SyntheticStack stack = SyntheticStack::fromAbsorption(12, 9, {9000}, [](int, int, double) { return 0; });
-    MainWindowHarness body(&a, &stack);
-    body.hWidth = body.vWidth = 1;
-    body.selected = true;
-    body.selection = QRectF(3, 0, 6, 6); // blocks centred at (4, 1), (7, 1), (4, 4), (7, 4)
+    // The main window's answer for a 12 × 9 image with a selection: blocks of 3 × 3 centred at
+    // (4, 1), (7, 1), (4, 4), (7, 4).
+    QObject mainWindow; // the connection ends with the test
+    connect(&a, &Analyzer::askAnalyzeCond, &mainWindow,
+            [](AnalyzeCond &ac) { ac.init(12, 9, 1, 1, QRectF(3, 0, 6, 6), -1, -1); });
     fillMap(a.eShiftMap1, 12, 9, [](int, int) { return 3.0; });
     fillMap(a.eShiftMap2, 12, 9, [m2](int, int) { return m2; });
     a.findChild<QRadioButton *>(kind)->click();
@@ -1328,16 +1328,15 @@ void TestAnalyzer::capture()
 void TestAnalyzer::loadMapFiles()
 {
     Analyzer a;
-    SyntheticStack stack;
-    MainWindowHarness body(&a, &stack);
     QString asked;
     Analyzed2DRes *target = nullptr;
-    body.mapLoader = [&](const QString &fname, Analyzed2DRes &map, EMPHeader &h) {
+    // The main window's loadMap, answering in the panel's thread before the emission returns.
+    connect(&a, &Analyzer::loadMap, this, [&](const QString &fname, Analyzed2DRes &map, EMPHeader &h) {
         QVERIFY(!h.valid);
         asked = fname;
         target = &map;
         h.valid = fname.endsWith(QLatin1String(".emp"));
-    };
+    });
     emit a.map1Dialog.fileSelected(QStringLiteral("/data/a.emp"));
     QCOMPARE(asked, QStringLiteral("/data/a.emp"));
     QCOMPARE(target, &a.eShiftMap1);

@@ -3,7 +3,7 @@
 // analysed) and as text. The files must hold the fractions the stack was made with.
 #include "E2ERun.h"
 #include "image/TiffWriter.h"
-#include "support/MainWindowHarness.h"
+#include "support/AnalyzerFixture.h"
 
 #include <QFile>
 #include <QProcess>

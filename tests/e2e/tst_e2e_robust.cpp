@@ -7,7 +7,7 @@
 // and the program ends with 0 at the final "quit".
 #include "E2ERun.h"
 #include "image/TiffWriter.h"
-#include "support/MainWindowHarness.h"
+#include "support/AnalyzerFixture.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -119,6 +119,20 @@ private:
     std::atomic<int> inside {0};
 };
 
+// The whole contents of a file; empty when it cannot be read.
+inline QByteArray fileContents(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Waits until the main window's run engine has no pass under way (a pass ends through the
+// event loop).
+inline bool waitForPass(Body &body, int timeoutMs = 60000)
+{
+    return QTest::qWaitFor([&body] { return !body.runEngine.isActive(); }, timeoutMs);
+}
+
 inline CmdLine cmdLine(const QString &line)
 {
     CmdLine c;

@@ -19,7 +19,7 @@
 #include "app/Globals.h"
 #include "mainwindow/Body.h"
 #include "spectrum/ElementTable.h"
-#include "support/MainWindowHarness.h"
+#include "support/AnalyzerFixture.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -33,6 +33,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace BodyTestKit;
@@ -155,6 +156,16 @@ private slots:
     void editsDuringARunAreNotBins();
     void stopThenLateAnswer();
     void lateAnswerNotTakenByTheNextRun();
+
+    void parallelRunsMatchOneBinAtATime_data();
+    void parallelRunsMatchOneBinAtATime();
+    void interruptedParallelRun_data();
+    void interruptedParallelRun();
+
+private:
+    enum RunCase { LCFRun, MLCFRun, LCFOneReference, ElemsRun, ElemsNoRows };
+    // Sets the panel up for the case; false when a stack or file did not load.
+    bool prepareRun(Body &b, RunCase c);
 
 private:
     Body *newBody(const QStringList &files);
@@ -439,7 +450,8 @@ void TestBodyRuns::residualMaps()
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_set_ra_factor %1").arg(factor)), false);
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_set_ra_energy 9050")), false);
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_ra")), false);
-    QCOMPARE(answered.count(), 3);
+    // Answered when the maps are complete.
+    QVERIFY(QTest::qWaitFor([&] { return answered.count() == 3; }, 60000));
     QCOMPARE(b->raFactor, factor);
     QCOMPARE(b->raEnergy, 9050.0);
     QCOMPARE(b->raDMutMap, &b->analyzer->dmutMap);
@@ -804,17 +816,10 @@ void TestBodyRuns::runCommandsAnsweredAtOnce_data()
     QTest::newRow("LCF without images") << false << refs << "analyzer_exec_LCF";
     QTest::newRow("LCF in the element mode") << true << refs + ";analyzer_select_analysis_mode 2"
                                              << "analyzer_exec_LCF";
-    QTest::newRow("LCF with one used reference")
-        << true << QStringLiteral("analyzer_set_LCF_std 0 1 0 \"%1\" 0").arg(r1File) << "analyzer_exec_LCF";
-    QTest::newRow("LCF with the second reference off")
-        << true << refs + ";analyzer_set_LCF_std 1 0 0 \"" + r2File + "\" 0"
-        << "analyzer_exec_LCF";
     QTest::newRow("elements without images") << false << "analyzer_target_elements Fe;analyzer_select_analysis_mode 2"
                                              << "analyzer_exec_elems";
     QTest::newRow("elements in the LCF mode") << true << "analyzer_target_elements Fe;analyzer_select_analysis_mode 0"
                                               << "analyzer_exec_elems";
-    QTest::newRow("elements without element rows") << true << "analyzer_select_analysis_mode 2"
-                                                   << "analyzer_exec_elems";
     QTest::newRow("residual absorption without images") << false << ""
                                                         << "analyzer_exec_ra";
 }
@@ -1012,6 +1017,264 @@ void TestBodyRuns::lateAnswerNotTakenByTheNextRun()
     QVERIFY2(std::abs(pixel(*b->lcfMaps[n], 7, 1) - 0.75) < fitTolerance,
              qPrintable(QString::number(pixel(*b->lcfMaps[n], 7, 1))));
     QCOMPARE(pixel(*b->lcfMaps[n], 1, 1), 0.0);
+}
+
+// --- the runs on many threads against one bin at a time ---
+
+bool TestBodyRuns::prepareRun(Body &b, RunCase c)
+{
+    switch (c) {
+    case LCFRun:
+    case MLCFRun:
+        useReferences(b, c == MLCFRun);
+        break;
+    case LCFOneReference:
+        useReferences(b, false);
+        b.analyzer->setLCFStd(1, false, 0, r2File, QStringLiteral("0"));
+        break;
+    case ElemsRun:
+        b.analyzer->setTargetElements(QStringLiteral("Fe Cu"));
+        b.analyzer->setElemsDE(50);
+        b.analyzer->elems[1]->StdRatio->setText(QStringLiteral("1.5"));
+        b.analyzer->elems[1]->newStdRatio();
+        b.analyzer->selectAnalysisMode(2);
+        break;
+    case ElemsNoRows:
+        b.analyzer->setTargetElements(QString());
+        b.analyzer->selectAnalysisMode(2);
+        break;
+    }
+    return true;
+}
+
+namespace {
+QStringList *collected = nullptr;
+void collectLine(QtMsgType, const QMessageLogContext &, const QString &msg)
+{
+    if (collected)
+        collected->append(msg);
+}
+
+// The log of a run with the times of its "2da" lines taken out.
+QStringList withoutTimes(QStringList lines)
+{
+    for (QString &l : lines) {
+        if (l.startsWith(QLatin1String("\"2da ")))
+            l = l.left(l.indexOf(QLatin1Char('"'), 1) + 1);
+    }
+    return lines;
+}
+
+QByteArray bytesOf(const Analyzed2DRes &m)
+{
+    return QByteArray(reinterpret_cast<const char *>(m.data), int(sizeof(double) * m.cond.W * m.cond.H));
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+} // namespace
+
+void TestBodyRuns::parallelRunsMatchOneBinAtATime_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("bx");
+    QTest::addColumn<int>("by");
+    QTest::addColumn<bool>("shiftMap");
+    const struct
+    {
+        const char *name;
+        RunCase c;
+    } cases[] = {{"LCF", LCFRun}, {"MLCF", MLCFRun}, {"LCF one reference", LCFOneReference},
+                 {"elements", ElemsRun}, {"elements without rows", ElemsNoRows}};
+    for (const auto &c : cases) {
+        for (const bool shift : {false, true}) {
+            QTest::addRow("%s, bins 0%s", c.name, shift ? ", shift map" : "") << int(c.c) << 0 << 0 << shift;
+            QTest::addRow("%s, bins 2x1%s", c.name, shift ? ", shift map" : "") << int(c.c) << 2 << 1 << shift;
+        }
+    }
+}
+
+// One thread and four give the same maps to the bit and the same log; every bin's values are
+// those the panel's worker gives for that bin alone (its own fit, without the run's tables).
+void TestBodyRuns::parallelRunsMatchOneBinAtATime()
+{
+    QFETCH(int, kind);
+    QFETCH(int, bx);
+    QFETCH(int, by);
+    QFETCH(bool, shiftMap);
+    const RunCase c = RunCase(kind);
+    const bool lcf = c == LCFRun || c == MLCFRun || c == LCFOneReference;
+    Body *b = newBody(lcf ? lcfFiles : elemFiles);
+    QVERIFY(b);
+    QVERIFY(prepareRun(*b, c));
+    b->HWidth->setText(QString::number(bx));
+    b->VWidth->setText(QString::number(by));
+    const int W = lcf ? lcfW : elW, H = lcf ? lcfH : elH;
+    if (shiftMap) {
+        // Shifts of a few eV, and 0 on a diagonal: bins of both kinds in one run.
+        AnalyzeCond whole;
+        whole.init(W, H, 0, 0, QRectF(0, 0, W, H), -1, -1);
+        b->energyShiftMap.resetToRegion(whole);
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x)
+                b->energyShiftMap.data[y * W + x] = x == y ? 0.0 : 0.37 * (x - 2 * y);
+        }
+    }
+
+    QList<QByteArray> maps[2];
+    QStringList logs[2];
+    for (int t = 0; t < 2; ++t) {
+        b->runEngine.setThreadCount(t == 0 ? 1 : 4);
+        QSignalSpy answered(b, &Body::finishBatchExec);
+        collected = &logs[t];
+        const QtMessageHandler previous = qInstallMessageHandler(collectLine);
+        b->execCmdSlot(cmdLine(lcf ? QStringLiteral("analyzer_exec_LCF") : QStringLiteral("analyzer_exec_elems")),
+                       false);
+        const bool ended = answered.wait(20000);
+        qInstallMessageHandler(previous);
+        collected = nullptr;
+        QVERIFY(ended);
+        QCOMPARE(answered.count(), 1);
+        QVERIFY(!b->running);
+        QCOMPARE(b->analyzer->Progress->text() + b->analyzer->ElemsProgress->text(),
+                 lcf ? QStringLiteral("100.00") + b->analyzer->ElemsProgress->text()
+                     : b->analyzer->Progress->text() + QStringLiteral("100.00"));
+        const QVector<Analyzed2DRes *> &list = lcf ? b->lcfMaps : b->elemsMaps;
+        for (const Analyzed2DRes *m : list)
+            maps[t] << bytesOf(*m);
+        if (lcf)
+            maps[t] << bytesOf(b->analyzer->zansaMap);
+    }
+    QCOMPARE(maps[1], maps[0]);
+    QCOMPARE(withoutTimes(logs[1]), withoutTimes(logs[0]));
+    if (lcf) {
+        QCOMPARE(withoutTimes(logs[0]).mid(0, 2), (QStringList{"\"2da 1:\"", "\"2da 2:\""}));
+        QCOMPARE(withoutTimes(logs[0]).last(), QStringLiteral("\"2da 3:\""));
+    }
+
+    // One bin at a time through the worker, as every bin once went.
+    const int n = lcf ? b->analyzer->refs.size() : b->analyzer->elems.size();
+    AnalyzeCond ac = lcf ? b->lcfCond : b->elemsCond;
+    ac.begin();
+    int bins = 0;
+    do {
+        QSignalSpy done(b->analyzer, lcf ? &Analyzer::finished : &Analyzer::analyzeElemsFinished);
+        b->analyzeAPoint(ac);
+        QVERIFY(done.wait(5000));
+        ++bins;
+        if (ac.cx >= W || ac.cy >= H)
+            continue; // outside the maps: nothing was filed
+        const int x = ac.cx, y = ac.cy;
+        if (lcf) {
+            const LCFResult &r = b->analyzer->lcfResult;
+            for (int k = 0; k < r.rows.size(); ++k) {
+                const int j = r.rows[k];
+                QVERIFY2(sameBits(pixel(*b->lcfMaps[j], x, y), r.amount[k]), qPrintable(at(x, y)));
+                QVERIFY2(sameBits(pixel(*b->lcfMaps[n + j], x, y), r.coef[k]), qPrintable(at(x, y)));
+            }
+            if (r.ranFit())
+                QVERIFY2(sameBits(pixel(b->analyzer->zansaMap, x, y), r.Z), qPrintable(at(x, y)));
+        } else {
+            const ElemResult &r = b->analyzer->elemsResult;
+            const QVector<double> *kinds[] = {&r.dMut, &r.ratioToMain, &r.muPlus, &r.muMinus, &r.dE, &r.roi, &r.nroi};
+            for (int k = 0; k < 7; ++k) {
+                for (int j = 0; j < n; ++j)
+                    QVERIFY2(sameBits(pixel(*b->elemsMaps[j + k * n], x, y), kinds[k]->at(j)), qPrintable(at(x, y)));
+            }
+            QVERIFY2(sameBits(pixel(*b->elemsMaps[7 * n], x, y), b->analyzer->correlation), qPrintable(at(x, y)));
+            // No rows, no correlation: both maps keep the field's value, 1, above the threshold.
+            if (c == ElemsNoRows) {
+                QCOMPARE(pixel(b->analyzer->elemsCorMap, x, y), 1.0);
+                QCOMPARE(pixel(b->analyzer->elemsCorThMap, x, y), 1.0);
+            }
+        }
+    } while (ac.next());
+    // Centres x0 + bx + k·dx below the region's end.
+    QCOMPARE(bins, (W - bx + 2 * bx) / (2 * bx + 1) * ((H - by + 2 * by) / (2 * by + 1)));
+    if (c == LCFOneReference) {
+        QVERIFY(std::isfinite(pixel(*b->lcfMaps[0], 0, 0)));
+        QVERIFY(allZero(*b->lcfMaps[1]) && allZero(*b->lcfMaps[b->analyzer->refs.size() + 1]));
+    }
+}
+
+void TestBodyRuns::interruptedParallelRun_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("lcf");
+    QTest::addColumn<bool>("answers"); // the run's batch line is answered
+    for (const bool lcf : {true, false}) {
+        const char *k = lcf ? "LCF" : "elements";
+        QTest::addRow("%s: stop", k) << QStringLiteral("stop") << lcf << false;
+        QTest::addRow("%s: mode change", k) << QStringLiteral("mode") << lcf << true;
+        QTest::addRow("%s: new I1 list", k) << QStringLiteral("load") << lcf << false;
+        QTest::addRow("%s: clear I1", k) << QStringLiteral("clear") << lcf << false;
+        QTest::addRow("%s: new dark image", k) << QStringLiteral("dark") << lcf << false;
+        QTest::addRow("%s: new shift map", k) << QStringLiteral("shiftmap") << lcf << false;
+    }
+    QTest::addRow("elements: rows rebuilt") << QStringLiteral("rows") << false << false;
+}
+
+// A run on many threads interrupted before it ends: no crash, no image read after it went (the
+// sanitizer build checks that), the run's line answered only when the mode changed, and
+// nothing running afterwards.
+void TestBodyRuns::interruptedParallelRun()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, lcf);
+    QFETCH(bool, answers);
+    Body *b = newBody(lcf ? lcfFiles : elemFiles);
+    QVERIFY(b);
+    QVERIFY(prepareRun(*b, lcf ? LCFRun : ElemsRun));
+    b->HWidth->setText(QStringLiteral("0"));
+    b->VWidth->setText(QStringLiteral("0"));
+    b->runEngine.setThreadCount(4);
+    const QString darkFile = dir.filePath(QStringLiteral("dark.tif"));
+    QVERIFY(writeImage(darkFile, lcf ? lcfW : elW, lcf ? lcfH : elH, [](int, int) { return 3; }));
+    const QString mapFile = dir.filePath(QStringLiteral("none.emp"));
+
+    QSignalSpy answered(b, &Body::finishBatchExec);
+    LoadWatch loads(b->i1Loader);
+    b->execCmdSlot(cmdLine(lcf ? QStringLiteral("analyzer_exec_LCF") : QStringLiteral("analyzer_exec_elems")), false);
+    QVERIFY(b->running);
+    QVERIFY(b->runEngine.isActive());
+    QCoreApplication::processEvents(); // some bins recorded, most not
+    if (what == QLatin1String("stop"))
+        b->execCmdSlot(cmdLine(lcf ? QStringLiteral("analyzer_exec_LCF") : QStringLiteral("analyzer_exec_elems")),
+                       false);
+    else if (what == QLatin1String("mode"))
+        b->analyzer->selectAnalysisMode(lcf ? 2 : 0);
+    else if (what == QLatin1String("load"))
+        b->readI1Files(lcf ? elemFiles : lcfFiles, true);
+    else if (what == QLatin1String("clear"))
+        b->clearI1Files();
+    else if (what == QLatin1String("dark"))
+        b->selectedDark(darkFile);
+    else if (what == QLatin1String("shiftmap"))
+        b->clearShiftMap();
+    else if (what == QLatin1String("rows"))
+        b->analyzer->setTargetElements(QStringLiteral("Fe"));
+    if (what != QLatin1String("mode")) {
+        QVERIFY(!b->running);
+        QVERIFY(!b->runEngine.isActive());
+    }
+    QVERIFY(QTest::qWaitFor([b] { return !b->running && !b->runEngine.isActive(); }, 5000));
+    QTest::qWait(50);
+    const int runAnswers = answered.count() - (what == QLatin1String("stop") ? 1 : 0);
+    QCOMPARE(runAnswers, answers ? 1 : 0);
+    QVERIFY(!b->analyzer->contAccess);
+    if (what == QLatin1String("load"))
+        QVERIFY(loads.waitFor(1));
+    // A new run starts and ends normally.
+    if (what == QLatin1String("clear"))
+        return;
+    if (what == QLatin1String("mode"))
+        b->analyzer->selectAnalysisMode(lcf ? 0 : 2);
+    QSignalSpy again(b, &Body::finishBatchExec);
+    b->execCmdSlot(cmdLine(lcf ? QStringLiteral("analyzer_exec_LCF") : QStringLiteral("analyzer_exec_elems")), false);
+    QVERIFY(again.wait(20000));
+    QVERIFY(!b->running);
 }
 
 QTEST_MAIN(TestBodyRuns)

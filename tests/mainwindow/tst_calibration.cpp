@@ -333,12 +333,16 @@ void TestCalibration::batchCommands()
     QVERIFY(body->energyShiftMap.data != nullptr);
     QCOMPARE(body->energyShiftMap.data[stackW - 1], 0.0);
     QCOMPARE(p->DEMax->text(), QStringLiteral("0"));
-    QCoreApplication::processEvents();
+    // The next line comes through the event queue behind the queued pass, as the interpreter
+    // sends it, and is carried out once the pass has ended: it saves the finished map.
+    const QString file = dir.filePath(QStringLiteral("batch"));
+    QMetaObject::invokeMethod(
+        body.data(), [&] { body->execCmdSlot(cmdLine(QStringLiteral("calib_save_map \"%1\"").arg(file)), false); },
+        Qt::QueuedConnection);
+    ++expected;
+    QTRY_COMPARE(answers.count(), expected);
     QCOMPARE(body->energyShiftMap.data[stackW - 1], 2.0);
     QCOMPARE(p->DEMax->text(), QStringLiteral("2"));
-
-    const QString file = dir.filePath(QStringLiteral("batch"));
-    QVERIFY(run(QStringLiteral("calib_save_map \"%1\"").arg(file)));
     QVERIFY(QFile::exists(file + QStringLiteral(".emp")));
     QVERIFY(run(QStringLiteral("calib_clear_map")));
     QVERIFY(body->energyShiftMap.data == nullptr);

@@ -20,7 +20,7 @@
 #include "mainwindow/CalibCtrl.h"
 #include "mainwindow/SaveDataCfg.h"
 #include "spectrum/ElementTable.h"
-#include "support/MainWindowHarness.h"
+#include "support/AnalyzerFixture.h"
 #include "support/TestSupport.h"
 #include "widgets/ColorBar.h"
 #include "widgets/Tavrinel.h"
@@ -346,7 +346,7 @@ bool TestCommandTable::runLine(Body &b, const QString &line)
         return false;
     // The queued work of the line (the calibration pass) runs before the next line arrives.
     QCoreApplication::sendPostedEvents();
-    return answered.count() == 1;
+    return waitForPass(b) && answered.count() == 1;
 }
 
 // "view": shown, with both view stacks loaded and the last I1 image shown; "lcf": the LCF stack
@@ -652,10 +652,12 @@ void TestCommandTable::commandActs_data()
         {"analyzer_select_analysis_mode 0", QStringLiteral("analyzer_set_LCF_std 0 1 0 \"%1\" 0").arg(r1File),
          QStringLiteral("analyzer_set_LCF_std 1 1 0 \"%1\" 0").arg(r2File)},
         "analyzer_exec_LCF", "now", "@running", false);
+    // Only a missing I1 stack or another mode keeps a run from starting: a run without used
+    // references, or with one, runs and answers at its end.
     row("62 analyzer_exec_LCF without references", "lcfStack", {"analyzer_select_analysis_mode 0"}, "analyzer_exec_LCF",
-        "now", "@running", false);
+        "run", "@running", false);
     row("62 analyzer_exec_LCF with one used reference", "lcf", {"analyzer_set_LCF_std 1 0 0 \"" + r2File + "\" 0"},
-        "analyzer_exec_LCF", "now", "@running", false);
+        "analyzer_exec_LCF", "run", "@running", false);
     row("62 analyzer_exec_LCF in the element mode", "lcf", {"analyzer_select_analysis_mode 2"}, "analyzer_exec_LCF",
         "now", "@running", false);
     row("62 analyzer_exec_LCF in the residual mode", "lcf", {"analyzer_select_analysis_mode 1"}, "analyzer_exec_LCF",
@@ -683,7 +685,7 @@ void TestCommandTable::commandActs_data()
     set("66 analyzer_set_ra_factor", "analyzer_set_ra_factor 0.25", "an:RAFactor.text", "0.25");
     set("66 analyzer_set_ra_factor without argument", "analyzer_set_ra_factor", "an:RAFactor.text", "0");
     row("67 analyzer_exec_ra", "lcfStack", {"analyzer_set_ra_energy 9050", "analyzer_set_ra_factor 0.5"},
-        "analyzer_exec_ra", "now", "@raDone", true);
+        "analyzer_exec_ra", "run", "@raDone", true);
     row("67 analyzer_exec_ra without images", "", {}, "analyzer_exec_ra", "now", "@raDone", false);
     set("69 analyzer_set_scale_max dMut", "analyzer_set_scale_max 2.5", "an:DMutScaleMax.text", "2.5");
     set("69 analyzer_set_scale_max ratio", "analyzer_set_scale_max 2.5", "an:RatioScaleMax.text", "2.5");
@@ -773,10 +775,11 @@ void TestCommandTable::commandActs_data()
         "analyzer_exec_elems", "run", "@running", false);
     row("94 analyzer_exec_elems without images", "rows", {"analyzer_select_analysis_mode 2"}, "analyzer_exec_elems",
         "now", "@running", false);
-    row("94 analyzer_exec_elems without element rows", "elemStack", {}, "analyzer_exec_elems", "now", "@running",
+    // Without element rows the run fills the two correlation maps.
+    row("94 analyzer_exec_elems without element rows", "elemStack", {}, "analyzer_exec_elems", "run", "@running",
         false);
     row("94 analyzer_exec_elems of unknown elements", "elemStack", {"analyzer_target_elements \"Xx Yy\""},
-        "analyzer_exec_elems", "now", "@running", false);
+        "analyzer_exec_elems", "run", "@running", false);
     row("94 analyzer_exec_elems in the LCF mode", "elems", {"analyzer_select_analysis_mode 0"}, "analyzer_exec_elems",
         "now", "@running", false);
 
@@ -863,6 +866,7 @@ void TestCommandTable::commandActs()
     // Nothing later answers it a second time: not the queued work, nor a late bin.
     QCoreApplication::sendPostedEvents();
     QTest::qWait(0);
+    QVERIFY(waitForPass(b));
     QCOMPARE(answered.count(), 1);
     QCOMPARE(finishing.count(), 0);
     QCOMPARE(probe(b, what, dir.path()), expected);

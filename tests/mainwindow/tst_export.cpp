@@ -11,7 +11,7 @@
 #include "app/Startup.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/SaveDataCfg.h"
-#include "support/MainWindowHarness.h"
+#include "support/AnalyzerFixture.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

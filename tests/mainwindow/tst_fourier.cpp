@@ -99,6 +99,7 @@ void TestFourier::lines()
 
     DebugCapture capture;
     body.ExecFourierA->click();
+    QVERIFY(waitForPass(body));
     const QStringList lines = capture.startingWith(QStringLiteral("Res "));
     QCOMPARE(lines.size(), images);
     for (int i = 0; i < images; ++i) {
@@ -128,6 +129,7 @@ void TestFourier::noImageNoLines()
     Body body(nullptr);
     DebugCapture capture;
     body.execFourierA();
+    QVERIFY(waitForPass(body));
     QVERIFY(capture.startingWith(QStringLiteral("Res ")).isEmpty());
     QVERIFY(capture.startingWith(QStringLiteral("2da FA 1:")).isEmpty());
 }

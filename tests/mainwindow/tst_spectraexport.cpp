@@ -14,13 +14,17 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopedPointer>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 using namespace BodyTestKit;
@@ -70,6 +74,28 @@ bool near6(double a, double b)
 {
     return std::abs(a - b) <= 1e-5 * qMax(1.0, std::abs(b));
 }
+
+// The C library's locale becomes de_DE.UTF-8, built into dir when the system has none; the
+// C.UTF-8 locale of the test run comes back when the guard goes.
+struct DecimalCommaLocale
+{
+    explicit DecimalCommaLocale(const QString &dir)
+    {
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+            QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                                          QStringLiteral("UTF-8"), dir + QStringLiteral("/de_DE.UTF-8")});
+            qputenv("LOCPATH", QFile::encodeName(dir));
+            std::setlocale(LC_ALL, "de_DE.UTF-8");
+        }
+        active = *std::localeconv()->decimal_point == ',';
+    }
+    ~DecimalCommaLocale()
+    {
+        qunsetenv("LOCPATH");
+        std::setlocale(LC_ALL, "C.UTF-8");
+    }
+    bool active = false;
+};
 } // namespace
 
 class TestSpectraExport : public QObject
@@ -96,9 +122,12 @@ private slots:
     void failures();
     void numberText_data();
     void numberText();
+    void numberTextSweep();
+    void decimalCommaLocale();
 
 private:
     void setRegion(int hw, int vw, const QRect &sel);
+    void waitForExport();
 
     QTemporaryDir dir;
     QStringList i1Files;
@@ -140,6 +169,11 @@ void TestSpectraExport::setRegion(int hw, int vw, const QRect &sel)
         body->dispA->selected = false;
     else
         body->dispA->setSelectedArea(sel.left(), sel.top(), sel.left() + sel.width(), sel.top() + sel.height());
+}
+
+void TestSpectraExport::waitForExport()
+{
+    QVERIFY(QTest::qWaitFor([this] { return !body->runEngine.isActive(); }, 60000));
 }
 
 void TestSpectraExport::headerAndBlocks_data()
@@ -189,6 +223,7 @@ void TestSpectraExport::headerAndBlocks()
     setRegion(hw, vw, sel);
     const QString file = dir.filePath(QStringLiteral("h.dat"));
     body->saveEachRawXafsSpectrum(file);
+    QVERIFY(waitForPass(*body));
     const QStringList lines = fileLines(file);
     QCOMPARE(lines.size(), 7 + centres.size());
     QCOMPARE(lines.at(0), QStringLiteral("# Sorbentine Save Raw Xafs Spectra 1.0"));
@@ -218,6 +253,7 @@ void TestSpectraExport::rawValues()
     setRegion(hw, vw, QRect(0, 0, W, H));
     const QString file = dir.filePath(QStringLiteral("raw.dat"));
     body->saveEachRawSpectrum(file);
+    QVERIFY(waitForPass(*body));
     const QStringList lines = fileLines(file);
     QCOMPARE(lines.at(0), QStringLiteral("# Sorbentine Save Raw Spectra 1.0"));
     const int nx = (W - hw - 1) / (2 * hw + 1) + 1;
@@ -243,6 +279,7 @@ void TestSpectraExport::rawXafsEqualsSavedSpectrum()
     setRegion(1, 1, QRect(0, 0, 6, 3));
     const QString file = dir.filePath(QStringLiteral("rx.dat"));
     body->saveEachRawXafsSpectrum(file);
+    QVERIFY(waitForPass(*body));
     const QStringList lines = fileLines(file);
     QCOMPARE(lines.size(), 7 + 2);
     for (const QString &line : lines.mid(7)) {
@@ -302,6 +339,7 @@ void TestSpectraExport::shiftColumn()
         body->saveEachNormalizedXafsSpectrum(file);
     else
         body->saveEachRawXafsSpectrum(file);
+    QVERIFY(waitForPass(*body));
     const QStringList lines = fileLines(file);
     QCOMPARE(lines.size(), 7 + W * H);
     for (const QString &line : lines.mid(7)) {
@@ -337,6 +375,7 @@ void TestSpectraExport::normalizedForm()
 
     const QString file = dir.filePath(QStringLiteral("norm"));
     body->saveEachNormalizedXafsSpectrum(file);
+    QVERIFY(waitForPass(*body));
     const QStringList lines = fileLines(file + QStringLiteral(".dat"));
     QCOMPARE(lines.at(0), QStringLiteral("# Sorbentine Save Normalized Xafs Spectra 1.0"));
     QCOMPARE(lines.size(), 7 + 2);
@@ -376,6 +415,7 @@ void TestSpectraExport::formChosenByRadio()
     const QString file = dir.filePath(QStringLiteral("each.dat"));
     QFile::remove(file);
     body->saveEachSpectrum(file);
+    QVERIFY(waitForPass(*body));
     QCOMPARE(fileLines(file).value(0), formatLine);
 }
 
@@ -396,6 +436,7 @@ void TestSpectraExport::fileNames()
     QFETCH(QString, chosen);
     QFETCH(QString, written);
     body->saveEachRawSpectrum(dir.filePath(chosen));
+    QVERIFY(waitForPass(*body));
     QVERIFY(QFile::exists(dir.filePath(written)));
     QFile::remove(dir.filePath(written));
 }
@@ -406,14 +447,18 @@ void TestSpectraExport::failures()
     const QString missing = dir.filePath(QStringLiteral("no/such/sp.dat"));
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can't open ") + missing));
     body->saveEachRawXafsSpectrum(missing);
+    QVERIFY(waitForPass(*body));
 
     // Without an I1 image nothing is created.
     body->clearI1Files();
     QVERIFY(body->i1Stack.isEmpty());
     const QString none = dir.filePath(QStringLiteral("none.dat"));
     body->saveEachNormalizedXafsSpectrum(none);
+    QVERIFY(waitForPass(*body));
     body->saveEachRawXafsSpectrum(none);
+    QVERIFY(waitForPass(*body));
     body->saveEachRawSpectrum(none);
+    QVERIFY(waitForPass(*body));
     QVERIFY(!QFile::exists(none));
 }
 
@@ -428,7 +473,20 @@ void TestSpectraExport::numberText_data()
     QTest::newRow("round up") << 999999.5;
     QTest::newRow("zero") << 0.0;
     QTest::newRow("negative zero") << -0.0;
+    QTest::newRow("negative, six digits") << -9.703514;
+    QTest::newRow("fixed down to 1e-4") << 0.000123456;
+    QTest::newRow("exponent below 1e-4") << 0.0000999999;
+    QTest::newRow("rounds up to 1e-4") << 0.00009999996;
+    QTest::newRow("largest fixed") << 999999.4;
+    QTest::newRow("1e6") << 1e6;
+    QTest::newRow("three-digit exponent") << -1.25e100;
+    QTest::newRow("tiny") << 2.2250738585072014e-308;
+    QTest::newRow("subnormal") << 4.9406564584124654e-324;
+    QTest::newRow("largest") << std::numeric_limits<double>::max();
+    QTest::newRow("negative integer") << -42.0;
+    QTest::newRow("half at the sixth digit") << 1.000005;
     QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("inf") << std::numeric_limits<double>::infinity();
     QTest::newRow("-inf") << -std::numeric_limits<double>::infinity();
 }
 
@@ -441,6 +499,65 @@ void TestSpectraExport::numberText()
     QByteArray got;
     SpectraText::appendReal(got, v);
     QCOMPARE(QString::fromLatin1(got), expected);
+}
+
+void TestSpectraExport::numberTextSweep()
+{
+    // Values over the whole range of magnitudes, both signs, near the rounding points of six
+    // digits: printf's "%.6g" in the C locale. (A text stream rounds an exact tie such as
+    // 5517625 up, printf to even; the files have always held printf's text.)
+    quint64 state = 88172645463325252ull;
+    for (int i = 0; i < 20000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double mantissa = double(state % 100000000) / 1e7; // 0 … 10, eight digits
+        const int exponent = int((state >> 32) % 80) - 40;
+        const double v = (state & (1ull << 62) ? -1 : 1) * mantissa * std::pow(10.0, exponent);
+        const double values[] = {v, std::nextafter(v, 0.0), double(int(state % 2001) - 1000)};
+        for (double x : values) {
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "%.6g", x);
+            QByteArray got;
+            SpectraText::appendReal(got, x);
+            if (got != expected)
+                QFAIL(qPrintable(QStringLiteral("%1: %2, not %3").arg(x, 0, 'e', 17).arg(QString::fromLatin1(got), QString::fromLatin1(expected))));
+        }
+    }
+    QByteArray ints;
+    for (int v : {0, -1, 7, 2147483647, -2147483647 - 1}) {
+        SpectraText::appendInt(ints, v);
+        ints.append(' ');
+    }
+    QCOMPARE(ints, QByteArray("0 -1 7 2147483647 -2147483648 "));
+}
+
+void TestSpectraExport::decimalCommaLocale()
+{
+    // The files are the same bytes whatever the C library's locale: a German one writes
+    // decimal commas through printf.
+    setRegion(0, 0, QRect(0, 0, W, H));
+    const QString inC = dir.filePath(QStringLiteral("c.dat"));
+    body->saveEachRawXafsSpectrum(inC);
+    QVERIFY(waitForPass(*body));
+    waitForExport();
+    const QByteArray expected = fileContents(inC);
+    QVERIFY(expected.contains("-"));
+
+    QTemporaryDir locales;
+    const DecimalCommaLocale german(locales.path());
+    if (!german.active)
+        QSKIP("no de_DE.UTF-8 locale (the locales package is missing)");
+    char printed[32];
+    std::snprintf(printed, sizeof printed, "%g", -9.70351);
+    QCOMPARE(QByteArray(printed), QByteArray("-9,70351"));
+    const QString inDe = dir.filePath(QStringLiteral("de.dat"));
+    body->saveEachRawXafsSpectrum(inDe);
+    QVERIFY(waitForPass(*body));
+    waitForExport();
+    const QByteArray got = fileContents(inDe);
+    QVERIFY(!QString::fromLatin1(got).contains(QRegularExpression(QStringLiteral("\\d,\\d"))));
+    QCOMPARE(got, expected);
 }
 
 QTEST_MAIN(TestSpectraExport)

@@ -115,6 +115,7 @@ void TestSumUp::ranges()
     body->VWidth->setText(QStringLiteral("1"));
     body->analyzer->SumUpC->ranges = list;
     body->doSumUp();
+    QVERIFY(waitForPass(*body));
 
     auto blockSum = [&](int cx) {
         double s = 0;
@@ -144,10 +145,12 @@ void TestSumUp::secondSumReplaces()
     body->VWidth->setText(QStringLiteral("0"));
     body->analyzer->SumUpC->ranges = {range(0, 10)};
     body->doSumUp();
+    QVERIFY(waitForPass(*body));
     body->analyzer->SumUpC->ranges = {range(2, 3)};
     // A selection: only pixels (1, 1) and (2, 1) are blocks; the rest is reset to 0.
     body->dispA->setSelectedArea(1, 1, 3, 2);
     body->doSumUp();
+    QVERIFY(waitForPass(*body));
     const Analyzed2DRes &map = body->analyzer->sumUpMap;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
@@ -161,6 +164,7 @@ void TestSumUp::noImageNoChange()
     body->clearI1Files();
     body->analyzer->SumUpC->ranges = {range(0, 10)};
     body->doSumUp();
+    QVERIFY(waitForPass(*body));
     QVERIFY(!body->analyzer->sumUpMap.data);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("sumUpImg.png"))));
 }

@@ -2,25 +2,22 @@
 // the suggested edge energy the request carried and the search window of ±10 eV around it.
 #include "analysis/AnalyzeProc.h"
 
-namespace {
-XafsSpectrum curveSpectrum(const Spectrum &curve, const QString &name, double suggestedEeV)
+XafsSpectrum AnalyzeProc::fittedSpectrum(const Spectrum &curve, bool mlcf, const FitSuggestion &suggestedEeV)
 {
-    return XafsSpectrum(curve, name, false, 0.0, suggestedEeV, -10.0, 10.0);
+    return XafsSpectrum(curve, mlcf ? QStringLiteral("anal-MLCF") : QStringLiteral("anal-LCF"), false, 0.0,
+                        suggestedEeV, -10.0, 10.0);
 }
-} // namespace
 
 void AnalyzeProc::analyzeSpectrumByLCF(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request,
                                        double sE0, double eE0, double suggestedEeV)
 {
-    fit(false, s, lcfrs0, request, sE0, eE0, [suggestedEeV](const Spectrum &curve) {
-        return curveSpectrum(curve, QStringLiteral("anal-LCF"), suggestedEeV);
-    });
+    fit(false, s, lcfrs0, request, sE0, eE0,
+        [suggestedEeV](const Spectrum &curve) { return fittedSpectrum(curve, false, suggestedEeV); });
 }
 
 void AnalyzeProc::analyzeSpectrumByMLCF(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request,
                                         double sE0, double eE0, double suggestedEeV)
 {
-    fit(true, s, lcfrs0, request, sE0, eE0, [suggestedEeV](const Spectrum &curve) {
-        return curveSpectrum(curve, QStringLiteral("anal-MLCF"), suggestedEeV);
-    });
+    fit(true, s, lcfrs0, request, sE0, eE0,
+        [suggestedEeV](const Spectrum &curve) { return fittedSpectrum(curve, true, suggestedEeV); });
 }

@@ -27,6 +27,7 @@ LoadArgs loadArgsOf(const SelectDataFiles *panel)
 
 void Body::readI1Files(QStringList files, bool newFile)
 {
+    stopPassBeforeDataChange();
     if (newFile) {
         clearI1Files();
         spectrumView->autoScale = true;
@@ -38,6 +39,7 @@ void Body::readI1Files(QStringList files, bool newFile)
 
 void Body::readI0Files(QStringList files, bool newFile)
 {
+    stopPassBeforeDataChange();
     if (newFile)
         clearI0Files();
     const LoadArgs a = loadArgsOf(SelectI0Files);

@@ -1,0 +1,112 @@
+#ifndef SORBENTINE_BENCHKIT_H
+#define SORBENTINE_BENCHKIT_H
+
+// Shared by the benchmarks that drive the main window: a stack loaded as the I1 panel loads it,
+// the event loop run until the load has ended; the median of timings, a message handler that
+// drops the passes' own debug lines and a generated edge stack.
+
+#include "image/EOFSetup.h"
+#include "image/LoadTiff.h"
+#include "image/SelectDataFiles.h"
+#include "image/TiffWriter.h"
+#include "mainwindow/Body.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+// True when every file arrived in the I1 stack. The form is then set for one-pixel bins whose
+// beam is their pixel count (no I0).
+inline bool loadI1Stack(QApplication &app, Body &body, const QStringList &files)
+{
+    bool ended = false;
+    QObject::connect(body.i1Loader, &LoadTiff::finishLoadFiles, &body, [&ended] { ended = true; });
+    body.readI1Files(files, true);
+    while (!ended)
+        app.processEvents(QEventLoop::WaitForMoreEvents);
+    app.processEvents();
+    body.UseI0->setChecked(false);
+    body.HWidth->setText(QStringLiteral("0"));
+    body.VWidth->setText(QStringLiteral("0"));
+    if (body.i1Stack.size() == files.size())
+        return true;
+    std::fprintf(stderr, "%d of %d images loaded\n", int(body.i1Stack.size()), int(files.size()));
+    return false;
+}
+
+// Median seconds of `runs` passes started by start() (a 2D run of the body), each until it ends.
+template<class Start>
+double medianRunSeconds(QApplication &app, Body &body, int runs, Start start)
+{
+    std::vector<double> t;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        start();
+        while (body.running)
+            app.processEvents(QEventLoop::WaitForMoreEvents);
+        t.push_back(timer.nsecsElapsed() * 1e-9);
+    }
+    std::sort(t.begin(), t.end());
+    const size_t n = t.size();
+    return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+}
+
+namespace BenchKit {
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The work's own debug lines (row counters, "Res" lines) are not what is measured.
+inline void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
+
+// images files of side x side pixels, image k at firstE + k eV, with an edge near 9000 eV that
+// moves by up to 8 eV across the image and a little texture.
+inline QStringList writeEdgeStack(const QString &dir, int images, int side, double firstE)
+{
+    QStringList files;
+    TiffWriter writer;
+    std::vector<quint16> data(size_t(side) * side);
+    for (int k = 0; k < images; ++k) {
+        const double E = firstE + k;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const double E0 = 9000 + 8.0 * x / side + 0.5 * std::sin(y * 0.1);
+                const double mu = 0.2 + 0.4 * (1 + std::tanh((E - E0) / 2)) + 1e-3 * ((x * 7 + y * 13 + k) % 5);
+                data[size_t(y) * side + x] = quint16(std::lround(30000 * std::exp(-mu)));
+            }
+        const QString name = dir + QStringLiteral("/i%1.tif").arg(k, 4, 10, QLatin1Char('0'));
+        writer.write(name, side, side, data.data());
+        files.append(name);
+    }
+    return files;
+}
+
+// The edge stack loaded with its energies from the file numbers (firstE, 1 eV apart), the
+// beam taken as the pixel count, bins of one pixel and the whole image selected.
+inline void loadEdgeStack(QApplication &app, Body &body, const QStringList &files, double firstE, int side)
+{
+    body.UseI0->setChecked(false);
+    body.SelectI1Files->eofSetup->FromFileNum->setChecked(true);
+    body.SelectI1Files->eofSetup->Start->setText(QString::number(firstE));
+    body.SelectI1Files->eofSetup->newStart();
+    body.SelectI1Files->eofSetup->Delta->setText(QStringLiteral("1"));
+    body.SelectI1Files->eofSetup->newDelta();
+    loadI1Stack(app, body, files);
+    body.dispA->setSelectedArea(0, 0, side, side);
+}
+
+} // namespace BenchKit
+
+#endif

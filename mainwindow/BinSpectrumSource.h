@@ -1,0 +1,34 @@
+#ifndef SORBENTINE_BINSPECTRUMSOURCE_H
+#define SORBENTINE_BINSPECTRUMSOURCE_H
+
+#include "image/TiffData.h"
+#include "spectrum/Spectrum.h"
+
+#include <QPointF>
+#include <QVector>
+
+// What the bin spectrum of Body::binSpectrumAt reads, taken on the main thread as values: the
+// stacks' image lists, the dark image, the image size, the UseI0 and FluoType boxes and the
+// total-I0 curve. at() reads no widget and no member of the main window, so pool threads of
+// a pass may call it side by side, as long as the images stay: the main window stops a pass
+// before anything loads, clears or changes them (Body::stopPassBeforeDataChange).
+struct BinSpectrumSource
+{
+    QVector<TiffData *> i1;
+    QVector<TiffData *> i0;
+    const TiffData *dark = nullptr;
+    int imgW = -1;
+    int imgH = -1;
+    bool useI0 = false;
+    bool fluo = false;
+    bool totalI0 = false; // a total-I0 spectrum is loaded
+    QVector<QPointF> totalPoints; // its I0 curve
+
+    // The bin spectrum around (x, y). A build that writes debug lines while it builds it does
+    // so through debugLine (app/Log.h), so a pass writes them in region order.
+    Spectrum at(int x, int y, int bx, int by) const;
+    // The raw bin spectrum of Body::rawBinSpectrumAt: the I1 box sums, no dark, no I0.
+    Spectrum rawAt(int x, int y, int bx, int by) const;
+};
+
+#endif

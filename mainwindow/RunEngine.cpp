@@ -1,0 +1,246 @@
+#include "mainwindow/RunEngine.h"
+
+#include "app/Log.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+// Centres after the first one that stay below the end: k·step < end − first for k ≥ 1.
+int centresAfterFirst(int first, int end, int step)
+{
+    const qint64 room = qint64(end) - first;
+    return room <= 0 ? 0 : int((room - 1) / step);
+}
+} // namespace
+
+RunRegion::RunRegion(const AnalyzeCond &ac)
+    : firstX(ac.x0 + ac.bx)
+    , firstY(ac.y0 + ac.by)
+    , dx(std::max(1, ac.dx))
+    , dy(std::max(1, ac.dy))
+    , columns(1 + centresAfterFirst(firstX, ac.x1, dx))
+    , rows(1 + centresAfterFirst(firstY, ac.y1, dy))
+{
+}
+
+RunBin RunRegion::bin(qint64 index) const
+{
+    RunBin b;
+    b.index = index;
+    const qint64 row = index / columns;
+    const qint64 column = index % columns;
+    b.cx = int(firstX + column * dx);
+    b.cy = int(firstY + row * dy);
+    b.newRow = column == 0;
+    return b;
+}
+
+RunEngine::RunEngine(QObject *parent)
+    : QObject(parent)
+{
+}
+
+RunEngine::~RunEngine()
+{
+    cancel();
+}
+
+void RunEngine::setThreadCount(int n)
+{
+    threads = n > 0 ? n : 0;
+}
+
+int RunEngine::threadCount() const
+{
+    if (threads > 0)
+        return threads;
+    bool ok = false;
+    const int fromEnv = qEnvironmentVariableIntValue("SORBENTINE_RUN_THREADS", &ok);
+    if (ok && fromEnv > 0)
+        return fromEnv;
+    return std::max(1, QThread::idealThreadCount());
+}
+
+void RunEngine::launch(std::unique_ptr<Job> newJob, const AnalyzeCond &ac)
+{
+    stop();
+    job = std::move(newJob);
+    region = std::make_unique<RunRegion>(ac);
+    ++serial;
+    const int n = threadCount();
+    const qint64 count = region->count();
+    // Blocks small enough that every thread gets many, large enough that handing them out
+    // costs nothing next to the bins.
+    binsPerBlock = std::clamp<qint64>(count / (qint64(n) * 16), 1, 64);
+    blocks = (count + binsPerBlock - 1) / binsPerBlock;
+    window = int(std::max<qint64>(1, std::min<qint64>(blocks, std::max(8, 4 * n))));
+    job->prepare(window, int(binsPerBlock));
+    job->notes.assign(size_t(window) * size_t(binsPerBlock), QStringList());
+    {
+        QMutexLocker lock(&mutex);
+        cancelled = false;
+        nextBlock = 0;
+        blockDone.assign(size_t(window), 0);
+        recordedBlocks = 0;
+        recordedInBlock = 0;
+        recorded = 0;
+    }
+    const int runners = int(std::min<qint64>(n, blocks));
+    pool.setMaxThreadCount(std::max(1, runners));
+    for (int t = 0; t < runners; ++t)
+        pool.start([this] { work(); });
+}
+
+void RunEngine::work()
+{
+    void *kernel = job->newKernel();
+    for (;;) {
+        qint64 b;
+        {
+            QMutexLocker lock(&mutex);
+            while (!cancelled && nextBlock < blocks && nextBlock >= recordedBlocks + window)
+                moved.wait(&mutex);
+            if (cancelled || nextBlock >= blocks)
+                break;
+            b = nextBlock++;
+        }
+        const int slot = int(b % window);
+        const qint64 first = b * binsPerBlock;
+        const qint64 n = std::min(binsPerBlock, region->count() - first);
+        bool whole = true;
+        for (qint64 i = 0; i < n; ++i) {
+            if (cancelled.load(std::memory_order_relaxed)) {
+                whole = false;
+                break;
+            }
+            QStringList &notes = job->notes[size_t(slot * binsPerBlock + i)];
+            notes.clear();
+            debugSinkOfThisThread() = &notes;
+            job->compute(kernel, slot, int(i), region->bin(first + i));
+            debugSinkOfThisThread() = nullptr;
+        }
+        if (!whole)
+            break;
+        {
+            QMutexLocker lock(&mutex);
+            blockDone[size_t(slot)] = 1;
+        }
+        postDrain();
+    }
+    job->deleteKernel(kernel);
+}
+
+void RunEngine::postDrain()
+{
+    if (!drainPosted.exchange(true))
+        QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+}
+
+void RunEngine::drain()
+{
+    drainPosted = false;
+    if (!job || draining)
+        return;
+    draining = true;
+    const quint64 pass = serial;
+    const qint64 recordedBefore = recorded;
+    QElapsedTimer slice;
+    slice.start();
+    bool more = true;
+    while (more) {
+        int slot;
+        {
+            QMutexLocker lock(&mutex);
+            if (recordedBlocks >= blocks)
+                break;
+            slot = int(recordedBlocks % window);
+            if (!blockDone[size_t(slot)])
+                break;
+        }
+        const qint64 first = recordedBlocks * binsPerBlock;
+        const qint64 n = std::min(binsPerBlock, region->count() - first);
+        while (recordedInBlock < n) {
+            const qint64 i = recordedInBlock++;
+            ++recorded;
+            for (const QString &line : qAsConst(job->notes[size_t(slot * binsPerBlock + i)]))
+                qDebug().noquote() << line;
+            job->record(slot, int(i), region->bin(first + i));
+            if (serial != pass) {
+                // The callback ended the pass, or started another one.
+                draining = false;
+                retired.clear();
+                return;
+            }
+            if (slice.elapsed() >= sliceMs && recordedInBlock < n) {
+                more = false;
+                break;
+            }
+        }
+        if (recordedInBlock == n) {
+            {
+                QMutexLocker lock(&mutex);
+                blockDone[size_t(slot)] = 0;
+                ++recordedBlocks;
+                recordedInBlock = 0;
+            }
+            moved.wakeAll();
+        }
+        if (slice.elapsed() >= sliceMs)
+            more = false;
+    }
+    if (recorded > recordedBefore && job->sliceDone) {
+        job->sliceDone();
+        if (serial != pass) {
+            draining = false;
+            retired.clear();
+            return;
+        }
+    }
+    draining = false;
+    if (recordedBlocks >= blocks) {
+        const std::function<void()> finished = job->finished;
+        close();
+        if (finished)
+            finished();
+        return;
+    }
+    if (!more)
+        postDrain(); // the slice is used up: the rest after the event loop ran
+}
+
+void RunEngine::close()
+{
+    if (!job)
+        return;
+    {
+        QMutexLocker lock(&mutex);
+        cancelled = true;
+    }
+    moved.wakeAll();
+    pool.waitForDone();
+    ++serial;
+    if (draining)
+        retired.push_back(std::move(job));
+    job.reset();
+    region.reset();
+    recorded = 0;
+}
+
+void RunEngine::cancel()
+{
+    close();
+}
+
+void RunEngine::stop()
+{
+    if (!job)
+        return;
+    const std::function<void()> stopped = job->stopped;
+    close();
+    if (stopped)
+        stopped();
+}

@@ -1,0 +1,245 @@
+// The element-free per-bin passes while they run: the event loop goes on between their rows,
+// a batch line that arrives meanwhile waits for the pass's end, the residual-absorption
+// command answers when its maps are complete, a load or a clear during a pass stops it (a
+// stopped export leaves the old file), and a failed write leaves the old file and names it.
+
+#include "BodyTestKit.h"
+#include "CalibTestKit.h"
+
+#include "analysis/Analyzer.h"
+#include "app/Globals.h"
+#include "mainwindow/Body.h"
+#include "mainwindow/CalibCtrl.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScopedPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cmath>
+
+using namespace BodyTestKit;
+using CalibTestKit::DebugCapture;
+
+namespace {
+constexpr int side = 96;
+constexpr int images = 24;
+
+int pixel(int x, int y, int e)
+{
+    const double E0 = 9000 + 0.05 * x + 0.03 * y;
+    const double mu = 0.2 + 0.4 * (1 + std::tanh((e - E0) / 2.0));
+    return int(std::lround(20000 * std::exp(-mu)));
+}
+} // namespace
+
+class TestPassControl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void eventLoopRunsDuringCalibration();
+    void batchLineWaitsForPass();
+    void residualAbsorptionAnsweredAtEnd();
+    void loadStopsExport_data();
+    void loadStopsExport();
+    void failedWriteKeepsOldFile();
+    void deviceWrittenDirectly();
+
+private:
+    void startCalibration();
+
+    QTemporaryDir dir;
+    QStringList files;
+    QScopedPointer<Body> body;
+};
+
+void TestPassControl::initTestCase()
+{
+    initTestGlobals();
+    rejectModalDialogs();
+    QVERIFY(dir.isValid());
+    DataRoot = dir.path();
+    for (int k = 0; k < images; ++k) {
+        const int e = 8980 + 2 * k;
+        files << energyFileName(dir.path(), QStringLiteral("pc"), e);
+        QVERIFY(writeImage(files.last(), side, side, [e](int x, int y) { return pixel(x, y, e); }));
+    }
+}
+
+void TestPassControl::init()
+{
+    body.reset(new Body(nullptr));
+    body->UseI0->setChecked(false);
+    LoadWatch watch(body->i1Loader);
+    body->readI1Files(files, true);
+    QVERIFY(watch.waitFor(1));
+    // One pool thread: the passes take long enough to be caught under way.
+    body->runEngine.setThreadCount(1);
+    body->HWidth->setText(QStringLiteral("0"));
+    body->VWidth->setText(QStringLiteral("0"));
+    body->dispA->setSelectedArea(0, 0, side, side);
+}
+
+void TestPassControl::cleanup()
+{
+    body.reset();
+}
+
+void TestPassControl::startCalibration()
+{
+    body->calibCount = 0;
+    body->calibCtrl->ExecCalib->click();
+}
+
+void TestPassControl::eventLoopRunsDuringCalibration()
+{
+    // A timer due at once fires while the pass runs: the pass is under way and its
+    // statistics are not set yet.
+    startCalibration();
+    bool sawPassUnderWay = false;
+    int timerShots = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        ++timerShots;
+        if (body->runEngine.isActive() && body->calibCount == 0)
+            sawPassUnderWay = true;
+    });
+    timer.start(0);
+    QVERIFY(QTest::qWaitFor([&] { return body->calibCount > 0; }, 60000));
+    timer.stop();
+    QVERIFY(sawPassUnderWay);
+    QVERIFY(timerShots > 1);
+    QCOMPARE(body->calibCount, side * side);
+}
+
+void TestPassControl::batchLineWaitsForPass()
+{
+    QSignalSpy answers(body.data(), &Body::finishBatchExec);
+    DebugCapture capture;
+    body->execCmdSlot(cmdLine(QStringLiteral("calib_exec")), false);
+    // Answered before the pass runs.
+    QCOMPARE(answers.count(), 1);
+    // The interpreter's next line comes through the event queue, behind the queued pass.
+    int sawCount = -1;
+    QMetaObject::invokeMethod(
+        body.data(),
+        [&] {
+            body->execCmdSlot(cmdLine(QStringLiteral("set_band_w 1")), false);
+            sawCount = body->calibCount;
+        },
+        Qt::QueuedConnection);
+    QVERIFY(QTest::qWaitFor([&] { return answers.count() == 2; }, 60000));
+    // The line was held while the pass ran and carried out after its end.
+    QCOMPARE(body->HWidth->text(), QStringLiteral("1"));
+    QCOMPARE(sawCount, 0);
+    QCOMPARE(body->calibCount, side * side);
+    const QStringList lines = capture.lines();
+    QVERIFY(lines.last().startsWith(QStringLiteral("\"End Calibration   \"")));
+}
+
+void TestPassControl::residualAbsorptionAnsweredAtEnd()
+{
+    QSignalSpy answers(body.data(), &Body::finishBatchExec);
+    body->analyzer->RAAtEV->setText(QStringLiteral("8990"));
+    body->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_ra")), false);
+    QCOMPARE(answers.count(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return answers.count() == 1; }, 60000));
+    // The answer comes with the complete maps and their images.
+    QVERIFY(!body->runEngine.isActive());
+    QVERIFY(body->analyzer->ratioMap.imgValid);
+    QVERIFY(body->analyzer->dmutMap.data[side * side - 1] != 0.0);
+
+    // A run without images answers at once.
+    body->clearI1Files();
+    body->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_ra")), false);
+    QCOMPARE(answers.count(), 2);
+}
+
+void TestPassControl::loadStopsExport_data()
+{
+    QTest::addColumn<bool>("clear");
+    QTest::newRow("new images") << false;
+    QTest::newRow("cleared stack") << true;
+}
+
+void TestPassControl::loadStopsExport()
+{
+    // An export under way when the stack changes stops: no more blocks are read, the old file
+    // stays, and a batch line held behind it goes on.
+    QFETCH(bool, clear);
+    const QString file = dir.filePath(QStringLiteral("each.dat"));
+    QVERIFY(writeTestFile(file, "GOOD"));
+    body->SaveAsRawXAFS->setChecked(true);
+    DebugCapture capture;
+    body->saveEachSpectrum(file);
+    QVERIFY(QTest::qWaitFor([&] { return !capture.startingWith(QStringLiteral("Save Xafs Spectra")).isEmpty(); }, 60000));
+    QVERIFY(body->runEngine.isActive());
+    if (clear) {
+        body->clearI1Files();
+    } else {
+        LoadWatch watch(body->i1Loader);
+        body->readI1Files(files.mid(0, 5), true);
+        QVERIFY(watch.waitFor(1));
+    }
+    QVERIFY(!body->runEngine.isActive());
+    QCoreApplication::processEvents();
+    QCOMPARE(fileContents(file), QByteArray("GOOD"));
+    QVERIFY(capture.startingWith(QStringLiteral("Save Xafs Spectra : Progress 98.9583")).isEmpty());
+    const QStringList left = QDir(dir.path()).entryList({QStringLiteral("each.dat*")}, QDir::Files);
+    QCOMPARE(left, QStringList{QStringLiteral("each.dat")});
+}
+
+void TestPassControl::failedWriteKeepsOldFile()
+{
+    // The file may grow to 4 kB only: the write fails part way, the temporary file goes and the
+    // old file is as it was.
+    const QString file = dir.filePath(QStringLiteral("limited.dat"));
+    QVERIFY(writeTestFile(file, "GOOD"));
+    struct rlimit old;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    DebugCapture capture;
+    body->saveEachRawSpectrum(file);
+    const bool ended = waitForPass(*body);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    QVERIFY(ended);
+    QCOMPARE(fileContents(file), QByteArray("GOOD"));
+    QCOMPARE(capture.startingWith(QStringLiteral("Can't write ") + file).size(), 1);
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("limited.dat*")}, QDir::Files), QStringList{QStringLiteral("limited.dat")});
+}
+
+void TestPassControl::deviceWrittenDirectly()
+{
+    // A name that leads to a device is written to the device, never replaced by a file; a
+    // full device is reported.
+    const QString link = dir.filePath(QStringLiteral("full.dat"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), link));
+    DebugCapture capture;
+    body->saveEachRawSpectrum(link);
+    QVERIFY(waitForPass(*body));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), QStringLiteral("/dev/full"));
+    QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
+    QCOMPARE(capture.startingWith(QStringLiteral("Can't write ") + link).size(), 1);
+}
+
+QTEST_MAIN(TestPassControl)
+#include "tst_passcontrol.moc"

@@ -1,0 +1,359 @@
+// The run engine: bins in the order of AnalyzeCond::next, records in region order whatever the
+// thread count, each pool thread with its own kernel, cancel and stop, passes ended or started
+// from a record callback.
+#include "analysis/AnalyzeCond.h"
+#include "mainwindow/RunEngine.h"
+#include "app/Log.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QSet>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace {
+struct Visit
+{
+    int cx, cy;
+    bool newRow;
+};
+
+std::vector<Visit> walk(AnalyzeCond ac)
+{
+    std::vector<Visit> v;
+    ac.begin();
+    do {
+        v.push_back({ac.cx, ac.cy, ac.newRow});
+    } while (ac.next());
+    return v;
+}
+
+AnalyzeCond regionOf(int W, int H, int bx, int by, const QRectF &area)
+{
+    AnalyzeCond ac;
+    ac.init(W, H, bx, by, area, -1, -1);
+    return ac;
+}
+
+struct Rec
+{
+    int cx = -1, cy = -1;
+    double value = 0;
+    Qt::HANDLE thread = nullptr;
+    int kernel = -1;
+};
+
+// A little work per bin, so that the threads overlap.
+double busy(int cx, int cy)
+{
+    double s = 0;
+    for (int i = 0; i < 2000; ++i)
+        s += double((cx * 31 + cy * 17 + i) % 97) * 1e-3;
+    return s;
+}
+
+bool waitIdle(const RunEngine &engine, int ms = 20000)
+{
+    return QTest::qWaitFor([&] { return !engine.isActive(); }, ms);
+}
+} // namespace
+
+class TestRunEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void regionMatchesTheWalk_data();
+    void regionMatchesTheWalk();
+    void recordsInRegionOrder_data();
+    void recordsInRegionOrder();
+    void debugLinesInRegionOrder();
+    void cancelEndsAtOnce();
+    void stopCallsStoppedOnce();
+    void recordMayEndOrRestart();
+    void startStopsThePassUnderWay();
+};
+
+void TestRunEngine::regionMatchesTheWalk_data()
+{
+    QTest::addColumn<int>("bx");
+    QTest::addColumn<int>("by");
+    QTest::addColumn<QRectF>("area");
+    QTest::newRow("pixels") << 0 << 0 << QRectF(0, 0, 7, 5);
+    QTest::newRow("bins 2x1") << 2 << 1 << QRectF(1, 2, 13, 9);
+    QTest::newRow("bins 2x1 exact") << 2 << 1 << QRectF(0, 0, 10, 6);
+    QTest::newRow("smaller than a bin") << 3 << 3 << QRectF(4, 4, 2, 2);
+    QTest::newRow("empty area") << 0 << 0 << QRectF(3, 3, 0, 0);
+    QTest::newRow("reversed") << 1 << 0 << QRectF(9, 8, -6, -4);
+    QTest::newRow("fractional") << 0 << 1 << QRectF(10.5, 2.7, 30.2, 7.6);
+}
+
+void TestRunEngine::regionMatchesTheWalk()
+{
+    QFETCH(int, bx);
+    QFETCH(int, by);
+    QFETCH(QRectF, area);
+    const AnalyzeCond ac = regionOf(64, 64, bx, by, area);
+    const std::vector<Visit> expected = walk(ac);
+    const RunRegion region(ac);
+    QCOMPARE(region.count(), qint64(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const RunBin b = region.bin(qint64(i));
+        QCOMPARE(b.index, qint64(i));
+        QCOMPARE(b.cx, expected[i].cx);
+        QCOMPARE(b.cy, expected[i].cy);
+        QCOMPARE(b.newRow, expected[i].newRow);
+    }
+}
+
+void TestRunEngine::recordsInRegionOrder_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("four threads") << 4;
+    QTest::newRow("seven threads") << 7;
+}
+
+// Every bin once, recorded in the walk's order, on the main thread; every pool thread made
+// its own kernel and only its own kernel computed its bins.
+void TestRunEngine::recordsInRegionOrder()
+{
+    QFETCH(int, threads);
+    const AnalyzeCond ac = regionOf(80, 60, 0, 0, QRectF(0, 0, 80, 60));
+    const std::vector<Visit> expected = walk(ac);
+
+    RunEngine engine;
+    engine.setThreadCount(threads);
+    QCOMPARE(engine.threadCount(), threads);
+    std::vector<Rec> got;
+    std::atomic<int> kernels{0};
+    QMutex kernelMutex;
+    QSet<Qt::HANDLE> kernelThreads;
+    bool wrongThread = false, finished = false, stopped = false;
+
+    RunEngine::Pass<Rec> pass;
+    pass.region = ac;
+    pass.makeKernel = [&]() -> RunEngine::Pass<Rec>::Kernel {
+        const int id = kernels++;
+        const Qt::HANDLE self = QThread::currentThreadId();
+        {
+            QMutexLocker lock(&kernelMutex);
+            kernelThreads.insert(self);
+        }
+        return [id, self](const RunBin &b, Rec &r) {
+            r.cx = b.cx;
+            r.cy = b.cy;
+            r.value = busy(b.cx, b.cy);
+            r.thread = QThread::currentThreadId();
+            r.kernel = id;
+            Q_ASSERT(r.thread == self);
+        };
+    };
+    pass.record = [&](const RunBin &b, Rec &r) {
+        if (QThread::currentThread() != qApp->thread())
+            wrongThread = true;
+        QCOMPARE(r.cx, b.cx);
+        QCOMPARE(r.cy, b.cy);
+        got.push_back(r);
+    };
+    pass.finished = [&] { finished = true; };
+    pass.stopped = [&] { stopped = true; };
+    engine.start(std::move(pass));
+    QVERIFY(engine.isActive());
+    QVERIFY(waitIdle(engine));
+    QVERIFY(finished);
+    QVERIFY(!stopped);
+    QVERIFY(!wrongThread);
+    QCOMPARE(got.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        QCOMPARE(got[i].cx, expected[i].cx);
+        QCOMPARE(got[i].cy, expected[i].cy);
+        QCOMPARE(got[i].value, busy(expected[i].cx, expected[i].cy));
+    }
+    QVERIFY(kernels.load() >= 1 && kernels.load() <= threads);
+    QCOMPARE(kernelThreads.size(), kernels.load()); // one kernel a thread
+    QCOMPARE(engine.recordedBins(), qint64(0));     // nothing under way
+}
+
+namespace {
+QStringList *messages = nullptr;
+void collect(QtMsgType, const QMessageLogContext &, const QString &msg)
+{
+    if (messages)
+        messages->append(msg);
+}
+} // namespace
+
+// The kernel's debug lines come out on the main thread, each bin's right before its record.
+void TestRunEngine::debugLinesInRegionOrder()
+{
+    RunEngine engine;
+    engine.setThreadCount(4);
+    QStringList got;
+    int slices = 0;
+    RunEngine::Pass<Rec> pass;
+    pass.region = regionOf(30, 20, 0, 0, QRectF(0, 0, 30, 20));
+    pass.makeKernel = []() -> RunEngine::Pass<Rec>::Kernel {
+        return [](const RunBin &b, Rec &) {
+            debugLine(QStringLiteral("bin %1").arg(b.index));
+            if (b.index % 7 == 0)
+                debugLine(QStringLiteral("seventh %1").arg(b.index));
+        };
+    };
+    pass.record = [](const RunBin &b, Rec &) { qDebug().noquote() << QStringLiteral("rec %1").arg(b.index); };
+    pass.sliceDone = [&] { ++slices; };
+    messages = &got;
+    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    engine.start(std::move(pass));
+    const bool idle = waitIdle(engine);
+    qInstallMessageHandler(previous);
+    messages = nullptr;
+    QVERIFY(idle);
+    QStringList expected;
+    for (int i = 0; i < 600; ++i) {
+        expected << QStringLiteral("bin %1").arg(i);
+        if (i % 7 == 0)
+            expected << QStringLiteral("seventh %1").arg(i);
+        expected << QStringLiteral("rec %1").arg(i);
+    }
+    QCOMPARE(got, expected);
+    QVERIFY(slices >= 1);
+    debugLine(QStringLiteral("outside a pass: written at once"));
+}
+
+// Bins that take long: a cancel waits only for the bins being computed, records nothing more
+// and calls neither callback.
+void TestRunEngine::cancelEndsAtOnce()
+{
+    RunEngine engine;
+    engine.setThreadCount(4);
+    std::atomic<int> computed{0};
+    int recorded = 0;
+    bool called = false;
+    RunEngine::Pass<Rec> pass;
+    pass.region = regionOf(100, 100, 0, 0, QRectF(0, 0, 100, 100));
+    pass.makeKernel = [&]() -> RunEngine::Pass<Rec>::Kernel {
+        return [&](const RunBin &, Rec &) {
+            QThread::msleep(5);
+            ++computed;
+        };
+    };
+    pass.record = [&](const RunBin &, Rec &) { ++recorded; };
+    pass.finished = [&] { called = true; };
+    pass.stopped = [&] { called = true; };
+    engine.start(std::move(pass));
+    QTRY_VERIFY(recorded > 10);
+    QElapsedTimer t;
+    t.start();
+    engine.cancel();
+    const qint64 took = t.elapsed();
+    QVERIFY2(took < 100, qPrintable(QString::number(took)));
+    QVERIFY(!engine.isActive());
+    const int atCancel = computed.load();
+    const int recordedAtCancel = recorded;
+    QTest::qWait(50);
+    QCOMPARE(computed.load(), atCancel);
+    QCOMPARE(recorded, recordedAtCancel);
+    QVERIFY(!called);
+    QVERIFY(atCancel < 10000);
+    engine.cancel(); // nothing under way: nothing happens
+}
+
+void TestRunEngine::stopCallsStoppedOnce()
+{
+    RunEngine engine;
+    int stopped = 0, finished = 0;
+    RunEngine::Pass<Rec> pass;
+    pass.region = regionOf(50, 50, 0, 0, QRectF(0, 0, 50, 50));
+    pass.makeKernel = []() -> RunEngine::Pass<Rec>::Kernel {
+        return [](const RunBin &, Rec &) { QThread::msleep(1); };
+    };
+    pass.record = [](const RunBin &, Rec &) {};
+    pass.finished = [&] { ++finished; };
+    pass.stopped = [&] {
+        ++stopped;
+        engine.stop(); // a stopped callback that stops again finds nothing under way
+    };
+    engine.start(std::move(pass));
+    engine.stop();
+    engine.stop();
+    QCOMPARE(stopped, 1);
+    QTest::qWait(20);
+    QCOMPARE(finished, 0);
+}
+
+// A record callback that cancels its own pass, and one that starts the next pass: the
+// recording ends there, and the new pass runs whole.
+void TestRunEngine::recordMayEndOrRestart()
+{
+    RunEngine engine;
+    engine.setThreadCount(3);
+    const AnalyzeCond ac = regionOf(20, 20, 0, 0, QRectF(0, 0, 20, 20));
+    auto kernel = []() -> RunEngine::Pass<Rec>::Kernel {
+        return [](const RunBin &b, Rec &r) { r.cx = b.cx; };
+    };
+    int first = 0;
+    RunEngine::Pass<Rec> ends;
+    ends.region = ac;
+    ends.makeKernel = kernel;
+    ends.record = [&](const RunBin &b, Rec &) {
+        ++first;
+        if (b.index == 57)
+            engine.cancel();
+    };
+    engine.start(std::move(ends));
+    QVERIFY(waitIdle(engine));
+    QCOMPARE(first, 58);
+
+    int second = 0;
+    bool secondDone = false;
+    int firstAgain = 0;
+    RunEngine::Pass<Rec> restarts;
+    restarts.region = ac;
+    restarts.makeKernel = kernel;
+    restarts.record = [&](const RunBin &b, Rec &) {
+        ++firstAgain;
+        if (b.index != 9)
+            return;
+        RunEngine::Pass<Rec> next;
+        next.region = ac;
+        next.makeKernel = kernel;
+        next.record = [&](const RunBin &, Rec &) { ++second; };
+        next.finished = [&] { secondDone = true; };
+        engine.start(std::move(next));
+    };
+    engine.start(std::move(restarts));
+    QVERIFY(waitIdle(engine));
+    QCOMPARE(firstAgain, 10);
+    QVERIFY(secondDone);
+    QCOMPARE(second, 400);
+}
+
+void TestRunEngine::startStopsThePassUnderWay()
+{
+    RunEngine engine;
+    bool stopped = false;
+    RunEngine::Pass<Rec> a;
+    a.region = regionOf(30, 30, 0, 0, QRectF(0, 0, 30, 30));
+    a.makeKernel = []() -> RunEngine::Pass<Rec>::Kernel { return [](const RunBin &, Rec &) { QThread::msleep(1); }; };
+    a.record = [](const RunBin &, Rec &) {};
+    a.stopped = [&] { stopped = true; };
+    engine.start(std::move(a));
+    RunEngine::Pass<Rec> b = RunEngine::Pass<Rec>();
+    bool done = false;
+    b.region = regionOf(4, 4, 0, 0, QRectF(0, 0, 4, 4));
+    b.makeKernel = []() -> RunEngine::Pass<Rec>::Kernel { return [](const RunBin &, Rec &) {}; };
+    b.record = [](const RunBin &, Rec &) {};
+    b.finished = [&] { done = true; };
+    engine.start(std::move(b));
+    QVERIFY(stopped);
+    QVERIFY(waitIdle(engine));
+    QVERIFY(done);
+}
+
+QTEST_MAIN(TestRunEngine)
+#include "tst_runengine.moc"
