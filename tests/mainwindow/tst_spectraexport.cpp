@@ -505,7 +505,11 @@ void TestSpectraExport::numberTextSweep()
 {
     // Values over the whole range of magnitudes, both signs, near the rounding points of six
     // digits: printf's "%.6g" in the C locale. (A text stream rounds an exact tie such as
-    // 5517625 up, printf to even; the files have always held printf's text.)
+    // 5517625 up, printf to even; the files have always held printf's text.) The reference
+    // printf runs in the C locale whatever the test's own.
+    const QByteArray testLocale = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "C");
+    const auto restore = qScopeGuard([&] { std::setlocale(LC_NUMERIC, testLocale.constData()); });
     quint64 state = 88172645463325252ull;
     for (int i = 0; i < 20000; ++i) {
         state ^= state << 13;
