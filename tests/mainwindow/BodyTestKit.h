@@ -2,9 +2,11 @@
 #define SORBENTINE_BODYTESTKIT_H
 
 // Shared by the main-window tests: small image stacks on disk, waiting for the loader threads
-// without sleeping, holding a loader in the middle of its list, batch lines and widget lookup
-// by form object name.
+// and the analysis worker without sleeping, holding a loader in the middle of its list, batch
+// lines and widget lookup by form object name.
 
+#include "analysis/AnalyzeProc.h"
+#include "analysis/Analyzer.h"
 #include "batch/CmdLine.h"
 #include "image/LoadTiff.h"
 #include "image/SelectDataFiles.h"
@@ -131,6 +133,26 @@ inline QByteArray fileContents(const QString &file)
 inline bool waitForPass(Body &body, int timeoutMs = 60000)
 {
     return QTest::qWaitFor([&body] { return !body.runEngine.isActive(); }, timeoutMs);
+}
+
+// Loads files as the I1 stack and waits for them; false when not all of them arrived.
+inline bool loadI1Stack(Body &b, const QStringList &files)
+{
+    LoadWatch watch(b.i1Loader);
+    b.readI1Files(files, true);
+    return watch.waitFor(1) && b.i1Stack.size() == files.size();
+}
+
+// Waits until the analysis panel's worker has answered every request sent to it so far and
+// the answers are handled in this thread: a request queued behind them answers after them.
+inline bool workerIdle(Body &b)
+{
+    bool answered = false;
+    QMetaObject::invokeMethod(
+        b.analyzer->worker,
+        [&b, &answered] { QMetaObject::invokeMethod(b.analyzer, [&answered] { answered = true; }); },
+        Qt::QueuedConnection);
+    return QTest::qWaitFor([&answered] { return answered; }, 20000);
 }
 
 inline CmdLine cmdLine(const QString &line)

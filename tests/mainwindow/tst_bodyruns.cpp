@@ -170,9 +170,6 @@ private:
 private:
     Body *newBody(const QStringList &files);
     void useReferences(Body &b, bool mlcf);
-    // Waits for the worker to answer every request sent so far, and for the answers to be
-    // handled in this thread.
-    static bool workerIdle(Body &b);
     // Waits for a run started by a direct call (no batch line waits for it) to end.
     static bool runEnds(Body &b)
     {
@@ -210,12 +207,8 @@ void TestBodyRuns::cleanup()
 Body *TestBodyRuns::newBody(const QStringList &files)
 {
     body.reset(new Body(nullptr));
-    if (!files.isEmpty()) {
-        LoadWatch watch(body->i1Loader);
-        body->readI1Files(files, true);
-        if (!watch.waitFor(1) || body->i1Stack.size() != files.size())
-            return nullptr;
-    }
+    if (!files.isEmpty() && !loadI1Stack(*body, files))
+        return nullptr;
     body->UseI0->setChecked(false); // the beam of a bin is its pixel count
     body->HWidth->setText(QStringLiteral("1"));
     body->VWidth->setText(QStringLiteral("1"));
@@ -228,17 +221,6 @@ void TestBodyRuns::useReferences(Body &b, bool mlcf)
     b.analyzer->setLCFStd(0, true, 0, r1File, QStringLiteral("0"));
     b.analyzer->setLCFStd(1, true, 0, r2File, QStringLiteral("0"));
     b.analyzer->setLCFMode(mlcf ? 1 : 0);
-}
-
-bool TestBodyRuns::workerIdle(Body &b)
-{
-    // A request queued behind all earlier ones: its answer comes after theirs.
-    bool answered = false;
-    QMetaObject::invokeMethod(
-        b.analyzer->worker,
-        [&b, &answered] { QMetaObject::invokeMethod(b.analyzer, [&answered] { answered = true; }); },
-        Qt::QueuedConnection);
-    return QTest::qWaitFor([&answered] { return answered; }, 20000);
 }
 
 // --- exact maps ---
