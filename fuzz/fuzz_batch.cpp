@@ -13,10 +13,6 @@
 namespace {
 // Lines handled per input: a loop whose step points away from its end runs until Stop.
 constexpr int maxSteps = 500;
-// More loops than this can make one substitution grow a line 2^loops-fold (a counter holding
-// the placeholder of the next loop); the interpreter's own limit on line growth is what keeps
-// such a script in bounds, so the input is skipped here rather than run out of memory.
-constexpr int maxLoops = 12;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -30,8 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString script = QString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
     const QStringList lines = script.split(QLatin1Char('\n'));
-    if (lines.size() > 1 && script.count(QLatin1String("for"), Qt::CaseInsensitive) > maxLoops)
-        return 0;
 
     BatchDispatcher d;
     quint64 sent = 0;
