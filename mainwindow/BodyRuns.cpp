@@ -8,10 +8,12 @@
 #include "analysis/LCFFit.h"
 #include "analysis/LCFReference.h"
 #include "app/Log.h"
+#include "mainwindow/BinSpectrumSums.h"
 
 #include <QButtonGroup>
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -42,11 +44,40 @@ struct Body::BinInput
     BinRecipe recipe;
     const Body *body = nullptr; // for energyShiftAt only, which reads the energy-shift map
     int bx = 0, by = 0;
+    int dx = 1;          // the region's step between bin centres along a row
+    qint64 columns = 1;  // its bins per row
 
     XafsSpectrum spectrumAt(int cx, int cy) const
     {
         const double shift = body->energyShiftAt(cx, cy);
         return recipe.spectrum(source.at(cx, cy, bx, by), shift);
+    }
+
+    // A pool thread's box sums of the bins gathered last: bins first … first + sums.count − 1.
+    struct Gathered
+    {
+        BinSums sums;
+        qint64 first = -1;
+    };
+    // Bins gathered together: at most one cache line of 16-bit pixels of every image a row.
+    static constexpr qint64 gatherRun = 32;
+
+    // The same spectrum as spectrumAt(bin.cx, bin.cy), through box sums gathered for the bins
+    // from this one on along its row, which the pool thread computes next.
+    XafsSpectrum spectrumAt(const RunBin &bin, Gathered &g) const
+    {
+        const double shift = body->energyShiftAt(bin.cx, bin.cy);
+        if (g.first < 0 || bin.index < g.first || bin.index >= g.first + g.sums.count) {
+            const qint64 rowEnd = (bin.index / columns + 1) * columns;
+            const int count = int(std::min(rowEnd - bin.index, gatherRun));
+            gatherBinSums(source, bin.cx, dx, count, bin.cy, bx, by, g.sums);
+            g.first = bin.index;
+        }
+        const int k = int(bin.index - g.first);
+        prepareBinSpectrumThread();
+        const Spectrum raw = binSpectrumFromSums(source, g.sums, k, bin.cx, bin.cy, bx, by);
+        prepareBinSpectrumThread();
+        return recipe.spectrum(raw, shift);
     }
 };
 
@@ -127,6 +158,9 @@ Body::BinInput Body::binInput(const AnalyzeCond &ac) const
     in.body = this;
     in.bx = ac.bx;
     in.by = ac.by;
+    const RunRegion region(ac);
+    in.dx = region.dx;
+    in.columns = region.columns;
     return in;
 }
 
@@ -249,10 +283,13 @@ void Body::startLCF2DAnalysis()
     pass.makeKernel = [run]() -> RunEngine::Pass<LCFBin>::Kernel {
         auto scratch = std::make_shared<LCFFit::Scratch>();
         auto curve = std::make_shared<Spectrum>();
-        return [run, scratch, curve](const RunBin &bin, LCFBin &rec) {
+        auto gathered = std::make_shared<BinInput::Gathered>();
+        return [run, scratch, curve, gathered](const RunBin &bin, LCFBin &rec) {
             const LCFRun &in = *run; // read only: every pool thread shares it
             const char *failure = nullptr;
-            in.fit.fit(in.input.spectrumAt(bin.cx, bin.cy), *scratch, rec.result, *curve, failure);
+            const XafsSpectrum spectrum = in.input.spectrumAt(bin, *gathered);
+            prepareBinSpectrumThread();
+            in.fit.fit(spectrum, *scratch, rec.result, *curve, failure);
             if (failure)
                 in.fit.logFailure(failure);
         };
@@ -383,9 +420,10 @@ void Body::startElems2DAnalysis()
     RunEngine::Pass<ElemsBin> pass;
     pass.region = elemsCond;
     pass.makeKernel = [run]() -> RunEngine::Pass<ElemsBin>::Kernel {
-        return [run](const RunBin &bin, ElemsBin &rec) {
+        auto gathered = std::make_shared<BinInput::Gathered>();
+        return [run, gathered](const RunBin &bin, ElemsBin &rec) {
             const ElemsRun &in = *run; // read only: every pool thread shares it
-            AnalyzeProc::elementsOf(in.input.spectrumAt(bin.cx, bin.cy), in.rows, in.mainT, in.backgrounds,
+            AnalyzeProc::elementsOf(in.input.spectrumAt(bin, *gathered), in.rows, in.mainT, in.backgrounds,
                                     rec.result);
             // The panel's correlation of the bin's ratios with the rows' standard ratios.
             double A = 0, B = 0, C = 0;

@@ -2,38 +2,40 @@
 // as a value per pixel of the bin.
 #include "mainwindow/Body.h"
 #include "app/Log.h"
-#include "mainwindow/BinSpectrumSource.h"
+#include "mainwindow/BinSpectrumSums.h"
 
 #include <QDebug>
 
 #include <cmath>
 #include <cstdlib>
 
-// μ per I1 image, divided by the bin's pixel count N: ln(I0 / (I1 − dark)) in transmission (1
-// where the product is not positive), (I1 − dark) / I0 in fluorescence, with one debug line per
-// image. I0 is the I0 stack at the image's energy less the dark, else 1; a loaded total-I0
+// μ per I1 image, for bin k of a gathered run, divided by the bin's pixel count N: ln(I0 /
+// (I1 − dark)) in transmission (1 where the product is not positive), (I1 − dark) / I0 in
+// fluorescence, with one debug line per image. I0 is the I0 stack at the image's energy less the dark, else 1; a loaded total-I0
 // spectrum overrides both, point by point. Nothing here is guarded against a zero I0: the map
 // extremes, the images and the exports keep values that are not finite out of their scales.
-Spectrum BinSpectrumSource::at(int x, int y, int bx, int by) const
+Spectrum binSpectrumFromSums(const BinSpectrumSource &source, const BinSums &sums, int k, int x, int y, int bx,
+                             int by)
 {
     Spectrum s;
-    if (x < 0 || x >= imgW || y < 0 || y >= imgH)
+    if (x < 0 || x >= source.imgW || y < 0 || y >= source.imgH)
         return s;
-    const double darkSum = dark ? dark->boxSum(x, y, bx, by) : 0.0;
+    const QVector<QPointF> &totalPoints = source.totalPoints;
+    const int n = sums.images;
+    const double darkSum = sums.dark[size_t(k)];
     // Negative half sizes are taken as their magnitudes, as the box sums take them.
     const double N = double(2 * std::abs(bx) + 1) * double(2 * std::abs(by) + 1);
 
-    s.points.reserve(i1.size());
-    for (int i = 0; i < i1.size(); ++i) {
-        const TiffData *image = i1.at(i);
-        const double v = image->boxSum(x, y, bx, by) - darkSum;
+    s.points.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const double v = sums.i1[size_t(k) * n + i] - darkSum;
         double w = 1.0;
-        if (useI0)
-            w = stackValue(i0, image->energy, x, y, bx, by) - darkSum;
-        if (totalI0)
+        if (source.totalI0)
             w = i < totalPoints.size() ? totalPoints.at(i).y() : 0.0;
+        else if (source.useI0)
+            w = sums.i0[size_t(k) * n + i] - darkSum;
         double mu;
-        if (fluo) {
+        if (source.fluo) {
             // The text qDebug() writes, through the pass's sink on a pool thread.
             QString line;
             QDebug(&line) << "val val0 val/val0" << v << w << v / w;
@@ -44,7 +46,7 @@ Spectrum BinSpectrumSource::at(int x, int y, int bx, int by) const
         } else {
             mu = w * v > 0 ? std::log(w / v) : 1.0;
         }
-        s.append(image->energy, mu / N);
+        s.append(sums.energy[size_t(i)], mu / N);
     }
     return s;
 }
