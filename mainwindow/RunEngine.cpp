@@ -65,6 +65,15 @@ int RunEngine::threadCount() const
     return std::max(1, QThread::idealThreadCount());
 }
 
+void RunEngine::setBlockGate(qint64 newGate)
+{
+    {
+        QMutexLocker lock(&mutex);
+        gate = newGate < 0 ? -1 : newGate;
+    }
+    moved.wakeAll();
+}
+
 void RunEngine::launch(std::unique_ptr<Job> newJob, const AnalyzeCond &ac)
 {
     stop();
@@ -102,7 +111,8 @@ void RunEngine::work()
         qint64 b;
         {
             QMutexLocker lock(&mutex);
-            while (!cancelled && nextBlock < blocks && nextBlock >= recordedBlocks + window)
+            while (!cancelled && nextBlock < blocks
+                   && (nextBlock >= recordedBlocks + window || (gate >= 0 && nextBlock >= gate)))
                 moved.wait(&mutex);
             if (cancelled || nextBlock >= blocks)
                 break;

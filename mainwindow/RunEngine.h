@@ -124,6 +124,11 @@ public:
     // Bins recorded of the pass under way (for a progress that is not by rows).
     qint64 recordedBins() const { return recorded; }
 
+    // For tests that must catch a pass under way: pool threads take no block numbered `gate`
+    // or higher (blocks of binsPerBlock bins, from 0) until setBlockGate(-1) lifts the gate.
+    // It holds for every pass until lifted; a held pass still stops and cancels at once.
+    void setBlockGate(qint64 gate);
+
     // Longest time one recording slice may take before the event loop runs again, ms.
     static constexpr int sliceMs = 20;
 
@@ -167,6 +172,7 @@ private:
     std::atomic<bool> cancelled{false};
     std::atomic<bool> drainPosted{false};
     qint64 nextBlock = 0;         // the next block a pool thread takes
+    qint64 gate = -1;             // see setBlockGate
     std::vector<char> blockDone;  // per slot: the block in it is computed
     qint64 recordedBlocks = 0;    // blocks wholly recorded
     qint64 recordedInBlock = 0;   // bins recorded of block recordedBlocks

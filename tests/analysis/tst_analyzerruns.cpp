@@ -497,10 +497,15 @@ void TestAnalyzerRuns::askAgainStopsARun()
     Analyzer &a = *b->analyzer;
     LineCollector log;
     QSignalSpy answered(b, &Body::finishBatchExec);
+    // Only the first block may run until the second click, so the run is surely still under
+    // way then: a run that had finished would be started again by that click.
+    b->runEngine.setBlockGate(1);
     a.AskAnalyze->click();
     QVERIFY(b->running);
-    QCoreApplication::processEvents();
+    QTRY_VERIFY(b->runEngine.recordedBins() > 0);
+    QVERIFY(b->runEngine.isActive());
     a.AskAnalyze->click();
+    b->runEngine.setBlockGate(-1);
     QVERIFY(!b->running);
     QVERIFY(!b->runEngine.isActive());
     QVERIFY(!a.contAccess);
@@ -543,9 +548,11 @@ void TestAnalyzerRuns::shutdownInTheMiddleOfARun()
     QPointer<Tavrinel> view = a.view;
     for (int i = 0; i < 20; ++i)
         a.analyzeAndShowSpectrum(spectrumOf(lcfEnergies(), stepB), SuggestElm());
+    b->runEngine.setBlockGate(1); // held in the middle: the close finds it under way
     a.AskAnalyze->click();
     QVERIFY(b->running);
-    QCoreApplication::processEvents();
+    QTRY_VERIFY(b->runEngine.recordedBins() > 0);
+    QVERIFY(b->runEngine.isActive());
     body.reset();
     QVERIFY(thread.isNull());
     QVERIFY(worker.isNull());

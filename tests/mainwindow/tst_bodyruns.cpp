@@ -1218,10 +1218,13 @@ void TestBodyRuns::interruptedParallelRun()
 
     QSignalSpy answered(b, &Body::finishBatchExec);
     LoadWatch loads(b->i1Loader);
+    // Some bins recorded, most held back, so the interruption surely meets the run under way.
+    b->runEngine.setBlockGate(2);
     b->execCmdSlot(cmdLine(lcf ? QStringLiteral("analyzer_exec_LCF") : QStringLiteral("analyzer_exec_elems")), false);
     QVERIFY(b->running);
     QVERIFY(b->runEngine.isActive());
-    QCoreApplication::processEvents(); // some bins recorded, most not
+    QTRY_VERIFY(b->runEngine.recordedBins() > 0);
+    QVERIFY(b->runEngine.isActive());
     if (what == QLatin1String("stop"))
         b->execCmdSlot(cmdLine(lcf ? QStringLiteral("analyzer_exec_LCF") : QStringLiteral("analyzer_exec_elems")),
                        false);
@@ -1241,6 +1244,7 @@ void TestBodyRuns::interruptedParallelRun()
         QVERIFY(!b->running);
         QVERIFY(!b->runEngine.isActive());
     }
+    b->runEngine.setBlockGate(-1);
     QVERIFY(QTest::qWaitFor([b] { return !b->running && !b->runEngine.isActive(); }, 5000));
     QTest::qWait(50);
     const int runAnswers = answered.count() - (what == QLatin1String("stop") ? 1 : 0);

@@ -108,7 +108,9 @@ void TestPassControl::startCalibration()
 void TestPassControl::eventLoopRunsDuringCalibration()
 {
     // A timer due at once fires while the pass runs: the pass is under way and its
-    // statistics are not set yet.
+    // statistics are not set yet. The pass is held after its first block until the timer has
+    // fired a few times, so it cannot end within one turn of the event loop.
+    body->runEngine.setBlockGate(1);
     startCalibration();
     bool sawPassUnderWay = false;
     int timerShots = 0;
@@ -119,6 +121,8 @@ void TestPassControl::eventLoopRunsDuringCalibration()
             sawPassUnderWay = true;
     });
     timer.start(0);
+    QVERIFY(QTest::qWaitFor([&] { return timerShots > 3; }, 60000));
+    body->runEngine.setBlockGate(-1);
     QVERIFY(QTest::qWaitFor([&] { return body->calibCount > 0; }, 60000));
     timer.stop();
     QVERIFY(sawPassUnderWay);
@@ -185,6 +189,7 @@ void TestPassControl::loadStopsExport()
     QVERIFY(writeTestFile(file, "GOOD"));
     body->SaveAsRawXAFS->setChecked(true);
     DebugCapture capture;
+    body->runEngine.setBlockGate(1); // the export stays under way after its first block
     body->saveEachSpectrum(file);
     QVERIFY(QTest::qWaitFor([&] { return !capture.startingWith(QStringLiteral("Save Xafs Spectra")).isEmpty(); }, 60000));
     QVERIFY(body->runEngine.isActive());
@@ -196,6 +201,7 @@ void TestPassControl::loadStopsExport()
         QVERIFY(watch.waitFor(1));
     }
     QVERIFY(!body->runEngine.isActive());
+    body->runEngine.setBlockGate(-1);
     QCoreApplication::processEvents();
     QCOMPARE(fileContents(file), QByteArray("GOOD"));
     QVERIFY(capture.startingWith(QStringLiteral("Save Xafs Spectra : Progress 98.9583")).isEmpty());

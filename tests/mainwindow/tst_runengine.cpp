@@ -76,6 +76,7 @@ private slots:
     void stopCallsStoppedOnce();
     void recordMayEndOrRestart();
     void startStopsThePassUnderWay();
+    void gateHoldsThePass();
 };
 
 void TestRunEngine::regionMatchesTheWalk_data()
@@ -356,4 +357,46 @@ void TestRunEngine::startStopsThePassUnderWay()
 }
 
 QTEST_MAIN(TestRunEngine)
+// A gated pass records the blocks below the gate and no more, however long the event loop runs;
+// lifted, the pass ends whole; a held pass stops at once.
+void TestRunEngine::gateHoldsThePass()
+{
+    RunEngine engine;
+    engine.setThreadCount(4);
+    const AnalyzeCond ac = regionOf(40, 40, 0, 0, QRectF(0, 0, 40, 40)); // 1600 bins, blocks of 25
+    int recorded = 0, finished = 0, stopped = 0;
+    auto passOf = [&] {
+        RunEngine::Pass<Rec> pass;
+        pass.region = ac;
+        pass.makeKernel = []() -> RunEngine::Pass<Rec>::Kernel { return [](const RunBin &, Rec &) {}; };
+        pass.record = [&](const RunBin &, Rec &) { ++recorded; };
+        pass.finished = [&] { ++finished; };
+        pass.stopped = [&] { ++stopped; };
+        return pass;
+    };
+    engine.setBlockGate(2);
+    engine.start(passOf());
+    QTRY_COMPARE(recorded, 50);
+    QTest::qWait(50);
+    QCOMPARE(recorded, 50);
+    QVERIFY(engine.isActive());
+    engine.setBlockGate(-1);
+    QVERIFY(waitIdle(engine));
+    QCOMPARE(recorded, 1600);
+    QCOMPARE(finished, 1);
+
+    engine.setBlockGate(0);
+    recorded = 0;
+    engine.start(passOf());
+    QTest::qWait(20);
+    QCOMPARE(recorded, 0);
+    QElapsedTimer t;
+    t.start();
+    engine.stop();
+    QVERIFY(t.elapsed() < 1000);
+    QCOMPARE(stopped, 1);
+    QCOMPARE(finished, 1);
+    QVERIFY(!engine.isActive());
+}
+
 #include "tst_runengine.moc"
