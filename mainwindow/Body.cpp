@@ -363,7 +363,10 @@ void Body::stopWorkerThreads()
 
 Body::~Body()
 {
-    runEngine.cancel(); // no pool thread may read the images deleted below
+    // No pool thread may read the images deleted below, and no pass starts again: the events
+    // delivered while the threads stop (a queued calibration step, a held batch line) find
+    // the engine shut down.
+    runEngine.shutDown();
     stopWorkerThreads();
 
     dispA->setData(nullptr);

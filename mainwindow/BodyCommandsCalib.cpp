@@ -33,8 +33,8 @@ const QVector<Entry> &calibCommands()
          }},
         {99,
          [](Body &b, const CmdLine &c) {
-             EMPHeader header;
-             b.loadMap(c.arg(0), b.energyShiftMap, header);
+             // As the panel loads it: a pass under way reads the map that is replaced.
+             b.loadEMap(c.arg(0));
              return Answer::Now;
          }},
         {100,

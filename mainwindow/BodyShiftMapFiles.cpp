@@ -225,6 +225,9 @@ void Body::loadEMap(QString fname)
 
 void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
 {
+    // The energy-shift map is read by the passes: whoever loads into it stops the pass first.
+    if (&map == &energyShiftMap)
+        stopPassBeforeDataChange();
     QFile f(fname);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
         logFailure() << "Can not open" << fname;

@@ -58,25 +58,34 @@ int RunEngine::threadCount() const
 {
     if (threads > 0)
         return threads;
+    const int cores = std::max(1, QThread::idealThreadCount());
     bool ok = false;
     const int fromEnv = qEnvironmentVariableIntValue("SORBENTINE_RUN_THREADS", &ok);
     if (ok && fromEnv > 0)
-        return fromEnv;
-    return std::max(1, QThread::idealThreadCount());
+        return std::min(fromEnv, maxThreadsPerCore * cores);
+    return cores;
 }
 
 void RunEngine::setBlockGate(qint64 newGate)
 {
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         gate = newGate < 0 ? -1 : newGate;
     }
-    moved.wakeAll();
+    moved.notify_all();
+}
+
+void RunEngine::shutDown()
+{
+    cancel();
+    shutdown = true;
 }
 
 void RunEngine::launch(std::unique_ptr<Job> newJob, const AnalyzeCond &ac)
 {
     stop();
+    if (shutdown)
+        return; // the pass goes with newJob, unstarted
     job = std::move(newJob);
     region = std::make_unique<RunRegion>(ac);
     ++serial;
@@ -89,31 +98,39 @@ void RunEngine::launch(std::unique_ptr<Job> newJob, const AnalyzeCond &ac)
     window = int(std::max<qint64>(1, std::min<qint64>(blocks, std::max(8, 4 * n))));
     job->prepare(window, int(binsPerBlock));
     job->notes.assign(size_t(window) * size_t(binsPerBlock), QStringList());
+    const int threadsOfPass = int(std::min<qint64>(n, blocks));
     {
-        QMutexLocker lock(&mutex);
+        // Everything above reaches the pool threads through this lock.
+        std::lock_guard<std::mutex> lock(mutex);
         cancelled = false;
         nextBlock = 0;
         blockDone.assign(size_t(window), 0);
         recordedBlocks = 0;
         recordedInBlock = 0;
         recorded = 0;
+        runners = threadsOfPass;
     }
-    const int runners = int(std::min<qint64>(n, blocks));
-    pool.setMaxThreadCount(std::max(1, runners));
-    for (int t = 0; t < runners; ++t)
+    pool.setMaxThreadCount(std::max(1, threadsOfPass));
+    for (int t = 0; t < threadsOfPass; ++t)
         pool.start([this] { work(); });
 }
 
 void RunEngine::work()
 {
-    void *kernel = job->newKernel();
+    Job *pass;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        pass = job.get();
+    }
+    void *kernel = pass->newKernel();
     for (;;) {
         qint64 b;
         {
-            QMutexLocker lock(&mutex);
-            while (!cancelled && nextBlock < blocks
-                   && (nextBlock >= recordedBlocks + window || (gate >= 0 && nextBlock >= gate)))
-                moved.wait(&mutex);
+            std::unique_lock<std::mutex> lock(mutex);
+            moved.wait(lock, [this] {
+                return cancelled || nextBlock >= blocks
+                       || (nextBlock < recordedBlocks + window && (gate < 0 || nextBlock < gate));
+            });
             if (cancelled || nextBlock >= blocks)
                 break;
             b = nextBlock++;
@@ -127,21 +144,27 @@ void RunEngine::work()
                 whole = false;
                 break;
             }
-            QStringList &notes = job->notes[size_t(slot * binsPerBlock + i)];
+            QStringList &notes = pass->notes[size_t(slot * binsPerBlock + i)];
             notes.clear();
             debugSinkOfThisThread() = &notes;
-            job->compute(kernel, slot, int(i), region->bin(first + i));
+            pass->compute(kernel, slot, int(i), region->bin(first + i));
             debugSinkOfThisThread() = nullptr;
         }
         if (!whole)
             break;
         {
-            QMutexLocker lock(&mutex);
+            std::lock_guard<std::mutex> lock(mutex);
             blockDone[size_t(slot)] = 1;
         }
         postDrain();
     }
-    job->deleteKernel(kernel);
+    pass->deleteKernel(kernel);
+    {
+        // The last this thread does with the pass: close() waits for it.
+        std::lock_guard<std::mutex> lock(mutex);
+        --runners;
+    }
+    retreat.notify_all();
 }
 
 void RunEngine::postDrain()
@@ -152,8 +175,15 @@ void RunEngine::postDrain()
 
 void RunEngine::drain()
 {
+    if (draining) {
+        // A callback of the drain under way runs an event loop. That drain goes on from where
+        // it is and posts again for what is left; drainPosted stays set until then, so no pool
+        // thread posts in between.
+        drainTurnedAway = true;
+        return;
+    }
     drainPosted = false;
-    if (!job || draining)
+    if (!job)
         return;
     draining = true;
     const quint64 pass = serial;
@@ -164,7 +194,7 @@ void RunEngine::drain()
     while (more) {
         int slot;
         {
-            QMutexLocker lock(&mutex);
+            std::lock_guard<std::mutex> lock(mutex);
             if (recordedBlocks >= blocks)
                 break;
             slot = int(recordedBlocks % window);
@@ -181,7 +211,7 @@ void RunEngine::drain()
             job->record(slot, int(i), region->bin(first + i));
             if (serial != pass) {
                 // The callback ended the pass, or started another one.
-                draining = false;
+                leaveDrain(false);
                 retired.clear();
                 return;
             }
@@ -192,12 +222,12 @@ void RunEngine::drain()
         }
         if (recordedInBlock == n) {
             {
-                QMutexLocker lock(&mutex);
+                std::lock_guard<std::mutex> lock(mutex);
                 blockDone[size_t(slot)] = 0;
                 ++recordedBlocks;
                 recordedInBlock = 0;
             }
-            moved.wakeAll();
+            moved.notify_all();
         }
         if (slice.elapsed() >= sliceMs)
             more = false;
@@ -205,21 +235,31 @@ void RunEngine::drain()
     if (recorded > recordedBefore && job->sliceDone) {
         job->sliceDone();
         if (serial != pass) {
-            draining = false;
+            leaveDrain(false);
             retired.clear();
             return;
         }
     }
-    draining = false;
     if (recordedBlocks >= blocks) {
+        leaveDrain(false);
         const std::function<void()> finished = job->finished;
         close();
         if (finished)
             finished();
         return;
     }
-    if (!more)
-        postDrain(); // the slice is used up: the rest after the event loop ran
+    leaveDrain(!more); // a used-up slice leaves the rest for after the event loop ran
+}
+
+void RunEngine::leaveDrain(bool moreLater)
+{
+    draining = false;
+    const bool turnedAway = drainTurnedAway;
+    drainTurnedAway = false;
+    if (turnedAway)
+        drainPosted = false; // the drain it stood for was taken by the nested call
+    if (job && (moreLater || turnedAway))
+        postDrain();
 }
 
 void RunEngine::close()
@@ -227,10 +267,11 @@ void RunEngine::close()
     if (!job)
         return;
     {
-        QMutexLocker lock(&mutex);
+        std::unique_lock<std::mutex> lock(mutex);
         cancelled = true;
+        moved.notify_all();
+        retreat.wait(lock, [this] { return runners == 0; });
     }
-    moved.wakeAll();
     pool.waitForDone();
     ++serial;
     if (draining)

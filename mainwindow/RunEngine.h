@@ -51,20 +51,29 @@
 // record callback may call them (the recording stops there) and may start a new pass.
 //
 // Threads: the number of pool threads is idealThreadCount(), or SORBENTINE_RUN_THREADS when
-// that is set to a positive number, or what setThreadCount() last set (1 forces a walk on one
-// pool thread, for tests and benchmarks; the records are the same for any count).
+// that is set to a positive number (at most maxThreadsPerCore × idealThreadCount(): more
+// threads than that only wait for each other), or what setThreadCount() last set (1 forces a
+// walk on one pool thread, for tests and benchmarks; the records are the same for any count).
+//
+// Shutting down: shutDown() cancels the pass under way, and every later start() drops its
+// pass (nothing of it runs, no callback is called), so that nothing reads the data the owner
+// deletes next, whatever its event queue still delivers.
+//
+// The engine's state shared with the pool threads is guarded by a std::mutex and its
+// condition variables, which a thread checker sees: every pool thread takes the mutex before it
+// reads the pass, and a pass ends only after each of its threads has said so under the mutex.
 
 #include "analysis/AnalyzeCond.h"
 
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QObject>
 #include <QStringList>
 #include <QThreadPool>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <vector>
 
@@ -116,6 +125,8 @@ public:
     void cancel();
     void stop();
     bool isActive() const { return job != nullptr; }
+    // cancel(), and no pass starts any more (see above).
+    void shutDown();
 
     // Pool threads of the next pass; n < 1 returns to the default.
     void setThreadCount(int n);
@@ -131,6 +142,8 @@ public:
 
     // Longest time one recording slice may take before the event loop runs again, ms.
     static constexpr int sliceMs = 20;
+    // The bound of SORBENTINE_RUN_THREADS, per thread the machine runs at once.
+    static constexpr int maxThreadsPerCore = 4;
 
 private:
     // The part of a pass that does not depend on its record type.
@@ -154,6 +167,9 @@ private:
     void work();                // one pool thread
     Q_INVOKABLE void drain();   // main thread
     void postDrain();
+    // The end of a drain that recorded (draining was set): posts the next drain when records
+    // are left for later or a nested drain was turned away meanwhile.
+    void leaveDrain(bool moreLater);
     // Ends the pass under way: the pool threads are told and waited for, the job goes (later,
     // when its record callback is running).
     void close();
@@ -167,10 +183,14 @@ private:
     int window = 1; // blocks a pool thread may run ahead of the recording
 
     // Shared with the pool threads, under `mutex`.
-    QMutex mutex;
-    QWaitCondition moved; // a block was recorded, or the pass is cancelled
+    std::mutex mutex;
+    std::condition_variable moved;   // a block was recorded, the gate moved, or the pass is cancelled
+    std::condition_variable retreat; // a pool thread left the pass
     std::atomic<bool> cancelled{false};
+    // A drain is posted and has not begun; set by whoever posts it, cleared by the drain that
+    // records (never by a nested one, which the drain under way stands for).
     std::atomic<bool> drainPosted{false};
+    int runners = 0;              // pool threads in the pass
     qint64 nextBlock = 0;         // the next block a pool thread takes
     qint64 gate = -1;             // see setBlockGate
     std::vector<char> blockDone;  // per slot: the block in it is computed
@@ -182,6 +202,8 @@ private:
     quint64 serial = 0; // counts the passes started and ended: a record callback that ended
                         // or replaced its pass is told by it
     bool draining = false;
+    bool drainTurnedAway = false; // a drain arrived while one was recording
+    bool shutdown = false;
     std::vector<std::unique_ptr<Job>> retired; // passes ended inside their own record callback
 };
 

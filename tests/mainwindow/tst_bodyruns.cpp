@@ -23,6 +23,7 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -1194,6 +1195,11 @@ void TestBodyRuns::interruptedParallelRun_data()
         QTest::addRow("%s: clear I1", k) << QStringLiteral("clear") << lcf << false;
         QTest::addRow("%s: new dark image", k) << QStringLiteral("dark") << lcf << false;
         QTest::addRow("%s: new shift map", k) << QStringLiteral("shiftmap") << lcf << false;
+        // The batch words that change what the bins read, carried out at once during a run.
+        QTest::addRow("%s: calib_load_map", k) << QStringLiteral("calib_load_map %map") << lcf << false;
+        QTest::addRow("%s: calib_clear_map", k) << QStringLiteral("calib_clear_map") << lcf << false;
+        QTest::addRow("%s: clear_I1_files", k) << QStringLiteral("clear_I1_files") << lcf << false;
+        QTest::addRow("%s: clear_I0_files", k) << QStringLiteral("clear_I0_files") << lcf << false;
     }
     QTest::addRow("elements: rows rebuilt") << QStringLiteral("rows") << false << false;
 }
@@ -1215,6 +1221,19 @@ void TestBodyRuns::interruptedParallelRun()
     const QString darkFile = dir.filePath(QStringLiteral("dark.tif"));
     QVERIFY(writeImage(darkFile, lcf ? lcfW : elW, lcf ? lcfH : elH, [](int, int) { return 3; }));
     const QString mapFile = dir.filePath(QStringLiteral("none.emp"));
+    // An energy-shift map of the stack's size for the run to read, saved for the batch to load
+    // in its place.
+    {
+        const int W = lcf ? lcfW : elW, H = lcf ? lcfH : elH;
+        b->calibCond.init(W, H, 0, 0, QRectF(0, 0, W, H), -1, -1);
+        b->energyShiftMap.resetToRegion(b->calibCond);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                b->energyShiftMap.setData(x, y, 0, 0, 0.25 * x);
+        b->saveEMap(mapFile);
+        QVERIFY(QFileInfo(mapFile).size() > 0);
+    }
+    const bool batchWord = what.contains(QLatin1Char('_'));
 
     QSignalSpy answered(b, &Body::finishBatchExec);
     LoadWatch loads(b->i1Loader);
@@ -1240,6 +1259,8 @@ void TestBodyRuns::interruptedParallelRun()
         b->clearShiftMap();
     else if (what == QLatin1String("rows"))
         b->analyzer->setTargetElements(QStringLiteral("Fe"));
+    else if (batchWord)
+        b->execCmdSlot(cmdLine(QString(what).replace(QLatin1String("%map"), mapFile)), false);
     if (what != QLatin1String("mode")) {
         QVERIFY(!b->running);
         QVERIFY(!b->runEngine.isActive());
@@ -1247,13 +1268,13 @@ void TestBodyRuns::interruptedParallelRun()
     b->runEngine.setBlockGate(-1);
     QVERIFY(QTest::qWaitFor([b] { return !b->running && !b->runEngine.isActive(); }, 5000));
     QTest::qWait(50);
-    const int runAnswers = answered.count() - (what == QLatin1String("stop") ? 1 : 0);
+    const int runAnswers = answered.count() - (what == QLatin1String("stop") || batchWord ? 1 : 0);
     QCOMPARE(runAnswers, answers ? 1 : 0);
     QVERIFY(!b->analyzer->contAccess);
     if (what == QLatin1String("load"))
         QVERIFY(loads.waitFor(1));
     // A new run starts and ends normally.
-    if (what == QLatin1String("clear"))
+    if (what == QLatin1String("clear") || what == QLatin1String("clear_I1_files"))
         return;
     if (what == QLatin1String("mode"))
         b->analyzer->selectAnalysisMode(lcf ? 0 : 2);

@@ -1,6 +1,7 @@
 // The run engine: bins in the order of AnalyzeCond::next, records in region order whatever the
 // thread count, each pool thread with its own kernel, cancel and stop, passes ended or started
-// from a record callback.
+// from a record callback or meeting an event loop run inside one, no pass after shutDown, and
+// the bounded thread count from the environment.
 #include "analysis/AnalyzeCond.h"
 #include "mainwindow/RunEngine.h"
 #include "app/Log.h"
@@ -77,6 +78,10 @@ private slots:
     void recordMayEndOrRestart();
     void startStopsThePassUnderWay();
     void gateHoldsThePass();
+    void nestedEventLoopInRecord();
+    void noPassAfterShutDown();
+    void threadCountFromEnvironment_data();
+    void threadCountFromEnvironment();
 };
 
 void TestRunEngine::regionMatchesTheWalk_data()
@@ -356,7 +361,6 @@ void TestRunEngine::startStopsThePassUnderWay()
     QVERIFY(done);
 }
 
-QTEST_MAIN(TestRunEngine)
 // A gated pass records the blocks below the gate and no more, however long the event loop runs;
 // lifted, the pass ends whole; a held pass stops at once.
 void TestRunEngine::gateHoldsThePass()
@@ -399,4 +403,139 @@ void TestRunEngine::gateHoldsThePass()
     QVERIFY(!engine.isActive());
 }
 
+// A record callback that runs an event loop of its own: the drain that arrives meanwhile
+// records nothing (the recording stays in order, once per bin), and the drain under way, which
+// then runs out of computed blocks, still leaves the engine posting: the blocks computed later
+// are recorded and the pass ends whole.
+void TestRunEngine::nestedEventLoopInRecord()
+{
+    RunEngine engine;
+    engine.setThreadCount(4);
+    const AnalyzeCond ac = regionOf(40, 40, 0, 0, QRectF(0, 0, 40, 40)); // 1600 bins, blocks of 25
+    std::vector<qint64> order;
+    int finished = 0;
+    bool nested = false, reentered = false;
+    RunEngine::Pass<Rec> pass;
+    pass.region = ac;
+    pass.makeKernel = []() -> RunEngine::Pass<Rec>::Kernel { return [](const RunBin &b, Rec &r) { r.cx = b.cx; }; };
+    pass.record = [&](const RunBin &b, Rec &) {
+        if (nested)
+            reentered = true;
+        order.push_back(b.index);
+        if (b.index != 24)
+            return;
+        // The last bin of block 0: block 1 is let through, computed and posted while this
+        // callback runs its loop (well within one slice); block 2 stays held.
+        engine.setBlockGate(2);
+        nested = true;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 8)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        nested = false;
+    };
+    pass.finished = [&] { ++finished; };
+    engine.setBlockGate(1);
+    engine.start(std::move(pass));
+    QTRY_COMPARE(order.size(), size_t(50));
+    QTest::qWait(30);
+    QCOMPARE(order.size(), size_t(50));
+    engine.setBlockGate(-1);
+    QVERIFY(waitIdle(engine, 5000));
+    QCOMPARE(finished, 1);
+    QVERIFY(!reentered);
+    QCOMPARE(order.size(), size_t(1600));
+    for (size_t i = 0; i < order.size(); ++i)
+        QCOMPARE(order[i], qint64(i));
+
+    // The engine goes on posting for the next pass.
+    int second = 0;
+    RunEngine::Pass<Rec> next;
+    next.region = ac;
+    next.makeKernel = []() -> RunEngine::Pass<Rec>::Kernel { return [](const RunBin &, Rec &) {}; };
+    next.record = [&](const RunBin &, Rec &) { ++second; };
+    engine.start(std::move(next));
+    QVERIFY(waitIdle(engine, 5000));
+    QCOMPARE(second, 1600);
+}
+
+// Once shut down, the pass under way ends without a callback, and a pass started afterwards
+// (as an event delivered during the owner's destruction would) never runs: no kernel, no
+// record, no callback.
+void TestRunEngine::noPassAfterShutDown()
+{
+    RunEngine engine;
+    engine.setThreadCount(2);
+    std::atomic<int> kernels{0};
+    int callbacks = 0;
+    auto passOf = [&] {
+        RunEngine::Pass<Rec> pass;
+        pass.region = regionOf(20, 20, 0, 0, QRectF(0, 0, 20, 20));
+        pass.makeKernel = [&]() -> RunEngine::Pass<Rec>::Kernel {
+            ++kernels;
+            return [](const RunBin &, Rec &) {};
+        };
+        pass.record = [&](const RunBin &, Rec &) { ++callbacks; };
+        pass.finished = [&] { ++callbacks; };
+        pass.stopped = [&] { ++callbacks; };
+        return pass;
+    };
+    engine.setBlockGate(0);
+    engine.start(passOf());
+    QVERIFY(engine.isActive());
+    engine.shutDown();
+    QVERIFY(!engine.isActive());
+    QCOMPARE(callbacks, 0);
+    engine.setBlockGate(-1);
+    const int kernelsBefore = kernels.load();
+    engine.start(passOf());
+    QVERIFY(!engine.isActive());
+    QTest::qWait(50);
+    QCOMPARE(kernels.load(), kernelsBefore);
+    QCOMPARE(callbacks, 0);
+    engine.stop(); // nothing under way
+    QCOMPARE(callbacks, 0);
+}
+
+void TestRunEngine::threadCountFromEnvironment_data()
+{
+    const int cores = std::max(1, QThread::idealThreadCount());
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("unset") << QByteArray() << cores;
+    QTest::newRow("one") << QByteArray("1") << 1;
+    QTest::newRow("four per core") << QByteArray::number(4 * cores) << 4 * cores;
+    QTest::newRow("one above the bound") << QByteArray::number(4 * cores + 1) << 4 * cores;
+    QTest::newRow("thousand") << QByteArray("1000") << std::min(1000, 4 * cores);
+    QTest::newRow("beyond int") << QByteArray("99999999999") << cores;
+    QTest::newRow("zero") << QByteArray("0") << cores;
+    QTest::newRow("negative") << QByteArray("-3") << cores;
+    QTest::newRow("no number") << QByteArray("many") << cores;
+}
+
+// SORBENTINE_RUN_THREADS within 1 … 4 × the cores; anything else gives the default. A count
+// set by the program is taken as it is.
+void TestRunEngine::threadCountFromEnvironment()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, expected);
+    const QByteArray old = qgetenv("SORBENTINE_RUN_THREADS");
+    const bool had = qEnvironmentVariableIsSet("SORBENTINE_RUN_THREADS");
+    if (value.isNull())
+        qunsetenv("SORBENTINE_RUN_THREADS");
+    else
+        qputenv("SORBENTINE_RUN_THREADS", value);
+    RunEngine engine;
+    const int fromEnvironment = engine.threadCount();
+    engine.setThreadCount(3);
+    const int set = engine.threadCount();
+    if (had)
+        qputenv("SORBENTINE_RUN_THREADS", old);
+    else
+        qunsetenv("SORBENTINE_RUN_THREADS");
+    QCOMPARE(fromEnvironment, expected);
+    QCOMPARE(set, 3);
+}
+
+QTEST_MAIN(TestRunEngine)
 #include "tst_runengine.moc"
