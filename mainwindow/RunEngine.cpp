@@ -110,9 +110,18 @@ void RunEngine::launch(std::unique_ptr<Job> newJob, const AnalyzeCond &ac)
         recorded = 0;
         runners = threadsOfPass;
     }
+    // The pool hands a runner to a thread through locks of its own; the engine reaches the
+    // thread through an atomic, so that everything written above is seen there (and a thread
+    // checker, which does not see the pool's locks, sees it too).
+    struct Runner : QRunnable
+    {
+        explicit Runner(RunEngine *e) { engine.store(e, std::memory_order_release); }
+        void run() override { engine.load(std::memory_order_acquire)->work(); }
+        std::atomic<RunEngine *> engine{nullptr};
+    };
     pool.setMaxThreadCount(std::max(1, threadsOfPass));
     for (int t = 0; t < threadsOfPass; ++t)
-        pool.start([this] { work(); });
+        pool.start(new Runner(this));
 }
 
 void RunEngine::work()
