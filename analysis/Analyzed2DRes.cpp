@@ -396,7 +396,7 @@ bool Analyzed2DRes::saveAsText(const QFileInfo &fi, bool comma, bool xyz)
 {
     SafeWrite f(fi.filePath());
     if (!f.open(QIODevice::Text)) {
-        logFailure().noquote() << "Can't open" << fi.filePath();
+        reportOpenFailure(fi.filePath(), f.errorString());
         return false;
     }
     // A map without data leaves an empty file.

@@ -2,11 +2,59 @@
 
 #include "app/Log.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDebug>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+
+#include <cerrno>
+#include <csignal>
+#include <pthread.h>
+#include <cstring>
+#include <locale.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QString systemReason(int error)
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    if (!c)
+        return QString::fromLocal8Bit(std::strerror(error));
+    return QString::fromLocal8Bit(strerror_l(error, c));
+}
+
+BrokenPipeGuard::BrokenPipeGuard()
+{
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    wasPending = sigismember(&pending, SIGPIPE) == 1;
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &block, &saved);
+}
+
+BrokenPipeGuard::~BrokenPipeGuard()
+{
+    if (!wasPending) {
+        sigset_t pending;
+        sigemptyset(&pending);
+        sigpending(&pending);
+        if (sigismember(&pending, SIGPIPE) == 1) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            const timespec now = {0, 0};
+            while (sigtimedwait(&pipe, nullptr, &now) == -1 && errno == EINTR) {
+            }
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
 
 SafeWrite::SafeWrite(const QString &path)
     : path(path)
@@ -20,18 +68,62 @@ SafeWrite::~SafeWrite()
         direct.close();
 }
 
+bool SafeWrite::openDirect(QIODevice::OpenMode mode, bool pipe)
+{
+    // Without O_NONBLOCK opening a pipe waits for a reader, for ever when none comes.
+    const int fd = ::open(nativeFileName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        failure = pipe && errno == ENXIO ? QStringLiteral("no reader") : systemReason(errno);
+        return false;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        failure = systemReason(errno);
+        ::close(fd);
+        return false;
+    }
+    // A reader that goes away while the pipe is written fails the write, not the program.
+    direct.guardBrokenPipes(pipe);
+    if (!direct.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered | mode, QFileDevice::AutoCloseHandle)) {
+        failure = direct.errorString();
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 bool SafeWrite::open(QIODevice::OpenMode mode)
 {
-    const QFileInfo existing(path);
+    struct stat old = {};
+    const bool exists = ::stat(nativeFileName(path).constData(), &old) == 0;
     // A device or a pipe: replacing it by a regular file would be wrong, and it keeps no
     // contents to protect.
-    isDirect = existing.exists() && !existing.isFile() && !existing.isDir();
-    if (isDirect) {
-        direct.setFileName(path);
-        return direct.open(QIODevice::WriteOnly | QIODevice::Truncate | mode);
-    }
+    isDirect = exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode);
+    if (isDirect)
+        return openDirect(mode, S_ISFIFO(old.st_mode));
     saveFile.setFileName(path);
-    return saveFile.open(QIODevice::WriteOnly | mode);
+    errno = 0;
+    if (!saveFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered | mode)) {
+        const int error = errno;
+        failure = error != 0 ? systemReason(error) : saveFile.errorString();
+        return false;
+    }
+    if (!exists || !S_ISREG(old.st_mode))
+        return true;
+    // The owner first: a change of owner may clear mode bits. Only root may give a file away;
+    // anyone else keeps the file as their own.
+    const int fd = saveFile.handle();
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) {
+        failure = systemReason(errno);
+        cancel();
+        return false;
+    }
+    if (fchmod(fd, old.st_mode & (S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO)) != 0) {
+        failure = systemReason(errno);
+        cancel();
+        return false;
+    }
+    return true;
 }
 
 QFileDevice &SafeWrite::device()
@@ -45,6 +137,9 @@ QString SafeWrite::errorString() const
 {
     if (!failure.isEmpty())
         return failure;
+    const QString written = isDirect ? direct.writeFailure() : saveFile.writeFailure();
+    if (!written.isEmpty())
+        return written;
     return isDirect ? direct.errorString() : saveFile.errorString();
 }
 
@@ -53,9 +148,7 @@ bool SafeWrite::commit()
     if (isDirect) {
         if (!direct.isOpen())
             return false;
-        bool ok = direct.flush() && direct.error() == QFileDevice::NoError;
-        if (!ok)
-            failure = direct.errorString();
+        bool ok = direct.error() == QFileDevice::NoError && direct.writeFailure().isEmpty();
         direct.close();
         if (ok && direct.error() != QFileDevice::NoError) {
             failure = direct.errorString();
@@ -65,12 +158,8 @@ bool SafeWrite::commit()
     }
     if (!saveFile.isOpen())
         return false;
-    // QSaveFile::commit does not look at the outcome of its own final flush: a buffered tail
-    // that does not fit would be committed short. Flushed here, it is checked.
-    if (!saveFile.flush()) {
-        failure = saveFile.errorString();
-        saveFile.cancelWriting();
-        saveFile.commit();
+    if (!saveFile.writeFailure().isEmpty()) {
+        cancel();
         return false;
     }
     if (saveFile.commit())
@@ -93,10 +182,16 @@ void SafeWrite::cancel()
 
 void reportWriteFailure(const QString &file, const QString &reason)
 {
+    const QString whole = QFileInfo(file).absoluteFilePath();
     if (reason.isEmpty())
-        logFailure().noquote() << "Can't write" << file;
+        logFailure().noquote() << "Can't write" << whole;
     else
-        logFailure().noquote() << QStringLiteral("Can't write %1: %2").arg(file, reason);
+        logFailure().noquote() << QStringLiteral("Can't write %1: %2").arg(whole, reason);
+}
+
+void reportOpenFailure(const QString &file, const QString &reason)
+{
+    logFailure().noquote() << QStringLiteral("Can't open %1: %2").arg(QFileInfo(file).absoluteFilePath(), reason);
 }
 
 bool writeFileSafely(const QString &file, QIODevice::OpenMode mode,
@@ -110,7 +205,7 @@ bool writeFileSafely(const QString &file, QIODevice::OpenMode mode,
     QString reason;
     if (!produce(out.device(), &reason)) {
         if (reason.isEmpty())
-            reason = out.device().errorString();
+            reason = out.errorString();
         out.cancel();
         reportWriteFailure(file, reason);
         return false;
@@ -122,18 +217,43 @@ bool writeFileSafely(const QString &file, QIODevice::OpenMode mode,
     return true;
 }
 
+bool writeBytesSafely(const QString &file, const QByteArray &bytes, QString *reason)
+{
+    SafeWrite out(file);
+    if (!out.open()) {
+        *reason = out.errorString();
+        return false;
+    }
+    if (out.device().write(bytes) != bytes.size()) {
+        *reason = out.errorString();
+        out.cancel();
+        return false;
+    }
+    if (!out.commit()) {
+        *reason = out.errorString();
+        return false;
+    }
+    return true;
+}
+
 bool saveImageSafely(const QImage &image, const QString &file)
 {
     // QImage::save(file) takes the format from the lower-case suffix; a device has no name to
     // take it from, so it is named here.
     const QByteArray format = QFileInfo(file).suffix().toLower().toLatin1();
-    return writeFileSafely(file, QIODevice::NotOpen, [&](QIODevice &device, QString *reason) {
-        QImageWriter writer(&device, format);
-        if (writer.write(image))
-            return true;
-        // An unknown error is the device's own, which the caller then names.
-        if (writer.error() != QImageWriter::UnknownError)
-            *reason = writer.errorString();
-        return false;
-    });
+    QByteArray encoded;
+    {
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        if (!writer.write(image)) {
+            reportWriteFailure(file, writer.errorString());
+            return false;
+        }
+    }
+    QString reason;
+    if (writeBytesSafely(file, encoded, &reason))
+        return true;
+    reportWriteFailure(file, reason);
+    return false;
 }

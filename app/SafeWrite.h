@@ -1,6 +1,7 @@
 #ifndef SORBENTINE_SAFEWRITE_H
 #define SORBENTINE_SAFEWRITE_H
 
+#include <QByteArray>
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
@@ -9,33 +10,80 @@
 
 class QImage;
 
+#include <cerrno>
+#include <csignal>
+
+// The system's text for an error number, in English whatever the user's locale, as every line
+// of the program's log.
+QString systemReason(int error);
+
+// While alive, a write to a pipe whose reader has gone fails with EPIPE on this thread instead
+// of raising SIGPIPE, whose default ends the program; a SIGPIPE raised meanwhile is dropped.
+class BrokenPipeGuard
+{
+public:
+    BrokenPipeGuard();
+    ~BrokenPipeGuard();
+    BrokenPipeGuard(const BrokenPipeGuard &) = delete;
+    BrokenPipeGuard &operator=(const BrokenPipeGuard &) = delete;
+
+private:
+    sigset_t saved;
+    bool wasPending = false;
+};
+
 // A file device that writes the rest again when the system takes only part of a write: QFile and
 // QSaveFile take such a short write (the last bytes before a full disk or a size limit) for
-// done, silently; the second attempt brings out the error, which then fails the commit.
+// done, silently; the second attempt brings out the error, which then fails the commit. The
+// system's reason of the first failed write is kept: the device's own error string may be lost
+// by the time the file is closed.
 template <class File>
 class WholeWrites : public File
 {
+public:
+    QString writeFailure() const { return failure; }
+    void guardBrokenPipes(bool on) { pipe = on; }
+
 protected:
     qint64 writeData(const char *data, qint64 len) override
     {
+        if (!pipe)
+            return writeWhole(data, len);
+        const BrokenPipeGuard guard;
+        return writeWhole(data, len);
+    }
+
+private:
+    qint64 writeWhole(const char *data, qint64 len)
+    {
         qint64 done = 0;
         while (done < len) {
+            errno = 0;
             const qint64 n = File::writeData(data + done, len - done);
-            if (n <= 0)
-                return done > 0 ? done : n;
+            if (n <= 0) {
+                const int error = errno;
+                if (failure.isEmpty())
+                    failure = error != 0 ? systemReason(error) : File::errorString();
+                return -1;
+            }
             done += n;
         }
         return done;
     }
+
+    QString failure;
+    bool pipe = false;
 };
 
 // Every file the program writes is written whole or not at all: the contents go to a temporary
 // file in the same folder, which takes the place of the old file only once everything was
 // written. A write that fails (a full disk, a file size limit, a vanished folder) leaves the old
-// file as it was and is reported naming the file.
+// file as it was and is reported naming the file. The new file keeps the old one's mode (less
+// the set-user-ID and set-group-ID bits) and, where the system allows it, its owner and group.
 //
 // An existing file that is not a regular file (a device such as /dev/null, a named pipe) has
-// nothing to keep and cannot be replaced: it is written directly, every write still checked.
+// nothing to keep and cannot be replaced: it is written directly, every write still checked. A
+// named pipe is opened without waiting for a reader: with none, the open fails at once.
 class SafeWrite
 {
 public:
@@ -45,10 +93,12 @@ public:
     SafeWrite &operator=(const SafeWrite &) = delete;
 
     // Opens for writing, with mode's further flags (QIODevice::Text); false, and nothing
-    // reported, when the file cannot be created.
+    // reported, when the file cannot be created. Writes go straight to the system: callers
+    // gather their text (QTextStream does) or write whole blocks.
     bool open(QIODevice::OpenMode mode = QIODevice::NotOpen);
     // The open file (its handle() serves writers that need a file descriptor).
     QFileDevice &device();
+    // The system's reason of the failure.
     QString errorString() const;
     // Puts the written file in place; false when a write or the replacement failed, and the
     // old file is then untouched. Reports nothing: errorString() tells why.
@@ -57,6 +107,8 @@ public:
     void cancel();
 
 private:
+    bool openDirect(QIODevice::OpenMode mode, bool pipe);
+
     QString path;
     WholeWrites<QSaveFile> saveFile;
     WholeWrites<QFile> direct;
@@ -65,8 +117,10 @@ private:
 };
 
 // The one report of a file that could not be written: "Can't write <file>", then ": " and the
-// reason when one is known, on the debug output.
+// reason when one is known, on the debug output; the file with its whole path.
 void reportWriteFailure(const QString &file, const QString &reason = QString());
+// The same for a file that could not be opened for writing: "Can't open <file>: <reason>".
+void reportOpenFailure(const QString &file, const QString &reason);
 
 // Opens file (with mode's further flags), hands the device to produce, and commits. produce
 // returns false to give up (with a reason in *reason, when it has one). Every failure, the
@@ -74,7 +128,13 @@ void reportWriteFailure(const QString &file, const QString &reason = QString());
 bool writeFileSafely(const QString &file, QIODevice::OpenMode mode,
                      const std::function<bool(QIODevice &device, QString *reason)> &produce);
 
-// QImage::save through writeFileSafely: the format named by the suffix, default quality.
+// Writes bytes as the file's whole contents, whole or not at all; reports nothing: false, with
+// the reason in *reason, when the file was not written.
+bool writeBytesSafely(const QString &file, const QByteArray &bytes, QString *reason);
+
+// QImage::save through writeFileSafely: the format named by the suffix, default quality. The
+// picture is encoded in memory first, so that no image writer's own view of a failed write
+// can let a short file through.
 bool saveImageSafely(const QImage &image, const QString &file);
 
 #endif

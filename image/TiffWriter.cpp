@@ -5,7 +5,10 @@
 
 #include <tiffio.h>
 
-#include <unistd.h>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 TiffWriter::TiffWriter() = default;
@@ -38,33 +41,112 @@ bool writeImage(TIFF *tif, unsigned w, int h, const short *data)
             return false;
         at += size;
     }
-    // The directory is written on flush; a full disk shows up here, not in TIFFClose.
     return TIFFFlush(tif) == 1;
+}
+// The file as libtiff writes it, held in memory: libtiff's writes, seeks and size on a byte
+// array that grows as needed.
+struct MemoryFile
+{
+    QByteArray bytes;
+    qint64 at = 0;
+    QString error; // libtiff's first error message
+};
+
+tmsize_t memRead(thandle_t, void *, tmsize_t)
+{
+    return 0;
+}
+
+tmsize_t memWrite(thandle_t h, void *buf, tmsize_t size)
+{
+    auto *m = static_cast<MemoryFile *>(h);
+    if (size < 0 || m->at > std::numeric_limits<int>::max() - qint64(size))
+        return -1;
+    const qint64 end = m->at + size;
+    if (end > m->bytes.size())
+        m->bytes.resize(int(end));
+    std::memcpy(m->bytes.data() + m->at, buf, size_t(size));
+    m->at = end;
+    return size;
+}
+
+toff_t memSeek(thandle_t h, toff_t off, int whence)
+{
+    auto *m = static_cast<MemoryFile *>(h);
+    const qint64 base = whence == SEEK_CUR ? m->at : whence == SEEK_END ? m->bytes.size() : 0;
+    const qint64 to = base + qint64(off);
+    if (to < 0 || to > std::numeric_limits<int>::max())
+        return toff_t(-1);
+    // A seek beyond the end leaves a gap of zeros, as in a file.
+    if (to > m->bytes.size()) {
+        const int old = m->bytes.size();
+        m->bytes.resize(int(to));
+        std::memset(m->bytes.data() + old, 0, size_t(to - old));
+    }
+    m->at = to;
+    return toff_t(to);
+}
+
+int memClose(thandle_t)
+{
+    return 0;
+}
+
+toff_t memSize(thandle_t h)
+{
+    return toff_t(static_cast<MemoryFile *>(h)->bytes.size());
+}
+
+int memMap(thandle_t, void **, toff_t *)
+{
+    return 0;
+}
+
+void memUnmap(thandle_t, void *, toff_t)
+{
+}
+
+// Keeps libtiff's first error message for the failure line; the global handler still gets it.
+int keepError(TIFF *, void *user, const char *module, const char *fmt, va_list ap)
+{
+    auto *m = static_cast<MemoryFile *>(user);
+    if (m->error.isEmpty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        m->error = module && *module ? QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(module), QString::fromLocal8Bit(text))
+                                     : QString::fromLocal8Bit(text);
+    }
+    return 0;
 }
 } // namespace
 
+bool writeTiff16(const QString &file, unsigned w, int h, const short *data, QString *reason)
+{
+    // The whole file is made in memory and then written through a SafeWrite, which reports every
+    // short write: libtiff's own view of a failed write to a file is not to be trusted.
+    MemoryFile m;
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepError, &m);
+    TIFF *tif = TIFFClientOpenExt(nativeFileName(file).constData(), "wm", &m, memRead, memWrite, memSeek, memClose,
+                                  memSize, memMap, memUnmap, options);
+    TIFFOpenOptionsFree(options);
+    if (!tif) {
+        *reason = m.error.isEmpty() ? QStringLiteral("the TIFF library cannot start the file") : m.error;
+        return false;
+    }
+    const bool encoded = writeImage(tif, w, h, data);
+    TIFFClose(tif);
+    if (!encoded) {
+        *reason = m.error.isEmpty() ? QStringLiteral("the TIFF library refused the image") : m.error;
+        return false;
+    }
+    return writeBytesSafely(file, m.bytes, reason);
+}
+
 bool TiffWriter::write(QString file, unsigned w, int h, const short *data)
 {
-    // libtiff writes into the temporary file of a SafeWrite through a descriptor of its own,
-    // which TIFFClose closes; the old file is replaced only when the image is complete.
-    SafeWrite out(file);
-    if (!out.open())
-        return false;
-    const int fd = dup(out.device().handle());
-    if (fd < 0)
-        return false;
-    TIFF *tif = TIFFFdOpen(fd, nativeFileName(file).constData(), "w");
-    if (!tif) {
-        close(fd);
-        return false;
-    }
-    const bool written = writeImage(tif, w, h, data);
-    TIFFClose(tif);
-    if (!written) {
-        out.cancel();
-        return false;
-    }
-    return out.commit();
+    QString reason;
+    return writeTiff16(file, w, h, data, &reason);
 }
 
 bool TiffWriter::write(QString file, unsigned w, int h, const quint16 *data)

@@ -21,4 +21,12 @@ public:
     void writeDark(QString file, int w, int h);
 };
 
+// TiffWriter::write, with the reason of a failure (libtiff's message or the system's) in
+// *reason; reports nothing either.
+bool writeTiff16(const QString &file, unsigned w, int h, const short *data, QString *reason);
+inline bool writeTiff16(const QString &file, unsigned w, int h, const quint16 *data, QString *reason)
+{
+    return writeTiff16(file, w, h, reinterpret_cast<const short *>(data), reason);
+}
+
 #endif

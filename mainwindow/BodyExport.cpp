@@ -39,10 +39,10 @@ void saveColorBar(const QString &file)
 bool writeConstImage(const QString &file, int w, int h, quint16 value)
 {
     const std::vector<quint16> samples(size_t(w) * size_t(h), value);
-    TiffWriter writer;
-    if (writer.write(file, unsigned(w), h, samples.data()))
+    QString reason;
+    if (writeTiff16(file, unsigned(w), h, samples.data(), &reason))
         return true;
-    reportWriteFailure(file);
+    reportWriteFailure(file, reason);
     return false;
 }
 } // namespace
@@ -128,10 +128,10 @@ void Body::saveDataAsTiff(QString fname, int ext)
     const AnalyzeCond &c = map->cond;
     const int w = asAnalyzed ? (c.x1 - c.x0 - c.bx - 1) / c.dx + 1 : c.W;
     const int h = asAnalyzed ? (c.y1 - c.y0 - c.by - 1) / c.dy + 1 : c.H;
-    TiffWriter writer;
     // A grid of no blocks (a region narrower than half a block) has nothing to write.
-    if (w <= 0 || h <= 0 || !writer.write(file, unsigned(w), h, values))
-        reportWriteFailure(file);
+    QString reason = QStringLiteral("no blocks in the region");
+    if (w <= 0 || h <= 0 || !writeTiff16(file, unsigned(w), h, values, &reason))
+        reportWriteFailure(file, reason);
     delete[] values;
 }
 

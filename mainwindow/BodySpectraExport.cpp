@@ -95,7 +95,7 @@ bool Body::saveEachSpectrumWith(const QString &fname, const char *formatLine,
     stopPassBeforeDataChange();
     const auto file = std::make_shared<SpectraFile>(withDefaultSuffix(fname, QStringLiteral("dat")));
     if (!file->open()) {
-        logFailure().noquote() << "Can't open" << file->name;
+        reportOpenFailure(file->name, file->out.errorString());
         return false;
     }
     const int nx = (ac.x1 - ac.x0 - ac.bx - 1) / ac.dx + 1;

@@ -2,6 +2,7 @@
 // analysed region into the "Sum Up Img" map, and its picture "sumUpImg.png".
 #include "mainwindow/Body.h"
 #include "app/Log.h"
+#include "app/SafeWrite.h"
 
 #include "analysis/SumUpCtrl.h"
 
@@ -42,7 +43,7 @@ void Body::doSumUp()
         if (map.image)
             savePicture(*map.image, QStringLiteral("sumUpImg.png"));
         else
-            logFailure() << "Can't write sumUpImg.png: no picture of the map";
+            reportWriteFailure(QStringLiteral("sumUpImg.png"), QStringLiteral("no picture of the map"));
     };
     startHoldingPass(std::move(pass));
 }

@@ -243,7 +243,7 @@ private slots:
     {
         Analyzed2DRes map(QStringLiteral("m"));
         fillPixels(map, 1, 1, {1});
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Can't open .*nowhere/map.txt$"));
+        QTest::ignoreMessage(QtDebugMsg, "Can't open /nonexistent-dir/nowhere/map.txt: No such file or directory");
         map.saveAsText(QFileInfo(QStringLiteral("/nonexistent-dir/nowhere/map.txt")), true, true);
     }
 

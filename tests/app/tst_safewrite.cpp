@@ -1,9 +1,12 @@
 // Whole-or-nothing file writes: a write that fails part way (a file size limit standing in for a
 // full disk), a producer that gives up, a folder that does not exist and an unknown picture
 // format all leave the old file as it was, leave no temporary file behind and are reported
-// naming the file; devices are written in place, never replaced.
+// naming the file; devices are written in place, never replaced. Every writer fails whole at any
+// offset of its file; named pipes are opened without waiting for a reader; a replaced file keeps
+// its mode and owner.
 
 #include "app/SafeWrite.h"
+#include "image/TiffWriter.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -12,6 +15,13 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 const QByteArray good = "GOOD";
@@ -23,6 +33,83 @@ bool writeText(const QString &file, const QByteArray &text)
         out << text;
         return true;
     });
+}
+
+// Noise, so that a compressed picture stays large.
+QImage noise(int w, int h)
+{
+    QImage picture(w, h, QImage::Format_RGB32);
+    quint32 seed = 1;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.setPixel(x, y, seed >> 8);
+        }
+    }
+    return picture;
+}
+
+// One writer of the program's kinds: it writes its whole file, true when written.
+using Writer = std::function<bool(const QString &file)>;
+
+Writer writerOfKind(const QString &kind)
+{
+    if (kind == "text")
+        return [](const QString &file) { return writeText(file, QByteArray(40000, 'x')); };
+    if (kind == "png" || kind == "tif")
+        return [](const QString &file) { return saveImageSafely(noise(40, 30), file); };
+    if (kind == "tiff16") {
+        return [](const QString &file) {
+            std::vector<quint16> samples(50 * 40);
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] = quint16(i * 37);
+            QString reason;
+            if (writeTiff16(file, 50, 40, samples.data(), &reason))
+                return true;
+            reportWriteFailure(file, reason);
+            return false;
+        };
+    }
+    if (kind == "stream") { // as the shift map and the text map write: a text stream on a SafeWrite
+        return [](const QString &file) {
+            SafeWrite f(file);
+            if (!f.open(QIODevice::Text))
+                return false;
+            QTextStream out(&f.device());
+            for (int i = 0; i < 3000; ++i)
+                out << i * 0.5 << ' ' << i << "\n";
+            out.flush();
+            if (f.commit())
+                return true;
+            reportWriteFailure(file, f.errorString());
+            return false;
+        };
+    }
+    // "blocks": as the spectra export writes, large blocks and a commit
+    return [](const QString &file) {
+        SafeWrite f(file);
+        if (!f.open(QIODevice::Text))
+            return false;
+        const QByteArray block(9000, 'b');
+        for (int i = 0; i < 4; ++i) {
+            if (f.device().write(block) != block.size()) {
+                reportWriteFailure(file, f.errorString());
+                return false;
+            }
+        }
+        if (f.commit())
+            return true;
+        reportWriteFailure(file, f.errorString());
+        return false;
+    };
+}
+
+mode_t modeOf(const QString &file)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
 }
 } // namespace
 
@@ -133,6 +220,161 @@ private slots:
             QCOMPARE(readTestFile(file), good);
             QCOMPARE(entries(), QStringList{QFileInfo(file).fileName()});
         }
+    }
+
+    void everyWriterFailsWholeAtAnyOffset_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text") << "text";
+        QTest::newRow("PNG picture") << "png";
+        QTest::newRow("TIFF picture (colour bar, view)") << "tif";
+        QTest::newRow("16-bit TIFF (map, flat, dark)") << "tiff16";
+        QTest::newRow("text stream (shift map, text map)") << "stream";
+        QTest::newRow("blocks (spectra)") << "blocks";
+    }
+
+    // The limit on the file size stands in for the disk filling up at that many bytes.
+    void everyWriterFailsWholeAtAnyOffset()
+    {
+        QFETCH(QString, kind);
+        const Writer write = writerOfKind(kind);
+        const QString probe = QDir(folder).filePath(QStringLiteral("probe.") + kind);
+        QVERIFY(write(probe));
+        const qint64 size = QFileInfo(probe).size();
+        QVERIFY(size > 1000);
+        QVERIFY(QFile::remove(probe));
+
+        const QString file = QDir(folder).filePath(QStringLiteral("out.") + kind);
+        QVERIFY(writeTestFile(file, good));
+        QVector<qint64> limits{0, 1, 8, size - 1};
+        for (int k = 1; k < 12; ++k)
+            limits << size * k / 12;
+        for (const qint64 limit : limits) {
+            CapturedMessages messages;
+            bool written;
+            {
+                FileSizeLimit sizeLimit(limit);
+                written = write(file);
+            }
+            QVERIFY2(!written, qPrintable(QString::number(limit)));
+            QCOMPARE(messages.startingWith(QStringLiteral("Can't write %1: File too large").arg(file)).size(), 1);
+            QCOMPARE(readTestFile(file), good);
+            QCOMPARE(entries(), QStringList{QFileInfo(file).fileName()});
+        }
+        // Room for exactly the file.
+        {
+            FileSizeLimit sizeLimit(size);
+            QVERIFY(write(file));
+        }
+        QCOMPARE(QFileInfo(file).size(), size);
+    }
+
+    // Relative names are reported with their whole path; a 16-bit TIFF that libtiff refuses is
+    // reported with libtiff's own message.
+    void failuresNameWholePathAndReason()
+    {
+        const QString here = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder));
+        CapturedMessages messages;
+        const bool written = writeText(QStringLiteral("no/a.dat"), "x");
+        QVERIFY(QDir::setCurrent(here));
+        QVERIFY(!written);
+        QCOMPARE(messages.lines().filter(QStringLiteral("Can't write")),
+                 QStringList{QStringLiteral("Can't write %1/no/a.dat: No such file or directory").arg(folder)});
+
+        QString reason;
+        const quint16 one = 1;
+        QVERIFY(!writeTiff16(QDir(folder).filePath(QStringLiteral("w0.tif")), 0, 1, &one, &reason));
+        QVERIFY2(reason.contains(QLatin1String("RowsPerStrip")), qPrintable(reason));
+        QVERIFY(entries().isEmpty());
+    }
+
+    void pipeWithoutReaderFailsAtOnce()
+    {
+        const QString fifo = QDir(folder).filePath(QStringLiteral("pipe"));
+        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        CapturedMessages messages;
+        auto writing = std::async(std::launch::async, [&] { return writeText(fifo, "text"); });
+        if (writing.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+            // Release the writer that waits for a reader, so that the test ends.
+            const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+            writing.wait();
+            ::close(reader);
+            QFAIL("opening a pipe without a reader waited");
+        }
+        QVERIFY(!writing.get());
+        QCOMPARE(messages.startingWith(QStringLiteral("Can't write ")),
+                 QStringList{QStringLiteral("Can't write %1: no reader").arg(fifo)});
+        QVERIFY(!QFileInfo(fifo).isFile());
+    }
+
+    void pipeWithReader()
+    {
+        const QString fifo = QDir(folder).filePath(QStringLiteral("pipe"));
+        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        QVERIFY(writeText(fifo, "through the pipe"));
+        char got[64] = {};
+        const ssize_t n = ::read(reader, got, sizeof got);
+        QCOMPARE(QByteArray(got, int(qMax<ssize_t>(n, 0))), QByteArray("through the pipe"));
+
+        // The reader goes away before the writer is done: the write fails, the program goes on.
+        SafeWrite out(fifo);
+        QVERIFY(out.open());
+        ::close(reader);
+        QVERIFY(out.device().write(QByteArray(100, 'x')) < 0);
+        QVERIFY(!out.commit());
+        QCOMPARE(out.errorString(), QStringLiteral("Broken pipe"));
+        QVERIFY(!QFileInfo(fifo).isFile());
+    }
+
+    void replacedFileKeepsMode_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::newRow("0444") << 0444 << 0444;
+        QTest::newRow("0600") << 0600 << 0600;
+        QTest::newRow("0640") << 0640 << 0640;
+        QTest::newRow("0755") << 0755 << 0755;
+        QTest::newRow("setuid 04755 loses the bit") << 04755 << 0755;
+        QTest::newRow("setgid 02750 loses the bit") << 02750 << 0750;
+    }
+
+    void replacedFileKeepsMode()
+    {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        const QString file = QDir(folder).filePath(QStringLiteral("kept.dat"));
+        QVERIFY(writeTestFile(file, good));
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(before)) == 0);
+        if (geteuid() != 0 && !(before & 0200))
+            QSKIP("a read-only file is refused to anyone but root");
+        QVERIFY(writeText(file, "new"));
+        QCOMPARE(readTestFile(file), QByteArray("new"));
+        QCOMPARE(int(modeOf(file)), after);
+        // A new file gets the usual mode of a new file.
+        const QString fresh = QDir(folder).filePath(QStringLiteral("fresh.dat"));
+        QVERIFY(writeText(fresh, "new"));
+        const mode_t mask = umask(0);
+        umask(mask);
+        QCOMPARE(int(modeOf(fresh)), int(0666 & ~mask));
+    }
+
+    void replacedFileKeepsOwner()
+    {
+        if (geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        const QString file = QDir(folder).filePath(QStringLiteral("owned.dat"));
+        QVERIFY(writeTestFile(file, good));
+        QVERIFY(::chown(QFile::encodeName(file).constData(), 4321, 5432) == 0);
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
+        QVERIFY(writeText(file, "new"));
+        struct stat st = {};
+        QVERIFY(::stat(QFile::encodeName(file).constData(), &st) == 0);
+        QCOMPARE(int(st.st_uid), 4321);
+        QCOMPARE(int(st.st_gid), 5432);
+        QCOMPARE(int(st.st_mode & 07777), 0640);
     }
 
     // A device has no contents to keep and must stay the device.

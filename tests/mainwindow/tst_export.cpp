@@ -402,7 +402,7 @@ void TestExport::failedWritesAreNamed()
     const QString missing = dir.filePath(QStringLiteral("no/such/dir/m.tif"));
     const QString tiff = dir.filePath(QStringLiteral("no/such/dir/m-0.tif"));
     const QString bar = dir.filePath(QStringLiteral("no/such/dir/m-0-cBar.tif"));
-    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can't write ") + tiff));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can't write %1: No such file or directory").arg(tiff)));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Can't write ") + QRegularExpression::escape(bar) + QStringLiteral(": ")));
     body->saveData(missing);
     QVERIFY(!QFile::exists(tiff));
@@ -418,32 +418,41 @@ void TestExport::failedWritesAreNamed()
 
     body->saveDataCfg->SaveAsTextData->setChecked(true);
     const QString text = dir.filePath(QStringLiteral("no/such/dir/m-0.dat"));
-    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can't open ") + text));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can't open %1: No such file or directory").arg(text)));
     body->saveData(missing);
 }
 
 void TestExport::fullDiskKeepsOldFiles_data()
 {
     QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("limit"); // bytes a file may have
     QTest::addColumn<QStringList>("files"); // written by the export, in the row's folder
-    QTest::newRow("map as tiff") << "tiff" << QStringList{"m-0.tif", "m-0-cBar.tif"};
-    QTest::newRow("map as text") << "text" << QStringList{"m-0.dat"};
-    QTest::newRow("view picture") << "picture" << QStringList{"pic.png", "pic-cBar.png"};
-    QTest::newRow("flat and dark") << "flat" << QStringList{"flat.dat", "dark.dat"};
+    QTest::addColumn<QStringList>("fresh"); // small enough to be written whole
+    QTest::newRow("map as tiff") << "tiff" << 8 << QStringList{"m-0.tif", "m-0-cBar.tif"} << QStringList{};
+    QTest::newRow("map as text") << "text" << 8 << QStringList{"m-0.dat"} << QStringList{};
+    QTest::newRow("view picture") << "picture" << 8 << QStringList{"pic.png", "pic-cBar.png"} << QStringList{};
+    QTest::newRow("flat and dark") << "flat" << 8 << QStringList{"flat.dat", "dark.dat"} << QStringList{};
+    // The colour bar's TIFF picture cut off in its middle, the small map written.
+    QTest::newRow("colour bar of the tiff map, 20000 bytes")
+        << "tiff" << 20000 << QStringList{"m-0-cBar.tif"} << QStringList{"m-0.tif"};
+    QTest::newRow("colour bar of a tiff picture, 20000 bytes")
+        << "tif picture" << 20000 << QStringList{"pic-cBar.tif"} << QStringList{"pic.tif"};
 }
 
-// Old exports survive the same exports failing part way (no room beyond 8 bytes a file), and
+// Old exports survive the same exports failing part way (no room beyond the row's bytes a file), and
 // every failed file is named.
 void TestExport::fullDiskKeepsOldFiles()
 {
     QFETCH(QString, what);
+    QFETCH(int, limit);
     QFETCH(QStringList, files);
-    const QString folder = dir.filePath(QStringLiteral("full-") + what);
+    QFETCH(QStringList, fresh);
+    const QString folder = dir.filePath(QStringLiteral("full-%1-%2").arg(what).arg(limit)).replace(' ', '-');
     QVERIFY(QDir().mkpath(folder));
     for (const QString &f : files)
         QVERIFY(writeTestFile(QDir(folder).filePath(f), "GOOD"));
     fillMap(currentMap(), blocksRegion(), {1, 2, 3, 4, 5, 6});
-    if (what == "picture" || what == "flat") {
+    if (what.contains("picture") || what == "flat") {
         LoadWatch watch(body->i1Loader);
         body->readI1Files(i1Files, true);
         QVERIFY(watch.waitFor(1));
@@ -453,23 +462,24 @@ void TestExport::fullDiskKeepsOldFiles()
 
     CapturedMessages messages;
     {
-        FileSizeLimit limit(8);
+        FileSizeLimit sizeLimit(limit);
         if (what == "tiff" || what == "text")
             body->saveData(QDir(folder).filePath(QStringLiteral("m.") + (what == "tiff" ? "tif" : "dat")));
-        else if (what == "picture")
-            body->saveImage(QDir(folder).filePath(QStringLiteral("pic.png")));
+        else if (what.contains("picture"))
+            body->saveImage(QDir(folder).filePath(what == "picture" ? QStringLiteral("pic.png") : QStringLiteral("pic.tif")));
         else
             body->saveFlatDark();
     }
     for (const QString &f : files) {
         const QString path = QDir(folder).filePath(f);
         QCOMPARE(readTestFile(path), QByteArray("GOOD"));
-        // flat.dat and dark.dat are named as the export names them, relative.
-        const QString named = what == "flat" ? f : path;
-        QVERIFY2(!messages.startingWith(QStringLiteral("Can't write ") + named).isEmpty(), qPrintable(f));
+        // flat.dat and dark.dat too are named with their whole path, and with the system's reason.
+        QCOMPARE(messages.startingWith(QStringLiteral("Can't write %1: File too large").arg(path)).size(), 1);
     }
-    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), [&] {
-        QStringList sorted = files;
+    for (const QString &f : fresh)
+        QVERIFY2(QFileInfo(QDir(folder).filePath(f)).size() > 0, qPrintable(f));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), [&] {
+        QStringList sorted = files + fresh;
         sorted.sort();
         return sorted;
     }());

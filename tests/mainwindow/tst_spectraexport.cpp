@@ -445,7 +445,7 @@ void TestSpectraExport::failures()
 {
     // The file cannot be opened: named, nothing else.
     const QString missing = dir.filePath(QStringLiteral("no/such/sp.dat"));
-    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can't open ") + missing));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can't open %1: No such file or directory").arg(missing)));
     body->saveEachRawXafsSpectrum(missing);
     QVERIFY(waitForPass(*body));
 
