@@ -1,6 +1,7 @@
 #include "analysis/Analyzed2DRes.h"
 
 #include "app/Log.h"
+#include "app/MemoryBudget.h"
 #include "app/SafeWrite.h"
 #include "widgets/ColorBar.h"
 #include "widgets/ColorMapping.h"
@@ -89,6 +90,29 @@ void Analyzed2DRes::activeRange(double &lo, double &hi) const
     }
 }
 
+double *Analyzed2DRes::ensureProc()
+{
+    if (!proc && data) {
+        proc = newValues(qint64(cond.W) * cond.H);
+        if (!proc)
+            logFailure() << "Can't allocate map" << name << cond.W << "x" << cond.H;
+    }
+    return proc;
+}
+
+qint64 Analyzed2DRes::bytesFor(const AnalyzeCond &ac) const
+{
+    if (ac.W <= 0 || ac.H <= 0)
+        return 0;
+    return qint64(ac.W) * ac.H * qint64(sizeof(double)) + qint64(ac.H) * bytesPerLine(imageFormat, ac.W);
+}
+
+qint64 Analyzed2DRes::bytesHeld() const
+{
+    const qint64 values = qint64(cond.W) * cond.H * qint64(sizeof(double));
+    return (data ? values : 0) + (proc ? values : 0) + (pixels ? qint64(cond.H) * bytesPerLine(imageFormat, cond.W) : 0);
+}
+
 void Analyzed2DRes::clear()
 {
     cond.reset();
@@ -111,8 +135,7 @@ void Analyzed2DRes::resetToRegion(const AnalyzeCond &ac)
     const qint64 n = qint64(cond.W) * cond.H;
     if (cond.W > 0 && cond.H > 0) {
         data = newValues(n);
-        proc = newValues(n);
-        if (!data || !proc) {
+        if (!data) {
             logFailure() << "Can't allocate map" << name << cond.W << "x" << cond.H;
             freeArrays();
         }
@@ -126,7 +149,7 @@ void Analyzed2DRes::genImg()
     image = nullptr;
     delete[] pixels;
     pixels = nullptr;
-    const double *shown = showProc ? proc : data;
+    const double *shown = shownValues();
     if (!shown) {
         imgValid = false;
         return;
@@ -171,11 +194,13 @@ quint16 *Analyzed2DRes::tiffDataForSave(bool fixed, double sMin, double sMax, bo
     } else {
         lo = dataMin, hi = dataMax;
     }
-    const double *values = showProc ? proc : data;
+    const double *values = shownValues();
     if (!values)
         return nullptr;
     const qint64 pixelCount = qint64(cond.W) * cond.H;
     if (!asAnalyzed) {
+        if (!MemoryBudget::enoughFor(pixelCount * qint64(sizeof(quint16)), name))
+            return nullptr;
         quint16 *out = new quint16[size_t(pixelCount)];
         for (qint64 i = 0; i < pixelCount; ++i)
             out[i] = exportValue(values[i], lo, hi);
@@ -190,6 +215,8 @@ quint16 *Analyzed2DRes::tiffDataForSave(bool fixed, double sMin, double sMax, bo
     do
         ++blocks;
     while (walk.next());
+    if (!MemoryBudget::enoughFor(qMax(pixelCount, blocks) * qint64(sizeof(quint16)), name))
+        return nullptr;
     quint16 *out = new quint16[size_t(qMax(pixelCount, blocks))]();
     valuesWritten = 0;
     walk.begin();
@@ -202,7 +229,7 @@ quint16 *Analyzed2DRes::tiffDataForSave(bool fixed, double sMin, double sMax, bo
 
 void Analyzed2DRes::deglitch()
 {
-    if (!data || !proc)
+    if (!data || !ensureProc())
         return;
     const int dx = cond.dx, dy = cond.dy;
     auto procAt = [this](int x, int y) { return inside(x, y) ? proc[qint64(y) * cond.W + x] : std::nan(""); };
@@ -264,7 +291,7 @@ void Analyzed2DRes::deglitch()
 
 void Analyzed2DRes::deglitch2(double limit)
 {
-    if (!data || !proc)
+    if (!data || !ensureProc())
         return;
     AnalyzeCond c = cond;
     double sum = 0;
@@ -327,7 +354,7 @@ void Analyzed2DRes::selectProcImg(bool f)
 
 void Analyzed2DRes::copyProc2Data()
 {
-    if (!data || !proc)
+    if (!data || !ensureProc())
         return;
     std::memcpy(data, proc, size_t(qint64(cond.W) * cond.H) * sizeof(double));
     dataMin = procMin;
@@ -384,9 +411,10 @@ void Analyzed2DRes::copyFrom(const Analyzed2DRes *src)
         if (pixels)
             std::memcpy(pixels, src->pixels, size_t(qint64(h) * bytesPerLine(imageFormat, w)));
     }
-    if (src->proc && n > 0) {
+    // A copy stands on its own: its processed copy is made now, as the source's or all 0.
+    if ((src->proc || src->data) && n > 0) {
         proc = newValues(n);
-        if (proc)
+        if (proc && src->proc)
             std::memcpy(proc, src->proc, size_t(n) * sizeof(double));
     }
     image = newQImage(imageFormat, pixels, w, h);
@@ -436,4 +464,16 @@ bool Analyzed2DRes::saveAsText(const QFileInfo &fi, bool asAnalyzed, bool comma,
 {
     Q_UNUSED(asAnalyzed);
     return saveAsText(fi, comma, xyz);
+}
+
+bool mapsFitInMemory(const QVector<Analyzed2DRes *> &maps, const AnalyzeCond &ac, const QString &what)
+{
+    qint64 needed = 0, held = 0;
+    for (const Analyzed2DRes *map : maps) {
+        if (!map)
+            continue;
+        needed += map->bytesFor(ac);
+        held += map->bytesHeld();
+    }
+    return MemoryBudget::enoughFor(needed, what, held);
 }

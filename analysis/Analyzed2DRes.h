@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 // One named result map: a value per image pixel over the region of one 2D run, written block
 // by block, with its range and where it was reached, a processed copy made by the deglitch
@@ -35,6 +36,10 @@ public:
 #if SORBENTINE_BUILD == 0
     int minX = 0, minY = 0;    // block centre at which dataMin was written
     int maxX = 0, maxY = 0;
+// True when the maps, reset to the region, fit in the memory available (what they hold now is
+// let go first); else false after the failure line naming `what` and the sizes.
+bool mapsFitInMemory(const QVector<Analyzed2DRes *> &maps, const AnalyzeCond &ac, const QString &what);
+
 #endif
     double scaleMin = 1e300;
     double scaleMax = -1e300;
@@ -43,12 +48,15 @@ public:
     int valuesWritten = 0;     // values filled by the last 16-bit export
     double procMin = 0.0;
     double procMax = 1.0;
-    double *proc = nullptr;    // processed copy, W × H (owned)
+    double *proc = nullptr;    // processed copy, W × H (owned); made, all 0, when first needed
     double deglitchF = 2.0;    // times the mean second difference a block must exceed
     double deglitchR = 0.9;    // band ratio
     bool showProc = false;     // display and export proc instead of data
 
     void resetToRegion(const AnalyzeCond &ac);
+    // What resetToRegion(ac) and a first genImg() allocate, and what the map holds now.
+    qint64 bytesFor(const AnalyzeCond &ac) const;
+    qint64 bytesHeld() const;
     void updateColorBar();
     void copyFrom(const Analyzed2DRes *src);
     // Writes the text export whole or not at all; false (reported naming the file) when the
@@ -78,9 +86,16 @@ public slots:
 private:
     void writeText(QIODevice &device, bool comma, bool xyz);
     void freeArrays();
+    // The processed copy, made (all 0) for a map with data that has none yet.
+    double *ensureProc();
+    const double *shownValues() { return showProc ? ensureProc() : data; }
     bool inside(int x, int y) const { return x >= 0 && x < cond.W && y >= 0 && y < cond.H; }
     double dataAt(int x, int y) const;
     void activeRange(double &lo, double &hi) const;
 };
+
+// True when the maps, reset to the region, fit in the memory available (what they hold now is
+// let go first); else false after the failure line naming `what` and the sizes.
+bool mapsFitInMemory(const QVector<Analyzed2DRes *> &maps, const AnalyzeCond &ac, const QString &what);
 
 #endif

@@ -5,22 +5,67 @@
 // the event loop run until the load has ended; the median of timings, a message handler that
 // drops the passes' own debug lines and a generated edge stack.
 
+#include "app/Globals.h"
 #include "image/EOFSetup.h"
 #include "image/LoadTiff.h"
 #include "image/SelectDataFiles.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/Body.h"
+#include "spectrum/ElementTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
+
+// The program a benchmark drives: headless unless a platform is given, the globals, resources
+// and edge table set up, and a temporary folder as the data root.
+class BenchProgram
+{
+    struct Globals
+    {
+        Globals()
+        {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            initGlobals();
+        }
+    };
+    Globals globals;
+
+public:
+    BenchProgram(int &argc, char **argv)
+        : app(argc, argv)
+    {
+        initSorbentineResources();
+        loadVictoreenTable();
+        DataRoot = dir.path();
+    }
+    QApplication app;
+    QTemporaryDir dir;
+};
+
+// One side x side image of a two-reference stack at an energy where the references read r1
+// and r2: the fraction of the first goes from 0 to 1 across the image and the thickness from 1
+// to 2 down it, so that no two bins are fitted alike.
+inline void twoReferenceImage(std::vector<quint16> &data, int side, double r1, double r2)
+{
+    data.resize(size_t(side) * side);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const double a = double(x) / (side - 1), t = 1 + double(y) / side;
+            const double mu = t * (a * r1 + (1 - a) * r2);
+            data[size_t(y) * side + x] = quint16(std::lround(60000 * std::exp(-mu)));
+        }
+    }
+}
 
 // True when every file arrived in the I1 stack. The form is then set for one-pixel bins whose
 // beam is their pixel count (no I0).

@@ -73,13 +73,7 @@ QStringList writeStack(const QString &dir, int images, int side)
         return {};
     for (int k = 0; k < images; ++k) {
         const int e = 8900 + 2 * k;
-        for (int y = 0; y < side; ++y) {
-            for (int x = 0; x < side; ++x) {
-                const double a = double(x) / (side - 1), t = 1 + double(y) / side;
-                const double mu = t * (a * referenceR1(e) + (1 - a) * referenceR2(e));
-                data[size_t(y) * side + x] = quint16(std::lround(60000 * std::exp(-mu)));
-            }
-        }
+        twoReferenceImage(data, side, referenceR1(e), referenceR2(e));
         const QString name = QStringLiteral("%1/s_%2_0000.tif").arg(dir).arg(e);
         if (!writer.write(name, unsigned(side), side, data.data()))
             return {};

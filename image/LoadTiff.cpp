@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <chrono>
+
 LoadTiff::LoadTiff(QObject *parent)
     : QObject(parent)
 {
@@ -17,11 +19,45 @@ void LoadTiff::cancelBefore(quint64 callNo)
     // Only ever raised, whichever thread gets here first; a failed exchange reloads current.
     quint64 current = firstKept.load();
     while (current < callNo && !firstKept.compare_exchange_weak(current, callNo)) { }
+    wake();
 }
 
 void LoadTiff::requestStop()
 {
     stopped = true;
+    wake();
+}
+
+void LoadTiff::wake()
+{
+    // Taken under the lock, so that a waiter between its test and its wait cannot miss it.
+    std::lock_guard<std::mutex> lock(handOver);
+    room.notify_all();
+}
+
+void LoadTiff::limitHandedOver(int n)
+{
+    std::lock_guard<std::mutex> lock(handOver);
+    handOverLimit = qMax(n, 0);
+    room.notify_all();
+}
+
+void LoadTiff::taken()
+{
+    std::lock_guard<std::mutex> lock(handOver);
+    if (handedOver > 0)
+        --handedOver;
+    room.notify_all();
+}
+
+bool LoadTiff::waitForRoom(quint64 callNo)
+{
+    std::unique_lock<std::mutex> lock(handOver);
+    room.wait(lock, [&] { return dropped(callNo) || handOverLimit <= 0 || handedOver < handOverLimit; });
+    if (dropped(callNo))
+        return false;
+    ++handedOver;
+    return true;
 }
 
 bool LoadTiff::dropped(quint64 callNo) const
@@ -51,7 +87,7 @@ void LoadTiff::loadList(const QStringList &files, bool ignoreLive, int skip, int
         }
         auto *image = new TiffData;
         // A stop that came while the file was read already holds for it.
-        if (image->load(file) && !dropped(callNo))
+        if (image->load(file) && waitForRoom(callNo))
             emit loaded(image, int(i));
         else
             delete image;

@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 // Reads a list of image files into TiffData images in its own thread and hands each one over
 // the moment it is read. Create it without a parent and move it to its QThread.
@@ -32,6 +34,12 @@ public:
     // Any thread: the running call and every later one emit no further loaded; for shutting
     // down, so that the thread can be quit and waited for without reading the rest of a list.
     void requestStop();
+    // Any thread, before the calls it is to hold for: from then on at most n images are handed
+    // over and not yet taken; the loader waits for taken() before it reads the next file, so
+    // that the receiver's queue never holds more than n of them. 0 (the default) sets no bound.
+    void limitHandedOver(int n);
+    // The receiver's thread: one image handed over has been dealt with (kept or deleted).
+    void taken();
 
 signals:
     // One image read from files[fNo]; the receiver owns it.
@@ -53,10 +61,17 @@ private:
     // files before the end, less the "Live" files when ignoreLive is set.
     void loadList(const QStringList &files, bool ignoreLive, int skip, int cutFirst, int cutLast);
     bool dropped(quint64 callNo) const;
+    // Waits until an image may be handed over or the call is dropped; false when dropped.
+    bool waitForRoom(quint64 callNo);
+    void wake();
 
     quint64 calls = 0; // loader thread only
     std::atomic<quint64> firstKept {0};
     std::atomic<bool> stopped {false};
+    std::mutex handOver;
+    std::condition_variable room;
+    int handOverLimit = 0; // guarded by handOver
+    int handedOver = 0;    // handed over, not yet taken; guarded by handOver
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "image/TiffData.h"
 
+#include "app/MemoryBudget.h"
 #include "app/TextUtils.h"
 #include "image/PixelMemory.h"
 #include "widgets/ColorBar.h"
@@ -122,6 +123,8 @@ bool TiffData::allocateRows(size_t stride, quint32 count)
     freePixels();
     const size_t rowsEnd = (stride * count + 63) / 64 * 64;
     const size_t room = displayImageBytes(format, width, count);
+    if (!MemoryBudget::enoughFor(qint64(rowsEnd + room), fileName))
+        return false;
     pixelBlockBytes = rowsEnd + room;
     pixelBlock = PixelMemory::allocate(pixelBlockBytes);
     if (!pixelBlock && pixelBlockBytes > 0) {

@@ -193,6 +193,7 @@ void Body::setupLoaders()
     connect(this, &Body::loadI1Files, i1Loader, &LoadTiff::loadTiffs);
     connect(i1Loader, &LoadTiff::loaded, this, &Body::loadedI1);
     connect(i1Loader, &LoadTiff::finishLoadFiles, this, &Body::i1LoadEnded);
+    i1Loader->limitHandedOver(imagesHandedOver);
     i1Thread->start(QThread::InheritPriority);
 
     i0Thread = new QThread();
@@ -201,6 +202,7 @@ void Body::setupLoaders()
     connect(this, &Body::loadI0Files, i0Loader, &LoadTiff::loadTiffs);
     connect(i0Loader, &LoadTiff::loaded, this, &Body::loadedI0);
     connect(i0Loader, &LoadTiff::finishLoadFiles, this, &Body::i0LoadEnded);
+    i0Loader->limitHandedOver(imagesHandedOver);
     i0Thread->start(QThread::InheritPriority);
 
     connect(SelectI1Files, &SelectDataFiles::filesSelected, this, &Body::readI1Files);
@@ -344,6 +346,7 @@ void Body::setupSumUp()
 
 void Body::closeEvent(QCloseEvent *event)
 {
+    dropLoads();
     emit finishing();
     event->accept();
 }

@@ -310,6 +310,12 @@ private:
     LoadCount i1Loads;
     LoadCount i0Loads;
     void requestLoad(LoadTiff *loader, LoadCount &count, bool newFile);
+    // Images a loader hands over before the window has dealt with them: each one arrives in a
+    // turn of the event loop of its own (with its registration), and a close finds only these
+    // few queued.
+    static constexpr int imagesHandedOver = 2;
+    // The loads under way end at their next file and the images on their way are deleted.
+    void dropLoads();
     void loadEnded(LoadCount &count, BatchWait kind);
 
     BatchWait batchWait = BatchWait::None;

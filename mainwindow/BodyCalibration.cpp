@@ -126,7 +126,7 @@ void Body::normalizeEShift()
     stopPassBeforeDataChange();
     logWithTime(QStringLiteral("Start Normalize E Shift"));
     // An empty map has nothing to smooth (and no arrays to read).
-    if (energyShiftMap.data && energyShiftMap.proc) {
+    if (energyShiftMap.data) {
         energyShiftMap.deglitch2(40.0);
         energyShiftMap.copyProc2Data();
         energyShiftMap.genImg();

@@ -4,6 +4,7 @@
 
 #include "analysis/LCFReference.h"
 #include "app/Log.h"
+#include "app/MemoryBudget.h"
 #include "app/SafeWrite.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/SaveDataCfg.h"
@@ -38,6 +39,8 @@ void saveColorBar(const QString &file)
 
 bool writeConstImage(const QString &file, int w, int h, quint16 value)
 {
+    if (!MemoryBudget::enoughFor(qint64(w) * h * qint64(sizeof(quint16)), file))
+        return false;
     const std::vector<quint16> samples(size_t(w) * size_t(h), value);
     QString reason;
     if (writeTiff16(file, unsigned(w), h, samples.data(), &reason))

@@ -10,6 +10,9 @@ void Body::startRA2DAnalysis()
 {
     if (!fillAnalyzeCond(raCond))
         return;
+    if (!mapsFitInMemory({&analyzer->dmutMap, &analyzer->restMap, &analyzer->ratioMap}, raCond,
+                         tr("the residual absorption maps")))
+        return;
     raFactor = analyzer->RAFactor->text().toDouble();
     raEnergy = analyzer->RAAtEV->text().toDouble();
     // A pass under way reads the maps no longer once they are reset.

@@ -243,6 +243,14 @@ void Body::startLCF2DAnalysis()
         logFailure().noquote() << "2D LCF needs the LCF mode";
         return;
     }
+    {
+        QVector<Analyzed2DRes *> maps{&analyzer->zansaMap};
+        for (int k = 0; k < analyzer->lcfKinds; ++k)
+            for (const LCFReference *row : qAsConst(analyzer->refs))
+                maps.append(row->maps[k]);
+        if (!mapsFitInMemory(maps, lcfCond, tr("the 2D LCF maps")))
+            return;
+    }
     running = true;
     runKind = RunKind::LCF;
     ++runSerial;
@@ -381,6 +389,14 @@ void Body::startElems2DAnalysis()
     if (!analyzer->SelElemA->isChecked()) {
         logFailure().noquote() << "2D element analysis needs the element mode";
         return;
+    }
+    {
+        QVector<Analyzed2DRes *> maps{&analyzer->elemsCorMap, &analyzer->elemsCorThMap};
+        for (int k = 0; k < ElemCtrl::mapKinds; ++k)
+            for (ElemCtrl *row : qAsConst(analyzer->elems))
+                maps.append(row->map(k));
+        if (!mapsFitInMemory(maps, elemsCond, tr("the 2D element maps")))
+            return;
     }
     running = true;
     runKind = RunKind::Elems;

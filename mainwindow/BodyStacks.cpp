@@ -32,6 +32,19 @@ TiffData *Body::currentImage()
 
 // --- loads ---
 
+namespace {
+// Tells the loader, however the handling of an image ends, that it may hand over the next.
+struct TakenGuard
+{
+    LoadTiff *loader;
+    ~TakenGuard()
+    {
+        if (loader)
+            loader->taken();
+    }
+};
+} // namespace
+
 void Body::requestLoad(LoadTiff *loader, LoadCount &count, bool newFile)
 {
     ++count.requested;
@@ -39,6 +52,14 @@ void Body::requestLoad(LoadTiff *loader, LoadCount &count, bool newFile)
         // Whatever is still being read for the old list is of no use any more.
         count.acceptFrom = count.requested;
         loader->cancelBefore(count.requested);
+    }
+}
+
+void Body::dropLoads()
+{
+    for (auto [loader, count] : {std::make_pair(i1Loader, &i1Loads), std::make_pair(i0Loader, &i0Loads)}) {
+        count->acceptFrom = count->requested + 1;
+        loader->cancelBefore(count->acceptFrom);
     }
 }
 
@@ -76,6 +97,7 @@ void Body::loadedI1(TiffData *data, int fNo)
 {
     if (!data)
         return;
+    const TakenGuard taken{i1Loader};
     if (closing || !i1Loads.current()) {
         delete data; // read for a list that a new one has replaced
         return;
@@ -107,6 +129,7 @@ void Body::loadedI0(TiffData *data, int fNo)
 {
     if (!data)
         return;
+    const TakenGuard taken{i0Loader};
     if (closing || !i0Loads.current()) {
         delete data;
         return;

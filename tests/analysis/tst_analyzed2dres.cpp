@@ -1,8 +1,11 @@
 #include "analysis/Analyzed2DRes.h"
+#include "app/Log.h"
+#include "app/MemoryBudget.h"
 #include "support/TestSupport.h"
 #include "widgets/ColorBar.h"
 #include "widgets/ColorTables.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -414,6 +417,71 @@ private slots:
         QCOMPARE(copy.data[3], 4.0);
         QCOMPARE(int(copy.img()->constScanLine(0)[0]), 0);
         QCOMPARE(int(copy.img()->constScanLine(1)[1]), 255);
+    }
+
+    // Before any filter the processed copy is all 0: shown and exported as such, and made only
+    // when asked for.
+    void processedCopyBeforeAnyFilter()
+    {
+        Analyzed2DRes map(QStringLiteral("m"));
+        fillPixels(map, 3, 2, {1, 2, 3, 4, 5, 6});
+        QVERIFY(!map.proc);
+        map.genImg();
+        QVERIFY(!map.proc);
+        map.selectProcImg(true); // range 0 .. 1: every value 0 gives the first colour
+        QVERIFY(map.proc);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(map.proc[i], 0.0);
+        QCOMPARE(int(map.img()->constScanLine(1)[2]), 0);
+        std::unique_ptr<quint16[]> out(map.tiffDataForSave(true, -1, 1, false));
+        QVERIFY(out);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(int(out[i]), 32767); // (0 + 1) / 2 · 65535, truncated
+    }
+
+    // 1024 x 512 one-pixel blocks: 8 bytes a value and one grey byte a pixel, 4.5 MB a map.
+    void mapsFitInMemory()
+    {
+        const AnalyzeCond ac = region(1024, 512, 0, QRectF(0, 0, 1024, 512));
+        Analyzed2DRes a(QStringLiteral("a")), b(QStringLiteral("b"));
+        QCOMPARE(a.bytesFor(ac), qint64(1024 * 512 * 9));
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        MemoryBudget::setAvailableForTest(8 * 1024 * 1024);
+        QVERIFY(!::mapsFitInMemory({&a, &b}, ac, QStringLiteral("the maps")));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Not enough memory for the maps: 9 MB needed, 8 MB available"));
+        // What the maps hold already goes before they are made anew.
+        MemoryBudget::setAvailableForTest(-1);
+        a.resetToRegion(ac);
+        a.genImg();
+        QCOMPARE(a.bytesHeld(), qint64(1024 * 512 * 9));
+        MemoryBudget::setAvailableForTest(5 * 1024 * 1024);
+        QVERIFY(::mapsFitInMemory({&a, &b}, ac, QStringLiteral("the maps")));
+        MemoryBudget::setAvailableForTest(4 * 1024 * 1024);
+        QVERIFY(!::mapsFitInMemory({&a, &b}, ac, QStringLiteral("the maps")));
+        QCOMPARE(failed.at(1).at(0).toString(), QStringLiteral("Not enough memory for the maps: 9 MB needed, 8 MB available"));
+        MemoryBudget::setAvailableForTest(-1);
+    }
+
+    void exportRefusedWithoutMemory_data()
+    {
+        QTest::addColumn<bool>("asAnalyzed");
+        QTest::newRow("per pixel") << false;
+        QTest::newRow("per block") << true;
+    }
+    void exportRefusedWithoutMemory()
+    {
+        QFETCH(bool, asAnalyzed);
+        Analyzed2DRes map(QStringLiteral("LCF Ref 1"));
+        fillPixels(map, 1024, 1024, QVector<double>(1024 * 1024, 1.0));
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        MemoryBudget::setAvailableForTest(1024 * 1024);
+        std::unique_ptr<quint16[]> out(map.tiffDataForSave(false, 0, 1, asAnalyzed));
+        MemoryBudget::setAvailableForTest(-1);
+        QVERIFY(!out);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(),
+                 QStringLiteral("Not enough memory for LCF Ref 1: 2 MB needed, 1 MB available"));
     }
 
     void updateColorBarShowsTheActiveRange()

@@ -17,6 +17,8 @@
 #include "analysis/ElemCtrl.h"
 #include "analysis/LCFReference.h"
 #include "app/Globals.h"
+#include "app/Log.h"
+#include "app/MemoryBudget.h"
 #include "mainwindow/Body.h"
 #include "spectrum/ElementTable.h"
 #include "support/AnalyzerFixture.h"
@@ -151,6 +153,8 @@ private slots:
     void settingCommands();
     void runCommandsAnsweredAtOnce_data();
     void runCommandsAnsweredAtOnce();
+    void runsRefusedWithoutMemory_data();
+    void runsRefusedWithoutMemory();
     void batchWaitsForTheRun_data();
     void batchWaitsForTheRun();
     void modeChangeEndsTheRun();
@@ -824,6 +828,53 @@ void TestBodyRuns::runCommandsAnsweredAtOnce()
     QVERIFY(!b->analyzer->contAccess);
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 1);
+}
+
+void TestBodyRuns::runsRefusedWithoutMemory_data()
+{
+    QTest::addColumn<bool>("elements");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("what");
+    const QString refs
+        = QStringLiteral("analyzer_set_LCF_std 0 1 0 \"%1\" 0;analyzer_set_LCF_std 1 1 0 \"%2\" 0").arg(r1File, r2File);
+    QTest::newRow("LCF") << false << refs << "analyzer_exec_LCF"
+                         << "the 2D LCF maps";
+    QTest::newRow("elements") << true << "analyzer_target_elements Fe;analyzer_select_analysis_mode 2"
+                              << "analyzer_exec_elems"
+                              << "the 2D element maps";
+    QTest::newRow("residual absorption") << false << ""
+                                         << "analyzer_exec_ra"
+                                         << "the residual absorption maps";
+}
+
+// A run whose maps do not fit says so, answers at once and leaves the maps as they were.
+void TestBodyRuns::runsRefusedWithoutMemory()
+{
+    QFETCH(bool, elements);
+    QFETCH(QString, setup);
+    QFETCH(QString, line);
+    QFETCH(QString, what);
+    Body *b = newBody(elements ? elemFiles : lcfFiles);
+    QVERIFY(b);
+    for (const QString &l : setup.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        b->execCmdSlot(cmdLine(l), false);
+    QSignalSpy failed(failureLog(), &FailureLog::failed);
+    QSignalSpy answered(b, &Body::finishBatchExec);
+    MemoryBudget::setAvailableForTest(1000);
+    b->execCmdSlot(cmdLine(line), false);
+    MemoryBudget::setAvailableForTest(-1);
+    QCOMPARE(answered.count(), 1);
+    QVERIFY(!b->running);
+    QVERIFY(!b->runEngine.isActive());
+    QCOMPARE(failed.count(), 1);
+    // Maps of a few dozen pixels: under one MB, rounded up.
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Not enough memory for %1: 1 MB needed, 0 MB available").arg(what));
+    const Analyzer &a = *b->analyzer;
+    for (const Analyzed2DRes *m : {&a.zansaMap, &a.dmutMap, &a.restMap, &a.ratioMap, &a.elemsCorMap})
+        QVERIFY(!m->data);
+    for (const LCFReference *row : a.refs)
+        QVERIFY(!row->maps[0]->data && !row->maps[1]->data);
 }
 
 void TestBodyRuns::batchWaitsForTheRun_data()

@@ -7,6 +7,9 @@
 
 #include "analysis/Analyzer.h"
 #include "app/Globals.h"
+#include "app/Log.h"
+#include "app/MemoryBudget.h"
+#include "mainwindow/ImgProc.h"
 #include "mainwindow/Body.h"
 #include "support/TestSupport.h"
 #include "widgets/ColorTables.h"
@@ -14,6 +17,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -60,6 +65,8 @@ private slots:
     void backToBackNewLoads();
     void destroyDuringLongLoad_data();
     void destroyDuringLongLoad();
+    void loadRefusedWithoutMemory();
+    void closeDuringRegisteredLoad();
 
 private:
     // Loads the files into one stack and waits until the main window has handled the end.
@@ -678,6 +685,74 @@ void TestBodyStacks::destroyDuringLongLoad()
     // Nothing of the old window may still be reached by a late event.
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
+}
+
+// An image that does not fit is refused with its size before anything is allocated for it.
+void TestBodyStacks::loadRefusedWithoutMemory()
+{
+    QSignalSpy failed(failureLog(), &FailureLog::failed);
+    MemoryBudget::setAvailableForTest(100);
+    const bool ended = load(true, i1Files.mid(0, 2), true);
+    MemoryBudget::setAvailableForTest(-1);
+    QVERIFY(ended);
+    QVERIFY(body->i1Stack.isEmpty());
+    QStringList refusals;
+    for (const QList<QVariant> &line : qAsConst(failed))
+        if (line.at(0).toString().startsWith(QLatin1String("Not enough memory")))
+            refusals << line.at(0).toString();
+    // 8 x 6 16-bit rows and their grey display image: far below one MB.
+    QCOMPARE(refusals, QStringList({QStringLiteral("Not enough memory for %1: 1 MB needed, 0 MB available").arg(i1Files.at(0)),
+                                    QStringLiteral("Not enough memory for %1: 1 MB needed, 0 MB available").arg(i1Files.at(1))}));
+    QVERIFY(load(true, i1Files.mid(0, 2), true));
+    QCOMPARE(body->i1Stack.size(), 2);
+}
+
+// Each arriving image is edge-detected, climbed to its best shift and given it; a close in the
+// middle drops the images on their way at once, and the window is gone within 2 s.
+void TestBodyStacks::closeDuringRegisteredLoad()
+{
+    QStringList files;
+    for (int k = 0; k < 60; ++k) {
+        files << energyFileName(dir.path(), QStringLiteral("reg"), 9000 + k);
+        const int shift = k % 3;
+        QVERIFY(writeImage(files.last(), 256, 256,
+                           [shift](int x, int y) { return 1000 + 800 * (((x + shift) / 32 + y / 32) % 2); }));
+    }
+    body->SelectI1Files->ShowLatest->setChecked(true);
+    QVERIFY(load(true, files.mid(0, 1), true));
+    ImgProc &p = body->imgProc;
+    p.EdgeDetect->setChecked(true);
+    p.SetRef->click();
+    p.Compare->setChecked(true);
+    p.AAutoShift->setChecked(true);
+    p.ASetShift->setChecked(true);
+
+    QSignalSpy shifts(&p, &ImgProc::imgShift);
+    body->show();
+    body->readI1Files(files.mid(1), false);
+    QVERIFY(QTest::qWaitFor([&] { return body->i1Stack.size() >= 4; }, 20000));
+    int atClose = -1;
+    QElapsedTimer sinceClose;
+    // From the event loop, as a click on the window's close button comes.
+    QTimer::singleShot(0, body.data(), [&] {
+        atClose = body->i1Stack.size();
+        sinceClose.start();
+        QVERIFY(body->close());
+    });
+    QVERIFY(QTest::qWaitFor([&] { return atClose >= 0; }, 20000));
+    // The loader ends its list at the next file, and what it had handed over is deleted.
+    QVERIFY(QTest::qWaitFor([&] { return !body->i1Loader->busy; }, 20000));
+    QCoreApplication::processEvents();
+    QVERIFY2(sinceClose.elapsed() < 2000, qPrintable(QString::number(sinceClose.elapsed())));
+    QCOMPARE(body->i1Stack.size(), atClose);
+    QVERIFY2(atClose < files.size(), "the load ended before the close");
+    QVERIFY(shifts.count() >= 3);
+    // The rest is the window's own teardown, the same without any load (about 0.6 s here on a
+    // busy machine): bounded as a hang check only.
+    QElapsedTimer teardown;
+    teardown.start();
+    body.reset();
+    QVERIFY2(teardown.elapsed() < 5000, qPrintable(QString::number(teardown.elapsed())));
 }
 
 QTEST_MAIN(TestBodyStacks)

@@ -1,0 +1,100 @@
+#include "app/MemoryBudget.h"
+
+#include "app/Log.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <limits>
+
+namespace {
+
+std::atomic<qint64> fakeAvailable {-1};
+
+constexpr qint64 MB = 1024 * 1024;
+
+// The value of a "Name:   1234 kB" line of a /proc file, in bytes; -1 when it is not there.
+qint64 procKiloBytes(const char *file, const QByteArray &name)
+{
+    QFile f(QString::fromLatin1(file));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // A /proc file reports a size of 0, so it is read to its end in one go rather than line by
+    // line up to its "end".
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (!line.startsWith(name))
+            continue;
+        const QByteArray rest = line.mid(name.size()).trimmed();
+        const int space = rest.indexOf(' ');
+        bool ok = false;
+        const qint64 kB = (space < 0 ? rest : rest.left(space)).toLongLong(&ok);
+        return ok && kB >= 0 ? kB * 1024 : -1;
+    }
+    return -1;
+}
+
+// Room left under a resource limit whose use the /proc/self/status line `used` gives; -1 when
+// the limit is not set.
+qint64 roomUnderLimit(int resource, const QByteArray &used)
+{
+    rlimit lim {};
+    if (getrlimit(resource, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY)
+        return -1;
+    const qint64 limit = lim.rlim_cur > rlim_t(std::numeric_limits<qint64>::max())
+                             ? std::numeric_limits<qint64>::max()
+                             : qint64(lim.rlim_cur);
+    const qint64 inUse = qMax<qint64>(0, procKiloBytes("/proc/self/status", used));
+    return qMax<qint64>(0, limit - inUse);
+}
+
+void takeSmaller(qint64 &best, qint64 v)
+{
+    if (v >= 0 && (best < 0 || v < best))
+        best = v;
+}
+
+} // namespace
+
+namespace MemoryBudget {
+
+qint64 availableBytes()
+{
+    const qint64 fake = fakeAvailable.load();
+    if (fake >= 0)
+        return fake;
+    qint64 best = -1;
+    takeSmaller(best, procKiloBytes("/proc/meminfo", QByteArrayLiteral("MemAvailable:")));
+    takeSmaller(best, roomUnderLimit(RLIMIT_AS, QByteArrayLiteral("VmSize:")));
+    takeSmaller(best, roomUnderLimit(RLIMIT_DATA, QByteArrayLiteral("VmData:")));
+    return best;
+}
+
+QString refusal(const QString &what, qint64 needed, qint64 available)
+{
+    const qint64 neededMB = (qMax<qint64>(needed, 0) + MB - 1) / MB;
+    const qint64 availableMB = qMax<qint64>(available, 0) / MB;
+    return QCoreApplication::translate("MemoryBudget", "Not enough memory for %1: %2 MB needed, %3 MB available")
+        .arg(what, QString::number(neededMB), QString::number(availableMB));
+}
+
+bool enoughFor(qint64 needed, const QString &what, qint64 freed)
+{
+    qint64 available = availableBytes();
+    if (available >= 0)
+        available += qMax<qint64>(freed, 0);
+    if (available < 0 || needed <= available)
+        return true;
+    logFailure(refusal(what, needed, available));
+    return false;
+}
+
+void setAvailableForTest(qint64 bytes)
+{
+    fakeAvailable = bytes < 0 ? -1 : bytes;
+}
+
+} // namespace MemoryBudget

@@ -1,0 +1,29 @@
+#ifndef SORBENTINE_MEMORYBUDGET_H
+#define SORBENTINE_MEMORYBUDGET_H
+
+#include <QString>
+#include <QtGlobal>
+
+// What a run, a load or an export may still allocate, checked before it allocates: the
+// smallest of the system's available memory (MemAvailable in /proc/meminfo) and the room left
+// under the address-space and data limits (RLIMIT_AS, RLIMIT_DATA) when they are set. Any
+// thread.
+namespace MemoryBudget {
+
+// Bytes that may still be allocated; -1 when nothing is known (no /proc, no limit).
+qint64 availableBytes();
+
+// True when `needed` bytes fit in what is available (or nothing is known), counting as
+// available too the `freed` bytes that are let go before the allocation. Otherwise false, after
+// the failure line "Not enough memory for <what>: <N> MB needed, <M> MB available".
+bool enoughFor(qint64 needed, const QString &what, qint64 freed = 0);
+
+// The refusal's message, in whole MB (rounded up for the need, down for what is available).
+QString refusal(const QString &what, qint64 needed, qint64 available);
+
+// For tests: availableBytes() answers `bytes` until called again with a negative value.
+void setAvailableForTest(qint64 bytes);
+
+} // namespace MemoryBudget
+
+#endif

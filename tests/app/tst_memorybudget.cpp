@@ -1,0 +1,132 @@
+#include "app/Log.h"
+#include "app/MemoryBudget.h"
+#include "support/TestSupport.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+namespace {
+constexpr qint64 MB = 1024 * 1024;
+
+// A line of /proc/self/status ("VmSize:", "VmData:"), in bytes.
+qint64 statusBytes(const QByteArray &name)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Lowers a soft resource limit for its lifetime.
+class SoftLimit
+{
+public:
+    SoftLimit(int resource, rlim_t value)
+        : resource(resource)
+    {
+        getrlimit(resource, &saved);
+        rlimit lowered = saved;
+        lowered.rlim_cur = value;
+        ok = setrlimit(resource, &lowered) == 0;
+    }
+    ~SoftLimit() { setrlimit(resource, &saved); }
+    bool ok = false;
+
+private:
+    int resource;
+    rlimit saved {};
+};
+} // namespace
+
+class TestMemoryBudget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initTestGlobals(); }
+    void cleanup() { MemoryBudget::setAvailableForTest(-1); }
+
+    void refusalText_data()
+    {
+        QTest::addColumn<qint64>("needed");
+        QTest::addColumn<qint64>("available");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole MB") << 5 * MB << 2 * MB << "Not enough memory for %1: 5 MB needed, 2 MB available";
+        QTest::newRow("need rounded up, room down")
+            << 5 * MB + 1 << 3 * MB - 1 << "Not enough memory for %1: 6 MB needed, 2 MB available";
+        QTest::newRow("below one MB") << qint64(100) << qint64(0) << "Not enough memory for %1: 1 MB needed, 0 MB available";
+        QTest::newRow("beyond 32 bits") << 40000 * MB << 6000 * MB
+                                        << "Not enough memory for %1: 40000 MB needed, 6000 MB available";
+    }
+    // The name goes in as given, a '%' in it too.
+    void refusalText()
+    {
+        QFETCH(qint64, needed);
+        QFETCH(qint64, available);
+        QFETCH(QString, text);
+        const QString what = QStringLiteral("/data/a%1 b.tif");
+        QCOMPARE(MemoryBudget::refusal(what, needed, available), text.arg(what));
+    }
+
+    void fakeFigureDecides()
+    {
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        MemoryBudget::setAvailableForTest(10 * MB);
+        QCOMPARE(MemoryBudget::availableBytes(), 10 * MB);
+        QVERIFY(MemoryBudget::enoughFor(10 * MB, QStringLiteral("x")));
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(!MemoryBudget::enoughFor(10 * MB + 1, QStringLiteral("the maps")));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(),
+                 QStringLiteral("Not enough memory for the maps: 11 MB needed, 10 MB available"));
+        // What is let go before the allocation counts as available.
+        QVERIFY(MemoryBudget::enoughFor(14 * MB, QStringLiteral("x"), 4 * MB));
+        QVERIFY(!MemoryBudget::enoughFor(15 * MB, QStringLiteral("the maps"), 4 * MB));
+        QCOMPARE(failed.at(1).at(0).toString(),
+                 QStringLiteral("Not enough memory for the maps: 15 MB needed, 14 MB available"));
+    }
+
+    void systemFigure()
+    {
+        const qint64 available = MemoryBudget::availableBytes();
+        QVERIFY(available > 0);
+        QVERIFY(MemoryBudget::enoughFor(1, QStringLiteral("x")));
+        QVERIFY(!MemoryBudget::enoughFor(qint64(1) << 60, QStringLiteral("x")));
+    }
+
+    void limits_data()
+    {
+        QTest::addColumn<int>("resource");
+        QTest::addColumn<QByteArray>("use");
+        QTest::newRow("address space") << int(RLIMIT_AS) << QByteArray("VmSize:");
+        QTest::newRow("data") << int(RLIMIT_DATA) << QByteArray("VmData:");
+    }
+    // Under a limit the room is the limit less what the process uses of it already.
+    void limits()
+    {
+        QFETCH(int, resource);
+        QFETCH(QByteArray, use);
+        const qint64 used = statusBytes(use);
+        QVERIFY(used > 0);
+        const qint64 room = 64 * MB;
+        SoftLimit limit(resource, rlim_t(used + room));
+        QVERIFY(limit.ok);
+        const qint64 available = MemoryBudget::availableBytes();
+        // Reading /proc may map a little more in between.
+        QVERIFY2(available <= room && available > room - 8 * MB, qPrintable(QString::number(available)));
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        QVERIFY(!MemoryBudget::enoughFor(room + 8 * MB, QStringLiteral("the image")));
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(failed.at(0).at(0).toString().startsWith(
+            QStringLiteral("Not enough memory for the image: 72 MB needed, ")));
+    }
+};
+
+QTEST_MAIN(TestMemoryBudget)
+#include "tst_memorybudget.moc"
