@@ -1,6 +1,7 @@
 #include "app/Globals.h"
 #include "app/Log.h"
 #include "app/ParamStore.h"
+#include "app/ProgramInfo.h"
 #include "app/Startup.h"
 #include "batch/BatchCtrl.h"
 #include "mainwindow/Body.h"
@@ -12,6 +13,8 @@
 
 int main(int argc, char *argv[])
 {
+    if (const int status = answerInfoOption(argc, argv, SORBENTINE_VERSION); status >= 0)
+        return status;
     initGlobals();
     paramStore.parseArgs(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
@@ -21,6 +24,7 @@ int main(int argc, char *argv[])
     std::setlocale(LC_NUMERIC, "C");
     startLogFile(); // all debug output also goes to <data folder>/debug.log
     initSorbentineResources();
+    QApplication::setWindowIcon(programIcon());
     QTranslator translator;
 
     const StartupOptions opt = readStartupOptions(paramStore);
