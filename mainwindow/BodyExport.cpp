@@ -1,10 +1,12 @@
 // Image and map export: the view's picture and the colour scale, the current result map as a
-// 16-bit TIFF or as text, the reference maps' pictures, and the flat and dark images.
+// 16-bit TIFF, as text or as a float TIFF, the reference maps' pictures, and the flat and dark images.
 #include "mainwindow/Body.h"
 
 #include "analysis/LCFReference.h"
 #include "app/Log.h"
+#include "analysis/MapGrid.h"
 #include "app/SafeWrite.h"
+#include "image/FloatTiffWriter.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/SaveDataCfg.h"
 #include "widgets/ColorBar.h"
@@ -92,7 +94,7 @@ void Body::saveAllImages(QString fname)
 
 void Body::showSaveDataDialog()
 {
-    if (saveDataCfg->SaveAsTiff->isChecked())
+    if (saveDataCfg->SaveAsTiff->isChecked() || saveDataCfg->SaveAsFloatTiff->isChecked())
         saveDataDialog->setNameFilters({tr("Tiff File (*.tif)"), tr("Any Files (* *.*)")});
     else
         saveDataDialog->setNameFilters({tr("Data File (*.dat)"), tr("Any Files (* *.*)")});
@@ -106,6 +108,9 @@ void Body::saveData(QString fname)
         qDebug() << "selected tiff";
         saveDataAsTiff(fname, n);
         saveColorBar(withTag(withTag(fname, QString::number(n)), QStringLiteral("cBar")));
+    } else if (saveDataCfg->SaveAsFloatTiff->isChecked()) {
+        qDebug() << "selected float tiff";
+        saveDataAsFloatTiff(fname, n);
     } else {
         qDebug() << "selected text";
         saveDataAsText(fname, n);
@@ -133,6 +138,22 @@ void Body::saveDataAsTiff(QString fname, int ext)
     if (w <= 0 || h <= 0 || !writer.write(file, unsigned(w), h, values))
         reportWriteFailure(file);
     delete[] values;
+}
+
+bool Body::saveDataAsFloatTiff(const QString &fname, int ext)
+{
+    const QString file = numberedName(fname, ext, QStringLiteral("tif"));
+    const Analyzed2DRes *map = analyzer->currentMap();
+    // As the 16-bit export: no map, or one without data, writes nothing and says nothing.
+    if (!map || !map->data)
+        return false;
+    if (saveDataCfg->TiffAsAnalyzed->isChecked()) {
+        const MapGrid g = blockGrid(*map, true);
+        const QVector<float> values(g.values.cbegin(), g.values.cend());
+        return writeFloatTiff(file, g.columns, g.rows, values.constData());
+    }
+    const QVector<float> values = pixelValues(*map, true);
+    return writeFloatTiff(file, map->cond.W, map->cond.H, values.constData());
 }
 
 void Body::saveDataAsText(QString fname, int ext)
