@@ -17,6 +17,10 @@ extern QVector<CmdWord> cmdWordTable;
 
 constexpr int NotCtlWord = 6;
 constexpr int NotCmdWord = 121;
+// Words of the current build beyond the common set, with codes past NotCmdWord.
+constexpr int SaveDataFloatCode = 122;
+constexpr int SaveResultsH5Code = 123;
+constexpr int CmdCodeCount = 124; // codes 0 .. 123, NotCmdWord included
 
 // One parsed script line; travels by value from the batch thread to the GUI thread.
 class CmdLine
@@ -41,6 +45,8 @@ public:
 Q_DECLARE_METATYPE(CmdLine)
 
 void initBatchWords();
+// The words a build adds to the common set (none in the earlier builds).
+void appendBuildWords();
 int ctlWordCode(CmdLine c);
 int cmdWordCode(CmdLine c);
 

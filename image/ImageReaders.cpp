@@ -173,22 +173,25 @@ bool TiffData::loadTiff(const QString &file)
         TIFFClose(tif);
         return false;
     }
-    // Only one 16-bit sample per pixel in strips is read; other layouts would be read as
-    // garbage or past the scanline buffer.
+    // Only one 16-bit integer or 32-bit float sample per pixel in strips is read; other
+    // layouts would be read as garbage or past the scanline buffer.
     uint16_t bits = 0;
     uint16_t samples = 0;
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
     if (TIFFIsTiled(tif))
         return refuse("tiled");
-    if (bits != 16)
+    const bool isFloat = bits == 32 && sampleFormat == SAMPLEFORMAT_IEEEFP;
+    if (bits != 16 && !isFloat)
         return refuse("bits per sample is not 16");
     if (samples != 1)
         return refuse("more than one sample per pixel");
     if (tooManyPixels(w, h))
         return refuse("image too large");
     const tmsize_t lineSize = TIFFScanlineSize(tif);
-    if (lineSize < tmsize_t(2) * w || lineSize > tmsize_t(std::numeric_limits<quint32>::max()))
+    if (lineSize < tmsize_t(bits / 8) * w || lineSize > tmsize_t(std::numeric_limits<quint32>::max()))
         return refuse("scanline shorter than the row");
     uint32_t perStrip = 0;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
@@ -197,7 +200,7 @@ bool TiffData::loadTiff(const QString &file)
     height = h;
     width = w;
     scanlineSize = quint32(lineSize);
-    pixelType = Tiff16;
+    pixelType = isFloat ? Float32 : Tiff16;
     if (!allocateRows(size_t(lineSize), h)) {
         logFailure().noquote() << "Out of memory reading" << file;
         pixelType = NoPixels;
@@ -221,8 +224,12 @@ bool TiffData::loadTiff(const QString &file)
             ok = false;
             break;
         }
-        for (uint32_t k = r; k < r + n; ++k)
-            updateRange16(static_cast<const quint16 *>(rows.at(int(k))), w, min, max);
+        for (uint32_t k = r; k < r + n; ++k) {
+            if (isFloat)
+                updateRange(static_cast<const float *>(rows.at(int(k))), w, min, max);
+            else
+                updateRange16(static_cast<const quint16 *>(rows.at(int(k))), w, min, max);
+        }
     }
     TIFFClose(tif);
     if (!ok) {

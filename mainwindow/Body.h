@@ -40,6 +40,7 @@ class QFileDialog;
 class QTextStream;
 class QThread;
 class SaveDataCfg;
+struct ResultsEntry;
 
 // The main window: it owns both image stacks, the dark image and the auxiliary spectra,
 // builds every panel, window and worker thread, wires them together and hosts the work that
@@ -339,6 +340,11 @@ private:
     std::shared_ptr<LCFRun> lcfRun;
     std::shared_ptr<ElemsRun> elemsRun;
     BinInput binInput(const AnalyzeCond &ac) const;
+    // The maps of the last LCF / element run that hold data, with the run's settings as
+    // attributes (and, for LCF, the reference curves as used), into its results entry; false
+    // when there was no such run or none of its maps holds data.
+    bool addLCFRun(ResultsEntry &e) const;
+    bool addElemsRun(ResultsEntry &e) const;
     void setupRunConnections();
     void showLatestBin();
     void recordLCFBin(const LCFResult &r);
@@ -363,6 +369,13 @@ private:
 public:
     // The first reference row whose Show button is checked, 0 when none is.
     int firstShownReference() const;
+    // The map saveData saves, as a 32-bit float TIFF dir/base-ext.tif with its values as
+    // computed: one per block with TiffAsAnalyzed, else one per image pixel, NaN where none
+    // was computed. False when nothing was written (no map or data: nothing reported).
+    bool saveDataAsFloatTiff(const QString &fname, int ext);
+    // Every map of the last runs with their energies, references, settings and input files
+    // as an HDF5 file; false when it was not written.
+    bool saveResultsH5(const QString &fname);
     // Writes a picture in the format its suffix names; a failed write is named on the
     // debug output and gives false.
     static bool savePicture(const QImage &picture, const QString &file);

@@ -44,6 +44,16 @@ const QVector<Entry> &exportCommands()
              b.saveDataAsTiff(c.arg(0), b.firstShownReference());
              return Answer::Now;
          }},
+        {SaveDataFloatCode,
+         [](Body &b, const CmdLine &c) {
+             b.saveDataAsFloatTiff(c.arg(0), b.firstShownReference());
+             return Answer::Now;
+         }},
+        {SaveResultsH5Code,
+         [](Body &b, const CmdLine &c) {
+             b.saveResultsH5(c.arg(0));
+             return Answer::Now;
+         }},
         {102,
          [](Body &b, const CmdLine &) {
              b.saveDataCfg->show();

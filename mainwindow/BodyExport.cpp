@@ -1,11 +1,13 @@
 // Image and map export: the view's picture and the colour scale, the current result map as a
-// 16-bit TIFF or as text, the reference maps' pictures, and the flat and dark images.
+// 16-bit TIFF, as text or as a float TIFF, the reference maps' pictures, and the flat and dark images.
 #include "mainwindow/Body.h"
 
 #include "analysis/LCFReference.h"
 #include "app/Log.h"
+#include "analysis/MapGrid.h"
 #include "app/MemoryBudget.h"
 #include "app/SafeWrite.h"
+#include "image/FloatTiffWriter.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/SaveDataCfg.h"
 #include "widgets/ColorBar.h"
@@ -95,7 +97,7 @@ void Body::saveAllImages(QString fname)
 
 void Body::showSaveDataDialog()
 {
-    if (saveDataCfg->SaveAsTiff->isChecked())
+    if (saveDataCfg->SaveAsTiff->isChecked() || saveDataCfg->SaveAsFloatTiff->isChecked())
         saveDataDialog->setNameFilters({tr("Tiff File (*.tif)"), tr("Any Files (* *.*)")});
     else
         saveDataDialog->setNameFilters({tr("Data File (*.dat)"), tr("Any Files (* *.*)")});
@@ -109,6 +111,9 @@ void Body::saveData(QString fname)
         qDebug() << "selected tiff";
         saveDataAsTiff(fname, n);
         saveColorBar(withTag(withTag(fname, QString::number(n)), QStringLiteral("cBar")));
+    } else if (saveDataCfg->SaveAsFloatTiff->isChecked()) {
+        qDebug() << "selected float tiff";
+        saveDataAsFloatTiff(fname, n);
     } else {
         qDebug() << "selected text";
         saveDataAsText(fname, n);
@@ -136,6 +141,22 @@ void Body::saveDataAsTiff(QString fname, int ext)
     if (w <= 0 || h <= 0 || !writeTiff16(file, unsigned(w), h, values, &reason))
         reportWriteFailure(file, reason);
     delete[] values;
+}
+
+bool Body::saveDataAsFloatTiff(const QString &fname, int ext)
+{
+    const QString file = numberedName(fname, ext, QStringLiteral("tif"));
+    const Analyzed2DRes *map = analyzer->currentMap();
+    // As the 16-bit export: no map, or one without data, writes nothing and says nothing.
+    if (!map || !map->data)
+        return false;
+    if (saveDataCfg->TiffAsAnalyzed->isChecked()) {
+        const MapGrid g = blockGrid(*map, true);
+        const QVector<float> values(g.values.cbegin(), g.values.cend());
+        return writeFloatTiff(file, g.columns, g.rows, values.constData());
+    }
+    const QVector<float> values = pixelValues(*map, true);
+    return writeFloatTiff(file, map->cond.W, map->cond.H, values.constData());
 }
 
 void Body::saveDataAsText(QString fname, int ext)

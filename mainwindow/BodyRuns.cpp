@@ -9,6 +9,7 @@
 #include "analysis/LCFReference.h"
 #include "app/Log.h"
 #include "mainwindow/BinSpectrumSums.h"
+#include "mainwindow/ResultsH5.h"
 
 #include <QButtonGroup>
 #include <QDebug>
@@ -85,6 +86,11 @@ struct Body::LCFRun
 {
     BinInput input;
     LCFFit fit;
+    // The settings the fit was made with, for the results file.
+    bool mlcf = false;
+    double fitStart = 0, fitEnd = 0; // eV, as entered
+    LCFRefSnapshots references;
+    QVector<double> energies;
     LCFResult last;         // of the last bin recorded
     qint64 lastFitted = -1; // the last bin recorded whose fit ran: the panel shows its curve
 };
@@ -277,13 +283,17 @@ void Body::startLCF2DAnalysis()
     run->input = binInput(lcfCond);
     run->input.recipe = binRecipe();
     analyzer->keepSuggestion(run->input.recipe.fitSuggestion);
-    run->fit = LCFFit(analyzer->MLCF->isChecked(), analyzer->referenceSet(), analyzer->LCFRange1->text().toDouble(),
-                      analyzer->LCFRange2->text().toDouble());
+    run->mlcf = analyzer->MLCF->isChecked();
+    run->fitStart = analyzer->LCFRange1->text().toDouble();
+    run->fitEnd = analyzer->LCFRange2->text().toDouble();
+    run->references = analyzer->referenceSet();
+    run->fit = LCFFit(run->mlcf, run->references, run->fitStart, run->fitEnd);
     QVector<double> energies;
     energies.reserve(run->input.source.i1.size());
     for (const TiffData *image : qAsConst(run->input.source.i1))
         energies.append(image->energy);
     run->fit.prepareFor(energies);
+    run->energies = energies;
     lcfRun = run;
 
     RunEngine::Pass<LCFBin> pass;
@@ -529,4 +539,87 @@ void Body::setupResAnalysisImage()
 {
     if (Analyzed2DRes *map = analyzer->currentMap())
         map->genImg();
+}
+
+// --- the results file: the maps of the last runs and the settings they were made with ---
+
+bool Body::addLCFRun(ResultsEntry &e) const
+{
+    if (!lcfRun)
+        return false;
+    const LCFRun &run = *lcfRun;
+    // The maps of the rows the run fitted with; the other rows' maps only hold zeros.
+    for (const LCFRefSnapshot &r : run.references) {
+        if (!r.used || r.row < 0 || r.row >= analyzer->refs.size())
+            continue;
+        const QVector<Analyzed2DRes *> &maps = analyzer->refs.at(r.row)->maps;
+        if (maps.size() > 0)
+            e.addMap(QStringLiteral("amount_%1").arg(r.row), *maps.at(0));
+        if (maps.size() > 1)
+            e.addMap(QStringLiteral("fraction_%1").arg(r.row), *maps.at(1));
+    }
+    e.addMap(QStringLiteral("residual"), analyzer->zansaMap);
+    if (e.maps.isEmpty())
+        return false;
+    e.attributes.append({QStringLiteral("fit_mode"), run.mlcf ? QStringLiteral("MLCF") : QStringLiteral("LCF")});
+    e.attributes.append({QStringLiteral("fit_start_eV"), run.fitStart});
+    e.attributes.append({QStringLiteral("fit_end_eV"), run.fitEnd});
+    // The curve each used reference gave the fit at the stack's energies: pre-edge based
+    // double-normalised for LCF, post-edge based for MLCF.
+    for (const LCFRefSnapshot &r : run.references) {
+        if (!r.used)
+            continue;
+        ResultsCurve c;
+        c.name = QStringLiteral("reference_%1").arg(r.row);
+        const LCFReference *row = r.row >= 0 && r.row < analyzer->refs.size() ? analyzer->refs.at(r.row) : nullptr;
+        c.longName = row ? row->name : c.name;
+        for (double E : run.energies) {
+            c.energy.append(E);
+            c.value.append(run.mlcf ? r.doubleNormalizedPostBase(E) : r.doubleNormalizedPreBase(E));
+        }
+        e.attributes.append({c.name + QStringLiteral("_delta_E_eV"), r.deltaE});
+        e.references.append(c);
+    }
+    return true;
+}
+
+bool Body::addElemsRun(ResultsEntry &e) const
+{
+    if (!elemsRun)
+        return false;
+    const ElemsRun &run = *elemsRun;
+    static const char *const kinds[ElemCtrl::mapKinds] = {"dMut", "ratio_to_main", "mu_plus", "mu_minus",
+                                                          "dE",   "roi",           "nroi"};
+    // Rows rebuilt since the run carry new maps without data, which add nothing.
+    for (int j = 0; j < analyzer->elems.size(); ++j) {
+        ElemCtrl *row = analyzer->elems.at(j);
+        for (int k = 0; k < ElemCtrl::mapKinds; ++k) {
+            if (const Analyzed2DRes *map = row->map(k))
+                e.addMap(QStringLiteral("%1_%2").arg(QLatin1String(kinds[k])).arg(j), *map);
+        }
+    }
+    e.addMap(QStringLiteral("correlation"), analyzer->elemsCorMap);
+    e.addMap(QStringLiteral("correlation_threshold"), analyzer->elemsCorThMap);
+    if (e.maps.isEmpty())
+        return false;
+    e.attributes.append({QStringLiteral("main_target"), run.mainT});
+    e.attributes.append({QStringLiteral("background_dMut"), run.backgrounds.bgDMut});
+    e.attributes.append({QStringLiteral("background_dE_eV"), run.backgrounds.bgDE});
+    e.attributes.append({QStringLiteral("background_ROI"), run.backgrounds.bgROI});
+    e.attributes.append({QStringLiteral("background_NROI"), run.backgrounds.bgNROI});
+    e.attributes.append({QStringLiteral("correlation_threshold"), analyzer->corThreshold});
+    for (int j = 0; j < run.rows.size(); ++j) {
+        const ElemCtrlSnapshot &r = run.rows.at(j);
+        const QString p = QStringLiteral("element_%1_").arg(j);
+        if (j < analyzer->elems.size())
+            e.attributes.append({p + QStringLiteral("name"), analyzer->elems.at(j)->Name->text()});
+        e.attributes.append({p + QStringLiteral("edge_eV"), r.eng});
+        e.attributes.append({p + QStringLiteral("jump_half_width_eV"), r.prePostDE});
+        e.attributes.append({p + QStringLiteral("roi_start_eV"), r.roiStart});
+        e.attributes.append({p + QStringLiteral("roi_end_eV"), r.roiEnd});
+        e.attributes.append({p + QStringLiteral("threshold_dMut"), r.thDMut});
+        e.attributes.append({p + QStringLiteral("no_negative"), r.noNeg});
+        e.attributes.append({p + QStringLiteral("used"), j < run.rowUsed.size() && run.rowUsed.at(j)});
+    }
+    return true;
 }

@@ -18,6 +18,7 @@ SaveDataCfg::SaveDataCfg(QWidget *parent)
 
     toggledSaveAs(SaveAsTiff->isChecked());
     connect(SaveAsTiff, &QRadioButton::toggled, this, &SaveDataCfg::toggledSaveAs);
+    connect(SaveAsFloatTiff, &QRadioButton::toggled, this, &SaveDataCfg::toggledSaveAsFloat);
 }
 
 SaveDataCfg::~SaveDataCfg() = default;
@@ -26,6 +27,20 @@ void SaveDataCfg::toggledSaveAs(bool f)
 {
     TiffCfg->setEnabled(f);
     TextCfg->setEnabled(!f);
+}
+
+void SaveDataCfg::toggledSaveAsFloat(bool f)
+{
+    for (QWidget *w : {static_cast<QWidget *>(TiffFixedScale), static_cast<QWidget *>(label_3),
+                       static_cast<QWidget *>(TiffScaleMin), static_cast<QWidget *>(label),
+                       static_cast<QWidget *>(TiffScaleMax)})
+        w->setEnabled(!f);
+    if (f) {
+        TiffCfg->setEnabled(true);
+        TextCfg->setEnabled(false);
+    } else {
+        toggledSaveAs(SaveAsTiff->isChecked());
+    }
 }
 
 void SaveDataCfg::setSaveAsTiff()

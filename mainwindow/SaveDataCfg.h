@@ -5,8 +5,8 @@
 
 #include <QFrame>
 
-// The export settings window, read at every export of a result map: TIFF or text, the TIFF
-// scale and size, the text separator and layout. Its widgets are the only store of the
+// The export settings window, read at every export of a result map: 16-bit TIFF, text or
+// float TIFF, the TIFF scale and size, the text separator and layout. Its widgets are the only store of the
 // options; nothing of it outlives the run.
 class SaveDataCfg : public QFrame, public Ui_SaveDataCfg
 {
@@ -30,6 +30,8 @@ public slots:
 
 private slots:
     void toggledSaveAs(bool f);
+    // The float TIFF keeps the values: the scale does not apply, the size option does.
+    void toggledSaveAsFloat(bool f);
 };
 
 #endif

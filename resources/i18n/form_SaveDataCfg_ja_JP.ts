@@ -6,6 +6,7 @@
     <message><source>Save Data Configuration</source><translation>データ保存設定</translation></message>
     <message><source>Save as Tiff</source><translation>Tiffで保存</translation></message>
     <message><source>Save as Text data</source><translation>テキストデータで保存</translation></message>
+    <message><source>Save as Float Tiff</source><translation>浮動小数点Tiffで保存</translation></message>
     <message><source>Fixed Scale</source><translation>スケール固定</translation></message>
     <message><source>Min</source><translation>最小</translation></message>
     <message><source>  Max</source><translation>  最大</translation></message>

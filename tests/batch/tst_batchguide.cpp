@@ -22,7 +22,7 @@ struct Arity
 // The arguments each command reads, by code, as the executor takes them.
 inline Arity arityOf(int code)
 {
-    static const Arity arities[NotCmdWord] = {
+    static const Arity arities[CmdCodeCount] = {
         {0}, {0}, {1}, {1}, {2, true}, {2, true}, {2, true}, {2, true}, {1}, {1}, // 0 to 9
         {1}, {1}, {1}, {1}, {1}, {1}, {0}, {0}, {1}, {1},                         // 10 to 19
         {1}, {1}, {1}, {1}, {1}, {1}, {1}, {1}, {1}, {1},                         // 20 to 29
@@ -35,9 +35,9 @@ inline Arity arityOf(int code)
         {2}, {2}, {2}, {2}, {0}, {0}, {1}, {1}, {0}, {1},                         // 90 to 99
         {0}, {1}, {0}, {0}, {0}, {1}, {1}, {1}, {1}, {0},                         // 100 to 109
         {0}, {0}, {0}, {0}, {1}, {1}, {1}, {1}, {1}, {1},                         // 110 to 119
-        {1},                                                                      // 120
+        {1}, {-1}, {1}, {1},                                                      // 120 to 123
     };
-    return code >= 0 && code < NotCmdWord ? arities[code] : Arity{-1};
+    return code >= 0 && code < CmdCodeCount ? arities[code] : Arity{-1};
 }
 
 struct Command
@@ -52,6 +52,7 @@ struct Guide
 {
     QVector<Command> commands; // the rows of the command tables, one entry per word
     QStringList lackedByD;     // the words the guide says SorbentineD lacks
+    QStringList onlyCurrent;   // the words the guide says only Sorbentine knows
     QString error;
 };
 
@@ -123,6 +124,8 @@ inline Guide readGuide(const QString &path)
                 inD = false;
             if (inD)
                 g.lackedByD << backticked(l);
+            if (l.startsWith(QLatin1String("- Only **Sorbentine**")))
+                g.onlyCurrent << backticked(l);
         }
     }
     return g;
@@ -134,7 +137,9 @@ inline void compareWithWordTable(const QString &path)
     const Guide g = readGuide(path);
     QVERIFY2(g.error.isEmpty(), qPrintable(g.error));
     QCOMPARE(g.lackedByD.size(), 7);
+    QCOMPARE(g.onlyCurrent, (QStringList{QStringLiteral("save_data_float"), QStringLiteral("save_results_h5")}));
     const bool lacking = SORBENTINE_BUILD == 2;
+    const bool earlier = SORBENTINE_BUILD != 0;
 
     QHash<QString, int> inTable;
     for (const CmdWord &w : qAsConst(cmdWordTable))
@@ -151,7 +156,7 @@ inline void compareWithWordTable(const QString &path)
                                         .arg(c.arity.more ? "+" : "")
                                         .arg(arityOf(c.code).count)
                                         .arg(arityOf(c.code).more ? "+" : "")));
-        if (lacking && g.lackedByD.contains(c.word)) {
+        if ((lacking && g.lackedByD.contains(c.word)) || (earlier && g.onlyCurrent.contains(c.word))) {
             CmdLine line;
             line.parse(c.word);
             QVERIFY2(!line.isCmdWord(), qPrintable(where + QStringLiteral("known, yet the guide says it is not")));
@@ -164,8 +169,9 @@ inline void compareWithWordTable(const QString &path)
     }
     for (const CmdWord &w : qAsConst(cmdWordTable))
         QVERIFY2(seen.contains(w.word), qPrintable(w.word + QStringLiteral(" is missing from the guide")));
-    QCOMPARE(cmdWordTable.size(), lacking ? NotCmdWord - 7 : NotCmdWord);
-    QCOMPARE(g.commands.size(), NotCmdWord);
+    const int common = lacking ? NotCmdWord - 7 : NotCmdWord;
+    QCOMPARE(cmdWordTable.size(), earlier ? common : common + g.onlyCurrent.size());
+    QCOMPARE(g.commands.size(), NotCmdWord + g.onlyCurrent.size());
 }
 
 } // namespace BatchGuide

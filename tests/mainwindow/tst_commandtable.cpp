@@ -88,6 +88,7 @@ const TableWord tableWords[] = {
     {111, "saveDataCfg_text_as_xyz"}, {112, "saveDataCfg_text_as_vals"}, {113, "quit"}, {114, "Use_I0"},
     {115, "Suggest_Elm"}, {116, "Suggesting_Elm"}, {117, "Suggesting_Edge"}, {118, "Suggesting_Edge_eV"},
     {119, "Suggesting_Pre_End_eV"}, {120, "Suggesting_Post_Start_eV"},
+    {122, "save_data_float"}, {123, "save_results_h5"},
 };
 // clang-format on
 
@@ -582,6 +583,16 @@ void TestCommandTable::commandActs_data()
         "save_data_as_tiff \"" + d + "/d2\"", "now", "@exists:d2-1.tif", true);
     row("49 save_data_as_tiff with no row shown", "lcf", {"analyzer_exec_LCF", "analyzer_select_image 7"},
         "save_data_as_tiff \"" + d + "/d3\"", "now", "@exists:d3-0.tif", true);
+    row("122 save_data_float of the shown row", "lcf", {"analyzer_exec_LCF", "analyzer_select_image 1"},
+        "save_data_float \"" + d + "/fl\"", "now", "@exists:fl-1.tif", true);
+    row("122 save_data_float with no row shown", "lcf", {"analyzer_exec_LCF", "analyzer_select_image 7"},
+        "save_data_float \"" + d + "/fl2.tif\"", "now", "@exists:fl2-0.tif", true);
+    row("122 save_data_float without a map", "view", {}, "save_data_float \"" + d + "/fl3\"", "now",
+        "@exists:fl3-0.tif", false);
+    row("123 save_results_h5", "lcf", {"analyzer_exec_LCF"}, "save_results_h5 \"" + d + "/r.h5\"", "now",
+        "@exists:r.h5", true);
+    row("123 save_results_h5 to a missing folder", "lcf", {"analyzer_exec_LCF"},
+        "save_results_h5 /nonexistent/r.h5", "now", "@i1Count", 100);
     row("50 move_position x", "view", {}, "move_position 2 3", "now", "@cx", 2);
     row("50 move_position y", "view", {}, "move_position 2 3", "now", "@cy", 3);
     row("50 move_position of text", "view", {"move_position 2 3"}, "move_position x 1", "now", "@cx", 0);

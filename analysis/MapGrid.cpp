@@ -1,0 +1,65 @@
+#include "analysis/MapGrid.h"
+
+#include "analysis/Analyzed2DRes.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+const double *valuesOf(const Analyzed2DRes &map, bool shown)
+{
+    return shown && map.showProc ? map.proc : map.data;
+}
+} // namespace
+
+MapGrid blockGrid(const Analyzed2DRes &map, bool shown)
+{
+    MapGrid g;
+    const double *values = valuesOf(map, shown);
+    const AnalyzeCond &c = map.cond;
+    if (!values || c.dx <= 0 || c.dy <= 0)
+        return g;
+    const int columns = (c.x1 - c.x0 - c.bx - 1) / c.dx + 1;
+    const int rows = (c.y1 - c.y0 - c.by - 1) / c.dy + 1;
+    if (columns <= 0 || rows <= 0)
+        return g;
+    g.columns = columns;
+    g.rows = rows;
+    for (int i = 0; i < columns; ++i)
+        g.x.append(double(c.x0) + c.bx + double(i) * c.dx);
+    for (int j = 0; j < rows; ++j)
+        g.y.append(double(c.y0) + c.by + double(j) * c.dy);
+    g.values.reserve(columns * rows);
+    for (int j = 0; j < rows; ++j) {
+        const qint64 cy = qint64(c.y0) + c.by + qint64(j) * c.dy;
+        for (int i = 0; i < columns; ++i) {
+            const qint64 cx = qint64(c.x0) + c.bx + qint64(i) * c.dx;
+            const bool inside = cx >= 0 && cx < c.W && cy >= 0 && cy < c.H;
+            g.values.append(inside ? values[cy * c.W + cx] : std::numeric_limits<double>::quiet_NaN());
+        }
+    }
+    return g;
+}
+
+QVector<float> pixelValues(const Analyzed2DRes &map, bool shown)
+{
+    const double *values = valuesOf(map, shown);
+    const AnalyzeCond &c = map.cond;
+    if (!values || c.W <= 0 || c.H <= 0)
+        return {};
+    const qint64 n = qint64(c.W) * c.H;
+    QVector<float> out(int(n), std::numeric_limits<float>::quiet_NaN());
+    AnalyzeCond walk = c;
+    walk.begin();
+    do {
+        const int xs = qMax(0, walk.cx - walk.bx), xe = qMin(c.W - 1, walk.cx + walk.bx);
+        const int ys = qMax(0, walk.cy - walk.by), ye = qMin(c.H - 1, walk.cy + walk.by);
+        for (int y = ys; y <= ye; ++y) {
+            for (int x = xs; x <= xe; ++x) {
+                const qint64 i = qint64(y) * c.W + x;
+                out[int(i)] = float(values[i]);
+            }
+        }
+    } while (walk.next());
+    return out;
+}
