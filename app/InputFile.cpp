@@ -1,5 +1,9 @@
 #include "app/InputFile.h"
 
+#include "app/Log.h"
+
+#include <QFileInfo>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -32,5 +36,14 @@ bool openInputFile(QFile &file, QIODevice::OpenMode mode, QString *reason)
     ::close(fd);
     if (!file.open(QIODevice::ReadOnly | mode))
         return fail(file.errorString());
+    return true;
+}
+
+bool refusedAsNotRegular(const QString &file, const QString &reason)
+{
+    const QFileInfo info(file);
+    if (!info.exists() || info.isFile())
+        return false;
+    logFailure(QStringLiteral("Can't open %1: %2").arg(info.absoluteFilePath(), reason));
     return true;
 }

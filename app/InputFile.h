@@ -12,4 +12,10 @@
 // regular file") in *reason, when the file cannot be opened or is no regular file.
 bool openInputFile(QFile &file, QIODevice::OpenMode mode, QString *reason = nullptr);
 
+// After a failed openInputFile: when `file` names something that exists but is no regular file
+// (a named pipe, a device, a folder), writes the failure line "Can't open <whole path>: <reason>"
+// and returns true; false (nothing written) when the reader's own line for a file it cannot
+// open is due.
+bool refusedAsNotRegular(const QString &file, const QString &reason);
+
 #endif

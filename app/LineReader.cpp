@@ -1,5 +1,7 @@
 #include "app/LineReader.h"
 
+#include "app/Log.h"
+
 #include <QTextStream>
 
 bool readCappedLine(QTextStream &in, QString &line, qint64 cap)
@@ -30,4 +32,10 @@ bool readCappedLines(QTextStream &in, QStringList &lines, qint64 cap)
 QString longLineMessage(const QString &file, qint64 cap)
 {
     return QStringLiteral("A line of more than %1 characters, file refused : %2").arg(cap).arg(file);
+}
+
+void SkippedLines::report(const QString &what, const QString &file) const
+{
+    if (count > 0)
+        logFailure(QStringLiteral("Skipped %1 %2, the first on line %3 of %4").arg(count).arg(what).arg(first).arg(file));
 }

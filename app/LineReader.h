@@ -24,4 +24,20 @@ bool readCappedLines(QTextStream &in, QStringList &lines, qint64 cap = maxLineLe
 // The debug message of a file refused for a line longer than `cap`.
 QString longLineMessage(const QString &file, qint64 cap = maxLineLength);
 
+// The values a reader skipped in one file: how many, and the line of the first, for the one
+// failure line that reports them all.
+struct SkippedLines
+{
+    qint64 count = 0;
+    qint64 first = 0;
+
+    void add(qint64 line)
+    {
+        if (count++ == 0)
+            first = line;
+    }
+    // When any was skipped: "Skipped <count> <what>, the first on line <first> of <file>".
+    void report(const QString &what, const QString &file) const;
+};
+
 #endif

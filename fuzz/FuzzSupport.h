@@ -2,11 +2,16 @@
 #define SORBENTINE_FUZZSUPPORT_H
 
 // What the file-reading fuzz targets share: a scratch file per process, written with each input
-// and removed after it, and a message handler that keeps the readers' debug output quiet.
+// and removed after it, a message handler that keeps the readers' debug output quiet, and the
+// offscreen application the targets with widgets need.
 
+#include "app/Globals.h"
+
+#include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QString>
 #include <QtGlobal>
 
@@ -17,6 +22,20 @@
 namespace fuzz {
 
 inline void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
+
+// The program's globals and an offscreen application named `name` (kept to the process end),
+// with settings in the test location; the readers' debug output is quiet from then on.
+inline void startOffscreenApp(const char *name)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    initGlobals();
+    static int argc = 1;
+    static QByteArray appName(name);
+    static char *argv[] = {appName.data(), nullptr};
+    new QApplication(argc, argv);
+    qInstallMessageHandler(quiet);
+}
 
 // A file in the temporary folder named after the target and the process.
 inline QString scratchPath(const char *target, const char *suffix = "bin")

@@ -38,15 +38,8 @@ extern "C" const char *__lsan_default_suppressions()
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    initGlobals();
-    static int argc = 1;
-    static char name[] = "fuzz_shiftmap";
-    static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    fuzz::startOffscreenApp("fuzz_shiftmap");
     initSorbentineResources();
-    qInstallMessageHandler(fuzz::quiet);
     body = new Body(nullptr);
     inputPath = fuzz::scratchPath("fuzz_shiftmap", "emp");
     // One map read and shown before the first input, so that the fonts and caches set up on

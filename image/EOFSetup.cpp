@@ -1,4 +1,5 @@
 #include "image/EOFSetup.h"
+#include "app/InputFile.h"
 #include "app/Log.h"
 
 #include "app/Globals.h"
@@ -10,6 +11,7 @@
 #include <QButtonGroup>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -205,8 +207,10 @@ double EOFSetup::energyFromRefFile(int i) const
 void EOFSetup::refFileSelected(const QString &fname)
 {
     QFile f(fname);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        logFailure() << "Can't open ref file" << fname;
+    QString why;
+    if (!openInputFile(f, QIODevice::Text, &why)) {
+        if (!refusedAsNotRegular(fname, why))
+            logFailure() << "Can't open ref file" << fname << ":" << qUtf8Printable(why);
         return;
     }
     // All lines first: a file with a line too long to read changes nothing.
@@ -221,18 +225,22 @@ void EOFSetup::refFileSelected(const QString &fname)
     QTextStream in(&text, QIODevice::ReadOnly);
     const QString first = in.readLine().simplified().split(QLatin1Char(' ')).value(0);
     if (first == QLatin1String("9809"))
-        readRefAngles(in, QStringLiteral("Offset"), 1);
+        readRefAngles(in, QStringLiteral("Offset"), 1, fname);
     else
-        readRefAngles(in, QString(), 0);
+        readRefAngles(in, QString(), 0, fname);
     f.close();
 }
 
-void EOFSetup::readRefAngles(QTextStream &in, const QString &marker, int column)
+void EOFSetup::readRefAngles(QTextStream &in, const QString &marker, int column, const QString &file)
 {
     qDebug() << "reading simple";
     refEnergies.clear();
+    const QString path = QFileInfo(file).absoluteFilePath();
     bool inData = marker.isEmpty();
     int lineNo = 1;
+    // Angles that give no energy (not finite, 0° or below, 180° or above, or so near 0° or 180°
+    // that the energy overflows) are skipped; one line tells how many and the first.
+    SkippedLines skipped;
     while (!in.atEnd()) {
         const QString line = in.readLine();
         lineNo++;
@@ -248,10 +256,17 @@ void EOFSetup::readRefAngles(QTextStream &in, const QString &marker, int column)
             continue;
         bool ok = false;
         const double theta = items.at(column).toDouble(&ok);
-        if (!ok) {
-            logFailure() << "Ref file line" << lineNo << ": no angle in" << items.at(column) << ", skipped";
+        // A number beyond the double range converts to an infinity that is not ok.
+        if (!ok && !std::isinf(theta)) {
+            logFailure() << "Ref file line" << lineNo << ": no angle in" << items.at(column) << ", skipped :" << path;
             continue;
         }
-        refEnergies.append(braggEnergy(theta));
+        const double energy = braggEnergy(theta);
+        if (!(theta > 0 && theta < 180) || !std::isfinite(energy)) {
+            skipped.add(lineNo);
+            continue;
+        }
+        refEnergies.append(energy);
     }
+    skipped.report(QStringLiteral("angle(s) that give no energy (not finite, not between 0 and 180 degrees)"), path);
 }

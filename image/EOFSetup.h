@@ -50,7 +50,7 @@ private:
     double energyFromRefFile(int i) const;
     double braggEnergy(double thetaDeg) const;
     double braggAngle(double energy) const;
-    void readRefAngles(QTextStream &in, const QString &marker, int column);
+    void readRefAngles(QTextStream &in, const QString &marker, int column, const QString &file);
 };
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "image/TiffData.h"
 
+#include "app/InputFile.h"
 #include "app/LineReader.h"
 #include "app/Log.h"
 #include "app/TextUtils.h"
@@ -32,6 +33,27 @@ constexpr qint64 maxImagePixels = qint64(1) << 28;
 constexpr int sniffLength = 15;
 constexpr int imgHeaderLength = 10;
 constexpr int imgCommentOffset = 64;
+
+// Opens an image file for reading; when it cannot be opened, one failure line: the reader's
+// own `line`, the file, the file error code (withCode), the system's reason.
+bool openImageFile(QFile &f, QIODevice::OpenMode mode, const char *line, bool withCode = false)
+{
+    QString why;
+    if (openInputFile(f, mode, &why))
+        return true;
+    if (refusedAsNotRegular(f.fileName(), why))
+        return false;
+    if (withCode) {
+        // A file refused before Qt opened it has no error of Qt's own: it is an open error.
+        QFileDevice::FileError code = f.error();
+        if (code == QFileDevice::NoError)
+            code = QFileDevice::OpenError;
+        logFailure().noquote() << line << f.fileName() << "[" << code << "]" << ":" << why;
+    } else {
+        logFailure().noquote() << line << f.fileName() << ":" << why;
+    }
+    return false;
+}
 
 bool tooManyPixels(qint64 w, qint64 h)
 {
@@ -124,10 +146,8 @@ void updateRange16(const quint16 *row, quint32 n, double &lo, double &hi)
 bool TiffData::load(const QString &file)
 {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        logFailure().noquote() << "Can not open (1)" << file;
+    if (!openImageFile(f, QIODevice::NotOpen, "Can not open (1)"))
         return false;
-    }
     QByteArray head = f.read(sniffLength);
     if (head.size() < sniffLength) {
         logFailure().noquote() << "Error on reading file (1)" << file;
@@ -246,10 +266,8 @@ int TiffData::readImgHeader(const QString &file)
     width = 0;
     height = 0;
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        logFailure().noquote() << "Can not open" << file << "[" << f.error() << "]";
+    if (!openImageFile(f, QIODevice::NotOpen, "Can not open", true))
         return 0;
-    }
     const QByteArray head = f.read(imgHeaderLength);
     if (head.size() < imgHeaderLength) {
         logFailure().noquote() << "Error on reading (4)" << file;
@@ -262,10 +280,8 @@ int TiffData::readImgHeader(const QString &file)
     f.close();
 
     QFile t(file);
-    if (!t.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        logFailure().noquote() << "Can not open" << file;
+    if (!openImageFile(t, QIODevice::Text, "Can not open"))
         return 0;
-    }
     // A comment that runs past the end of the file is a broken header, not a short comment.
     if (!t.seek(imgCommentOffset) || t.size() < qint64(imgCommentOffset) + commentLength) {
         logFailure().noquote() << "Error on reading (4)" << file;
@@ -293,10 +309,8 @@ bool TiffData::loadImg(const QString &file)
     fileName = file;
     resetRange();
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        logFailure().noquote() << "Can not open (2)" << file;
+    if (!openImageFile(f, QIODevice::NotOpen, "Can not open (2)"))
         return false;
-    }
     const bool wide = bytesPerPixel == 4;
     const qint64 lineBytes = qint64(width) * (wide ? 4 : 2);
     const qint64 dataBytes = lineBytes * height;
@@ -340,10 +354,8 @@ int TiffData::readTextHeader(const QString &file)
     width = 0;
     height = 0;
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        logFailure().noquote() << "Can not open" << file << "[" << f.error() << "]";
+    if (!openImageFile(f, QIODevice::Text, "Can not open", true))
         return -1;
-    }
     QTextStream in(&f);
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     int count = 0;
@@ -402,10 +414,8 @@ bool TiffData::loadText(const QString &file)
     fileName = file;
     resetRange();
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        logFailure().noquote() << "Can not open (2)" << file;
+    if (!openImageFile(f, QIODevice::Text, "Can not open (2)"))
         return false;
-    }
     QTextStream in(&f);
     QString line;
     for (int i = 0; i < n; ++i)

@@ -2,6 +2,7 @@
 // the geometry, then one Bragg-angle offset per image pixel.
 #include "mainwindow/Body.h"
 
+#include "app/InputFile.h"
 #include "app/LineReader.h"
 #include "app/Log.h"
 #include "app/SafeWrite.h"
@@ -12,6 +13,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QRectF>
 #include <QTextStream>
 
@@ -49,6 +51,11 @@ double braggEnergy(double theta, double d)
     return hc / (2 * d * std::sin(theta * pi / 180));
 }
 
+// No X-ray energy comes near 1 MeV: a larger shift (from an angle beyond the double range, or
+// one so near a multiple of 180° that the energy runs off) is no shift, and the arithmetic that
+// later takes it in overflows.
+constexpr double maxShiftEV = 1e6;
+
 // The largest map adopted from a file while no image fixes the size.
 constexpr int maxUnfixedSide = 8192;
 
@@ -73,6 +80,23 @@ bool linesWithinCap(QTextStream &in)
         ok = readCappedLine(in, line);
     in.seek(at);
     return ok;
+}
+
+// The number of lines up to and with the separator that ends the header (read whole before);
+// the position stays.
+qint64 headerLineCount(QTextStream &in)
+{
+    const qint64 at = in.pos();
+    in.seek(0);
+    qint64 n = 0;
+    QString line;
+    while (!in.atEnd() && readCappedLine(in, line)) {
+        ++n;
+        if (n > 1 && line.startsWith(separator))
+            break;
+    }
+    in.seek(at);
+    return n;
 }
 
 } // namespace
@@ -229,8 +253,10 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
     if (&map == &energyShiftMap)
         stopPassBeforeDataChange();
     QFile f(fname);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        logFailure() << "Can not open" << fname;
+    QString why;
+    if (!openInputFile(f, QIODevice::Text, &why)) {
+        if (!refusedAsNotRegular(fname, why))
+            logFailure() << "Can not open" << fname << ":" << qUtf8Printable(why);
         return;
     }
     QTextStream in(&f);
@@ -243,6 +269,15 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
         const bool sizeOk = empH.W > 0 && empH.H > 0 && pixels <= maxMapPixels;
         empH.valid = spacingOk && sizeOk && std::isfinite(empH.stdEdgeEnergy);
     }
+    const double d = empH.spacing;
+    const double entered = calibCtrl->edgeEnergy();
+    const double g = entered > 0 ? entered : empH.stdEdgeEnergy;
+    const double thetaStd = braggAngle(g, d);
+    // What a value that is missing or gives no shift reads as: the shift of an offset of 0. A
+    // spacing and edge for which even that is no shift leave nothing to read.
+    const double zeroOffset = g - braggEnergy(thetaStd, d);
+    if (empH.valid)
+        empH.valid = std::fabs(zeroOffset) <= maxShiftEV;
     if (!empH.valid) {
         logFailure() << "Invalid Energy Map Data File : " << fname;
         return;
@@ -251,11 +286,12 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
     if (adopt) {
         if (imgW >= 0 || imgH >= 0) {
             logFailure().noquote() << QStringLiteral("Loading Energy Map size : %1 x %2 : is not matched to the current "
-                                                 "image size : %3 x %4")
+                                                 "image size : %3 x %4 : %5")
                                       .arg(empH.W)
                                       .arg(empH.H)
                                       .arg(imgW)
-                                      .arg(imgH);
+                                      .arg(imgH)
+                                      .arg(QFileInfo(fname).absoluteFilePath());
             empH.valid = false;
             return;
         }
@@ -282,11 +318,6 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
         imgH = empH.H;
     }
 
-    const double d = empH.spacing;
-    const double entered = calibCtrl->edgeEnergy();
-    const double g = entered > 0 ? entered : empH.stdEdgeEnergy;
-    const double thetaStd = braggAngle(g, d);
-
     logWithTime(QStringLiteral("Start Reading EMP file "));
     const int W = empH.W, H = empH.H;
     const int bx = boundedHalfSize(qint64(empH.bx), W), by = boundedHalfSize(qint64(empH.by), H);
@@ -296,10 +327,15 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
 
     // Numbers separated by white space, taken line by line (every line is within the cap).
     const qint64 total = qint64(W) * H;
+    const QString path = QFileInfo(fname).absoluteFilePath();
+    // A value that is not finite, or whose shift is beyond any energy, reads as an offset of 0.
+    SkippedLines skipped;
+    qint64 lineNo = headerLineCount(in);
     qint64 i = 0;
     QString line;
     while (i < total && !in.atEnd()) {
         readCappedLine(in, line);
+        ++lineNo;
         const QChar *c = line.constData();
         const int n = line.size();
         for (int k = 0; k < n && i < total;) {
@@ -311,19 +347,24 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
             while (e < n && !c[e].isSpace())
                 ++e;
             const double dTheta = line.midRef(k, e - k).toDouble();
-            map.setData(int(i % W), int(i / W), 0, 0, g - braggEnergy(dTheta + thetaStd, d));
+            double v = g - braggEnergy(dTheta + thetaStd, d);
+            if (!std::isfinite(dTheta) || !(std::fabs(v) <= maxShiftEV)) {
+                skipped.add(lineNo);
+                v = zeroOffset;
+            }
+            map.setData(int(i % W), int(i / W), 0, 0, v);
             ++i;
             k = e;
         }
     }
+    skipped.report(QStringLiteral("value(s) that give no finite energy shift, read as an offset of 0"), path);
     // Missing values read as an offset of 0; the first is set as any value (it may become an
     // extreme), the rest take the same value at once.
     if (i < total) {
-        logFailure().noquote() << QStringLiteral("run out! %1 values missing").arg(total - i);
-        const double v = g - braggEnergy(thetaStd, d);
-        map.setData(int(i % W), int(i / W), 0, 0, v);
+        logFailure().noquote() << QStringLiteral("run out! %1 values missing : %2").arg(total - i).arg(path);
+        map.setData(int(i % W), int(i / W), 0, 0, zeroOffset);
         if (map.data)
-            std::fill(map.data + i + 1, map.data + total, v);
+            std::fill(map.data + i + 1, map.data + total, zeroOffset);
     }
     f.close();
     map.genImg();

@@ -1,5 +1,7 @@
 #include "spectrum/ElementTable.h"
+#include "app/InputFile.h"
 #include "app/Log.h"
+#include <QFileInfo>
 
 #include <QDebug>
 #include <QFile>
@@ -228,10 +230,17 @@ void loadVictoreenTable(const QString &fileName)
     builtInTableLoaded = false;
     victoreenCount = 0;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        logFailure() << QStringLiteral("Cannot open [%1]\n").arg(shownName(fileName)).toUtf8().constData();
+    // The built-in table is a resource; a table from a file is opened only when it is a
+    // regular file.
+    QString why;
+    const bool opened = fileName.startsWith(QLatin1Char(':')) ? file.open(QIODevice::ReadOnly | QIODevice::Text)
+                                                              : openInputFile(file, QIODevice::Text, &why);
+    if (!opened) {
+        if (why.isEmpty() || !refusedAsNotRegular(fileName, why))
+            logFailure() << QStringLiteral("Cannot open [%1]\n").arg(shownName(fileName)).toUtf8().constData();
         return;
     }
+    const QString path = QFileInfo(fileName).absoluteFilePath();
     QTextStream in(&file);
     in.setCodec("UTF-8");
     int lineNo = 0;
@@ -242,14 +251,16 @@ void loadVictoreenTable(const QString &fileName)
         if (fields[0].startsWith(QLatin1Char('#')))
             continue;
         if (fields.size() < victoreenFieldCount) {
-            logFailure() << QStringLiteral("Victoreen table: line %1 has %2 fields, %3 needed; skipped")
+            logFailure() << QStringLiteral("Victoreen table %1: line %2 has %3 fields, %4 needed; skipped")
+                            .arg(path)
                             .arg(lineNo)
                             .arg(fields.size())
                             .arg(victoreenFieldCount);
             continue;
         }
         if (victoreenCount >= victoreenCapacity) {
-            logFailure() << QStringLiteral("Victoreen table: more than %1 entries, the rest from line %2 on is ignored")
+            logFailure() << QStringLiteral("Victoreen table %1: more than %2 entries, the rest from line %3 on is ignored")
+                            .arg(path)
                             .arg(victoreenCapacity)
                             .arg(lineNo);
             break;

@@ -1,4 +1,5 @@
 #include "spectrum/LeastSquare.h"
+#include "app/InputFile.h"
 #include "app/Log.h"
 
 #include "app/LineReader.h"
@@ -104,8 +105,10 @@ void LeastSquare::fromFile(const QString &file, int colX, int colY, int skipLine
         return;
     }
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        logFailure() << "LeastSquare:: Can't open" << file;
+    QString why;
+    if (!openInputFile(f, QIODevice::Text, &why)) {
+        if (!refusedAsNotRegular(file, why))
+            logFailure() << "LeastSquare:: Can't open" << file << ":" << qUtf8Printable(why);
         return;
     }
     const QRegularExpression whiteSpace(QStringLiteral("\\s+"));

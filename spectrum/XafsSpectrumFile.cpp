@@ -1,5 +1,6 @@
 // Spectrum text files: the plain two-column reader and the "9809" angle-scan reader.
 
+#include "app/InputFile.h"
 #include "app/LineReader.h"
 #include "spectrum/Constants.h"
 #include "app/Log.h"
@@ -32,6 +33,17 @@ void discardPoints(Spectrum &s)
     s.resetRange();
 }
 
+// Opens a spectrum file for reading; a file that cannot be opened gets one failure line.
+bool openSpectrumFile(QFile &f)
+{
+    QString why;
+    if (openInputFile(f, QIODevice::Text, &why))
+        return true;
+    if (!refusedAsNotRegular(f.fileName(), why))
+        logFailure() << "Can't open : " << f.fileName() << ":" << qUtf8Printable(why);
+    return false;
+}
+
 void reportTooManyPoints(const QString &file, int maxPoints)
 {
     logFailure() << "More than" << maxPoints << "points, file refused:" << file;
@@ -51,21 +63,12 @@ bool nextLine(QTextStream &in, QString &line, const QString &file, std::initiali
 // Points with a value that is not finite (nan, inf, or beyond the double range) are left out:
 // one of them would make the range of the whole spectrum infinite. One debug line per file
 // tells how many went, however many there are.
-struct SkippedPoints
+struct SkippedPoints : SkippedLines
 {
-    int count = 0;
-    int firstLine = 0;
-
-    void add(int line)
-    {
-        if (count++ == 0)
-            firstLine = line;
-    }
-
     void report(const QString &file) const
     {
         if (count > 0)
-            logFailure() << "Skipped" << count << "point(s) with a value that is not finite, the first on line" << firstLine
+            logFailure() << "Skipped" << count << "point(s) with a value that is not finite, the first on line" << first
                      << "of" << file;
     }
 };
@@ -83,10 +86,8 @@ bool Spectrum::readXY(const QString &file, int maxPoints)
     points.clear();
     resetRange();
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        logFailure() << "Can't open : " << file;
+    if (!openSpectrumFile(f))
         return false;
-    }
     QTextStream in(&f);
     SkippedPoints skipped;
     int lineNumber = 0;
@@ -136,8 +137,9 @@ bool XafsSpectrum::is9809File(QTextStream &stream)
 
 bool XafsSpectrum::isPlainFile(const QString &file)
 {
+    // One that cannot be opened is left to the plain reader, which reports it.
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!openInputFile(f, QIODevice::Text))
         return true;
     QTextStream in(&f);
     return !is9809File(in);
@@ -161,10 +163,8 @@ bool read9809Curves(const QString &file, Spectrum &mu, Spectrum &i0Curve, Spectr
         s->resetRange();
     }
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        logFailure() << "Can't open : " << file;
+    if (!openSpectrumFile(f))
         return false;
-    }
     QTextStream in(&f);
     double d = default9809Spacing;
     bool header = true;

@@ -2,11 +2,18 @@
 # Builds the libFuzzer targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer) into
 # build-fuzz/ and runs each one for a while on a copy of its seeds; stops at the first finding,
 # which libFuzzer saves in the scratch folder it names. Needs clang (Debian: apt-get install clang).
-#   tools/fuzz.sh [seconds per target, default 30]
+#   tools/fuzz.sh [--full-length] [seconds per target, default 30]
+# --full-length lets libFuzzer try inputs up to each target's longest length from the start
+# (-len_control=0); without it the inputs grow slowly and stay short in a run of minutes.
 # A finding is a crash, a sanitizer report, a leak, an input that takes over 30 s or one that
 # needs over 2 GB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+lenControl=()
+if [[ ${1:-} == --full-length ]]; then
+  lenControl=(-len_control=0)
+  shift
+fi
 seconds=${1:-30}
 root=$PWD
 build=$root/build-fuzz
@@ -18,7 +25,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DSORBENTINE_SANITIZE=ON -DSORBENTINE_BUILD_FUZZ=ON -DSORBENTINE_BUILD_TESTS=OFF \
   -DSORBENTINE_BUILD_BENCH=OFF "${launcher[@]}"
 cmake --build "$build" -j"$(nproc)" \
-  --target fuzz_batch fuzz_config fuzz_shiftmap fuzz_spectrum fuzz_tiffdata
+  --target fuzz_batch fuzz_config fuzz_energyref fuzz_shiftmap fuzz_spectrum fuzz_textimage fuzz_tiffdata
 
 scratch=$(mktemp -d)
 echo "fuzzing in $scratch"
@@ -26,8 +33,10 @@ echo "fuzzing in $scratch"
 runs=(
   "batch fuzz/corpus/batch 4096"
   "config fuzz/corpus/config 4096"
+  "energyref fuzz/corpus/energyref 4096"
   "shiftmap fuzz/corpus/shiftmap 4096"
   "spectrum fuzz/corpus/spectrum 4096"
+  "textimage fuzz/corpus/textimage 16384"
   "tiffdata tests/data/images 16384"
 )
 for run in "${runs[@]}"; do
@@ -35,7 +44,7 @@ for run in "${runs[@]}"; do
   # libFuzzer adds what it finds to the first folder: a copy, never the seeds themselves.
   cp -r "$seeds" "$scratch/$target"
   log=$scratch/$target.log
-  if (cd "$scratch" && QT_QPA_PLATFORM=offscreen "$build/fuzz/fuzz_$target" -max_len="$maxLen" \
+  if (cd "$scratch" && QT_QPA_PLATFORM=offscreen "$build/fuzz/fuzz_$target" -max_len="$maxLen" "${lenControl[@]}" \
     -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
     "$scratch/$target" > "$log" 2>&1); then
     grep -E '^(Done|stat::number_of_executed_units)' "$log" | sed "s/^/fuzz_$target: /"

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 class TestE2EFailures : public QObject
 {
     Q_OBJECT
@@ -30,13 +33,16 @@ private slots:
             "calib_load_map bad.emp\n"
             "no_such_word 1\n"
             "quit\n");
+        // A file that cannot be opened is named with the system's reason, in the program's
+        // language as in this test's.
+        const QString noFile = QString::fromLocal8Bit(std::strerror(ENOENT));
         const QStringList expected = {
             "Can not open folder nodir/",
-            "Can not open (1) missing.tif",
+            "Can not open (1) missing.tif : " + noFile,
             "Not an image file: notes.tif",
-            "Can't open :  \"noref.dat\"",
-            "Can't open :  \"nostd.dat\"",
-            "Can not open \"nomap.emp\"",
+            "Can't open :  \"noref.dat\" : " + noFile,
+            "Can't open :  \"nostd.dat\" : " + noFile,
+            "Can not open \"nomap.emp\" : " + noFile,
             "Invalid Energy Map Data File :  \"bad.emp\"",
             "Err: no_such_word 1",
         };

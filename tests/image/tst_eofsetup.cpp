@@ -36,6 +36,8 @@ private slots:
     void referenceFileWithoutEnergies();
     void unreadableReferenceFile();
     void referenceFileWithTooLongLine();
+    void anglesWithoutEnergySkipped_data();
+    void anglesWithoutEnergySkipped();
     void methodChoice();
     void patternsShownWhole_data();
     void patternsShownWhole();
@@ -310,6 +312,39 @@ void TestEOFSetup::referenceFileWithTooLongLine()
     emit e.refDialog.fileSelected(path);
     QCOMPARE(e.RefFilePath->text(), good);
     QCOMPARE(e.refEnergies.size(), 4);
+}
+
+void TestEOFSetup::anglesWithoutEnergySkipped_data()
+{
+    QTest::addColumn<QByteArray>("angle");
+    QTest::newRow("nan") << QByteArray("nan");
+    QTest::newRow("inf") << QByteArray("inf");
+    QTest::newRow("-inf") << QByteArray("-inf");
+    QTest::newRow("beyond the double range") << QByteArray("1e400");
+    QTest::newRow("0 degrees") << QByteArray("0");
+    QTest::newRow("180 degrees") << QByteArray("180");
+    QTest::newRow("below 0") << QByteArray("-5");
+    QTest::newRow("above 180") << QByteArray("200");
+    QTest::newRow("energy beyond the double range") << QByteArray("1e-320");
+}
+
+void TestEOFSetup::anglesWithoutEnergySkipped()
+{
+    // An angle that gives no finite, positive energy is no image's energy: it is skipped with
+    // one line naming the file and the first such line, twice here, and the others stay in order.
+    QFETCH(QByteArray, angle);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("angles.dat"));
+    QVERIFY(writeTestFile(path, "angles\n10\n" + angle + "\n12\n" + angle + " 1\n"));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Skipped 2 angle(s) that give no energy (not finite, not "
+                                                               "between 0 and 180 degrees), the first on line 3 of %1")
+                                                    .arg(path)));
+    EOFSetup e;
+    emit e.refDialog.fileSelected(path);
+    QCOMPARE(e.refEnergies.size(), 2);
+    // hc / (2 d sin θ) with d = 3.13553 Å at 10° and 12°.
+    QVERIFY(nearlyEqual(e.refEnergies.at(0), 11385.58397529119, 1e-9));
+    QVERIFY(nearlyEqual(e.refEnergies.at(1), 9509.25799894578, 1e-9));
 }
 
 void TestEOFSetup::methodChoice()

@@ -15,6 +15,8 @@
 
 #include <tiffio.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -554,7 +556,7 @@ void TestImageReaders::malformed()
 void TestImageReaders::debugLinesNameTheFile()
 {
     const QString missing = path(QStringLiteral("missing.tif"));
-    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can not open (1) ") + missing));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can not open (1) %1 : %2").arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT)))));
     QVERIFY(!TiffData().load(missing));
 
     const QString shortFile = path(QStringLiteral("fourteen.img"));

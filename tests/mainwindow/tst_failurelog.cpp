@@ -15,6 +15,9 @@
 #include <QTextBlock>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace BodyTestKit;
 
 namespace {
@@ -51,15 +54,17 @@ private slots:
         QVERIFY(startLogFile(d + "/debug.log"));
         const auto stop = qScopeGuard([] { stopLogFile(); });
 
-        // Each row: a script line, and what its one failure line starts with and names.
+        // Each row: a script line, and its one failure line, which names the file and, for a
+        // file that cannot be opened, the system's reason.
+        const QString noFile = QString::fromLocal8Bit(std::strerror(ENOENT));
         const QList<QPair<QString, QString>> cases = {
             {QStringLiteral("load_I1_files_of_pattern NEW \"%1/nodir/\" *.tif"), QStringLiteral("Can not open folder %1/nodir/")},
-            {QStringLiteral("load_I1_files NEW \"%1/missing.tif\""), QStringLiteral("Can not open (1) %1/missing.tif")},
+            {QStringLiteral("load_I1_files NEW \"%1/missing.tif\""), QStringLiteral("Can not open (1) %1/missing.tif : ") + noFile},
             {QStringLiteral("load_I0_files NEW \"%1/notes.tif\""), QStringLiteral("Not an image file: %1/notes.tif")},
-            {QStringLiteral("eng_by_ref_i1 \"%1/noref.txt\""), QStringLiteral("Can't open ref file \"%1/noref.txt\"")},
-            {QStringLiteral("analyzer_set_LCF_std 0 1 0 \"%1/noref.dat\" 0"), QStringLiteral("Can't open :  \"%1/noref.dat\"")},
-            {QStringLiteral("calib_load_std \"%1/nostd.dat\""), QStringLiteral("Can't open :  \"%1/nostd.dat\"")},
-            {QStringLiteral("calib_load_map \"%1/nomap.emp\""), QStringLiteral("Can not open \"%1/nomap.emp\"")},
+            {QStringLiteral("eng_by_ref_i1 \"%1/noref.txt\""), QStringLiteral("Can't open ref file \"%1/noref.txt\" : ") + noFile},
+            {QStringLiteral("analyzer_set_LCF_std 0 1 0 \"%1/noref.dat\" 0"), QStringLiteral("Can't open :  \"%1/noref.dat\" : ") + noFile},
+            {QStringLiteral("calib_load_std \"%1/nostd.dat\""), QStringLiteral("Can't open :  \"%1/nostd.dat\" : ") + noFile},
+            {QStringLiteral("calib_load_map \"%1/nomap.emp\""), QStringLiteral("Can not open \"%1/nomap.emp\" : ") + noFile},
             {QStringLiteral("calib_load_map \"%1/bad.emp\""), QStringLiteral("Invalid Energy Map Data File :  \"%1/bad.emp\"")},
             {QStringLiteral("load_l1_files NEW \"%1/a.tif\""), QStringLiteral("Err: load_l1_files NEW \"%1/a.tif\"")},
         };

@@ -89,6 +89,8 @@ private slots:
     void fileNames();
     void sizeAdoptedWithoutImages();
     void missingValuesReportedOnce();
+    void valuesWithoutShiftSkipped_data();
+    void valuesWithoutShiftSkipped();
     void hugeSizesRefused_data();
     void hugeSizesRefused();
     void tooLongLineRefused_data();
@@ -353,7 +355,7 @@ void TestShiftMapFiles::missingValuesReportedOnce()
     const QtMessageHandler old = qInstallMessageHandler(collectRunOut);
     body->loadEMap(file);
     qInstallMessageHandler(old);
-    QCOMPARE(runOutMessages, QStringList {QStringLiteral("run out! 22 values missing")});
+    QCOMPARE(runOutMessages, QStringList {QStringLiteral("run out! 22 values missing : %1").arg(file)});
     const Analyzed2DRes &map = body->energyShiftMap;
     QVERIFY(std::abs(map.data[0] - 2.0) < 1e-4 && std::abs(map.data[1] - 2.0) < 1e-4);
     for (int i = 2; i < W * H; ++i)
@@ -362,6 +364,52 @@ void TestShiftMapFiles::missingValuesReportedOnce()
     QCOMPARE(map.dataMin, map.data[2]);
     QCOMPARE(map.minX, 2);
     QCOMPARE(map.minY, 0);
+}
+
+void TestShiftMapFiles::valuesWithoutShiftSkipped_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("nan") << QByteArray("nan");
+    QTest::newRow("inf") << QByteArray("inf");
+    QTest::newRow("-inf") << QByteArray("-inf");
+    QTest::newRow("1e308: an angle beyond the double range in radians") << QByteArray("1e308");
+    QTest::newRow("1e400: beyond the double range") << QByteArray("1e400");
+}
+void TestShiftMapFiles::valuesWithoutShiftSkipped()
+{
+    // Pixels 7 and 20 (data lines 2 and 4, file lines 17 and 19) hold a value that gives no
+    // shift: they read as an offset of 0, one line names the file and the first, and the map
+    // written again holds numbers only.
+    QFETCH(QByteArray, value);
+    QList<QByteArray> tokens = values().split(' ');
+    tokens[7] = value;
+    tokens[20] = value;
+    const QString file = dir.filePath(QStringLiteral("notfinite.emp"));
+    QVERIFY(writeTestFile(file, header() + tokens.join(' ')));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Skipped 2 value(s) that give no finite energy shift, "
+                                                               "read as an offset of 0, the first on line 17 of %1")
+                                                    .arg(file)));
+    EMPHeader hd;
+    body->loadMap(file, body->energyShiftMap, hd);
+    QVERIFY(hd.valid);
+    const Analyzed2DRes &map = body->energyShiftMap;
+    for (int i = 0; i < W * H; ++i) {
+        // 2 eV at the end of each row (0.00286769 at 9000 eV on Si(111)), 0 elsewhere.
+        const double expected = (i % W == W - 1) ? 2.0 : 0.0;
+        QVERIFY2(std::abs(map.data[i] - expected) < 1e-4, qPrintable(QString::number(i)));
+    }
+    QVERIFY(std::abs(map.dataMax - 2.0) < 1e-4);
+    QVERIFY(std::abs(map.dataMin) < 1e-9);
+
+    body->stdSpectrum.edge = 9000;
+    const QString again = dir.filePath(QStringLiteral("again.emp"));
+    body->saveEMap(again);
+    const QStringList written = valueTokens(again);
+    QCOMPARE(written.size(), W * H);
+    for (const QString &t : written) {
+        bool ok = false;
+        QVERIFY2(std::isfinite(t.toDouble(&ok)) && ok, qPrintable(t));
+    }
 }
 
 void TestShiftMapFiles::hugeSizesRefused_data()
@@ -489,6 +537,8 @@ void TestShiftMapFiles::malformed_data()
     QTest::newRow("spacing not a number") << header("abc") + values() << false << QVector<double>();
     QTest::newRow("spacing empty") << header("") + values() << false << QVector<double>();
     QTest::newRow("edge not finite") << header("3.1355316", "nan") + values() << false << QVector<double>();
+    // So small a spacing puts even an offset of 0 some 1e302 eV away: no value can be read.
+    QTest::newRow("spacing without a finite shift") << header("1e-300") + values() << false << QVector<double>();
     QTest::newRow("wrong size") << header("3.1355316", "9000", W + 1, H) + values() << false << QVector<double>();
     QTest::newRow("huge size") << header("3.1355316", "9000", 2000000000, 2000000000) << false << QVector<double>();
     QTest::newRow("negative size") << header("3.1355316", "9000", -W, -H) << false << QVector<double>();
@@ -497,6 +547,8 @@ void TestShiftMapFiles::malformed_data()
     QTest::newRow("no values") << header() << true << QVector<double>(W * H, 0.0);
     QTest::newRow("not numbers") << header() + values().replace("0.00286769", "x.y") << true
                                  << QVector<double>(W * H, 0.0);
+    QTest::newRow("not finite") << header() + values().replace("0.00286769", "-nan") << true
+                                << QVector<double>(W * H, 0.0);
     QTest::newRow("negative bin half sizes")
         << header().replace("Bin Half Width [pix]    : 0", "Bin Half Width [pix]    : -3") + values() << true << read;
     QTest::newRow("huge region") << header().replace("Area X1                 : 6",
