@@ -332,7 +332,7 @@ private slots:
 
     void wordLookup()
     {
-        QCOMPARE(cmdWordTable.size(), 121);
+        QCOMPARE(cmdWordTable.size(), 123); // the 121 common words and this build's two
         QCOMPARE(ctlWordTable.size(), 6);
         CmdLine c;
         c.cmd = QStringLiteral("LOAD_i1_FILES");
@@ -352,7 +352,9 @@ private slots:
         // storage order of the table
         QCOMPARE(cmdWordTable.at(8).code, 114);
         QCOMPARE(cmdWordTable.at(9).code, 8);
-        QCOMPARE(cmdWordTable.last().code, 113);
+        QCOMPARE(cmdWordTable.at(120).code, 113); // the common words end there
+        QCOMPARE(cmdWordTable.at(121).code, 122);
+        QCOMPARE(cmdWordTable.last().code, 123);
     }
 
     // The dialogs read folders in threads of their own that must not outlive the process's
