@@ -1,6 +1,7 @@
 #ifndef SORBENTINE_LOADTIFF_H
 #define SORBENTINE_LOADTIFF_H
 
+#include "image/StackFile.h"
 #include "image/TiffData.h"
 
 #include <QObject>
@@ -32,6 +33,9 @@ public:
     // Any thread: the running call and every later one emit no further loaded; for shutting
     // down, so that the thread can be quit and waited for without reading the rest of a list.
     void requestStop();
+    // Which part of a stack file (HDF5, ".hdr") this loader reads: the I1 loader its sample
+    // images, the I0 loader its flat images or I0 spectrum. Set before the thread starts.
+    void setStackPart(StackPart part) { stackPart = part; }
 
 signals:
     // One image read from files[fNo]; the receiver owns it.
@@ -53,6 +57,11 @@ private:
     // files before the end, less the "Live" files when ignoreLive is set.
     void loadList(const QStringList &files, bool ignoreLive, int skip, int cutFirst, int cutLast);
     bool dropped(quint64 callNo) const;
+    // The images of one stack file, all or none: a file that fails part way is refused whole.
+    // Every step-th image from first on, up to last before the end; image k is numbered base + k.
+    void loadStack(const QString &file, quint64 callNo, int base, qint64 step, qint64 first, qint64 last);
+
+    StackPart stackPart = StackPart::Images;
 
     quint64 calls = 0; // loader thread only
     std::atomic<quint64> firstKept {0};
