@@ -17,6 +17,9 @@ extern QVector<CmdWord> cmdWordTable;
 
 constexpr int NotCtlWord = 6;
 constexpr int NotCmdWord = 121;
+// The words of the current build beyond those of every build take the codes after NotCmdWord.
+constexpr int LoadI0SpectrumCode = NotCmdWord + 1;
+constexpr int LastCmdCode = LoadI0SpectrumCode;
 
 // One parsed script line; travels by value from the batch thread to the GUI thread.
 class CmdLine

@@ -10,4 +10,8 @@ int lookupWord(const QVector<CmdWord> &table, const QString &cmd, int none);
 // Fills ctlWordTable with the control words, codes 0 to 5.
 void fillCtlWordTable();
 
+// Appends the words that only the current build has (batch/CmdWordsCurrent.cpp; the earlier
+// builds append none).
+void appendCurrentBuildWords();
+
 #endif

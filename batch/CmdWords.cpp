@@ -59,6 +59,7 @@ void initBatchWords()
     appendCommands(99, 100);
     appendCommands(98, 98);
     appendCommands(101, 113);
+    appendCurrentBuildWords();
 }
 
 int cmdWordCode(CmdLine c)

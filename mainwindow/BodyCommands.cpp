@@ -42,7 +42,7 @@ Answer unknownWord(Body &body, const CmdLine &cmd)
     return Answer::Now;
 }
 
-using Table = std::array<Handler, NotCmdWord + 1>;
+using Table = std::array<Handler, LastCmdCode + 1>;
 
 Table buildTable()
 {

@@ -332,7 +332,8 @@ private slots:
 
     void wordLookup()
     {
-        QCOMPARE(cmdWordTable.size(), 121);
+        // The 121 words of every build and the current build's load_I0_spectrum.
+        QCOMPARE(cmdWordTable.size(), 122);
         QCOMPARE(ctlWordTable.size(), 6);
         CmdLine c;
         c.cmd = QStringLiteral("LOAD_i1_FILES");
@@ -352,7 +353,8 @@ private slots:
         // storage order of the table
         QCOMPARE(cmdWordTable.at(8).code, 114);
         QCOMPARE(cmdWordTable.at(9).code, 8);
-        QCOMPARE(cmdWordTable.last().code, 113);
+        QCOMPARE(cmdWordTable.at(cmdWordTable.size() - 2).code, 113);
+        QCOMPARE(cmdWordTable.last().code, LoadI0SpectrumCode);
     }
 
     // The dialogs read folders in threads of their own that must not outlive the process's

@@ -37,6 +37,8 @@ inline Arity arityOf(int code)
         {0}, {0}, {0}, {0}, {1}, {1}, {1}, {1}, {1}, {1},                         // 110 to 119
         {1},                                                                      // 120
     };
+    if (code == LoadI0SpectrumCode)
+        return Arity{1};
     return code >= 0 && code < NotCmdWord ? arities[code] : Arity{-1};
 }
 
@@ -52,6 +54,7 @@ struct Guide
 {
     QVector<Command> commands; // the rows of the command tables, one entry per word
     QStringList lackedByD;     // the words the guide says SorbentineD lacks
+    QStringList currentOnly;   // the words the guide says only Sorbentine has
     QString error;
 };
 
@@ -90,6 +93,7 @@ inline Guide readGuide(const QString &path)
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
     QString section;
     bool inD = false;
+    bool inCurrent = false;
     for (int n = 0; n < lines.size(); ++n) {
         const QString &l = lines.at(n);
         if (l.startsWith(QLatin1String("## "))) {
@@ -123,6 +127,12 @@ inline Guide readGuide(const QString &path)
                 inD = false;
             if (inD)
                 g.lackedByD << backticked(l);
+            if (l.startsWith(QLatin1String("- **Sorbentine** alone")))
+                inCurrent = true;
+            else if (!l.startsWith(QLatin1String("  ")))
+                inCurrent = false;
+            if (inCurrent)
+                g.currentOnly << backticked(l);
         }
     }
     return g;
@@ -151,7 +161,7 @@ inline void compareWithWordTable(const QString &path)
                                         .arg(c.arity.more ? "+" : "")
                                         .arg(arityOf(c.code).count)
                                         .arg(arityOf(c.code).more ? "+" : "")));
-        if (lacking && g.lackedByD.contains(c.word)) {
+        if ((SORBENTINE_BUILD != 0 && g.currentOnly.contains(c.word)) || (lacking && g.lackedByD.contains(c.word))) {
             CmdLine line;
             line.parse(c.word);
             QVERIFY2(!line.isCmdWord(), qPrintable(where + QStringLiteral("known, yet the guide says it is not")));
@@ -164,8 +174,10 @@ inline void compareWithWordTable(const QString &path)
     }
     for (const CmdWord &w : qAsConst(cmdWordTable))
         QVERIFY2(seen.contains(w.word), qPrintable(w.word + QStringLiteral(" is missing from the guide")));
-    QCOMPARE(cmdWordTable.size(), lacking ? NotCmdWord - 7 : NotCmdWord);
-    QCOMPARE(g.commands.size(), NotCmdWord);
+    QCOMPARE(g.currentOnly, QStringList{QStringLiteral("load_I0_spectrum")});
+    const int current = SORBENTINE_BUILD == 0 ? g.currentOnly.size() : 0;
+    QCOMPARE(cmdWordTable.size(), (lacking ? NotCmdWord - 7 : NotCmdWord) + current);
+    QCOMPARE(g.commands.size(), NotCmdWord + g.currentOnly.size());
 }
 
 } // namespace BatchGuide

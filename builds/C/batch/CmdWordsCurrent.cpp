@@ -1,0 +1,6 @@
+// The earlier builds keep their word sets: no words beyond them.
+#include "batch/CmdWordLookup.h"
+
+void appendCurrentBuildWords()
+{
+}
