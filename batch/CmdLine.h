@@ -20,7 +20,8 @@ constexpr int NotCmdWord = 121;
 // Words of the current build beyond the common set, with codes past NotCmdWord.
 constexpr int SaveDataFloatCode = 122;
 constexpr int SaveResultsH5Code = 123;
-constexpr int CmdCodeCount = 124; // codes 0 .. 123, NotCmdWord included
+constexpr int LoadI0SpectrumCode = 124;
+constexpr int CmdCodeCount = 125; // codes 0 .. 124, NotCmdWord included
 
 // One parsed script line; travels by value from the batch thread to the GUI thread.
 class CmdLine

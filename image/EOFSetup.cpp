@@ -36,7 +36,12 @@ EOFSetup::EOFSetup(QWidget *parent)
 {
     setupUi(this);
 
+    FromDataFile = new QRadioButton(tr("From the data file"), this);
+    FromDataFile->setObjectName(QStringLiteral("FromDataFile"));
+    FromDataFile->hide();
+    verticalLayout->insertWidget(0, FromDataFile);
     auto *methods = new QButtonGroup(this);
+    methods->addButton(FromDataFile);
     methods->addButton(FromFileName);
     methods->addButton(FromFileNum);
     methods->addButton(FromRefFile);
@@ -127,6 +132,17 @@ double EOFSetup::energyOf(const QString &file, int i)
     if (!FromFileNum->isChecked() && FromRefFile->isChecked())
         return energyFromRefFile(i);
     return energyByCalculation(i);
+}
+
+double EOFSetup::energyOf(const QString &file, int i, double fileEnergy)
+{
+    if (std::isfinite(fileEnergy) && FromDataFile->isHidden()) {
+        FromDataFile->show();
+        FromDataFile->setChecked(true);
+    }
+    if (FromDataFile->isChecked())
+        return std::isfinite(fileEnergy) ? fileEnergy : energyByCalculation(i);
+    return energyOf(file, i);
 }
 
 double EOFSetup::energyFromFileName(const QString &file, int i) const

@@ -31,6 +31,12 @@ public:
 
     // Energy in eV of the image read from file, which had index i in the chosen file list.
     double energyOf(const QString &file, int i);
+    // The same for an image whose file gives its energy (fileEnergy, eV; NaN when it gives
+    // none). The first such image shows the choice "From the data file" and takes it; once
+    // shown, the choice stays the user's.
+    double energyOf(const QString &file, int i, double fileEnergy);
+
+    QRadioButton *FromDataFile; // hidden until a file gives energies
 
 public slots:
     // Also run by the batch executor after it writes a field.

@@ -43,6 +43,13 @@ public:
     bool valid() const { return id >= 0; }
     explicit operator bool() const { return valid(); }
     void reset(hid_t newId = H5I_INVALID_HID);
+    // Gives the identifier up without closing it.
+    hid_t release()
+    {
+        const hid_t r = id;
+        id = H5I_INVALID_HID;
+        return r;
+    }
 
 private:
     hid_t id = H5I_INVALID_HID;

@@ -462,3 +462,41 @@ bool TiffData::loadText(const QString &file)
     makeImage();
     return true;
 }
+
+bool TiffData::preparePixels(int type, quint32 w, quint32 h)
+{
+    freePixels();
+    pixelType = NoPixels;
+    if (w == 0 || h == 0 || tooManyPixels(w, h) || (type != Img16 && type != Img32 && type != Float32))
+        return false;
+    width = w;
+    height = h;
+    resetRange();
+    const size_t element = type == Img16 ? 2 : 4;
+    if (!allocateRows(size_t(w) * element, h))
+        return false;
+    pixelType = type;
+    PixelMemory::prefault(pixelBlock, pixelBlockBytes, 0, rowBytes);
+    return true;
+}
+
+void TiffData::finishPixels()
+{
+    resetRange();
+    for (quint32 r = 0; r < height && int(r) < rows.size(); ++r) {
+        switch (pixelType) {
+        case Img16:
+            updateRange16(static_cast<const quint16 *>(rows.at(int(r))), width, min, max);
+            break;
+        case Img32:
+            updateRange(static_cast<const quint32 *>(rows.at(int(r))), width, min, max);
+            break;
+        case Float32:
+            updateRange(static_cast<const float *>(rows.at(int(r))), width, min, max);
+            break;
+        default:
+            break;
+        }
+    }
+    makeImage();
+}

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <memory>
 
 LoadTiff::LoadTiff(QObject *parent)
     : QObject(parent)
@@ -74,6 +75,13 @@ void LoadTiff::loadList(const QStringList &files, bool ignoreLive, int skip, int
     const qint64 step = qMax(skip, 1);
     const qint64 first = qMax(cutFirst, 0);
     const qint64 last = qMax(cutLast, 0);
+    // A single stack file is the list: the thinning and trimming apply to its images.
+    if (files.size() == 1 && (isStackFile(files.first()) || isI0SpectrumName(files.first()))) {
+        loadStack(files.first(), callNo, 0, step, first, last);
+        busy = false;
+        emit finishLoadFiles();
+        return;
+    }
     for (qint64 i = first; i < qint64(files.size()) - last && !dropped(callNo); i += step) {
         const QString &file = files.at(int(i));
         if (ignoreLive && file.contains(QLatin1String("Live")))
@@ -85,6 +93,10 @@ void LoadTiff::loadList(const QStringList &files, bool ignoreLive, int skip, int
             logFailure().noquote() << QStringLiteral("Not a regular file, not loaded : %1").arg(file);
             continue;
         }
+        if (isStackFile(file) || isI0SpectrumName(file)) {
+            loadStack(file, callNo, int(i), 1, 0, 0);
+            continue;
+        }
         auto *image = new TiffData;
         // A stop that came while the file was read already holds for it.
         if (image->load(file) && waitForRoom(callNo))
@@ -94,4 +106,40 @@ void LoadTiff::loadList(const QStringList &files, bool ignoreLive, int skip, int
     }
     busy = false;
     emit finishLoadFiles();
+}
+
+void LoadTiff::loadStack(const QString &file, quint64 callNo, int base, qint64 step, qint64 first, qint64 last)
+{
+    const QFileInfo info(file);
+    if (info.exists() && !info.isFile()) {
+        logFailure().noquote() << QStringLiteral("Not a regular file, not loaded : %1").arg(file);
+        return;
+    }
+    QString error;
+    std::unique_ptr<StackFile> stack = openStackFile(file, stackPart, &error);
+    if (!stack) {
+        logFailure().noquote() << error;
+        return;
+    }
+    QVector<TiffData *> images;
+    QVector<int> numbers;
+    bool ok = true;
+    for (qint64 k = first; k < qint64(stack->count()) - last && !dropped(callNo); k += step) {
+        auto *image = new TiffData;
+        images.append(image);
+        numbers.append(base + int(k));
+        if (!stack->read(int(k), *image, &error)) {
+            logFailure().noquote() << error;
+            ok = false;
+            break;
+        }
+    }
+    stack.reset();
+    for (int j = 0; j < images.size(); ++j) {
+        // A stop that came while the file was read already holds for it.
+        if (ok && waitForRoom(callNo))
+            emit loaded(images.at(j), numbers.at(j));
+        else
+            delete images.at(j);
+    }
 }

@@ -1,6 +1,7 @@
 #ifndef SORBENTINE_LOADTIFF_H
 #define SORBENTINE_LOADTIFF_H
 
+#include "image/StackFile.h"
 #include "image/TiffData.h"
 
 #include <QObject>
@@ -40,6 +41,9 @@ public:
     void limitHandedOver(int n);
     // The receiver's thread: one image handed over has been dealt with (kept or deleted).
     void taken();
+    // Which part of a stack file (HDF5, ".hdr") this loader reads: the I1 loader its sample
+    // images, the I0 loader its flat images or I0 spectrum. Set before the thread starts.
+    void setStackPart(StackPart part) { stackPart = part; }
 
 signals:
     // One image read from files[fNo]; the receiver owns it.
@@ -64,6 +68,11 @@ private:
     // Waits until an image may be handed over or the call is dropped; false when dropped.
     bool waitForRoom(quint64 callNo);
     void wake();
+    // The images of one stack file, all or none: a file that fails part way is refused whole.
+    // Every step-th image from first on, up to last before the end; image k is numbered base + k.
+    void loadStack(const QString &file, quint64 callNo, int base, qint64 step, qint64 first, qint64 last);
+
+    StackPart stackPart = StackPart::Images;
 
     quint64 calls = 0; // loader thread only
     std::atomic<quint64> firstKept {0};

@@ -49,9 +49,21 @@ SelectDataFiles::~SelectDataFiles()
 double SelectDataFiles::addFile(const QString &file, int i)
 {
     const double energy = eofSetup->energyOf(file, i);
+    listFile(file, energy);
+    return energy;
+}
+
+double SelectDataFiles::addFile(const QString &file, int i, double fileEnergy)
+{
+    const double energy = eofSetup->energyOf(file, i, fileEnergy);
+    listFile(file, energy);
+    return energy;
+}
+
+void SelectDataFiles::listFile(const QString &file, double energy)
+{
     Selected->addItem(file, QVariant(energy));
     Count->setText(QString::number(Selected->count()));
-    return energy;
 }
 
 void SelectDataFiles::newImageSelected(int i)

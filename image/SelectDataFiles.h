@@ -25,6 +25,10 @@ public:
 
     // Lists the arriving image and returns its energy in eV; i is its index in the chosen list.
     double addFile(const QString &file, int i);
+    // The same for an image whose file gives its energy (NaN when it gives none).
+    double addFile(const QString &file, int i, double fileEnergy);
+    // Lists an image at the energy it must have (the points of an I0 spectrum).
+    void listFile(const QString &file, double energy);
 
 signals:
     void currentIndexChanged(int idx);

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -88,6 +89,7 @@ TiffData::TiffData()
     , xOffset(0)
     , yOffset(0)
     , pixelType(NoPixels)
+    , fileEnergy(std::numeric_limits<double>::quiet_NaN())
 {
 }
 
@@ -162,6 +164,7 @@ void TiffData::freePixels()
         }
     }
     rows.clear();
+    flat = false;
     delete image;
     image = nullptr;
     releaseDisplay();
@@ -227,6 +230,9 @@ void TiffData::makeImage()
     delete image;
     image = nullptr;
     releaseDisplay();
+    // A flat image stands for an I0 value; a display of it would cost a full image.
+    if (flat)
+        return;
     const size_t bufferBytes = displayImageBytes(format, width, height);
     if (bufferBytes == 0)
         return;
@@ -314,6 +320,29 @@ void TiffData::makeImage()
             std::memcpy(out, outside, size_t(bpp));
     }
     image = newQImage(format, displayBuffer, w, h);
+}
+
+bool TiffData::makeFlat(float value, quint32 w, quint32 h)
+{
+    freePixels();
+    pixelType = Float32;
+    width = w;
+    height = h;
+    pixelBlockBytes = (size_t(w) * sizeof(float) + 63) / 64 * 64;
+    pixelBlock = PixelMemory::allocate(pixelBlockBytes);
+    if (!pixelBlock && pixelBlockBytes > 0) {
+        pixelBlockBytes = 0;
+        pixelType = NoPixels;
+        return false;
+    }
+    auto *row = reinterpret_cast<float *>(pixelBlock);
+    std::fill(row, row + w, value);
+    rowBytes = size_t(w) * sizeof(float);
+    rows.fill(w > 0 ? pixelBlock : nullptr, int(h));
+    flat = true;
+    flatLevel = value;
+    min = max = value;
+    return true;
 }
 
 void TiffData::paintColorBar()

@@ -40,6 +40,7 @@ public:
     int xOffset;
     int yOffset;
     int pixelType;
+    double fileEnergy; // eV, as a stack file gives it for this image; NaN when it gives none
 
     // Readers: sniff the format from the first bytes and fill the record.
     bool load(const QString &file);
@@ -48,6 +49,18 @@ public:
     bool loadImg(const QString &file);
     int readTextHeader(const QString &file);
     bool loadText(const QString &file);
+
+    // For the readers of stack files: empty rows for a w x h image of type, in one block with
+    // row r at r * w elements (pixelStart); false when the size is refused or the memory
+    // cannot be had. finishPixels then takes the extremes and makes the display image.
+    bool preparePixels(int type, quint32 w, quint32 h);
+    void *pixelStart() { return pixelBlock; }
+    void finishPixels();
+    // An image of one value everywhere, as an I0 spectrum gives it: a single stored row that
+    // every row shows, w x h in size (resized with the I1 stack), with no display image.
+    bool makeFlat(float value, quint32 w, quint32 h);
+    bool isFlat() const { return flat; }
+    float flatValue() const { return flatLevel; }
 
     void makeImage();
     void paintColorBar();
@@ -73,6 +86,8 @@ private:
     size_t rowBytes = 0; // the rows' part of the block
     size_t displayRoom = 0; // bytes for the display image after the rows
     size_t displayBytes = 0; // size of a display buffer allocated on its own, 0 when in the block
+    bool flat = false;
+    float flatLevel = 0;
 };
 
 Q_DECLARE_METATYPE(TiffData *)

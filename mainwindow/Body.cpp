@@ -10,6 +10,7 @@
 #include "batch/BatchDispatcher.h"
 #include "image/LoadTiff.h"
 #include "image/SelectDataFiles.h"
+#include "image/SelectImgDialog.h"
 #include "image/EOFSetup.h"
 #include "mainwindow/CalibCtrl.h"
 #include "mainwindow/SaveDataCfg.h"
@@ -184,6 +185,16 @@ void Body::setupLoaders()
     SelectI0Files->eofSetup->setWindowTitle(QStringLiteral("I0 Data"));
     SelectI1Files->dialog->setWindowTitle(tr("I1 Images"));
     SelectI0Files->dialog->setWindowTitle(tr("I0 Images"));
+    // Beside the image files: files that hold a whole stack, and for I0 an I0 spectrum.
+    for (SelectDataFiles *panel : {SelectI1Files, SelectI0Files}) {
+        QStringList filters = panel->dialog->nameFilters();
+        const int at = qMax(0, filters.size() - 1);
+        filters.insert(at, tr("HDF5 Stacks (*.h5 *.hdf5 *.nxs)"));
+        filters.insert(at + 1, tr("Stack Headers (*.hdr)"));
+        if (panel == SelectI0Files)
+            filters.insert(at + 2, tr("I0 Spectra (*.xsp)"));
+        panel->dialog->setNameFilters(filters);
+    }
     TotalI0ofI1XAFS->dialog->setWindowTitle(tr("Total I0 of I1"));
     TotalI0ofI0XAFS->dialog->setWindowTitle(tr("Total I0 of I0"));
 
@@ -198,6 +209,7 @@ void Body::setupLoaders()
 
     i0Thread = new QThread();
     i0Loader = new LoadTiff();
+    i0Loader->setStackPart(StackPart::Flats);
     i0Loader->moveToThread(i0Thread);
     connect(this, &Body::loadI0Files, i0Loader, &LoadTiff::loadTiffs);
     connect(i0Loader, &LoadTiff::loaded, this, &Body::loadedI0);

@@ -297,6 +297,13 @@ private:
     void suggestEdgeEnergy();
     // Size, slider and selection after I1 images have arrived.
     void refreshI1Stack();
+    // A single HDF5 file picked as I1 brings its flats (or monitor) as the I0 stack and its
+    // dark images as the dark image (mainwindow/BodyStackFiles.cpp).
+    void loadStackCompanions(const QStringList &files, bool newFile);
+    // I0 images made from an I0 spectrum take the size of the I1 images.
+    void fitFlatI0Images();
+    quint64 companionI0Call = 0; // the I0 load that the last I1 request started, 0 when none
+    quint64 batchWaitFlats = 0;  // that load, while a batch line waits for both
     void rebuildDisplayImages(bool all);
     // The per-stack load bookkeeping: calls are numbered in the order they are requested, and
     // the loader ends them in that order; images of a call below acceptFrom were superseded by

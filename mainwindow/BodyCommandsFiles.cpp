@@ -116,6 +116,10 @@ const QVector<Entry> &fileCommands()
         {37, [](Body &b, const CmdLine &c) { setDisplayUnit(eof1(b), toInt(c.arg(0))); return Answer::Now; }},
         {38, [](Body &b, const CmdLine &c) { setEnergyRef(eof0(b), c.arg(0)); return Answer::Now; }},
         {39, [](Body &b, const CmdLine &c) { setEnergyRef(eof1(b), c.arg(0)); return Answer::Now; }},
+        // The I0 loader reads an I0 spectrum (or an HDF5 file's I0) into flat I0 images.
+        {LoadI0SpectrumCode, [](Body &b, const CmdLine &c) {
+             return c.arg(0).isEmpty() ? Answer::Now : startLoad(b, {c.arg(0)}, QStringLiteral("NEW"), false);
+         }},
     };
     return commands;
 }

@@ -6,6 +6,7 @@
 #include "app/TextUtils.h"
 #include "image/LoadTiff.h"
 #include "image/SelectDataFiles.h"
+#include "mainwindow/StackFileImages.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -67,6 +68,7 @@ void Body::awaitLoad(BatchWait stack)
 {
     batchWait = stack;
     batchWaitCall = (stack == BatchWait::I1Load) ? i1Loads.requested : i0Loads.requested;
+    batchWaitFlats = (stack == BatchWait::I1Load) ? companionI0Call : 0;
     batchWaitLine = batchLine;
 }
 
@@ -74,6 +76,13 @@ void Body::loadEnded(LoadCount &count, BatchWait kind)
 {
     ++count.ended;
     if (batchWait == kind && count.ended == batchWaitCall) {
+        // An I1 load that brought its file's flats along answers once they are in too.
+        if (kind == BatchWait::I1Load && batchWaitFlats > i0Loads.ended) {
+            batchWait = BatchWait::I0Load;
+            batchWaitCall = batchWaitFlats;
+            batchWaitFlats = 0;
+            return;
+        }
         batchWait = BatchWait::None;
         answerBatch(batchWaitLine);
     }
@@ -104,7 +113,7 @@ void Body::loadedI1(TiffData *data, int fNo)
     }
     stopPassBeforeDataChange();
     data->colorBar = CBar;
-    data->energy = SelectI1Files->addFile(data->fileName, fNo);
+    data->energy = SelectI1Files->addFile(data->fileName, fNo, data->fileEnergy);
     i1Stack.append(data);
     if (i1Loader->busy && !SelectI1Files->ShowLatest->isChecked())
         return;
@@ -118,6 +127,7 @@ void Body::refreshI1Stack()
         return;
     imgW = int(i1Stack.first()->width);
     imgH = int(i1Stack.first()->height);
+    fitFlatI0Images();
     const int last = i1Stack.size() - 1;
     SeekBar->setMaximum(last);
     if (SelectI1Files->ShowLatest->isChecked())
@@ -136,7 +146,14 @@ void Body::loadedI0(TiffData *data, int fNo)
     }
     stopPassBeforeDataChange();
     data->colorBar = CBar;
-    data->energy = SelectI0Files->addFile(data->fileName, fNo);
+    if (data->isFlat()) {
+        // A point of an I0 spectrum: its own energy, the I1 images' size.
+        data->makeFlat(data->flatValue(), quint32(qMax(imgW, 0)), quint32(qMax(imgH, 0)));
+        data->energy = data->fileEnergy;
+        SelectI0Files->listFile(data->fileName, data->energy);
+    } else {
+        data->energy = SelectI0Files->addFile(data->fileName, fNo, data->fileEnergy);
+    }
     i0Stack.append(data);
     if (!i0Loader->busy || SelectI0Files->ShowLatest->isChecked())
         showXafsSpectrum();
@@ -181,7 +198,7 @@ void Body::selectedDark(QString fname)
     stopPassBeforeDataChange();
     clearDark();
     auto *d = new TiffData;
-    if (d->load(fname)) {
+    if (loadDarkImage(*d, fname)) {
         dark = d;
         DarkFileName->setText(fname);
     } else {

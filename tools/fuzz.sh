@@ -25,7 +25,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DSORBENTINE_SANITIZE=ON -DSORBENTINE_BUILD_FUZZ=ON -DSORBENTINE_BUILD_TESTS=OFF \
   -DSORBENTINE_BUILD_BENCH=OFF "${launcher[@]}"
 cmake --build "$build" -j"$(nproc)" \
-  --target fuzz_batch fuzz_config fuzz_energyref fuzz_shiftmap fuzz_spectrum fuzz_textimage fuzz_tiffdata
+  --target fuzz_batch fuzz_config fuzz_energyref fuzz_shiftmap fuzz_spectrum fuzz_textimage fuzz_tiffdata fuzz_hdrheader fuzz_stacklayout
 
 scratch=$(mktemp -d)
 echo "fuzzing in $scratch"
@@ -38,6 +38,8 @@ runs=(
   "spectrum fuzz/corpus/spectrum 4096"
   "textimage fuzz/corpus/textimage 16384"
   "tiffdata tests/data/images 16384"
+  "hdrheader fuzz/corpus/hdrheader 8192"
+  "stacklayout fuzz/corpus/stacklayout 4096"
 )
 for run in "${runs[@]}"; do
   read -r target seeds maxLen <<< "$run"

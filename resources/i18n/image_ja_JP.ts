@@ -12,6 +12,7 @@
     <message><source>XAFS Data File (*.dat)</source><translation>XAFSデータファイル (*.dat)</translation></message>
     <message><source>Any Files (* *.*)</source><translation>すべてのファイル (* *.*)</translation></message>
     <message><source>Energy Reference File</source><translation>エネルギー参照ファイル</translation></message>
+    <message><source>From the data file</source><translation>データファイルから</translation></message>
 </context>
 <context>
     <name>XafsFileSelect</name>

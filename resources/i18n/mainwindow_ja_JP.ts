@@ -7,6 +7,9 @@
     <message><source>Any Files (* *.*)</source><translation>すべてのファイル (* *.*)</translation></message>
     <message><source>Image File (*.png)</source><translation>画像ファイル (*.png)</translation></message>
     <message><source>XAFS Spectra (*.dat)</source><translation>XAFSスペクトル (*.dat)</translation></message>
+    <message><source>HDF5 Stacks (*.h5 *.hdf5 *.nxs)</source><translation>HDF5スタック (*.h5 *.hdf5 *.nxs)</translation></message>
+    <message><source>Stack Headers (*.hdr)</source><translation>スタックヘッダー (*.hdr)</translation></message>
+    <message><source>I0 Spectra (*.xsp)</source><translation>I0スペクトル (*.xsp)</translation></message>
     <message><source>Tiff File (*.tif)</source><translation>Tiffファイル (*.tif)</translation></message>
     <message><source>Data File (*.dat)</source><translation>データファイル (*.dat)</translation></message>
     <message><source>Dark Image</source><translation>ダーク画像</translation></message>

@@ -332,7 +332,7 @@ private slots:
 
     void wordLookup()
     {
-        QCOMPARE(cmdWordTable.size(), 123); // the 121 common words and this build's two
+        QCOMPARE(cmdWordTable.size(), 124); // the 121 common words and this build's three
         QCOMPARE(ctlWordTable.size(), 6);
         CmdLine c;
         c.cmd = QStringLiteral("LOAD_i1_FILES");
@@ -354,7 +354,8 @@ private slots:
         QCOMPARE(cmdWordTable.at(9).code, 8);
         QCOMPARE(cmdWordTable.at(120).code, 113); // the common words end there
         QCOMPARE(cmdWordTable.at(121).code, 122);
-        QCOMPARE(cmdWordTable.last().code, 123);
+        QCOMPARE(cmdWordTable.at(122).code, 123);
+        QCOMPARE(cmdWordTable.last().code, LoadI0SpectrumCode);
     }
 
     // The dialogs read folders in threads of their own that must not outlive the process's

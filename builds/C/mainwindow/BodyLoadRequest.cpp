@@ -28,10 +28,12 @@ LoadArgs loadArgsOf(const SelectDataFiles *panel)
 void Body::readI1Files(QStringList files, bool newFile)
 {
     stopPassBeforeDataChange();
+    companionI0Call = 0;
     if (newFile) {
         clearI1Files();
         spectrumView->autoScale = true;
-    }
+        loadStackCompanions(files, newFile);
+}
     const LoadArgs a = loadArgsOf(SelectI1Files);
     requestLoad(i1Loader, i1Loads, newFile);
     emit loadI1Files(files, a.skip, a.cutFirst, a.cutLast);

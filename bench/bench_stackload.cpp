@@ -1,0 +1,237 @@
+// Loads a stack of 16-bit 1024 x 1024 images from one HDF5 file, gzip-compressed in one chunk
+// per image and uncompressed (contiguous), through LoadTiff as the I1 loader reads it, against
+// the program's own load of the same images as a TIFF series and against a bare HDF5 C loop
+// that reads the same hyperslabs. The anchor does the same reading under the same conditions:
+// every image into a block of its own from PixelMemory, of the size a TiffData allocates (rows
+// and room for the display image), memory handed back to the kernel before each load, and the
+// blocks kept until the load ends as the stack keeps its images; it takes neither the extremes
+// nor the display image, which the loader makes. Prints the medians of several runs, the ratio
+// of each load to the anchor of its file, and the peak resident memory of each load against the
+// stack as it is kept plus one image.
+//
+//   bench_stackload [images=200] [runs=3] [folder]
+
+#include "image/Hdf5.h"
+#include "image/LoadTiff.h"
+#include "image/PixelMemory.h"
+#include "image/TiffData.h"
+#include "image/TiffWriter.h"
+#include "widgets/ColorTables.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+constexpr int side = 1024;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+qint64 statusBytes(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+void pixelsOf(int i, std::vector<quint16> &pixels)
+{
+    for (size_t k = 0; k < pixels.size(); ++k)
+        pixels[k] = quint16(((k * 2654435761u + quint64(i) * 40503u) >> 20) & 0x0fff);
+}
+
+bool writeHdf5(const QString &path, int count, bool gzip)
+{
+    Hdf5Lock lock;
+    hid_t f = H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    if (f < 0)
+        return false;
+    hid_t lcpl = H5Pcreate(H5P_LINK_CREATE);
+    H5Pset_create_intermediate_group(lcpl, 1);
+    const hsize_t dims[3] = {hsize_t(count), side, side};
+    hid_t space = H5Screate_simple(3, dims, nullptr);
+    hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+    if (gzip) {
+        const hsize_t chunk[3] = {1, side, side};
+        H5Pset_chunk(dcpl, 3, chunk);
+        H5Pset_deflate(dcpl, 1);
+    }
+    hid_t set = H5Dcreate2(f, "/exchange/data", H5T_STD_U16LE, space, lcpl, dcpl, H5P_DEFAULT);
+    std::vector<quint16> pixels(size_t(side) * side);
+    const hsize_t one[2] = {side, side};
+    hid_t mem = H5Screate_simple(2, one, nullptr);
+    for (int i = 0; i < count; ++i) {
+        pixelsOf(i, pixels);
+        const hsize_t start[3] = {hsize_t(i), 0, 0};
+        const hsize_t n[3] = {1, side, side};
+        H5Sselect_hyperslab(space, H5S_SELECT_SET, start, nullptr, n, nullptr);
+        H5Dwrite(set, H5T_NATIVE_UINT16, mem, space, H5P_DEFAULT, pixels.data());
+    }
+    std::vector<double> e(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        e[size_t(i)] = 8000 + i;
+    const hsize_t ne = hsize_t(count);
+    hid_t espace = H5Screate_simple(1, &ne, nullptr);
+    hid_t eset = H5Dcreate2(f, "/exchange/energy", H5T_NATIVE_DOUBLE, espace, lcpl, H5P_DEFAULT, H5P_DEFAULT);
+    H5Dwrite(eset, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, e.data());
+    H5Dclose(eset);
+    H5Sclose(espace);
+    H5Sclose(mem);
+    H5Dclose(set);
+    H5Pclose(dcpl);
+    H5Sclose(space);
+    H5Pclose(lcpl);
+    H5Fclose(f);
+    return true;
+}
+
+// The block a TiffData of a side x side 16-bit image allocates: rows, then the display image.
+size_t imageBlockBytes()
+{
+    return (size_t(side) * side * 2 + 63) / 64 * 64 + size_t(bytesPerLine(GrayFormat, side)) * side;
+}
+
+double bareLoop(const QString &path, int count)
+{
+    std::vector<unsigned char *> blocks;
+    blocks.reserve(size_t(count));
+    QElapsedTimer t;
+    t.start();
+    {
+        Hdf5Lock lock;
+        Hid f(H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT));
+        Hid set(H5Dopen2(f, "/exchange/data", H5P_DEFAULT));
+        const hsize_t one[2] = {side, side};
+        Hid mem(H5Screate_simple(2, one, nullptr));
+        for (int i = 0; i < count; ++i) {
+            Hid space(H5Dget_space(set));
+            const hsize_t start[3] = {hsize_t(i), 0, 0};
+            const hsize_t n[3] = {1, side, side};
+            H5Sselect_hyperslab(space, H5S_SELECT_SET, start, nullptr, n, nullptr);
+            unsigned char *block = PixelMemory::allocate(imageBlockBytes());
+            PixelMemory::prefault(block, imageBlockBytes(), 0, size_t(side) * side * 2);
+            H5Dread(set, H5T_NATIVE_UINT16, mem, space, H5P_DEFAULT, block);
+            blocks.push_back(block);
+        }
+    }
+    const double s = t.nsecsElapsed() / 1e9;
+    for (unsigned char *b : blocks)
+        PixelMemory::release(b, imageBlockBytes());
+    return s;
+}
+
+struct Load
+{
+    double seconds = 0;
+    qint64 peak = 0;
+    int images = 0;
+};
+
+Load loadThrough(const QStringList &files)
+{
+    malloc_trim(0);
+    resetPeak();
+    const qint64 before = statusBytes("VmRSS:");
+    QVector<TiffData *> stack;
+    LoadTiff loader;
+    QObject::connect(&loader, &LoadTiff::loaded, [&](TiffData *d, int) { stack << d; });
+    QElapsedTimer t;
+    t.start();
+    loader.loadTiffs(files, false, 1, 0, 0);
+    Load l;
+    l.seconds = t.nsecsElapsed() / 1e9;
+    l.peak = statusBytes("VmHWM:") - before;
+    l.images = stack.size();
+    deleteStack(stack);
+    return l;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    buildColorTables();
+    const QStringList args = app.arguments();
+    const int count = args.size() > 1 ? args[1].toInt() : 200;
+    const int runs = args.size() > 2 ? args[2].toInt() : 3;
+    QTemporaryDir tmp;
+    const QString folder = args.size() > 3 ? args[3] : tmp.path();
+
+    const QString gz = folder + QStringLiteral("/stack_gzip.h5");
+    const QString plain = folder + QStringLiteral("/stack_plain.h5");
+    QStringList tiffs;
+    {
+        std::vector<quint16> pixels(size_t(side) * side);
+        TiffWriter writer;
+        for (int i = 0; i < count; ++i) {
+            pixelsOf(i, pixels);
+            const QString f = folder + QStringLiteral("/img%1.tif").arg(i, 4, 10, QLatin1Char('0'));
+            if (!QFile::exists(f) && !writer.write(f, side, side, pixels.data()))
+                return 1;
+            tiffs << f;
+        }
+        if ((!QFile::exists(gz) && !writeHdf5(gz, count, true)) || (!QFile::exists(plain) && !writeHdf5(plain, count, false)))
+            return 1;
+    }
+    // Warm the page cache for every reader alike.
+    loadThrough({gz});
+    loadThrough({plain});
+    loadThrough(tiffs);
+
+    std::vector<double> bareGz, barePlain, loadGz, loadPlain, loadTiff;
+    qint64 peakGz = 0, peakPlain = 0, peakTiff = 0;
+    for (int run = 0; run < runs; ++run) {
+        malloc_trim(0);
+        bareGz.push_back(bareLoop(gz, count));
+        malloc_trim(0);
+        barePlain.push_back(bareLoop(plain, count));
+        Load l = loadThrough({gz});
+        loadGz.push_back(l.seconds);
+        peakGz = qMax(peakGz, l.peak);
+        l = loadThrough({plain});
+        loadPlain.push_back(l.seconds);
+        peakPlain = qMax(peakPlain, l.peak);
+        l = loadThrough(tiffs);
+        loadTiff.push_back(l.seconds);
+        peakTiff = qMax(peakTiff, l.peak);
+    }
+    const double mb = double(count) * side * side * 2 / 1e6;
+    const double kept = double(count) * imageBlockBytes() / 1e6;
+    const double one = double(imageBlockBytes()) / 1e6;
+    std::printf("%d images of %d x %d uint16, %d runs, %d cores (medians)\n", count, side, side, runs,
+                QThread::idealThreadCount());
+    std::printf("  HDF5 gzip:    load %.3f s (%.0f MB/s), bare loop %.3f s, ratio %.2f, peak %.0f MB\n",
+                median(loadGz), mb / median(loadGz), median(bareGz), median(loadGz) / median(bareGz), peakGz / 1e6);
+    std::printf("  HDF5 plain:   load %.3f s (%.0f MB/s), bare loop %.3f s, ratio %.2f, peak %.0f MB\n",
+                median(loadPlain), mb / median(loadPlain), median(barePlain), median(loadPlain) / median(barePlain),
+                peakPlain / 1e6);
+    std::printf("  TIFF series:  load %.3f s (%.0f MB/s), peak %.0f MB\n", median(loadTiff), mb / median(loadTiff),
+                peakTiff / 1e6);
+    std::printf("  the stack as kept: %.0f MB, plus one image: %.0f MB\n", kept, kept + one);
+    return 0;
+}

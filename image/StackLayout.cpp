@@ -1,0 +1,154 @@
+#include "image/StackLayout.h"
+
+#include "app/InputFile.h"
+#include "app/Log.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+namespace {
+// A layout is a few lines; anything larger is not one.
+constexpr qint64 maxLayoutBytes = 64 * 1024;
+constexpr int maxAlternatives = 64;
+
+const char *const builtInLayouts[] = {":/layouts/nxstxm.json", ":/layouts/dataexchange.json",
+                                      ":/layouts/fullfield.json"};
+
+// A list of path strings, or a single string; false when the value is anything else.
+bool pathList(const QJsonObject &o, const char *key, QStringList &out, QString *error)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    out.clear();
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (v.isString()) {
+        out.append(v.toString());
+    } else if (v.isArray()) {
+        const QJsonArray a = v.toArray();
+        if (a.size() > maxAlternatives) {
+            *error = QStringLiteral("too many alternatives in \"%1\"").arg(QLatin1String(key));
+            return false;
+        }
+        for (const QJsonValue &item : a) {
+            if (!item.isString()) {
+                *error = QStringLiteral("\"%1\" holds something other than a path").arg(QLatin1String(key));
+                return false;
+            }
+            out.append(item.toString());
+        }
+    } else {
+        *error = QStringLiteral("\"%1\" is neither a path nor a list of paths").arg(QLatin1String(key));
+        return false;
+    }
+    for (const QString &p : qAsConst(out)) {
+        if (p.isEmpty()) {
+            *error = QStringLiteral("an empty path in \"%1\"").arg(QLatin1String(key));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readLayoutFile(const QString &path, StackLayout &layout)
+{
+    QFile f(path);
+    QString reason;
+    const bool resource = path.startsWith(QLatin1Char(':'));
+    if (resource ? !f.open(QIODevice::ReadOnly) : !openInputFile(f, QIODevice::ReadOnly, &reason)) {
+        if (resource)
+            reason = f.errorString();
+        logFailure().noquote() << QStringLiteral("Can't open layout %1 : %2").arg(path, reason);
+        return false;
+    }
+    if (f.size() > maxLayoutBytes) {
+        logFailure().noquote() << QStringLiteral("Layout too large, not read : %1").arg(path);
+        return false;
+    }
+    QString error;
+    if (!StackLayout::parse(f.read(maxLayoutBytes + 1), layout, &error)) {
+        logFailure().noquote() << QStringLiteral("Not a stack layout (%1) : %2").arg(error, path);
+        return false;
+    }
+    layout.source = path;
+    return true;
+}
+} // namespace
+
+bool StackLayout::parse(const QByteArray &text, StackLayout &layout, QString *error)
+{
+    QString dummy;
+    if (!error)
+        error = &dummy;
+    if (text.size() > maxLayoutBytes) {
+        *error = QStringLiteral("too large");
+        return false;
+    }
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &pe);
+    if (pe.error != QJsonParseError::NoError) {
+        *error = QStringLiteral("JSON error at %1: %2").arg(pe.offset).arg(pe.errorString());
+        return false;
+    }
+    if (!doc.isObject()) {
+        *error = QStringLiteral("not a JSON object");
+        return false;
+    }
+    const QJsonObject o = doc.object();
+    StackLayout l;
+    l.name = o.value(QLatin1String("name")).toString();
+    if (l.name.isEmpty()) {
+        *error = QStringLiteral("no \"name\"");
+        return false;
+    }
+    if (!pathList(o, "groups", l.groups, error) || !pathList(o, "images", l.images, error)
+        || !pathList(o, "energy", l.energy, error) || !pathList(o, "flats", l.flats, error)
+        || !pathList(o, "darks", l.darks, error) || !pathList(o, "monitor", l.monitor, error))
+        return false;
+    if (l.images.isEmpty()) {
+        *error = QStringLiteral("no \"images\"");
+        return false;
+    }
+    if (l.energy.isEmpty()) {
+        *error = QStringLiteral("no \"energy\"");
+        return false;
+    }
+    const QJsonValue unit = o.value(QLatin1String("energyUnit"));
+    if (!unit.isUndefined()) {
+        const QString u = unit.toString().trimmed().toLower();
+        if (u == QLatin1String("ev"))
+            l.energyUnit = QStringLiteral("eV");
+        else if (u == QLatin1String("kev"))
+            l.energyUnit = QStringLiteral("keV");
+        else {
+            *error = QStringLiteral("\"energyUnit\" is neither eV nor keV");
+            return false;
+        }
+    }
+    layout = l;
+    return true;
+}
+
+QString userLayoutFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/layouts");
+}
+
+QVector<StackLayout> stackLayouts()
+{
+    QVector<StackLayout> layouts;
+    const QDir dir(userLayoutFolder());
+    for (const QString &name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        StackLayout l;
+        if (readLayoutFile(dir.filePath(name), l))
+            layouts.append(l);
+    }
+    for (const char *path : builtInLayouts) {
+        StackLayout l;
+        if (readLayoutFile(QString::fromLatin1(path), l))
+            layouts.append(l);
+    }
+    return layouts;
+}

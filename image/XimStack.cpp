@@ -1,0 +1,407 @@
+#include "image/XimStack.h"
+
+#include "app/InputFile.h"
+#include "image/TiffData.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+// A header is a few kilobytes; a much larger one is no header.
+constexpr qint64 maxHeaderBytes = 16 * 1024 * 1024;
+// A scanning microscope records hundreds of energies; far more is a damaged header.
+constexpr int maxEnergies = 100000;
+constexpr int maxDepth = 64;
+// An ".xim" image of 16384 x 16384 pixels in text is over a gigabyte: files above this are
+// refused before they are read.
+constexpr qint64 maxXimBytes = qint64(2) << 30;
+constexpr qint64 maxImagePixels = qint64(1) << 28;
+
+// The header's parts: words, numbers and texts are items; = ; , ( ) { } are marks.
+struct Token
+{
+    enum Kind { Item, Mark, End } kind = End;
+    QByteArray text;
+    char mark = 0;
+};
+
+class Lexer
+{
+public:
+    explicit Lexer(const QByteArray &t) : text(t) {}
+
+    Token next()
+    {
+        while (pos < text.size() && isSpace(text.at(pos)))
+            ++pos;
+        Token t;
+        if (pos >= text.size())
+            return t;
+        const char c = text.at(pos);
+        if (c == '=' || c == ';' || c == ',' || c == '(' || c == ')' || c == '{' || c == '}') {
+            ++pos;
+            t.kind = Token::Mark;
+            t.mark = c;
+            return t;
+        }
+        t.kind = Token::Item;
+        if (c == '"') {
+            const int close = text.indexOf('"', pos + 1);
+            if (close < 0) {
+                failed = true;
+                t.kind = Token::End;
+                return t;
+            }
+            t.text = text.mid(pos + 1, close - pos - 1);
+            pos = close + 1;
+            return t;
+        }
+        const int start = pos;
+        while (pos < text.size() && !isSpace(text.at(pos)) && !isMark(text.at(pos)) && text.at(pos) != '"')
+            ++pos;
+        t.text = text.mid(start, pos - start);
+        return t;
+    }
+
+    bool failed = false;
+    int line() const { return text.left(pos).count('\n') + 1; }
+
+private:
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+    static bool isMark(char c)
+    {
+        return c == '=' || c == ';' || c == ',' || c == '(' || c == ')' || c == '{' || c == '}';
+    }
+    const QByteArray &text;
+    int pos = 0;
+};
+
+// Reads the entries of one group up to its '}' (or the end of the text at depth 0), and keeps
+// the Points list of the first StackAxis group met.
+class HeaderParser
+{
+public:
+    explicit HeaderParser(const QByteArray &text) : lex(text) {}
+
+    bool run(QVector<double> &energies, QString *error)
+    {
+        if (!group(0, false)) {
+            *error = QStringLiteral("%1 (line %2)").arg(why).arg(lex.line());
+            return false;
+        }
+        if (!foundAxis) {
+            *error = QStringLiteral("no StackAxis");
+            return false;
+        }
+        if (!foundPoints) {
+            *error = QStringLiteral("StackAxis has no Points");
+            return false;
+        }
+        if (points.isEmpty()) {
+            *error = QStringLiteral("StackAxis Points is empty");
+            return false;
+        }
+        bool ok = false;
+        const double n = points.first().toDouble(&ok);
+        if (!ok || n != std::floor(n) || n < 1) {
+            *error = QStringLiteral("StackAxis Points does not begin with a count");
+            return false;
+        }
+        if (n > maxEnergies) {
+            *error = QStringLiteral("StackAxis Points declares %1 energies, more than %2").arg(n).arg(maxEnergies);
+            return false;
+        }
+        if (points.size() - 1 != int(n)) {
+            *error = QStringLiteral("StackAxis Points declares %1 energies and lists %2").arg(n).arg(points.size() - 1);
+            return false;
+        }
+        energies.clear();
+        for (int i = 1; i < points.size(); ++i) {
+            const double e = points.at(i).toDouble(&ok);
+            if (!ok || !std::isfinite(e)) {
+                *error = QStringLiteral("StackAxis energy %1 is not a number: %2").arg(i).arg(QString::fromLatin1(points.at(i)));
+                energies.clear();
+                return false;
+            }
+            energies.append(e);
+        }
+        return true;
+    }
+
+private:
+    bool fail(const QString &w)
+    {
+        why = w;
+        return false;
+    }
+
+    bool group(int depth, bool closed)
+    {
+        if (depth > maxDepth)
+            return fail(QStringLiteral("groups nested too deep"));
+        for (;;) {
+            Token t;
+            if (pendingClose) {
+                pendingClose = false;
+                t.kind = Token::Mark;
+                t.mark = '}';
+            } else {
+                t = lex.next();
+            }
+            if (lex.failed)
+                return fail(QStringLiteral("a text without its closing quote"));
+            if (t.kind == Token::End)
+                return closed ? fail(QStringLiteral("a group without its '}'")) : true;
+            if (t.kind == Token::Mark && t.mark == ';')
+                continue;
+            if (t.kind == Token::Mark && t.mark == '}')
+                return closed ? true : fail(QStringLiteral("a '}' without its group"));
+            if (t.kind != Token::Item)
+                return fail(QStringLiteral("a key expected"));
+            const QByteArray key = t.text;
+            t = lex.next();
+            if (t.kind != Token::Mark || t.mark != '=')
+                return fail(QStringLiteral("'=' expected after %1").arg(QString::fromLatin1(key)));
+            if (!value(key, depth))
+                return false;
+        }
+    }
+
+    bool value(const QByteArray &key, int depth)
+    {
+        Token t = lex.next();
+        if (lex.failed)
+            return fail(QStringLiteral("a text without its closing quote"));
+        if (t.kind == Token::Item)
+            return endOfEntry();
+        if (t.kind == Token::Mark && t.mark == '{') {
+            const bool axis = key == "StackAxis" && !foundAxis;
+            if (axis) {
+                foundAxis = true;
+                inAxis = depth + 1;
+            }
+            if (!group(depth + 1, true))
+                return false;
+            if (axis)
+                inAxis = -1;
+            return endOfEntry();
+        }
+        if (t.kind == Token::Mark && t.mark == '(') {
+            QVector<QByteArray> items;
+            for (;;) {
+                t = lex.next();
+                if (t.kind == Token::Mark && t.mark == ')' && items.isEmpty())
+                    break;
+                if (t.kind != Token::Item)
+                    return fail(QStringLiteral("a list item expected in %1").arg(QString::fromLatin1(key)));
+                if (items.size() > maxEnergies + 1)
+                    return fail(QStringLiteral("more than %1 items in %2").arg(maxEnergies).arg(QString::fromLatin1(key)));
+                items.append(t.text);
+                t = lex.next();
+                if (t.kind == Token::Mark && t.mark == ')')
+                    break;
+                if (t.kind != Token::Mark || t.mark != ',')
+                    return fail(QStringLiteral("',' or ')' expected in %1").arg(QString::fromLatin1(key)));
+            }
+            if (key == "Points" && inAxis == depth && !foundPoints) {
+                foundPoints = true;
+                points = items;
+            }
+            return endOfEntry();
+        }
+        return fail(QStringLiteral("a value expected after %1 =").arg(QString::fromLatin1(key)));
+    }
+
+    // An entry ends with ';' ; the last one of a group may leave it out.
+    bool endOfEntry()
+    {
+        Token t = lex.next();
+        if (t.kind == Token::Mark && t.mark == ';')
+            return true;
+        if (t.kind == Token::Mark && t.mark == '}') {
+            pendingClose = true;
+            return true;
+        }
+        if (t.kind == Token::End)
+            return true;
+        return fail(QStringLiteral("';' expected"));
+    }
+
+    Lexer lex;
+    QString why;
+    bool foundAxis = false;
+    bool foundPoints = false;
+    bool pendingClose = false;
+    int inAxis = -1;
+    QVector<QByteArray> points;
+};
+
+bool readWhole(const QString &file, qint64 limit, QByteArray &out, QString *error)
+{
+    QFile f(file);
+    QString reason;
+    if (!openInputFile(f, QIODevice::ReadOnly, &reason)) {
+        *error = QStringLiteral("Can't open %1 : %2").arg(file, reason);
+        return false;
+    }
+    if (f.size() > limit) {
+        *error = QStringLiteral("File too large : %1").arg(file);
+        return false;
+    }
+    out = f.readAll();
+    if (f.error() != QFile::NoError) {
+        *error = QStringLiteral("Error on reading %1 : %2").arg(file, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+} // namespace
+
+namespace XimStack {
+
+bool parseHeader(const QByteArray &text, QVector<double> &energies, QString *error)
+{
+    QString dummy;
+    if (!error)
+        error = &dummy;
+    if (text.size() > maxHeaderBytes) {
+        *error = QStringLiteral("header too large");
+        return false;
+    }
+    HeaderParser parser(text);
+    return parser.run(energies, error);
+}
+
+bool readHeader(const QString &file, QVector<double> &energies, QString *error)
+{
+    QByteArray text;
+    if (!readWhole(file, maxHeaderBytes, text, error))
+        return false;
+    QString why;
+    if (!parseHeader(text, energies, &why)) {
+        *error = QStringLiteral("Not a stack header (%1) : %2").arg(why, file);
+        return false;
+    }
+    return true;
+}
+
+QString ximName(const QString &headerFile, int k)
+{
+    const QFileInfo info(headerFile);
+    QString base = headerFile;
+    if (info.suffix().compare(QLatin1String("hdr"), Qt::CaseInsensitive) == 0)
+        base.chop(4);
+    return base + QStringLiteral("_a%1.xim").arg(k, 3, 10, QLatin1Char('0'));
+}
+
+bool parseXim(const QByteArray &text, TiffData &out, QString *error)
+{
+    QString dummy;
+    if (!error)
+        error = &dummy;
+    std::vector<double> values;
+    qint64 width = -1;
+    qint64 height = 0;
+    bool decimals = false;
+    double largest = 0;
+    int lineNo = 0;
+    int pos = 0;
+    while (pos < text.size()) {
+        int end = text.indexOf('\n', pos);
+        if (end < 0)
+            end = text.size();
+        ++lineNo;
+        qint64 columns = 0;
+        int i = pos;
+        while (i < end) {
+            while (i < end && isBlank(text.at(i)))
+                ++i;
+            if (i >= end)
+                break;
+            const int start = i;
+            while (i < end && !isBlank(text.at(i)))
+                ++i;
+            const QByteArray item = QByteArray::fromRawData(text.constData() + start, i - start);
+            bool ok = false;
+            const double v = item.toDouble(&ok);
+            if (!ok || !std::isfinite(v)) {
+                *error = QStringLiteral("not a number on line %1").arg(lineNo);
+                return false;
+            }
+            if (!decimals) {
+                for (char c : item) {
+                    if (c == '.' || c == 'e' || c == 'E' || c == '-') {
+                        decimals = true;
+                        break;
+                    }
+                }
+            }
+            largest = qMax(largest, v);
+            values.push_back(v);
+            ++columns;
+            if (qint64(values.size()) > maxImagePixels) {
+                *error = QStringLiteral("image too large");
+                return false;
+            }
+        }
+        pos = end + 1;
+        if (columns == 0)
+            continue;
+        if (width < 0)
+            width = columns;
+        else if (columns != width) {
+            *error = QStringLiteral("line %1 has %2 numbers, the first row %3").arg(lineNo).arg(columns).arg(width);
+            return false;
+        }
+        ++height;
+    }
+    if (width <= 0 || height <= 0) {
+        *error = QStringLiteral("no pixels");
+        return false;
+    }
+    const int type = decimals ? TiffData::Float32 : largest <= 65535 ? TiffData::Img16 : largest <= 4294967295.0 ? TiffData::Img32 : TiffData::Float32;
+    if (!out.preparePixels(type, quint32(width), quint32(height))) {
+        *error = QStringLiteral("out of memory");
+        return false;
+    }
+    const size_t n = values.size();
+    if (type == TiffData::Img16) {
+        auto *p = static_cast<quint16 *>(out.pixelStart());
+        for (size_t k = 0; k < n; ++k)
+            p[k] = quint16(values[k]);
+    } else if (type == TiffData::Img32) {
+        auto *p = static_cast<quint32 *>(out.pixelStart());
+        for (size_t k = 0; k < n; ++k)
+            p[k] = quint32(values[k]);
+    } else {
+        auto *p = static_cast<float *>(out.pixelStart());
+        for (size_t k = 0; k < n; ++k)
+            p[k] = float(values[k]);
+    }
+    out.finishPixels();
+    return true;
+}
+
+bool readXim(const QString &file, TiffData &out, QString *error)
+{
+    QByteArray text;
+    if (!readWhole(file, maxXimBytes, text, error))
+        return false;
+    QString why;
+    if (!parseXim(text, out, &why)) {
+        *error = QStringLiteral("Not an image (%1) : %2").arg(why, file);
+        return false;
+    }
+    out.fileName = file;
+    return true;
+}
+
+} // namespace XimStack
