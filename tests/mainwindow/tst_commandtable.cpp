@@ -88,7 +88,7 @@ const TableWord tableWords[] = {
     {111, "saveDataCfg_text_as_xyz"}, {112, "saveDataCfg_text_as_vals"}, {113, "quit"}, {114, "Use_I0"},
     {115, "Suggest_Elm"}, {116, "Suggesting_Elm"}, {117, "Suggesting_Edge"}, {118, "Suggesting_Edge_eV"},
     {119, "Suggesting_Pre_End_eV"}, {120, "Suggesting_Post_Start_eV"},
-    {122, "save_data_float"}, {123, "save_results_h5"},
+    {122, "save_data_float"}, {123, "save_results_h5"}, {124, "load_I0_spectrum"},
 };
 // clang-format on
 
