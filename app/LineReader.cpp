@@ -31,3 +31,8 @@ QString longLineMessage(const QString &file, qint64 cap)
 {
     return QStringLiteral("A line of more than %1 characters, file refused : %2").arg(cap).arg(file);
 }
+
+QString tooLargeMessage(const QString &file, qint64 cap)
+{
+    return QStringLiteral("A file of more than %1 bytes, file refused : %2").arg(cap).arg(file);
+}

@@ -24,4 +24,11 @@ bool readCappedLines(QTextStream &in, QStringList &lines, qint64 cap = maxLineLe
 // The debug message of a file refused for a line longer than `cap`.
 QString longLineMessage(const QString &file, qint64 cap = maxLineLength);
 
+// The largest script or configuration file read, in bytes: a file of millions of empty lines
+// is refused before it is read, whatever its lines.
+constexpr qint64 maxTextFileBytes = qint64(64) * 1024 * 1024;
+
+// The debug message of a file refused for being larger than `cap` bytes.
+QString tooLargeMessage(const QString &file, qint64 cap = maxTextFileBytes);
+
 #endif

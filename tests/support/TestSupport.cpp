@@ -151,3 +151,11 @@ QByteArray readTestFile(const QString &path)
         return QByteArray();
     return f.readAll();
 }
+
+QByteArray numberedKeysConfig(int n, const QByteArray &tail)
+{
+    QByteArray text;
+    for (int i = 0; i < n; ++i)
+        text += "Key" + QByteArray::number(i) + " v" + QByteArray::number(i) + "\n";
+    return text + tail;
+}

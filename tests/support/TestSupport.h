@@ -63,6 +63,9 @@ bool writeTestFile(const QString &path, const QByteArray &bytes);
 // for them), so that a reader meets a line longer than its cap without a large fixture.
 bool writeLongLineFile(const QString &path, const QByteArray &head, qint64 length);
 
+// A configuration of n keys, "Key0 v0" to "Key<n-1> v<n-1>", one a line, then `tail`.
+QByteArray numberedKeysConfig(int n, const QByteArray &tail);
+
 // Hands the arguments to ParamStore::parseArgs as a real argument vector.
 void parseTestArgs(ParamStore &store, const QList<QByteArray> &args);
 
