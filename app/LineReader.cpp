@@ -39,3 +39,8 @@ void SkippedLines::report(const QString &what, const QString &file) const
     if (count > 0)
         logFailure(QStringLiteral("Skipped %1 %2, the first on line %3 of %4").arg(count).arg(what).arg(first).arg(file));
 }
+
+QString tooLargeMessage(const QString &file, qint64 cap)
+{
+    return QStringLiteral("A file of more than %1 bytes, file refused : %2").arg(cap).arg(file);
+}

@@ -40,4 +40,11 @@ struct SkippedLines
     void report(const QString &what, const QString &file) const;
 };
 
+// The largest script or configuration file read, in bytes: a file of millions of empty lines
+// is refused before it is read, whatever its lines.
+constexpr qint64 maxTextFileBytes = qint64(64) * 1024 * 1024;
+
+// The debug message of a file refused for being larger than `cap` bytes.
+QString tooLargeMessage(const QString &file, qint64 cap = maxTextFileBytes);
+
 #endif

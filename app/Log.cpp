@@ -10,6 +10,14 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 void logWithTime(const QString &message)
 {
     qDebug() << message << QDateTime::currentDateTime().toString(QStringLiteral("yyMMdd hh:mm:ss.zzz"));
@@ -43,6 +51,12 @@ void logFailure(const QString &line)
 
 namespace {
 QMutex keptMutex;
+std::atomic<quint64> failureLines {0};
+} // namespace
+
+quint64 failureLinesWritten()
+{
+    return failureLines.load();
 }
 
 FailureLog *failureLog()
@@ -54,6 +68,7 @@ FailureLog *failureLog()
 
 void FailureLog::post(const QString &line)
 {
+    ++failureLines;
     {
         QMutexLocker lock(&keptMutex);
         if (!isSignalConnected(QMetaMethod::fromSignal(&FailureLog::failed))) {
@@ -80,8 +95,8 @@ namespace {
 struct LogFile
 {
     QMutex mutex;
-    QFile file;
-    qint64 size = 0;
+    QString path;
+    int fd = -1;
     qint64 maxBytes = logFileMaxBytes;
     QtMessageHandler previous = nullptr;
 };
@@ -94,67 +109,170 @@ LogFile &logFile()
 
 thread_local bool inLogHandler = false;
 
-bool openLogFile(LogFile &lf)
+QString systemError(int error)
 {
-    if (!lf.file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    lf.size = lf.file.size();
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Without blocking: a named pipe that nobody reads fails at once (ENXIO) instead of waiting
+// for a reader, and one that is read takes what fits and drops the rest of a line.
+int openLogPath(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+}
+
+void closeLogFile(LogFile &lf)
+{
+    if (lf.fd >= 0)
+        ::close(lf.fd);
+    lf.fd = -1;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The size of the file at the log's path, taken from the file itself: other programs may write
+// to it as well. When one of them has rotated it (the path names another file now) the log goes
+// on in the file at the path. -1 for what is no regular file (a pipe, a device), which is never
+// rotated, and when the file is gone and cannot be made again (the log is then closed).
+qint64 currentLogSize(LogFile &lf)
+{
+    struct stat opened = {};
+    if (::fstat(lf.fd, &opened) != 0 || !S_ISREG(opened.st_mode))
+        return -1;
+    struct stat atPath = {};
+    if (::stat(QFile::encodeName(lf.path).constData(), &atPath) == 0 && sameFile(opened, atPath))
+        return opened.st_size;
+    closeLogFile(lf);
+    lf.fd = openLogPath(lf.path);
+    if (lf.fd < 0 || ::fstat(lf.fd, &opened) != 0 || !S_ISREG(opened.st_mode))
+        return -1;
+    return opened.st_size;
+}
+
+// The whole line, or false when the file takes no more (a full disk, a pipe not read).
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
     return true;
 }
 
-void rotateLogFile(LogFile &lf)
+// Two programs that share the log decide on its rotation one at a time; one that holds the lock
+// for long is not waited for.
+bool lockLogFile(int fd)
 {
-    const QString path = lf.file.fileName();
-    lf.file.close();
-    QFile::remove(path + QStringLiteral(".1"));
-    QFile::rename(path, path + QStringLiteral(".1"));
-    openLogFile(lf);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        ::usleep(1000);
+    }
+    return false;
 }
 
-// Called with lf.mutex held.
-void appendLogLine(LogFile &lf, const QString &message)
+// <file> becomes <file>.1 and a new <file> is started; on failure the report, and the log stays
+// as it was.
+QString rotateLogFile(LogFile &lf)
 {
-    if (!lf.file.isOpen())
-        return;
-    const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz "))
-                             + message + QLatin1Char('\n'))
-                                .toUtf8();
-    if (lf.size > 0 && lf.size + line.size() > lf.maxBytes)
-        rotateLogFile(lf);
-    if (!lf.file.isOpen())
-        return;
-    lf.file.write(line);
-    lf.file.flush();
-    lf.size += line.size();
+    const QString old = lf.path + QStringLiteral(".1");
+    if (::rename(QFile::encodeName(lf.path).constData(), QFile::encodeName(old).constData()) != 0)
+        return QStringLiteral("Can't rotate log file, no more lines are written to it : %1 (%2)")
+            .arg(lf.path, systemError(errno));
+    closeLogFile(lf);
+    lf.fd = openLogPath(lf.path);
+    return QString();
+}
+
+QByteArray logLine(const QString &message)
+{
+    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz "));
+    if (message.size() <= logLineMaxBytes / 4) // at most four bytes a character
+        return (time + message + QLatin1Char('\n')).toUtf8();
+    QByteArray text = message.left(logLineMaxBytes).toUtf8();
+    if (text.size() <= logLineMaxBytes && message.size() <= logLineMaxBytes)
+        return time.toUtf8() + text + '\n';
+    int cut = qMin(text.size(), logLineMaxBytes);
+    while (cut > 0 && cut < text.size() && (uchar(text.at(cut)) & 0xC0) == 0x80)
+        --cut; // not inside a character
+    text.truncate(cut);
+    return time.toUtf8() + text
+        + QStringLiteral(" [line cut at %1 bytes, %2 characters in all]\n").arg(cut).arg(message.size()).toUtf8();
+}
+
+// Called with lf.mutex held. Returns the report of a rotation that failed, once: the log is then
+// closed rather than grow past its limit.
+QString appendLogLine(LogFile &lf, const QString &message)
+{
+    if (lf.fd < 0)
+        return QString();
+    const QByteArray line = logLine(message);
+    const bool locked = lockLogFile(lf.fd);
+    const int lockedFd = lf.fd;
+    QString report;
+    const qint64 size = currentLogSize(lf);
+    if (size > 0 && size + line.size() > lf.maxBytes)
+        report = rotateLogFile(lf); // the file is full: the report goes to the debug output only
+    if (report.isEmpty() && lf.fd >= 0)
+        writeAll(lf.fd, line.constData(), line.size());
+    if (locked && lockedFd == lf.fd)
+        ::flock(lf.fd, LOCK_UN); // a descriptor closed above has let go of its lock
+    if (!report.isEmpty())
+        closeLogFile(lf);
+    return report;
+}
+
+void reportLogFailure(const QString &report)
+{
+    if (!report.isEmpty())
+        logFailure(report);
 }
 
 void logFileHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     LogFile &lf = logFile();
     QtMessageHandler previous;
+    QString report;
     {
         QMutexLocker lock(&lf.mutex);
         previous = lf.previous;
         // A warning raised while the file is written must not come back here.
         if (!inLogHandler) {
             inLogHandler = true;
-            appendLogLine(lf, message);
+            report = appendLogLine(lf, message);
             inLogHandler = false;
         }
     }
     if (previous)
         previous(type, context, message);
+    reportLogFailure(report);
 }
 } // namespace
 
 void recordFailure(const QString &text)
 {
+    ++failureLines;
     QString line = text;
     while (line.endsWith(QLatin1Char('\n')))
         line.chop(1);
     LogFile &lf = logFile();
-    QMutexLocker lock(&lf.mutex);
-    appendLogLine(lf, line);
+    QString report;
+    {
+        QMutexLocker lock(&lf.mutex);
+        report = appendLogLine(lf, line);
+    }
+    reportLogFailure(report);
 }
 
 QString defaultLogFilePath()
@@ -165,17 +283,34 @@ QString defaultLogFilePath()
 bool startLogFile(const QString &path, qint64 maxBytes)
 {
     LogFile &lf = logFile();
+    QString report;
+    bool started = false;
     {
         QMutexLocker lock(&lf.mutex);
-        if (lf.file.isOpen())
-            lf.file.close();
+        closeLogFile(lf);
         lf.maxBytes = maxBytes;
-        lf.file.setFileName(path);
+        lf.path = path;
         QDir().mkpath(QFileInfo(path).absolutePath());
-        if (!openLogFile(lf))
-            return false;
-        if (lf.size > maxBytes)
-            rotateLogFile(lf);
+        lf.fd = openLogPath(path);
+        if (lf.fd < 0) {
+            if (errno == ENXIO)
+                report = QStringLiteral("Can't open log file, no reader : %1").arg(path);
+        } else {
+            // A file left too large is rotated before the first line; one that cannot be is
+            // not written to.
+            if (currentLogSize(lf) > maxBytes) {
+                report = rotateLogFile(lf);
+                if (!report.isEmpty())
+                    closeLogFile(lf);
+            }
+            started = lf.fd >= 0;
+        }
+    }
+    reportLogFailure(report);
+    if (!started)
+        return false;
+    {
+        QMutexLocker lock(&lf.mutex);
         if (lf.previous)
             return true;
     }
@@ -191,7 +326,7 @@ void stopLogFile()
     QtMessageHandler previous;
     {
         QMutexLocker lock(&lf.mutex);
-        lf.file.close();
+        closeLogFile(lf);
         previous = lf.previous;
         lf.previous = nullptr;
     }

@@ -59,6 +59,8 @@ private:
 FailureLine logFailure();
 void logFailure(const QString &line);
 void recordFailure(const QString &text);
+// How many failure lines have been written since the program started (any thread).
+quint64 failureLinesWritten();
 
 // Hands failure lines to whoever shows them (the batch window). Lines that arrive while nobody
 // listens, at start-up before the batch window exists, are kept (at most keptLines) for the
@@ -84,9 +86,15 @@ FailureLog *failureLog();
 // ---- The log file -----------------------------------------------------------------------
 // All debug output also goes to a file, each line after its local date and time. When the file
 // would pass maxBytes it becomes <file>.1 (replacing the one before) and a new file starts, so
-// the two together stay below twice that size. Returns false when the file cannot be written;
-// the debug output goes on as before either way.
+// the two together stay below twice that size. The size is taken from the file before every
+// line, so programs that share the file keep the limit together. A line longer than
+// logLineMaxBytes is cut there, with a mark. When the file cannot be rotated (its folder
+// cannot be written) that is reported once and the file is written no more. A named pipe at
+// the path is written only while something reads it: without a reader the log reports "no
+// reader" and goes on without the file. Returns false when the file cannot be written; the
+// debug output goes on as before either way.
 constexpr qint64 logFileMaxBytes = 4 * 1024 * 1024;
+constexpr int logLineMaxBytes = 64 * 1024;
 QString defaultLogFilePath(); // <AppLocalDataLocation>/debug.log
 bool startLogFile(const QString &path = defaultLogFilePath(), qint64 maxBytes = logFileMaxBytes);
 void stopLogFile();

@@ -1,9 +1,13 @@
 #include "app/ParamStore.h"
 
+#include "app/InputFile.h"
+#include "app/LineReader.h"
 #include "app/Log.h"
 #include "app/TextUtils.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
 
 ParamStore paramStore;
 
@@ -41,18 +45,48 @@ bool ParamStore::configLineItems(const QString &line, QString &key, QString &val
     return true;
 }
 
+void ParamStore::appendKey(const QString &key, const QString &value, const QString &rest, const QString &comment)
+{
+    keyIndex.insert(key, keys.size());
+    keys << key;
+    values << value;
+    rests << rest;
+    comments << comment;
+}
+
+void ParamStore::appendUpperKey(const QString &upper, const QString &value, const QString &rest, const QString &comment)
+{
+    upperKeyIndex.insert(upper, upperKeys.size());
+    upperKeys << upper;
+    upperValues << value;
+    upperRests << rest;
+    upperComments << comment;
+}
+
+void ParamStore::appendHistory(const QString &key, const QString &upper, const QString &value, const QString &rest,
+                               const QString &comment)
+{
+    newestAddition.insert(key, histKeys.size());
+    histKeys << key;
+    histUpperKeys << upper;
+    histValues << value;
+    histRests << rest;
+    histComments << comment;
+    used << false;
+}
+
 bool ParamStore::contains(const QString &key) const
 {
-    return keys.contains(key);
+    return keyAt(key) >= 0;
 }
 
 QString ParamStore::value(const QString &key, const QString &defaultValue)
 {
-    const int i = keys.indexOf(key);
+    const int i = keyAt(key);
     if (i < 0)
         return defaultValue;
     // Mark the newest addition of this key, the one whose value is current.
-    const int h = histKeys.lastIndexOf(key);
+    const int h = newestAddition.value(key, -1);
     if (h >= 0)
         used[h] = true;
     return values.at(i);
@@ -77,4 +111,43 @@ void ParamStore::reportUnopened(const QString &fileName, bool included)
         qDebug() << "Can't open config file : " << fileName;
     else
         logFailure() << "Can't open config file : " << fileName;
+}
+
+bool ParamStore::openConfigFile(QFile &f, bool included)
+{
+    const QString fileName = f.fileName();
+    if (!openInputFile(f, QIODevice::Text)) {
+        reportUnopened(fileName, included);
+        return false;
+    }
+    if (f.size() > maxTextFileBytes) {
+        logFailure().noquote() << tooLargeMessage(fileName);
+        return false;
+    }
+    // Every line is checked first: a file with a line too long to read adds nothing.
+    {
+        QTextStream in(&f);
+        in.setCodec("System");
+        QString line;
+        while (!in.atEnd()) {
+            if (!readCappedLine(in, line)) {
+                logFailure().noquote() << longLineMessage(fileName);
+                return false;
+            }
+        }
+    }
+    return f.seek(0);
+}
+
+void ParamStore::forEachConfigLine(
+    QFile &f, const std::function<void(const QString &key, const QString &value, const QString &rest)> &take)
+{
+    QTextStream in(&f);
+    in.setCodec("System");
+    QString line;
+    while (!in.atEnd() && readCappedLine(in, line)) {
+        QString key, value, rest;
+        if (configLineItems(line, key, value, rest))
+            take(key, value, rest);
+    }
 }

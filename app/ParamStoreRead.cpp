@@ -3,42 +3,28 @@
 #include "app/ParamStore.h"
 #include "app/Log.h"
 
-#include "app/LineReader.h"
-
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 
 void ParamStore::add(const QString &key, const QString &value, const QString &rest, const QString &comment)
 {
     const QString upper = key.toUpper();
-    const int i = keys.indexOf(key);
+    const int i = keyAt(key);
     if (i >= 0) {
         values[i] = value;
         rests[i] = rest;
     } else {
-        keys << key;
-        values << value;
-        rests << rest;
-        comments << comment;
+        appendKey(key, value, rest, comment);
     }
-    const int j = upperKeys.indexOf(upper);
+    const int j = upperKeyAt(upper);
     if (j >= 0) {
         upperValues[j] = value;
         upperRests[j] = rest;
     } else {
-        upperKeys << upper;
-        upperValues << value;
-        upperRests << rest;
-        upperComments << comment;
+        appendUpperKey(upper, value, rest, comment);
     }
-    histKeys << key;
-    histUpperKeys << upper;
-    histValues << value;
-    histRests << rest;
-    histComments << comment;
-    used << false;
+    appendHistory(key, upper, value, rest, comment);
 }
 
 void ParamStore::readConfigFile(const QString &fileName)
@@ -63,29 +49,15 @@ void ParamStore::readConfigFile(const QString &fileName)
         return;
     }
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        reportUnopened(fileName, !openFiles.isEmpty());
+    if (!openConfigFile(f, !openFiles.isEmpty()))
         return;
-    }
-    // All lines first: a file with a line too long to read adds nothing.
-    QStringList lines;
-    QTextStream in(&f);
-    in.setCodec("System");
-    if (!readCappedLines(in, lines)) {
-        logFailure().noquote() << longLineMessage(fileName);
-        return;
-    }
-    f.close();
     readFiles.insert(canonical);
     openFiles << canonical;
-    for (const QString &line : qAsConst(lines)) {
-        QString key, value, rest;
-        if (!configLineItems(line, key, value, rest))
-            continue;
+    forEachConfigLine(f, [this](const QString &key, const QString &value, const QString &rest) {
         if (key.toUpper() == QLatin1String("INCLUDE"))
             readConfigFile(value);
         else
             add(key, value, rest, QString());
-    }
+    });
     openFiles.removeLast();
 }

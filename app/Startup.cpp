@@ -1,12 +1,15 @@
 #include "app/Startup.h"
 
 #include "app/Globals.h"
+#include "app/Log.h"
 #include "app/ParamStore.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include <atomic>
 
 namespace {
 bool isOne(const QString &text)
@@ -45,6 +48,51 @@ StartupOptions readStartupOptions(ParamStore &store)
     if (store.contains(QStringLiteral("-dbg")))
         DebugFlag = true;
     return opt;
+}
+
+namespace {
+enum class ScriptRun { None, Running, Succeeded, Failed };
+std::atomic<ScriptRun> scriptRun {ScriptRun::None};
+std::atomic<quint64> failuresBeforeRun {0};
+} // namespace
+
+void scriptRunStarted()
+{
+    failuresBeforeRun = failureLinesWritten();
+    scriptRun = ScriptRun::Running;
+}
+
+void scriptRunEnded()
+{
+    ScriptRun running = ScriptRun::Running;
+    const ScriptRun end = failureLinesWritten() > failuresBeforeRun ? ScriptRun::Failed : ScriptRun::Succeeded;
+    // The first end counts: a run started again by hand afterwards is the user's own.
+    scriptRun.compare_exchange_strong(running, end);
+}
+
+void scriptRunNotRead()
+{
+    scriptRun = ScriptRun::Failed;
+}
+
+int scriptRunExitStatus(int interactive)
+{
+    switch (scriptRun.load()) {
+    case ScriptRun::None:
+        return interactive;
+    case ScriptRun::Running:
+        return 2;
+    case ScriptRun::Succeeded:
+        return 0;
+    case ScriptRun::Failed:
+        return 1;
+    }
+    return interactive;
+}
+
+int forcedExitStatus()
+{
+    return scriptRun.load() == ScriptRun::None ? 0 : 2;
 }
 
 bool installTranslation(QTranslator &translator)

@@ -4,6 +4,7 @@
 #include "app/ProgramInfo.h"
 #include "app/Startup.h"
 #include "batch/BatchCtrl.h"
+#include "batch/BatchDispatcher.h"
 #include "mainwindow/Body.h"
 
 #include <QApplication>
@@ -36,11 +37,23 @@ int main(int argc, char *argv[])
         Body body(nullptr);
         QObject::connect(&body, SIGNAL(finishing()), &app, SLOT(closeAllWindows()));
         body.show();
-        if (!opt.batchFile.isEmpty())
-            body.batchCtrl->setBatchFile(opt.batchFile);
-        if (opt.runBatch)
+        bool scriptRead = true;
+        if (!opt.batchFile.isEmpty()) {
+            // With "-x" nobody may be there to see the window: a script that cannot be read is
+            // reported and ends the program.
+            scriptRead = opt.runBatch ? body.batchCtrl->readScript(opt.batchFile, true)
+                                      : body.batchCtrl->setBatchFile(opt.batchFile);
+        }
+        if (opt.runBatch && !scriptRead) {
+            scriptRunNotRead();
+            return scriptRunExitStatus();
+        }
+        if (opt.runBatch) {
+            QObject::connect(body.batchCtrl->dispatcher, &BatchDispatcher::scriptEnded, [] { scriptRunEnded(); });
+            scriptRunStarted();
             body.batchCtrl->execBatchSlot();
+        }
         result = app.exec();
     }
-    return result;
+    return scriptRunExitStatus(result);
 }

@@ -1,6 +1,7 @@
 #include "batch/BatchCtrl.h"
 
 #include "app/Globals.h"
+#include "app/InputFile.h"
 #include "app/LineReader.h"
 #include "app/Log.h"
 #include "app/SafeWrite.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QTabBar>
 #include <QTextCursor>
 #include <QTextStream>
@@ -115,24 +117,45 @@ void BatchCtrl::save(QString fname)
 
 void BatchCtrl::load(QString fname)
 {
-    QFile f(fname);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    // A script with a line too long to read is refused whole; the editor keeps its text.
-    QTextStream in(&f);
-    QStringList lines;
-    if (!readCappedLines(in, lines)) {
-        logFailure().noquote() << longLineMessage(fname);
-        return;
-    }
-    BatchCmds->clear();
-    for (const QString &line : qAsConst(lines))
-        BatchCmds->insertPlainText(line + QLatin1Char('\n'));
+    readScript(fname, false);
 }
 
-void BatchCtrl::setBatchFile(QString fname)
+bool BatchCtrl::readScript(const QString &fname, bool reportUnopened)
 {
-    load(fname);
+    QFile f(fname);
+    QString reason;
+    if (!openInputFile(f, QIODevice::Text, &reason)) {
+        // A named pipe without a writer or a device would block the reader or never end.
+        const QFileInfo fi(fname);
+        if (reportUnopened || (fi.exists() && !fi.isFile()))
+            logFailure().noquote() << QStringLiteral("Can't open batch file : %1 (%2)").arg(fname, reason);
+        return false;
+    }
+    if (f.size() > maxTextFileBytes) {
+        logFailure().noquote() << tooLargeMessage(fname);
+        return false;
+    }
+    // A script with a line too long to read is refused whole; the editor keeps its text.
+    QTextStream in(&f);
+    QString text;
+    QString line;
+    while (!in.atEnd()) {
+        if (!readCappedLine(in, line)) {
+            logFailure().noquote() << longLineMessage(fname);
+            return false;
+        }
+        text += line;
+        text += QLatin1Char('\n');
+    }
+    // In one step: inserted line by line, a script of a million lines takes minutes.
+    BatchCmds->clear();
+    BatchCmds->insertPlainText(text);
+    return true;
+}
+
+bool BatchCtrl::setBatchFile(QString fname)
+{
+    return readScript(fname, false);
 }
 
 void BatchCtrl::Log(QString LogMsg)

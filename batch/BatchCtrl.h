@@ -43,7 +43,12 @@ public slots:
     void save(QString fname);
     void load(QString fname);
     void Log(QString LogMsg);
-    void setBatchFile(QString fname);
+    // The script of the file into the editor; false, the editor keeping its text, when the
+    // file cannot be read. A file that is there but refused (no regular file, larger than
+    // maxTextFileBytes, a line too long) is reported as a failure line naming it, and so is a
+    // file that cannot be opened when reportUnopened.
+    bool readScript(const QString &fname, bool reportUnopened);
+    bool setBatchFile(QString fname);
     void execBatchSlot();
     void showCmdErr(CmdLine cmd);
     // A failure line (without its line end): on a line of its own in the log, in red.

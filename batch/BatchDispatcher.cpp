@@ -134,8 +134,18 @@ void BatchDispatcher::declareLoop(const CmdLine &l)
     emit Log(QStringLiteral("for %1 : %2 = %3\n").arg(loop.name, loop.placeholder, loop.current));
 }
 
+void BatchDispatcher::reportEnd()
+{
+    if (endReported)
+        return;
+    endReported = true;
+    emit scriptEnded();
+}
+
 void BatchDispatcher::execNextLineSlot()
 {
+    if (running && line >= lines.size())
+        reportEnd();
     if (!running || line < 0 || line >= lines.size())
         return;
 
@@ -156,8 +166,10 @@ void BatchDispatcher::execNextLineSlot()
     if (!l.text.isEmpty()) {
         const CmdLine word = wordOnly(l.cmd);
         const int w = ctlWordCode(word);
-        if (w == End)
+        if (w == End) {
+            reportEnd();
             return; // stays on the ":end" line, so no answer can move the run on
+        }
         if (w == RemEnd)
             inRem = false;
         if (w == RemStart) {
@@ -192,6 +204,8 @@ void BatchDispatcher::execNextLineSlot()
                 else
                     refused = true;
             }
+            if (!refused && word.isCmdWord() && cmdWordCode(word) == cmdWordCode(wordOnly(QStringLiteral("quit"))))
+                reportEnd(); // the script ends the program
         }
         skip = inRem || refused;
     }
@@ -207,6 +221,7 @@ void BatchDispatcher::doDispatchCmds(QStringList cmdList)
 {
     lines = cmdList;
     running = true;
+    endReported = false;
     inRem = false;
     line = 0;
     loops.clear();

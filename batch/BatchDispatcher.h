@@ -66,6 +66,9 @@ signals:
     void execNextLineSig();
     void execCmdSig(CmdLine cmd, bool inRem);
     void Log(QString);
+    // The run has reached its end: past its last line, at ":end", or at a "quit" line (sent
+    // next). Once per run, from the batch thread.
+    void scriptEnded();
 
 public slots:
     void execNextLineSlot();
@@ -78,6 +81,9 @@ private:
     // substituteLoopVariables, or false after reporting the line as the executor reports an
     // unknown word; the line is then sent to be answered, not carried out.
     bool substituteOrReport(CmdLine &l);
+    void reportEnd();
+
+    bool endReported = false;
 };
 
 #endif

@@ -6,12 +6,13 @@
 #include "analysis/ElemCtrl.h"
 #include "analysis/LCFReference.h"
 #include "app/Globals.h"
+#include "app/Startup.h"
 #include "batch/BatchCtrl.h"
 #include "batch/BatchDispatcher.h"
+#include "image/EOFSetup.h"
 #include "image/LoadTiff.h"
 #include "image/SelectDataFiles.h"
 #include "image/SelectImgDialog.h"
-#include "image/EOFSetup.h"
 #include "mainwindow/CalibCtrl.h"
 #include "mainwindow/SaveDataCfg.h"
 #include "spectrum/ElementTable.h"
@@ -81,7 +82,7 @@ void waitForThreadsOrEnd(std::initializer_list<QThread *> threads)
     qDebug().noquote() << QStringLiteral("A worker thread did not stop within %1 ms: the program ends now")
                               .arg(shutdownWaitMs);
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(forcedExitStatus());
 }
 } // namespace
 

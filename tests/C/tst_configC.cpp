@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Collects the debug output of the reader while it lives.
@@ -203,6 +205,47 @@ private slots:
         start(args);
         QCOMPARE(DataRoot, dataRoot);
         QCOMPARE(BatchRoot, batchRoot);
+    }
+
+    // Many keys: the first value of a key stays in both lists; a later spelling in other
+    // letters is a key of its own but not a new upper-case key; every line is in the history.
+    void manyKeysFirstValueWins()
+    {
+        const int n = 50000;
+        writeFile("many.cfg", numberedKeysConfig(n, "Key7 later\nKEY9 upper\n"));
+        ParamStore s;
+        s.readConfigFile("many.cfg");
+        QCOMPARE(s.keys.size(), n + 1);
+        QCOMPARE(s.keys.at(n), QStringLiteral("KEY9"));
+        QCOMPARE(s.upperKeys.size(), n);
+        QCOMPARE(s.histKeys.size(), n + 2);
+        QCOMPARE(s.value("Key7"), QStringLiteral("v7"));
+        QCOMPARE(s.value("KEY9"), QStringLiteral("upper"));
+        QCOMPARE(s.value("Key9"), QStringLiteral("v9"));
+        QCOMPARE(s.upperValues.at(9), QStringLiteral("v9"));
+        QCOMPARE(s.value("Key49999"), QStringLiteral("v49999"));
+        // The lookup of Key7 marks its newest addition, the 50001st line.
+        QCOMPARE(s.used.at(n), true);
+        QCOMPARE(s.used.at(7), false);
+    }
+
+    // "-c" naming a named pipe nobody writes to, or a file above the size limit: refused at
+    // once, naming the file, and the defaults stay.
+    void refusedConfigurationFiles()
+    {
+        const QString fifo = tmp.filePath(QStringLiteral("pipe.cfg"));
+        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QFile big(tmp.filePath(QStringLiteral("big.cfg")));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(64) * 1024 * 1024 + 1));
+        big.close();
+        DebugLines debug;
+        start({"-c", QFile::encodeName(fifo)});
+        start({"-c", "big.cfg"});
+        QCOMPARE(DebugLines::lines(),
+                 QStringList({QStringLiteral("Can't open config file :  \"%1\"").arg(fifo),
+                              "A file of more than 67108864 bytes, file refused : big.cfg"}));
+        QCOMPARE(DataRoot, QStringLiteral("C:/Data"));
+        QFile::remove(fifo);
     }
 };
 

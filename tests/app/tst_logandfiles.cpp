@@ -4,16 +4,38 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 QStringList captured;
+const char *const logChildVariable = "SORBENTINE_LOG_WRITER_CHILD";
+constexpr qint64 sharedBound = 20000;
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool appendBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(bytes) == bytes.size();
+}
+
 void captureHandler(QtMsgType, const QMessageLogContext &, const QString &msg)
 {
     captured << msg;
@@ -100,6 +122,191 @@ private slots:
         QVERIFY(startLogFile(path, 100));
         stopLogFile();
         QCOMPARE(QFileInfo(path).size(), 0);
+    }
+
+    // Only in a child process of sharedLogFileKeepsTheBound: another program logging to the file.
+    void logWriterChild()
+    {
+        const QString path = qEnvironmentVariable(logChildVariable);
+        if (path.isEmpty())
+            QSKIP("runs in the child processes of sharedLogFileKeepsTheBound");
+        QVERIFY(startLogFile(path, sharedBound));
+        for (int i = 0; i < 1500; ++i)
+            qDebug().noquote() << QStringLiteral("line %1 of process %2, the rest to fill it out")
+                                      .arg(i)
+                                      .arg(QCoreApplication::applicationPid());
+        stopLogFile();
+    }
+
+    // Two programs writing to one file at once: each takes the other's lines into account, so
+    // both files stay within the bound and every line is whole. When another program has
+    // rotated the file, the log goes on in the new file at the path, not in ".1".
+    void sharedLogFileKeepsTheBound()
+    {
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("debug.log"));
+        QProcess writers[2];
+        for (QProcess &p : writers) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(logChildVariable), path);
+            p.setProcessEnvironment(env);
+            p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("logWriterChild")});
+        }
+        for (QProcess &p : writers) {
+            QVERIFY(p.waitForFinished(60000));
+            QCOMPARE(p.exitCode(), 0);
+        }
+        const QRegularExpression whole(QStringLiteral(
+            "^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} line \\d+ of process \\d+, the rest to fill it out$"));
+        for (const QString &file : {path, path + QStringLiteral(".1")}) {
+            const QByteArray text = fileBytes(file);
+            QVERIFY2(text.size() <= sharedBound, qPrintable(QStringLiteral("%1: %2").arg(file).arg(text.size())));
+            if (file != path) // rotated only once the next line would not fit
+                QVERIFY(text.size() > sharedBound - 200);
+            QVERIFY(text.endsWith('\n'));
+            for (const QByteArray &line : text.left(text.size() - 1).split('\n'))
+                QVERIFY2(whole.match(QString::fromUtf8(line)).hasMatch(), line.constData());
+        }
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".2")));
+
+        QVERIFY(startLogFile(path, sharedBound));
+        QVERIFY(QFile::remove(path + QStringLiteral(".1")));
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".1")));
+        QVERIFY(appendBytes(path, "rotated by the other program\n"));
+        qDebug().noquote() << QStringLiteral("after the other rotation");
+        stopLogFile();
+        QVERIFY(fileBytes(path).endsWith(" after the other rotation\n"));
+        QVERIFY(fileBytes(path).startsWith("rotated by the other program\n"));
+        QVERIFY(!fileBytes(path + QStringLiteral(".1")).contains("after the other rotation"));
+    }
+
+    // A ".1" that cannot be replaced (here a folder with a file in it; a read-only log folder
+    // does the same): reported once, then the file is written no more and stays in its bound.
+    void failedRotationIsReportedOnceAndStopsTheFile()
+    {
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("debug.log"));
+        QVERIFY(QDir().mkpath(path + QStringLiteral(".1")));
+        QVERIFY(writeTestFile(path + QStringLiteral(".1/keep"), "x"));
+        const qint64 bound = 1000;
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        QVERIFY(startLogFile(path, bound));
+        for (int i = 0; i < 100; ++i)
+            qDebug().noquote() << QStringLiteral("line %1 that fills the file").arg(i);
+        recordFailure(QStringLiteral("Err: late\n"));
+        stopLogFile();
+        const QByteArray text = fileBytes(path);
+        QVERIFY2(text.size() <= bound, text.constData());
+        // Ten lines of 51 bytes (24 of time, 26 of text, the line end) and nine of 52: 978 bytes;
+        // the twentieth would pass the bound.
+        QCOMPARE(text.size(), 978);
+        QVERIFY(text.endsWith(" line 18 that fills the file\n"));
+        QVERIFY(!text.contains("Err: late"));
+        int reports = 0;
+        for (const QList<QVariant> &signal : failed)
+            if (signal.at(0).toString().startsWith(QStringLiteral("Can't rotate log file, no more lines are written "
+                                                                  "to it : ")
+                                                   + path))
+                ++reports;
+        QCOMPARE(reports, 1);
+    }
+
+    // Single lines are cut at logLineMaxBytes (65536) bytes, at a character boundary, with a
+    // mark giving where and the line's length; a line of exactly that many bytes is whole.
+    void longLinesAreCut_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("keptBytes"); // -1: not cut
+        QTest::newRow("16 M characters") << QString(16 * 1024 * 1024, QLatin1Char('x')) << 65536;
+        QTest::newRow("exactly 65536 bytes") << QString(65536, QLatin1Char('y')) << -1;
+        QTest::newRow("65537 bytes") << QString(65537, QLatin1Char('y')) << 65536;
+        // 30000 three-byte characters, 90000 bytes: 21845 whole characters fit, 65535 bytes.
+        QTest::newRow("three-byte characters") << QString(30000, QChar(0x20AC)) << 65535;
+        // 40000 two-byte characters: fewer characters than the bound, yet 80000 bytes.
+        QTest::newRow("two-byte characters") << QString(40000, QChar(0xE9)) << 65536;
+    }
+    void longLinesAreCut()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, keptBytes);
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("debug.log"));
+        QVERIFY(startLogFile(path));
+        qDebug().noquote() << message;
+        qDebug().noquote() << message;
+        stopLogFile();
+        const QList<QByteArray> lines = fileBytes(path).split('\n');
+        QCOMPARE(lines.size(), 3);
+        for (int i = 0; i < 2; ++i) {
+            const QByteArray text = lines.at(i).mid(24);
+            if (keptBytes < 0) {
+                QCOMPARE(text, message.toUtf8());
+                continue;
+            }
+            const QByteArray mark = QStringLiteral(" [line cut at %1 bytes, %2 characters in all]")
+                                        .arg(keptBytes)
+                                        .arg(message.size())
+                                        .toUtf8();
+            QVERIFY2(text.endsWith(mark), text.right(100).constData());
+            QCOMPARE(text.left(keptBytes), message.toUtf8().left(keptBytes));
+            QCOMPARE(text.size(), keptBytes + mark.size());
+        }
+    }
+
+    // Writes that fail (the file may grow no further, as on a full disk) count for nothing: the
+    // file is not rotated over lines it never held, and the older ".1" stays.
+    void failedWritesCountForNothing()
+    {
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("debug.log"));
+        QVERIFY(writeTestFile(path + QStringLiteral(".1"), "older lines\n"));
+        QVERIFY(startLogFile(path, 20000));
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit old
+        {
+        };
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+        struct rlimit small = old;
+        small.rlim_cur = 3000;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        for (int i = 0; i < 1000; ++i)
+            qDebug().noquote() << QStringLiteral("line %1 on a full disk").arg(i);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &old) == 0);
+        std::signal(SIGXFSZ, oldHandler);
+        qDebug().noquote() << QStringLiteral("room again");
+        stopLogFile();
+        QCOMPARE(fileBytes(path + QStringLiteral(".1")), QByteArray("older lines\n"));
+        const QByteArray text = fileBytes(path);
+        QVERIFY(text.size() <= 3000 + 100);
+        QVERIFY(text.endsWith(" room again\n"));
+    }
+
+    // A named pipe at the log's path: without a reader the log says so at once and goes on
+    // without the file; with one, the lines go to it.
+    void namedPipeAsTheLogFile()
+    {
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("debug.log"));
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        QVERIFY(!startLogFile(path));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Can't open log file, no reader : ") + path);
+
+        const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        QVERIFY(startLogFile(path, 100));
+        for (int i = 0; i < 5; ++i)
+            qDebug().noquote() << QStringLiteral("through the pipe %1").arg(i);
+        stopLogFile();
+        QByteArray got(4096, '\0');
+        const ssize_t n = ::read(reader, got.data(), size_t(got.size()));
+        ::close(reader);
+        QVERIFY(n > 0);
+        got.truncate(int(n));
+        QCOMPARE(got.count("through the pipe"), 5);
+        QCOMPARE(QFileInfo(path).isFile(), false);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".1")));
     }
 
     void logFileInTheDataFolder()

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestParamStore : public QObject
 {
     Q_OBJECT
@@ -196,6 +198,85 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Can't open config file :  \"self\\.cfg\\\\u0000x\"$"));
         s.readConfigFile("self.cfg");
         QCOMPARE(s.histKeys, QStringList({"S"}));
+    }
+
+    // A named pipe nobody writes to (at the top or behind INCLUDE) and a folder are refused at
+    // once as files that cannot be opened, naming them; the including file reads on.
+    void fileThatIsNoRegularFileIsRefused()
+    {
+        const QString fifo = tmp.filePath(QStringLiteral("pipe.cfg"));
+        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QVERIFY(QDir(tmp.path()).mkpath(QStringLiteral("folder.cfg")));
+        writeFile("withpipe.cfg", "A 1\nINCLUDE pipe.cfg\nINCLUDE folder.cfg\nB 2\n");
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        ParamStore s;
+        s.readConfigFile(fifo);
+        s.readConfigFile("withpipe.cfg");
+        QCOMPARE(s.keys, QStringList({"A", "B"}));
+        QCOMPARE(failed.count(), 3);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Can't open config file :  \"%1\"").arg(fifo));
+        QCOMPARE(failed.at(1).at(0).toString(), QStringLiteral("Can't open config file :  \"pipe.cfg\""));
+        QCOMPARE(failed.at(2).at(0).toString(), QStringLiteral("Can't open config file :  \"folder.cfg\""));
+        QFile::remove(fifo);
+    }
+
+    // A file larger than maxTextFileBytes is refused before it is read, whatever it holds; one
+    // of exactly that size is read (here refused only for its one overlong line). Millions of
+    // empty lines are passed over.
+    void largeFiles()
+    {
+        const auto sized = [this](const QString &name, qint64 size) {
+            QFile f(tmp.filePath(name));
+            return f.open(QIODevice::WriteOnly) && f.resize(size);
+        };
+        QVERIFY(sized("over.cfg", maxTextFileBytes + 1));
+        QVERIFY(sized("limit.cfg", maxTextFileBytes));
+        writeFile("blank.cfg", QByteArray(3000000, '\n') + "Key after blanks\n");
+        writeFile("big.cfg", "A 1\nINCLUDE over.cfg\nINCLUDE limit.cfg\nINCLUDE blank.cfg\nB 2\n");
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        ParamStore s;
+        s.readConfigFile("big.cfg");
+        QCOMPARE(s.keys, QStringList({"A", "Key", "B"}));
+        QCOMPARE(s.value("Key"), QStringLiteral("after"));
+        QCOMPARE(failed.count(), 2);
+        QCOMPARE(failed.at(0).at(0).toString(),
+                 QStringLiteral("A file of more than 67108864 bytes, file refused : over.cfg"));
+        QCOMPARE(failed.at(1).at(0).toString(),
+                 QStringLiteral("A line of more than 16777216 characters, file refused : limit.cfg"));
+        checkInvariants(s);
+    }
+
+    // Many keys: the later value of a key wins in both lists, a spelling in other letters is a
+    // key of its own but the same upper-case key, and a lookup marks the newest addition.
+    void manyKeysLastValueWins()
+    {
+        const int n = 50000;
+        writeFile("many.cfg", numberedKeysConfig(n, "Key7 later\nKEY9 upper\nKey9 again rest\n"));
+        ParamStore s;
+        s.readConfigFile("many.cfg");
+        QCOMPARE(s.keys.size(), n + 1);
+        QCOMPARE(s.keys.at(n), QStringLiteral("KEY9"));
+        QCOMPARE(s.upperKeys.size(), n);
+        QCOMPARE(s.histKeys.size(), n + 3);
+        QCOMPARE(s.value("Key7"), QStringLiteral("later"));
+        QCOMPARE(s.value("Key8"), QStringLiteral("v8"));
+        QCOMPARE(s.value("KEY9"), QStringLiteral("upper"));
+        QCOMPARE(s.value("Key9"), QStringLiteral("again"));
+        QCOMPARE(s.rests.at(9), QStringLiteral(" again rest"));
+        QCOMPARE(s.upperValues.at(9), QStringLiteral("again"));
+        QCOMPARE(s.upperValues.at(7), QStringLiteral("later"));
+        QCOMPARE(s.value("Key49999"), QStringLiteral("v49999"));
+        QCOMPARE(s.value("Key50000", "none"), QStringLiteral("none"));
+        QVERIFY(!s.contains("key7"));
+        QVERIFY(s.contains("Key0"));
+        // The additions are Key0 … Key49999 (0 … 49999), Key7 (50000), KEY9, Key9 (50002).
+        QCOMPARE(s.used.at(7), false);
+        QCOMPARE(s.used.at(50000), true);
+        QCOMPARE(s.used.at(9), false);
+        QCOMPARE(s.used.at(50001), true);
+        QCOMPARE(s.used.at(50002), true);
+        QCOMPARE(s.used.at(8), true);
+        checkInvariants(s);
     }
 };
 

@@ -1,6 +1,9 @@
 #include "app/Globals.h"
+#include "app/Log.h"
 #include "app/ParamStore.h"
 #include "app/Startup.h"
+#include "batch/BatchDispatcher.h"
+#include "mainwindow/Body.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -8,9 +11,14 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
+
+namespace {
+const char *const forcedEndVariable = "SORBENTINE_FORCED_END_CHILD";
+}
 
 class TestStartup : public QObject
 {
@@ -224,6 +232,67 @@ private slots:
         const QLabel *lookIn = d.findChild<QLabel *>(QStringLiteral("lookInLabel"));
         QVERIFY(lookIn);
         QCOMPARE(lookIn->text(), direct.translate("QFileDialog", "Look in:"));
+    }
+
+    // Only in the child of forcedEndOfAScriptRun: a "-x" run going on while the interpreter's
+    // thread is held longer than the main window waits for it at the end.
+    void forcedEndChild()
+    {
+        if (qEnvironmentVariableIsEmpty(forcedEndVariable))
+            QSKIP("runs in the child process of forcedEndOfAScriptRun");
+        auto *body = new Body(nullptr);
+        if (qEnvironmentVariable(forcedEndVariable) == QLatin1String("script"))
+            scriptRunStarted();
+        QVERIFY(holdThreadOf(body->dispatcher));
+        delete body;
+        QFAIL("the process went on after the main window was destroyed");
+    }
+
+    // A process ended at once during a "-x" run ends with status 2; interactively with 0.
+    void forcedEndOfAScriptRun_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("status");
+        QTest::newRow("script run") << "script" << 2;
+        QTest::newRow("interactive") << "interactive" << 0;
+    }
+    void forcedEndOfAScriptRun()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, status);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(forcedEndVariable), mode);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("forcedEndChild")});
+        QVERIFY(child.waitForFinished(25000));
+        const QByteArray out = child.readAll();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(out.contains("A worker thread did not stop within"), out.constData());
+        QCOMPARE(child.exitCode(), status);
+    }
+
+    // The status main returns: a "-x" run that has not ended when the program is closed is cut
+    // short (2); its end, with or without a failure line written while it ran, gives 0 or 1;
+    // a failure before the run and the ends of later runs by hand change nothing.
+    void statusOfAScriptRun()
+    {
+        QCOMPARE(scriptRunExitStatus(0), 0);
+        logFailure(QStringLiteral("before the run"));
+        scriptRunStarted();
+        QCOMPARE(scriptRunExitStatus(0), 2);
+        scriptRunEnded();
+        QCOMPARE(scriptRunExitStatus(0), 0);
+        logFailure(QStringLiteral("after its end"));
+        scriptRunEnded();
+        QCOMPARE(scriptRunExitStatus(0), 0);
+        scriptRunStarted();
+        recordFailure(QStringLiteral("Err: typo\n"));
+        scriptRunEnded();
+        QCOMPARE(scriptRunExitStatus(0), 1);
+        QCOMPARE(forcedExitStatus(), 2);
     }
 };
 

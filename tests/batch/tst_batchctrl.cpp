@@ -9,15 +9,18 @@
 #include "app/Log.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
-#include <QTextBlock>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QThread>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class TestBatchCtrl : public QObject
 {
@@ -328,6 +331,61 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^A line of more than 16777216 characters, file refused : .*long\\.bat$"));
         w.setBatchFile(path);
         QCOMPARE(w.BatchCmds->toPlainText(), QStringLiteral("kept"));
+    }
+
+    // Files that are there but are refused keep the editor's text, with a failure line naming
+    // them: a named pipe nobody writes to (refused at once), a folder, a file above 64 MB. A
+    // missing file is reported only when asked (the "-x" start).
+    void refusedScriptFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("reportUnopened");
+        QTest::addColumn<QString>("failure"); // empty: none; %1 stands for the path
+        QTest::newRow("named pipe") << "pipe.bat" << false << "Can't open batch file : %1 (not a regular file)";
+        QTest::newRow("folder") << "folder.bat" << false << "Can't open batch file : %1 (Is a directory)";
+        QTest::newRow("above 64 MB") << "big.bat" << false << "A file of more than 67108864 bytes, file refused : %1";
+        QTest::newRow("missing, by hand") << "missing.bat" << false << "";
+        QTest::newRow("missing, reported")
+            << "missing.bat" << true << "Can't open batch file : %1 (No such file or directory)";
+    }
+    void refusedScriptFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, reportUnopened);
+        QFETCH(QString, failure);
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(name);
+        QVERIFY(mkfifo(QFile::encodeName(tmp.filePath("pipe.bat")).constData(), 0600) == 0);
+        QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("folder.bat")));
+        QFile big(tmp.filePath(QStringLiteral("big.bat")));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(maxTextFileBytes + 1));
+        big.close();
+        BatchCtrl w;
+        w.BatchCmds->setPlainText(QStringLiteral("kept"));
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        QVERIFY(!w.readScript(path, reportUnopened));
+        QCOMPARE(w.BatchCmds->toPlainText(), QStringLiteral("kept"));
+        QCOMPARE(failed.size(), failure.isEmpty() ? 0 : 1);
+        if (!failure.isEmpty())
+            QCOMPARE(failed.at(0).at(0).toString(), failure.arg(path));
+    }
+
+    // A script of a million empty lines goes into the editor whole and is sent line for line.
+    void scriptOfManyEmptyLines()
+    {
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("empty.bat"));
+        QVERIFY(writeTestFile(path, QByteArray(1000000, '\n') + "quit\n"));
+        BatchCtrl w;
+        QVERIFY(w.setBatchFile(path));
+        QCOMPARE(w.BatchCmds->document()->blockCount(), 1000002);
+        QCOMPARE(w.BatchCmds->document()->lastBlock().previous().text(), QStringLiteral("quit"));
+        QSignalSpy spy(&w, &BatchCtrl::doDispatchCmds);
+        w.execBatchSlot();
+        const QStringList lines = spy.at(0).at(0).toStringList();
+        QCOMPARE(lines.size(), 1000002);
+        QCOMPARE(lines.at(1000000), QStringLiteral("quit"));
+        QVERIFY(lines.at(999999).isEmpty());
     }
 
     void wordLookup()

@@ -4,6 +4,7 @@
 #include "batch/CmdLine.h"
 #include "support/TestSupport.h"
 
+#include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
 
@@ -463,6 +464,47 @@ private slots:
         for (const SentLine &s : qAsConst(r.exec.sent))
             serials << s.serial;
         QCOMPARE(serials, QVector<quint64>({1, 2, 3, 4, 5, 6}));
+    }
+
+    // The end of a run is told once: past its last line, at ":end", or when a "quit" line is
+    // sent (its answer never comes); not for a "quit" inside a comment block, nor for a run
+    // stopped before its end. Answers of "quit" lines are held back, as the program never
+    // answers them.
+    void endOfTheRun_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("stopFirst");
+        QTest::addColumn<int>("ends");
+        QTest::newRow("past the last line") << QStringList {"zoom_in", "", "scale_reset"} << false << 1;
+        QTest::newRow("at :end") << QStringList {"zoom_in", ":end", "zoom_in"} << false << 1;
+        QTest::newRow("at quit") << QStringList {"zoom_in", "quit", "zoom_in"} << false << 1;
+        QTest::newRow("quit in capitals") << QStringList {"QUIT"} << false << 1;
+        QTest::newRow("quit in a comment block") << QStringList {":rem_start", "quit", ":rem_end"} << false << 0;
+        QTest::newRow("stopped") << QStringList {"zoom_in", "scale_reset"} << true << 0;
+    }
+    void endOfTheRun()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, stopFirst);
+        QFETCH(int, ends);
+        DirectRun r;
+        r.exec.holdIf
+            = [](const SentLine &l) { return l.cmd.compare(QLatin1String("quit"), Qt::CaseInsensitive) == 0; };
+        QSignalSpy ended(&r.d, &BatchDispatcher::scriptEnded);
+        if (stopFirst) {
+            r.d.doDispatchCmds(lines);
+            r.d.batchStopSlot();
+            r.exec.settle();
+        } else {
+            r.run(lines);
+        }
+        if (ends == 1) {
+            r.exec.answer(); // a stray answer after the end (or past the held quit) tells it no second time
+            r.exec.settle();
+        }
+        QCOMPARE(ended.size(), ends);
+        r.run({"zoom_in"});
+        QCOMPARE(ended.size(), ends + 1); // each run has its own end
     }
 };
 

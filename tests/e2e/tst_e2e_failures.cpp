@@ -47,7 +47,7 @@ private slots:
             "Err: no_such_word 1",
         };
         qputenv("XDG_DATA_HOME", QFile::encodeName(d + "/data"));
-        QCOMPARE(runScript(d, script, nullptr, 120000), 0);
+        QCOMPARE(runScript(d, script, nullptr, 120000), 1); // failure lines were written
 
         QFile f(d + "/data/" + QFileInfo(QStringLiteral(SORBENTINE_PROGRAM)).fileName() + "/debug.log");
         QVERIFY2(f.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(f.fileName()));

@@ -141,7 +141,7 @@ private slots:
         s << "quit\n";
 
         QByteArray err;
-        QCOMPARE(runScript(d, script, &err, 120000), 0);
+        QCOMPARE(runScript(d, script, &err, 120000), 1); // failure lines were written
         const QString out = QString::fromLocal8Bit(err);
 
         // The marks in the order of the script, the loop's three among them.
@@ -209,7 +209,7 @@ private slots:
             script += QStringLiteral(" 1");
         script += QStringLiteral("\n:rem_end\n:echo line-done\nquit\n");
         QByteArray err;
-        QCOMPARE(runScript(d, script, &err, 120000), 0);
+        QCOMPARE(runScript(d, script, &err, 120000), 1); // the pipe is a failure line
         QVERIFY2(err.contains("Not a regular file, not loaded : " + QFile::encodeName(fifo)), err.right(2000).constData());
         QVERIFY2(err.contains("echo pipe-done"), err.right(2000).constData());
         QVERIFY2(err.contains("echo line-done"), err.right(2000).constData());

@@ -36,16 +36,7 @@ private slots:
         if (qEnvironmentVariableIsEmpty(childVariable))
             QSKIP("runs in the child process of stuckThreadEndsTheProcess");
         auto *body = new Body(nullptr);
-        QSemaphore never;
-        QSemaphore started;
-        QMetaObject::invokeMethod(
-            body->dispatcher,
-            [&] {
-                started.release();
-                never.tryAcquire(1, 30000);
-            },
-            Qt::QueuedConnection);
-        QVERIFY(started.tryAcquire(1, 20000));
+        QVERIFY(holdThreadOf(body->dispatcher));
         delete body;
         QFAIL("the process went on after the main window was destroyed");
     }

@@ -7,9 +7,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
-#include <QVector>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QVector>
 #include <QtTest>
 
 #include <csignal>
@@ -150,4 +151,27 @@ QByteArray readTestFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray();
     return f.readAll();
+}
+
+QByteArray numberedKeysConfig(int n, const QByteArray &tail)
+{
+    QByteArray text;
+    for (int i = 0; i < n; ++i)
+        text += "Key" + QByteArray::number(i) + " v" + QByteArray::number(i) + "\n";
+    return text + tail;
+}
+
+bool holdThreadOf(QObject *target, int holdMs)
+{
+    // Left to the process: the thread may still hold them when the process ends.
+    auto *never = new QSemaphore;
+    auto *started = new QSemaphore;
+    QMetaObject::invokeMethod(
+        target,
+        [never, started, holdMs] {
+            started->release();
+            never->tryAcquire(1, holdMs);
+        },
+        Qt::QueuedConnection);
+    return started->tryAcquire(1, 20000);
 }

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 
 class ParamStore;
+class QObject;
 
 // Shared by the test executables: the library's globals and resources, and a guard that
 // closes any modal dialog a test would otherwise block on.
@@ -62,6 +63,13 @@ bool writeTestFile(const QString &path, const QByteArray &bytes);
 // Writes `head`, then one line of `length` NUL characters (a sparse file: nothing is written
 // for them), so that a reader meets a line longer than its cap without a large fixture.
 bool writeLongLineFile(const QString &path, const QByteArray &head, qint64 length);
+
+// Keeps the thread of `target` busy for holdMs, longer than anything waits for it; returns once
+// the thread is held (false when it did not start within 20 s).
+bool holdThreadOf(QObject *target, int holdMs = 30000);
+
+// A configuration of n keys, "Key0 v0" to "Key<n-1> v<n-1>", one a line, then `tail`.
+QByteArray numberedKeysConfig(int n, const QByteArray &tail);
 
 // Hands the arguments to ParamStore::parseArgs as a real argument vector.
 void parseTestArgs(ParamStore &store, const QList<QByteArray> &args);
