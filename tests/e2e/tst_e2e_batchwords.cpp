@@ -94,7 +94,8 @@ private slots:
           << "save_spectra \"" << dir.path() << "/spec\"\n"
           << "quit\n";
         QByteArray err;
-        QCOMPARE(runScript(dir.path(), script, &err, 120000), 0);
+        // SorbentineD reports the words it lacks as failures: the run ends with status 1.
+        QCOMPARE(runScript(dir.path(), script, &err, 120000), SORBENTINE_PROGRAM_BUILD == 2 ? 1 : 0);
 
         // The script went on past the seven words to the end.
         const auto rows = readSaved(dir.path() + QStringLiteral("/spec-T.dat"));

@@ -100,7 +100,8 @@ private slots:
           << "move_position 6 1\n"
           << "save_spectra \"" << d << "/shifted\"\n"
           << "quit\n";
-        QCOMPARE(runScript(d, script), 0);
+        // SorbentineD lacks Use_I0 and reports it as a failure: the run ends with status 1.
+        QCOMPARE(runScript(d, script), SORBENTINE_PROGRAM_BUILD == 2 ? 1 : 0);
 
         const QStringList first = lines(d + QStringLiteral("/first.emp"));
         QVERIFY(first.size() > 5);
