@@ -137,7 +137,8 @@ inline void compareWithWordTable(const QString &path)
     const Guide g = readGuide(path);
     QVERIFY2(g.error.isEmpty(), qPrintable(g.error));
     QCOMPARE(g.lackedByD.size(), 7);
-    QCOMPARE(g.onlyCurrent, (QStringList{QStringLiteral("save_data_float"), QStringLiteral("save_results_h5")}));
+    QCOMPARE(g.onlyCurrent, (QStringList{QStringLiteral("save_data_float"), QStringLiteral("save_results_h5"),
+                                         QStringLiteral("load_I0_spectrum")}));
     const bool lacking = SORBENTINE_BUILD == 2;
     const bool earlier = SORBENTINE_BUILD != 0;
 

@@ -157,7 +157,8 @@ void TestE2EExample::exampleMapsHoldTheKnownFractions_data()
 void TestE2EExample::exampleRunsCleanly()
 {
     runOnce();
-    QCOMPARE(exitCode, 0);
+    // SorbentineD reports the words it lacks (Use_I0, the suggestion words) as failures.
+    QCOMPARE(exitCode, SORBENTINE_PROGRAM_BUILD == 2 ? 1 : 0);
     QVERIFY2(!err.contains("QObject::connect"), err.constData());
     QVERIFY2(!err.contains("Cannot queue arguments"), err.constData());
 }
@@ -172,7 +173,8 @@ void TestE2EExample::exampleMapsHoldTheKnownFractions()
           "post-edge line starts inside the white line, and the example's fractions do not hold");
 #endif
     runOnce();
-    QCOMPARE(exitCode, 0);
+    // SorbentineD reports the words it lacks (Use_I0, the suggestion words) as failures.
+    QCOMPARE(exitCode, SORBENTINE_PROGRAM_BUILD == 2 ? 1 : 0);
 
     const QString file = savedFile(dir.path(), stem);
     QVERIFY2(!file.isEmpty(), qPrintable(stem));

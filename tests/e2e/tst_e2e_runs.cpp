@@ -141,7 +141,8 @@ private slots:
           << "saveDataCfg_text_as_ssv\nsaveDataCfg_text_as_vals\n"
           << "save_data \"" << d << "/fe.dat\"\n"
           << "quit\n";
-        QCOMPARE(runScript(d, script), 0);
+        // SorbentineD lacks Use_I0 and reports it as a failure: the run ends with status 1.
+        QCOMPARE(runScript(d, script), SORBENTINE_PROGRAM_BUILD == 2 ? 1 : 0);
 
         // save_data names the file after the first reference row whose Show button is checked.
         const QString lcfFile = d + QStringLiteral("/lcf-1.dat"), feFile = d + QStringLiteral("/fe-1.dat");

@@ -94,7 +94,8 @@ private slots:
           << "save_spectra \"" << dir.path() << "/spec\"\n"
           << "quit\n";
         QByteArray err;
-        QCOMPARE(runScript(dir.path(), script, &err), 0);
+        // SorbentineD lacks Use_I0 and reports it as a failure: the run ends with status 1.
+        QCOMPARE(runScript(dir.path(), script, &err), SORBENTINE_PROGRAM_BUILD == 2 ? 1 : 0);
 
         const auto rows = readSaved(dir.path() + QStringLiteral("/spec-T.dat"));
         QCOMPARE(rows.size(), images);
@@ -139,7 +140,8 @@ private slots:
           << ":next L\n"
           << "quit\n";
         QByteArray err;
-        QCOMPARE(runScript(dir.path(), script, &err), 0);
+        // SorbentineD lacks Use_I0 and reports it as a failure: the run ends with status 1.
+        QCOMPARE(runScript(dir.path(), script, &err), SORBENTINE_PROGRAM_BUILD == 2 ? 1 : 0);
 
         for (int x = 1; x <= 3; ++x) {
             const auto rows = readSaved(dir.path() + QStringLiteral("/spec_%1-T.dat").arg(x));
