@@ -51,8 +51,11 @@ toff_t memSeek(thandle_t h, toff_t off, int whence)
     if (to < 0 || to > std::numeric_limits<int>::max())
         return toff_t(-1);
     // A seek past the end leaves a gap of zeros, as a file would read it.
-    if (to > m->bytes.size())
+    if (to > m->bytes.size()) {
+        const int old = m->bytes.size();
         m->bytes.resize(int(to));
+        std::memset(m->bytes.data() + old, 0, size_t(to - old));
+    }
     m->at = to;
     return toff_t(to);
 }
