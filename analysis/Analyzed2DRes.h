@@ -36,10 +36,6 @@ public:
 #if SORBENTINE_BUILD == 0
     int minX = 0, minY = 0;    // block centre at which dataMin was written
     int maxX = 0, maxY = 0;
-// True when the maps, reset to the region, fit in the memory available (what they hold now is
-// let go first); else false after the failure line naming `what` and the sizes.
-bool mapsFitInMemory(const QVector<Analyzed2DRes *> &maps, const AnalyzeCond &ac, const QString &what);
-
 #endif
     double scaleMin = 1e300;
     double scaleMax = -1e300;
