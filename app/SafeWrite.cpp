@@ -3,6 +3,7 @@
 #include "app/Log.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QByteArray>
 #include <QDebug>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <locale.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +58,41 @@ BrokenPipeGuard::~BrokenPipeGuard()
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
+qint64 writeToPipe(int fd, const char *data, qint64 len, QString *reason)
+{
+    qint64 done = 0;
+    while (done < len) {
+        const ssize_t n = ::write(fd, data + done, size_t(len - done));
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            *reason = systemReason(errno);
+            return -1;
+        }
+        // Full: wait for the reader to make room, a bounded time.
+        QDeadlineTimer limit(pipeStallLimitMs);
+        for (;;) {
+            pollfd p = {fd, POLLOUT, 0};
+            const int ready = ::poll(&p, 1, int(limit.remainingTime()));
+            if (ready > 0)
+                break; // writable, or the reader went: the next write tells which
+            if (ready < 0 && errno != EINTR) {
+                *reason = systemReason(errno);
+                return -1;
+            }
+            if (ready == 0 || limit.hasExpired()) {
+                *reason = QStringLiteral("the reader stopped reading");
+                return -1;
+            }
+        }
+    }
+    return done;
+}
+
 SafeWrite::SafeWrite(const QString &path)
     : path(path)
 {
@@ -76,14 +113,16 @@ bool SafeWrite::openDirect(QIODevice::OpenMode mode, bool pipe)
         failure = pipe && errno == ENXIO ? QStringLiteral("no reader") : systemReason(errno);
         return false;
     }
+    // A pipe stays non-blocking: its writes wait for room a bounded time (writeToPipe). Other
+    // devices are written as usual.
     const int flags = fcntl(fd, F_GETFL);
-    if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    if (!pipe && (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1)) {
         failure = systemReason(errno);
         ::close(fd);
         return false;
     }
     // A reader that goes away while the pipe is written fails the write, not the program.
-    direct.guardBrokenPipes(pipe);
+    direct.writeAsPipe(pipe);
     if (!direct.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered | mode, QFileDevice::AutoCloseHandle)) {
         failure = direct.errorString();
         ::close(fd);

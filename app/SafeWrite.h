@@ -32,6 +32,15 @@ private:
     bool wasPending = false;
 };
 
+// How long a write to a named pipe waits for its reader to take something before it fails.
+constexpr int pipeStallLimitMs = 5000;
+
+// Writes len bytes to fd, a pipe opened without blocking: whenever the pipe is full it waits
+// for room, and fails with "the reader stopped reading" once the reader has taken nothing for
+// pipeStallLimitMs, so that a reader that never reads cannot hold the program. Returns len, or
+// -1 with the reason in *reason.
+qint64 writeToPipe(int fd, const char *data, qint64 len, QString *reason);
+
 // A file device that writes the rest again when the system takes only part of a write: QFile and
 // QSaveFile take such a short write (the last bytes before a full disk or a size limit) for
 // done, silently; the second attempt brings out the error, which then fails the commit. The
@@ -42,7 +51,9 @@ class WholeWrites : public File
 {
 public:
     QString writeFailure() const { return failure; }
-    void guardBrokenPipes(bool on) { pipe = on; }
+    // The file is a named pipe opened without blocking: writes go through writeToPipe, and a
+    // reader gone fails them instead of raising SIGPIPE.
+    void writeAsPipe(bool on) { pipe = on; }
 
 protected:
     qint64 writeData(const char *data, qint64 len) override
@@ -50,7 +61,11 @@ protected:
         if (!pipe)
             return writeWhole(data, len);
         const BrokenPipeGuard guard;
-        return writeWhole(data, len);
+        QString reason;
+        const qint64 n = writeToPipe(File::handle(), data, len, &reason);
+        if (n < 0 && failure.isEmpty())
+            failure = reason;
+        return n;
     }
 
 private:
@@ -83,7 +98,8 @@ private:
 //
 // An existing file that is not a regular file (a device such as /dev/null, a named pipe) has
 // nothing to keep and cannot be replaced: it is written directly, every write still checked. A
-// named pipe is opened without waiting for a reader: with none, the open fails at once.
+// named pipe is opened without waiting for a reader: with none, the open fails at once; a reader
+// that stops reading fails the write after pipeStallLimitMs.
 class SafeWrite
 {
 public:

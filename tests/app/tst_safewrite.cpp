@@ -2,14 +2,15 @@
 // full disk), a producer that gives up, a folder that does not exist and an unknown picture
 // format all leave the old file as it was, leave no temporary file behind and are reported
 // naming the file; devices are written in place, never replaced. Every writer fails whole at any
-// offset of its file; named pipes are opened without waiting for a reader; a replaced file keeps
-// its mode and owner.
+// offset of its file; named pipes are opened without waiting for a reader, and a reader that stops
+// reading fails the write after a time limit; a replaced file keeps its mode and owner.
 
 #include "app/SafeWrite.h"
 #include "image/TiffWriter.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -19,6 +20,8 @@
 #include <chrono>
 #include <fcntl.h>
 #include <future>
+#include <poll.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -326,6 +329,73 @@ private slots:
         QVERIFY(out.device().write(QByteArray(100, 'x')) < 0);
         QVERIFY(!out.commit());
         QCOMPARE(out.errorString(), QStringLiteral("Broken pipe"));
+        QVERIFY(!QFileInfo(fifo).isFile());
+    }
+
+    // A reader holds the pipe open. One that reads, even after a pause, takes the whole text;
+    // one that never reads fails the write once the limit has passed, naming the file, instead
+    // of holding the writer for ever.
+    void pipeWhoseReaderStops_data()
+    {
+        QTest::addColumn<int>("pauseMs"); // before the reader starts reading; -1: never
+        QTest::newRow("reads at once") << 0;
+        QTest::newRow("reads after a pause shorter than the limit") << pipeStallLimitMs / 3;
+        QTest::newRow("never reads") << -1;
+    }
+
+    void pipeWhoseReaderStops()
+    {
+        QFETCH(int, pauseMs);
+        const QString fifo = QDir(folder).filePath(QStringLiteral("pipe"));
+        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        const QByteArray text(1 << 20, 'p'); // many times what a pipe holds
+        auto reading = std::async(std::launch::async, [&] {
+            QByteArray got;
+            if (pauseMs < 0)
+                return got;
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            char block[65536];
+            while (got.size() < text.size()) {
+                pollfd p = {reader, POLLIN, 0};
+                if (::poll(&p, 1, 10000) <= 0)
+                    break;
+                const ssize_t n = ::read(reader, block, sizeof block);
+                if (n <= 0)
+                    break;
+                got.append(block, int(n));
+            }
+            return got;
+        });
+        CapturedMessages messages;
+        QElapsedTimer clock;
+        clock.start();
+        auto writing = std::async(std::launch::async, [&] { return writeText(fifo, text); });
+        if (writing.wait_for(std::chrono::milliseconds(pipeStallLimitMs + 20000)) != std::future_status::ready) {
+            // Release the writer that waits for the reader for ever, so that the test ends.
+            reading.wait();
+            char block[65536];
+            while (writing.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+                if (::read(reader, block, sizeof block) < 0)
+                    continue; // empty for the moment
+            ::close(reader);
+            QFAIL("the write waited for a reader that never reads");
+        }
+        const bool written = writing.get();
+        const qint64 took = clock.elapsed();
+        const QByteArray got = reading.get();
+        ::close(reader);
+        if (pauseMs >= 0) {
+            QVERIFY(written);
+            QCOMPARE(got, text);
+            QVERIFY(messages.startingWith(QStringLiteral("Can't write ")).isEmpty());
+        } else {
+            QVERIFY(!written);
+            QCOMPARE(messages.startingWith(QStringLiteral("Can't write ")),
+                     QStringList{QStringLiteral("Can't write %1: the reader stopped reading").arg(fifo)});
+            QVERIFY2(took >= pipeStallLimitMs, qPrintable(QString::number(took)));
+        }
         QVERIFY(!QFileInfo(fifo).isFile());
     }
 
