@@ -5,11 +5,17 @@
 #include "spectrum/ElementTable.h"
 #include "widgets/Tavrinel.h"
 #include "widgets/ValueFields.h"
+#include "widgets/WindowFit.h"
 
 #include <QButtonGroup>
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+// Element rows shown at once; more scroll.
+constexpr int elemRowsShown = 15;
+} // namespace
 
 void Analyzer::setupElemsAnalysis()
 {
@@ -31,6 +37,8 @@ void Analyzer::setupElemsAnalysis()
     // The element list is as wide as a row from the start, so that the panel keeps its width
     // when the first rows arrive.
     AElemBaseFrame->setMinimumWidth(ElemCtrl().minimumSizeHint().width());
+    // Beyond a number of rows they scroll, so that the panel still fits the screen.
+    makeRowsScrollable(AElemBaseFrame, elemRowsShown * ElemCtrl().sizeHint().height());
 
     elemsDispGroup = new QButtonGroup();
     for (QRadioButton *b : {ShowElemsDMut0, ShowElemsDMutN, ShowElemsCorr, ShowElemsCorrTh, ShowElemsMutPlus,

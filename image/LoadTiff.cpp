@@ -77,12 +77,17 @@ void LoadTiff::loadList(const QStringList &files, bool ignoreLive, int skip, int
     const qint64 last = qMax(cutLast, 0);
     // A single stack file is the list: the thinning and trimming apply to its images.
     if (files.size() == 1 && (isStackFile(files.first()) || isI0SpectrumName(files.first()))) {
-        loadStack(files.first(), callNo, 0, step, first, last);
+        loadStack(files.first(), callNo, 0, step, first, last, true);
         busy = false;
         emit finishLoadFiles();
         return;
     }
-    for (qint64 i = first; i < qint64(files.size()) - last && !dropped(callNo); i += step) {
+    const qint64 end = qint64(files.size()) - last;
+    const qint64 total = end > first ? (end - first + step - 1) / step : 0;
+    emit progressed(0, total);
+    for (qint64 i = first; i < end && !dropped(callNo); i += step) {
+        if (i > first)
+            emit progressed((i - first) / step, total);
         const QString &file = files.at(int(i));
         if (ignoreLive && file.contains(QLatin1String("Live")))
             continue;
@@ -94,7 +99,7 @@ void LoadTiff::loadList(const QStringList &files, bool ignoreLive, int skip, int
             continue;
         }
         if (isStackFile(file) || isI0SpectrumName(file)) {
-            loadStack(file, callNo, int(i), 1, 0, 0);
+            loadStack(file, callNo, int(i), 1, 0, 0, false);
             continue;
         }
         auto *image = new TiffData;
@@ -108,7 +113,8 @@ void LoadTiff::loadList(const QStringList &files, bool ignoreLive, int skip, int
     emit finishLoadFiles();
 }
 
-void LoadTiff::loadStack(const QString &file, quint64 callNo, int base, qint64 step, qint64 first, qint64 last)
+void LoadTiff::loadStack(const QString &file, quint64 callNo, int base, qint64 step, qint64 first, qint64 last,
+                         bool wholeCall)
 {
     const QFileInfo info(file);
     if (info.exists() && !info.isFile()) {
@@ -124,7 +130,11 @@ void LoadTiff::loadStack(const QString &file, quint64 callNo, int base, qint64 s
     QVector<TiffData *> images;
     QVector<int> numbers;
     bool ok = true;
-    for (qint64 k = first; k < qint64(stack->count()) - last && !dropped(callNo); k += step) {
+    const qint64 end = qint64(stack->count()) - last;
+    const qint64 total = end > first ? (end - first + step - 1) / step : 0;
+    for (qint64 k = first; k < end && !dropped(callNo); k += step) {
+        if (wholeCall) // within a list, the list's files are the steps
+            emit progressed((k - first) / step, total);
         auto *image = new TiffData;
         images.append(image);
         numbers.append(base + int(k));

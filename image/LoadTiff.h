@@ -50,6 +50,9 @@ signals:
     void loaded(TiffData *data, int fNo);
     // Once at the end of every loadTiffs call, after busy has become false.
     void finishLoadFiles();
+    // During a loadTiffs call: `done` of the `total` files (images, in a stack file) it reads
+    // are read; done 0 when it starts.
+    void progressed(qint64 done, qint64 total);
 
 public slots:
 #if SORBENTINE_BUILD >= 1
@@ -70,7 +73,9 @@ private:
     void wake();
     // The images of one stack file, all or none: a file that fails part way is refused whole.
     // Every step-th image from first on, up to last before the end; image k is numbered base + k.
-    void loadStack(const QString &file, quint64 callNo, int base, qint64 step, qint64 first, qint64 last);
+    // wholeCall: the file is the call's whole list, and its images are the progress's steps.
+    void loadStack(const QString &file, quint64 callNo, int base, qint64 step, qint64 first, qint64 last,
+                   bool wholeCall);
 
     StackPart stackPart = StackPart::Images;
 

@@ -18,6 +18,8 @@
 #include "spectrum/ElementTable.h"
 #include "widgets/ColorTables.h"
 #include "widgets/FileDialogs.h"
+#include "widgets/WindowFit.h"
+#include "widgets/WorkProgress.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -110,6 +112,7 @@ Body::Body(QWidget *parent)
 
     setupUi(this);
     fitToolBoxPages(ToolBox);
+    makeCentralScrollable(this);
 
     currentColorBar = CBar;
     CBarAll->setText(tr("Set All"));
@@ -217,6 +220,14 @@ void Body::setupLoaders()
     connect(i0Loader, &LoadTiff::finishLoadFiles, this, &Body::i0LoadEnded);
     i0Loader->limitHandedOver(imagesHandedOver);
     i0Thread->start(QThread::InheritPriority);
+
+    auto *progress = new WorkProgress(this);
+    for (LoadTiff *loader : {i1Loader, i0Loader}) {
+        connect(loader, &LoadTiff::progressed, progress, &WorkProgress::progressed);
+        connect(loader, &LoadTiff::finishLoadFiles, progress, &WorkProgress::ended);
+    }
+    connect(&runEngine, &RunEngine::progressed, progress, &WorkProgress::progressed);
+    connect(&runEngine, &RunEngine::ended, progress, &WorkProgress::ended);
 
     connect(SelectI1Files, &SelectDataFiles::filesSelected, this, &Body::readI1Files);
     connect(SelectI0Files, &SelectDataFiles::filesSelected, this, &Body::readI0Files);

@@ -122,6 +122,7 @@ void RunEngine::launch(std::unique_ptr<Job> newJob, const AnalyzeCond &ac)
     pool.setMaxThreadCount(std::max(1, threadsOfPass));
     for (int t = 0; t < threadsOfPass; ++t)
         pool.start(new Runner(this));
+    emit progressed(0, count);
 }
 
 void RunEngine::work()
@@ -241,7 +242,9 @@ void RunEngine::drain()
         if (slice.elapsed() >= sliceMs)
             more = false;
     }
-    if (recorded > recordedBefore && job->sliceDone) {
+    if (recorded > recordedBefore)
+        emit progressed(recorded, region->count());
+    if (recorded > recordedBefore && job && job->sliceDone) {
         job->sliceDone();
         if (serial != pass) {
             leaveDrain(false);
@@ -288,6 +291,7 @@ void RunEngine::close()
     job.reset();
     region.reset();
     recorded = 0;
+    emit ended();
 }
 
 void RunEngine::cancel()

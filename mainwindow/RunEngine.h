@@ -140,6 +140,14 @@ public:
     // It holds for every pass until lifted; a held pass still stops and cancels at once.
     void setBlockGate(qint64 gate);
 
+signals:
+    // A pass started (done 0) or recorded a slice: `done` of its `total` bins are recorded.
+    void progressed(qint64 done, qint64 total);
+    // The pass under way ended: finished, stopped or cancelled.
+    void ended();
+
+public:
+
     // Longest time one recording slice may take before the event loop runs again, ms.
     static constexpr int sliceMs = 20;
     // The bound of SORBENTINE_RUN_THREADS, per thread the machine runs at once.

@@ -434,7 +434,10 @@ void TestBodyForm::windowFrame()
     QCOMPARE(body->size(), QSize(986, 993));
     QCOMPARE(body->sizePolicy().horizontalPolicy(), QSizePolicy::Maximum);
     QCOMPARE(body->sizePolicy().verticalPolicy(), QSizePolicy::Maximum);
-    QCOMPARE(body->centralWidget(), body->centralwidget);
+    // The form's central widget scrolls inside the window's.
+    auto *scroll = qobject_cast<QScrollArea *>(body->centralWidget());
+    QVERIFY(scroll);
+    QCOMPARE(scroll->widget(), body->centralwidget);
     QVERIFY(body->menuBar()->actions().isEmpty());
     QVERIFY(body->findChildren<QToolBar *>().isEmpty());
     QVERIFY(body->findChildren<QStatusBar *>().isEmpty());

@@ -1,0 +1,132 @@
+// The progress bar of long work in a main window's status line: the estimate of the time left,
+// its text, the bar appearing with a task and going with the last one, the window keeping its
+// size; and the run engine's passes as tasks.
+#include "mainwindow/RunEngine.h"
+#include "support/TestSupport.h"
+#include "widgets/WindowFit.h"
+#include "widgets/WorkProgress.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+
+class TestWorkProgress : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initTestGlobals(); }
+
+    void secondsLeft_data()
+    {
+        QTest::addColumn<qint64>("firstDone");
+        QTest::addColumn<qint64>("done");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("elapsedMs");
+        QTest::addColumn<qint64>("left");
+        QTest::newRow("a quarter in 10 s") << qint64(0) << qint64(25) << qint64(100) << qint64(10000) << qint64(30);
+        QTest::newRow("from a later start") << qint64(50) << qint64(75) << qint64(100) << qint64(5000) << qint64(5);
+        QTest::newRow("rounded") << qint64(0) << qint64(3) << qint64(10) << qint64(1000) << qint64(2); // 2.33 s
+        QTest::newRow("all done") << qint64(0) << qint64(10) << qint64(10) << qint64(4000) << qint64(0);
+        QTest::newRow("nothing done yet") << qint64(0) << qint64(0) << qint64(10) << qint64(4000) << qint64(-1);
+        QTest::newRow("amount unknown") << qint64(0) << qint64(5) << qint64(0) << qint64(4000) << qint64(-1);
+    }
+
+    void secondsLeft()
+    {
+        QFETCH(qint64, firstDone);
+        QFETCH(qint64, done);
+        QFETCH(qint64, total);
+        QFETCH(qint64, elapsedMs);
+        QFETCH(qint64, left);
+        QCOMPARE(WorkProgress::secondsLeft(firstDone, done, total, elapsedMs), left);
+    }
+
+    void timeLeftText_data()
+    {
+        addLanguageRows();
+    }
+
+    void timeLeftText()
+    {
+        QFETCH(bool, japanese);
+        Language language(japanese);
+        QVERIFY(language.ok());
+        const QStringList expected = japanese
+            ? QStringList {QStringLiteral("45 秒"), QStringLiteral("2 分 5 秒"), QStringLiteral("1 時間 1 分")}
+            : QStringList {QStringLiteral("45 s"), QStringLiteral("2 min 5 s"), QStringLiteral("1 h 1 min")};
+        QCOMPARE(QStringList({WorkProgress::timeLeftText(45), WorkProgress::timeLeftText(125),
+                              WorkProgress::timeLeftText(3661)}),
+                 expected);
+    }
+
+    // The bar comes with the first task, follows the task that started last, and goes with the
+    // last one; the window, smaller than its contents or not, keeps its size.
+    void barFollowsTheTasks()
+    {
+        QMainWindow window;
+        auto *contents = new QLabel(QStringLiteral("contents"));
+        contents->setMinimumSize(400, 300);
+        window.setCentralWidget(contents);
+        makeCentralScrollable(&window);
+        WorkProgress progress(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QSize size = window.size();
+        QVERIFY(!progress.bar());
+
+        QObject load, run;
+        progress.report(&load, 0, 10);
+        QVERIFY(progress.bar());
+        QTRY_VERIFY(window.statusBar()->isVisible());
+        progress.report(&load, 4, 10);
+        QCOMPARE(progress.bar()->value(), 400);
+        QCOMPARE(progress.bar()->maximum(), 1000);
+        QVERIFY2(progress.bar()->text().startsWith(QLatin1String("40%")), qPrintable(progress.bar()->text()));
+
+        progress.report(&run, 0, 0); // an amount not known: a busy bar
+        QCOMPARE(progress.bar()->maximum(), 0);
+        progress.end(&run);
+        QCOMPARE(progress.bar()->value(), 400);
+        QVERIFY(window.statusBar()->isVisible());
+        progress.end(&load);
+        QVERIFY(!window.statusBar()->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(window.size(), size);
+        progress.end(&load); // twice: nothing
+        QVERIFY(!window.statusBar()->isVisible());
+    }
+
+    // A run engine's pass reports from its start to its last bin, and its end ends the task.
+    void runEnginePass()
+    {
+        QMainWindow window;
+        WorkProgress progress(&window);
+        RunEngine engine;
+        connect(&engine, &RunEngine::progressed, &progress, &WorkProgress::progressed);
+        connect(&engine, &RunEngine::ended, &progress, &WorkProgress::ended);
+        QSignalSpy reports(&engine, &RunEngine::progressed);
+        QSignalSpy ends(&engine, &RunEngine::ended);
+        bool barShown = true;
+        AnalyzeCond region;
+        region.init(8, 6, 0, 0, QRectF(0, 0, 8, 6), 1, 1); // 8 x 6 bins of one pixel
+        RunEngine::Pass<int> pass;
+        pass.region = region;
+        pass.makeKernel = [] { return [](const RunBin &, int &r) { r = 1; }; };
+        pass.record = [&](const RunBin &, int &) { barShown = barShown && !window.statusBar()->isHidden(); };
+        engine.start(std::move(pass));
+        QTRY_COMPARE(ends.count(), 1);
+        QVERIFY(!reports.isEmpty());
+        QCOMPARE(reports.first(), QVariantList({qint64(0), qint64(48)}));
+        QCOMPARE(reports.last(), QVariantList({qint64(48), qint64(48)}));
+        QVERIFY(barShown); // while every bin was recorded
+        QVERIFY(progress.bar());
+        QVERIFY(window.statusBar()->isHidden());
+    }
+};
+
+QTEST_MAIN(TestWorkProgress)
+#include "tst_workprogress.moc"
