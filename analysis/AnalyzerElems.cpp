@@ -33,7 +33,12 @@ void Analyzer::setupElemsAnalysis()
     connect(ReCalcCor, &QPushButton::clicked, this, &Analyzer::recalcCorMap);
     connect(AElemNames, &QLineEdit::editingFinished, this, &Analyzer::newElems);
 
-    view->elements = &elems;
+    view->elementMarks = [this] {
+        QVector<Tavrinel::ElementMark> marks;
+        for (const ElemCtrl *row : qAsConst(elems))
+            marks.append({row->Eng->text().toDouble(), row->Name->text()});
+        return marks;
+    };
     // The element list is as wide as a row from the start, so that the panel keeps its width
     // when the first rows arrive.
     AElemBaseFrame->setMinimumWidth(ElemCtrl().minimumSizeHint().width());

@@ -75,8 +75,7 @@ void LCFFit::prepareFor(const QVector<double> &energies)
     }
 
     // The normal matrix, summed in the order of a fit, and its decomposition.
-    const int first = mlcf ? 2 : 0;
-    const int m = n + first;
+    const int m = order();
     Scratch w;
     w.prepare(m);
     tableInWindow = 0;
@@ -84,22 +83,8 @@ void LCFFit::prepareFor(const QVector<double> &energies)
         if (!inFit[i])
             continue;
         ++tableInWindow;
-        double *v = w.v.data();
-        if (mlcf) {
-            v[0] = 1;
-            v[1] = energies[i];
-            for (int j = 0; j < n; ++j)
-                v[j + 2] = postValues[i * n + j];
-        } else {
-            for (int j = 0; j < n; ++j)
-                v[j] = preValues[i * n + j];
-        }
-        for (int j = 0; j < m; ++j) {
-            double *row = w.A[j];
-            const double vj = v[j];
-            for (int k = 0; k < m; ++k)
-                row[k] += vj * v[k];
-        }
+        designRow(i, energies[i], true, w.v.data());
+        addNormalRow(w, m, 0, true, false);
     }
     tableDecomposed = m > 0 ? MatrixUtil().luDecompose(m, w.A.data(), w.L.data(), w.U.data(), w.perm.data()) : true;
     tableL = QVector<double>(w.cells.begin() + m * m, w.cells.begin() + 2 * m * m);
@@ -126,108 +111,80 @@ void LCFFit::logFailure(const char *failure) const
     debugLine(QStringLiteral("%1 without result: %2").arg(QLatin1String(mlcf ? "MLCF" : "LCF"), QLatin1String(failure)));
 }
 
-void LCFFit::fit(const XafsSpectrum &s, Scratch &w, LCFResult &result, Spectrum &curve, const char *&failure) const
+void LCFFit::designRow(int i, double E, bool table, double *v) const
 {
-    failure = nullptr;
-    curve.points.clear();
-    curve.resetRange();
-    result.rows.clear();
-    result.coef.clear();
-    result.amount.clear();
-    result.Z = 0;
-    if (s.points.isEmpty()) {
-        result.status = LCFResult::NoPoints;
-        return;
-    }
-    if (tooFewRows) {
-        result.status = LCFResult::TooFewRows;
-        return;
-    }
     const int n = used.size();
-    const LCFRefSnapshot *refs = used.constData();
-    const bool table = tableFits(s);
+    if (mlcf) {
+        v[0] = 1;
+        v[1] = E;
+        for (int j = 0; j < n; ++j)
+            v[j + 2] = table ? postValues[i * n + j] : used[j].doubleNormalizedPostBase(E);
+    } else {
+        for (int j = 0; j < n; ++j)
+            v[j] = table ? preValues[i * n + j] : used[j].doubleNormalizedPreBase(E);
+    }
+}
 
-    // Fitting energy of sample point i: its effective energy less the energy correction.
+void LCFFit::addNormalRow(Scratch &w, int m, double target, bool matrix, bool rhs)
+{
+    const double *v = w.v.constData();
+    for (int j = 0; j < m; ++j) {
+        const double vj = v[j];
+        if (matrix) {
+            double *row = w.A[j];
+            for (int k = 0; k < m; ++k)
+                row[k] += vj * v[k];
+        }
+        if (rhs)
+            w.b[j] += vj * target;
+    }
+}
+
+const double *LCFFit::fitEnergies(const XafsSpectrum &s, Scratch &w, bool table) const
+{
+    if (table)
+        return tableEnergies.constData();
+    const int points = s.points.size();
+    w.energies.resize(points);
+    double *e = w.energies.data();
+    for (int i = 0; i < points; ++i)
+        e[i] = s.effectiveX(i) - s.eCorr;
+    return e;
+}
+
+int LCFFit::accumulate(const XafsSpectrum &s, Scratch &w, const double *energy, bool table) const
+{
     const int points = s.points.size();
     const QPointF *p = s.points.constData();
-    const double *energy;
-    if (table) {
-        energy = tableEnergies.constData();
-    } else {
-        w.energies.resize(points);
-        double *e = w.energies.data();
-        for (int i = 0; i < points; ++i)
-            e[i] = s.effectiveX(i) - s.eCorr;
-        energy = e;
-    }
-
-    const Spectrum &D = s.preBaseDoubleNormalized;
-    const QPointF *d = D.points.constData();
-    const int dPoints = D.points.size();
-
-    const int first = mlcf ? 2 : 0; // solution index of the first reference coefficient
-    const int m = n + first;
+    const QPointF *d = s.preBaseDoubleNormalized.points.constData();
+    const int dPoints = s.preBaseDoubleNormalized.points.size();
+    const int m = order();
     w.prepare(m);
-    double *v = w.v.data();
-    int inWindow = 0;
-    if (table) {
-        // The normal matrix is the table's; only the right-hand side depends on the sample.
-        inWindow = tableInWindow;
-        for (int i = 0; i < points; ++i) {
-            if (!inFit[i])
-                continue;
-            double target;
-            if (mlcf) {
-                v[0] = 1;
-                v[1] = energy[i];
-                for (int j = 0; j < n; ++j)
-                    v[j + 2] = postValues[i * n + j];
-                target = p[i].y();
-            } else {
-                for (int j = 0; j < n; ++j)
-                    v[j] = preValues[i * n + j];
-                target = i < dPoints ? d[i].y() : 0;
-            }
-            for (int j = 0; j < m; ++j)
-                w.b[j] += v[j] * target;
-        }
-    } else {
-        for (int i = 0; i < points; ++i) {
-            const double E = energy[i];
-            if (!(fitStart <= E && E <= fitEnd))
-                continue;
+    int inWindow = table ? tableInWindow : 0;
+    for (int i = 0; i < points; ++i) {
+        const double E = energy[i];
+        if (table ? !inFit[i] : !(fitStart <= E && E <= fitEnd))
+            continue;
+        if (!table)
             ++inWindow;
-            double target;
-            if (mlcf) {
-                v[0] = 1;
-                v[1] = E;
-                for (int j = 0; j < n; ++j)
-                    v[j + 2] = refs[j].doubleNormalizedPostBase(E);
-                target = p[i].y();
-            } else {
-                for (int j = 0; j < n; ++j)
-                    v[j] = refs[j].doubleNormalizedPreBase(E);
-                target = i < dPoints ? d[i].y() : 0;
-            }
-            for (int j = 0; j < m; ++j) {
-                double *row = w.A[j];
-                const double vj = v[j];
-                for (int k = 0; k < m; ++k)
-                    row[k] += vj * v[k];
-                w.b[j] += vj * target;
-            }
-        }
+        designRow(i, E, table, w.v.data());
+        const double target = mlcf ? p[i].y() : (i < dPoints ? d[i].y() : 0);
+        // On the table the normal matrix is the table's; only the right-hand side depends on
+        // the sample.
+        addNormalRow(w, m, target, !table, true);
     }
+    return inWindow;
+}
 
-    // A fit without points, a singular system or a non-positive MLCF sum has no coefficients:
-    // NaN says so, where the arithmetic would leave numbers that look like results.
-    if (inWindow == 0)
-        failure = "no sample point in the fit window";
-    QVector<double> &c = result.coef;
-    QVector<double> &a = result.amount;
+const char *LCFFit::solve(const XafsSpectrum &s, Scratch &w, bool table, QVector<double> &c, QVector<double> &a) const
+{
+    const int n = used.size();
+    const int first = mlcf ? 2 : 0; // solution index of the first reference coefficient
+    const int m = order();
+    const char *failure = nullptr;
     c.fill(0, n);
     a.fill(0, n);
-    if (!failure && m > 0) {
+    if (m > 0) {
         // All three steps run whatever the previous one returned, as every solver of the
         // program does.
         const MatrixUtil mu;
@@ -277,45 +234,89 @@ void LCFFit::fit(const XafsSpectrum &s, Scratch &w, LCFResult &result, Spectrum 
         c.fill(notANumber);
         a.fill(notANumber);
     }
+    return failure;
+}
 
-    result.status = failure ? LCFResult::NoResult : LCFResult::Fitted;
-    result.rows = usedRows;
-
-    // The fitted curve, from the references' preBaseDoubleNormalized for both fits; a fit
-    // without result draws nothing.
-    if (!failure) {
-        curve.points.reserve(points);
-        for (int i = 0; i < points; ++i) {
-            const double E = energy[i];
-            if (table ? !inCurve[i] : !(curveStart <= E && E <= curveEnd))
-                continue;
-            double f = 0;
-            for (int j = 0; j < n; ++j)
-                f += (table ? preValues[i * n + j] : refs[j].doubleNormalizedPreBase(E)) * c[j];
-            curve.append(E, f);
-        }
+void LCFFit::makeCurve(const XafsSpectrum &s, const double *energy, bool table, const QVector<double> &c,
+                       Spectrum &curve) const
+{
+    const int n = used.size();
+    const int points = s.points.size();
+    curve.points.reserve(points);
+    for (int i = 0; i < points; ++i) {
+        const double E = energy[i];
+        if (table ? !inCurve[i] : !(curveStart <= E && E <= curveEnd))
+            continue;
+        double f = 0;
+        for (int j = 0; j < n; ++j)
+            f += (table ? preValues[i * n + j] : used[j].doubleNormalizedPreBase(E)) * c[j];
+        curve.append(E, f);
     }
+}
 
-    // Residual: mean relative square deviation over the inner points of D in the fit window,
-    // divided once more by the number of sample points. The fitted spectrum made of the curve
-    // is never shifted and keeps the curve's points, so the curve itself is read.
+double LCFFit::residual(const XafsSpectrum &s, const Spectrum &curve) const
+{
+    const Spectrum &D = s.preBaseDoubleNormalized;
+    const QPointF *d = D.points.constData();
+    const int dPoints = D.points.size();
     double sum = 0;
     int count = 0;
-    if (!failure && dPoints >= 3) {
-        for (int j = 1; j <= dPoints - 2; ++j) {
-            const double E = D.effectiveX(j) - s.eCorr;
-            if (!(fitStart <= E && E <= fitEnd))
-                continue;
-            const double dj = d[j].y();
-            double term = 1;
-            if (dj != 0) {
-                const double r = (curve.valueAt(E) - dj) / dj;
-                term = r * r;
-            }
-            sum += term;
-            ++count;
+    for (int j = 1; j <= dPoints - 2; ++j) {
+        const double E = D.effectiveX(j) - s.eCorr;
+        if (!(fitStart <= E && E <= fitEnd))
+            continue;
+        const double dj = d[j].y();
+        double term = 1;
+        if (dj != 0) {
+            const double r = (curve.valueAt(E) - dj) / dj;
+            term = r * r;
         }
+        sum += term;
+        ++count;
     }
     // Without a single term there is no residual to report.
-    result.Z = count > 0 ? sum / count / points : notANumber;
+    return count > 0 ? sum / count / s.points.size() : notANumber;
+}
+
+void LCFFit::fit(const XafsSpectrum &s, Scratch &w, LCFResult &result, Spectrum &curve, const char *&failure) const
+{
+    failure = nullptr;
+    curve.points.clear();
+    curve.resetRange();
+    result.rows.clear();
+    result.coef.clear();
+    result.amount.clear();
+    result.Z = 0;
+    if (s.points.isEmpty()) {
+        result.status = LCFResult::NoPoints;
+        return;
+    }
+    if (tooFewRows) {
+        result.status = LCFResult::TooFewRows;
+        return;
+    }
+    const bool table = tableFits(s);
+    const double *energy = fitEnergies(s, w, table);
+    // A fit without points, a singular system or a non-positive MLCF sum has no coefficients:
+    // NaN says so, where the arithmetic would leave numbers that look like results.
+    if (accumulate(s, w, energy, table) == 0) {
+        failure = "no sample point in the fit window";
+        result.coef.fill(notANumber, used.size());
+        result.amount.fill(notANumber, used.size());
+    } else {
+        failure = solve(s, w, table, result.coef, result.amount);
+    }
+    result.status = failure ? LCFResult::NoResult : LCFResult::Fitted;
+    result.rows = usedRows;
+    // The fitted curve, from the references' preBaseDoubleNormalized for both fits; a fit
+    // without result draws nothing. Residual: mean relative square deviation over the inner
+    // points of D in the fit window, divided once more by the number of sample points. The
+    // fitted spectrum made of the curve is never shifted and keeps the curve's points, so the
+    // curve itself is read.
+    if (!failure) {
+        makeCurve(s, energy, table, result.coef, curve);
+        result.Z = residual(s, curve);
+    } else {
+        result.Z = notANumber;
+    }
 }

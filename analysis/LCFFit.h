@@ -52,9 +52,35 @@ public:
     // The debug line of a fit without result, as the worker writes it.
     void logFailure(const char *failure) const;
 
-private:
+    // The steps of fit, in its order. table: s is fitted on prepareFor's tables (tableFits: its
+    // energies are exactly theirs, it is not shifted and has no energy correction).
     bool tableFits(const XafsSpectrum &s) const;
-    void accumulateRow(Scratch &w, int m, double target) const;
+    // The fitting energy of every sample point: its effective energy less the energy correction.
+    const double *fitEnergies(const XafsSpectrum &s, Scratch &w, bool table) const;
+    // The normal equations w.A · x = w.b summed over the points in the fit window (on the table
+    // only w.b: the matrix is the table's); returns how many points are in the window.
+    int accumulate(const XafsSpectrum &s, Scratch &w, const double *energy, bool table) const;
+    // Solves them: c the coefficients (MLCF: the fractions of the clamped coefficients, their
+    // sum taken before clamping), a the amounts (LCF: c × the edge jump; MLCF: the clamped
+    // coefficients). Returns the reason when there is no result (c NaN), else null.
+    const char *solve(const XafsSpectrum &s, Scratch &w, bool table, QVector<double> &c, QVector<double> &a) const;
+    // The fitted curve Σ c_k · (the references' preBaseDoubleNormalized) at the sample's
+    // fitting energies inside the curve window.
+    void makeCurve(const XafsSpectrum &s, const double *energy, bool table, const QVector<double> &c,
+                   Spectrum &curve) const;
+    // Z: the mean of ((curve − D) / D)² over the inner points of D = the sample's
+    // preBaseDoubleNormalized in the fit window (a term 1 where D is 0), divided by the number
+    // of sample points; NaN without a term.
+    double residual(const XafsSpectrum &s, const Spectrum &curve) const;
+
+private:
+    int order() const { return used.size() + (mlcf ? 2 : 0); } // unknowns of the normal equations
+    // Row i of the design matrix at fitting energy E (MLCF: 1, E, the references' post-base
+    // values; LCF: their pre-base values) into v; from the tables when table.
+    void designRow(int i, double E, bool table, double *v) const;
+    // Adds the design row w.v to the matrix (matrix) and its product with target to the
+    // right-hand side (rhs).
+    static void addNormalRow(Scratch &w, int m, double target, bool matrix, bool rhs);
 
     bool mlcf = false;
     bool tooFewRows = true;

@@ -8,7 +8,8 @@ extern QString BatchRoot;
 extern bool ShowAnalyzer2Button;
 extern bool DebugFlag;
 
-// Process-wide defaults, colour tables and batch word tables; once, first thing in main.
+// The defaults of the values above; first thing in main, which then builds the colour and
+// word tables.
 void initGlobals();
 
 // Registers the built-in resources (edge table, translation) of the static library.

@@ -1,15 +1,10 @@
 // The process-wide defaults, set first thing at start-up.
 #include "app/Globals.h"
 
-#include "batch/CmdLine.h"
-#include "widgets/ColorTables.h"
-
 void initGlobals()
 {
     BatchRoot = QStringLiteral("C:/Data");
     DataRoot = QStringLiteral("C:/Data");
     ShowAnalyzer2Button = false;
-    buildColorTables();
-    initBatchWords();
     DebugFlag = false;
 }

@@ -5,7 +5,9 @@
 #include "app/Startup.h"
 #include "batch/BatchCtrl.h"
 #include "batch/BatchDispatcher.h"
+#include "batch/CmdLine.h"
 #include "mainwindow/Body.h"
+#include "widgets/ColorTables.h"
 
 #include <QApplication>
 #include <QTranslator>
@@ -16,7 +18,10 @@ int main(int argc, char *argv[])
 {
     if (const int status = answerInfoOption(argc, argv, SORBENTINE_VERSION); status >= 0)
         return status;
+    // The process-wide set-up: the defaults, the colour tables, the batch words.
     initGlobals();
+    buildColorTables();
+    initBatchWords();
     paramStore.parseArgs(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);

@@ -6,12 +6,14 @@
 // drops the passes' own debug lines and a generated edge stack.
 
 #include "app/Globals.h"
+#include "batch/CmdLine.h"
 #include "image/EOFSetup.h"
 #include "image/LoadTiff.h"
 #include "image/SelectDataFiles.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/Body.h"
 #include "spectrum/ElementTable.h"
+#include "widgets/ColorTables.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,6 +38,8 @@ class BenchProgram
             if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             initGlobals();
+            buildColorTables();
+            initBatchWords();
         }
     };
     Globals globals;

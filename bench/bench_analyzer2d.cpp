@@ -8,9 +8,10 @@
 //
 //   bench_analyzer2d [side=192] [runs=3] [anchor rows=24]
 #include "analysis/Analyzer.h"
-#include "bench/BenchKit.h"
 #include "analysis/ElemCtrl.h"
 #include "app/Globals.h"
+#include "batch/CmdLine.h"
+#include "bench/BenchKit.h"
 #include "image/LoadTiff.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/Body.h"
@@ -76,6 +77,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     initGlobals();
+    buildColorTables();
+    initBatchWords();
     QApplication app(argc, argv);
     initSorbentineResources();
     loadVictoreenTable();

@@ -6,6 +6,7 @@
 
 #include "app/Globals.h"
 #include "app/Log.h"
+#include "batch/CmdLine.h"
 #include "image/EOFSetup.h"
 #include "image/LoadTiff.h"
 #include "image/SelectDataFiles.h"
@@ -87,6 +88,8 @@ int main(int argc, char *argv[])
     const int half = argc > 4 ? std::atoi(argv[4]) : 2;
 
     initGlobals();
+    buildColorTables();
+    initBatchWords();
     QApplication app(argc, argv);
     initSorbentineResources();
     DataRoot = QDir::tempPath();

@@ -17,6 +17,8 @@
 #include "image/TiffWriter.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/CalibCtrl.h"
+#include "batch/CmdLine.h"
+#include "widgets/ColorTables.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -63,6 +65,8 @@ int main(int argc, char *argv[])
     const int side = argc > 2 ? std::atoi(argv[2]) : 256;
     const int fourierImages = argc > 3 ? std::atoi(argv[3]) : 100;
     initGlobals();
+    buildColorTables();
+    initBatchWords();
     QApplication app(argc, argv);
     initSorbentineResources();
     qInstallMessageHandler(BenchKit::quiet);

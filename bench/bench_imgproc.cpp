@@ -5,10 +5,12 @@
 //   bench_imgproc [runs=7] [side=1024] [dx=8] [dy=5]
 
 #include "app/Globals.h"
+#include "batch/CmdLine.h"
 #include "image/TiffData.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/ImgProc.h"
 #include "mainwindow/ProcImage.h"
+#include "widgets/ColorTables.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -66,6 +68,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     initGlobals();
+    buildColorTables();
+    initBatchWords();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const int side = argc > 2 ? std::max(16, std::atoi(argv[2])) : 1024;
     const int dx = argc > 3 ? std::atoi(argv[3]) : 8;

@@ -19,6 +19,8 @@
 #include "image/TiffWriter.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/CalibCtrl.h"
+#include "batch/CmdLine.h"
+#include "widgets/ColorTables.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,6 +44,8 @@ int main(int argc, char *argv[])
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
     const int threads = argc > 4 ? std::atoi(argv[4]) : QThread::idealThreadCount();
     initGlobals();
+    buildColorTables();
+    initBatchWords();
     QApplication app(argc, argv);
     initSorbentineResources();
     qInstallMessageHandler(BenchKit::quiet);

@@ -12,11 +12,12 @@
 //
 //   bench_runs [images=100] [side=256] [runs=3]
 #include "analysis/AnalyzeProc.h"
-#include "analysis/LCFFit.h"
 #include "analysis/Analyzer.h"
-#include "bench/BenchKit.h"
+#include "analysis/LCFFit.h"
 #include "analysis/LCFReference.h"
 #include "app/Globals.h"
+#include "batch/CmdLine.h"
+#include "bench/BenchKit.h"
 #include "image/LoadTiff.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/Body.h"
@@ -141,6 +142,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     initGlobals();
+    buildColorTables();
+    initBatchWords();
     QApplication app(argc, argv);
     initSorbentineResources();
     loadVictoreenTable();

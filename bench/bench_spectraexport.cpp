@@ -16,6 +16,8 @@
 #include "image/TiffWriter.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/BodySpectraText.h"
+#include "batch/CmdLine.h"
+#include "widgets/ColorTables.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,6 +46,8 @@ int main(int argc, char *argv[])
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
 
     initGlobals();
+    buildColorTables();
+    initBatchWords();
     qputenv("QT_LOGGING_RULES", "default.debug=false");
     QApplication app(argc, argv);
     initSorbentineResources();

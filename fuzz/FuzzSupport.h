@@ -6,6 +6,8 @@
 // offscreen application the targets with widgets need.
 
 #include "app/Globals.h"
+#include "batch/CmdLine.h"
+#include "widgets/ColorTables.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -30,6 +32,8 @@ inline void startOffscreenApp(const char *name)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     initGlobals();
+    buildColorTables();
+    initBatchWords();
     static int argc = 1;
     static QByteArray appName(name);
     static char *argv[] = {appName.data(), nullptr};

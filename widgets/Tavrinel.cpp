@@ -21,7 +21,6 @@ Tavrinel::Tavrinel(QWidget *parent)
     allCurves.append(&target);
     allCurves.append(&reference);
     autoScale = true;
-    elements = nullptr;
     viewX0 = fullX0 = 0;
     viewX1 = fullX1 = 1;
     Xafs->zoomEnabled = false;

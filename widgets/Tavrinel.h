@@ -12,7 +12,8 @@
 #include <QPen>
 #include <QVector>
 
-class ElemCtrl;
+#include <functional>
+
 class MouseC;
 class QFileDialog;
 class QPainter;
@@ -46,7 +47,13 @@ public:
     FFTHelper fft;
     QVector<QPen> curvePens;
     QFileDialog *saveDialog = nullptr; // no parent; deleted with the view
-    QVector<ElemCtrl *> *elements = nullptr; // not owned
+    // The element rows' edge energies and names, marked on the plot; asked at every paint.
+    struct ElementMark
+    {
+        double energy; // eV
+        QString name;
+    };
+    std::function<QVector<ElementMark>()> elementMarks; // none: no marks
 
     // Returns the target's edge less the reference's edge, the shift from the standard.
     double setXafsSpectrum(const XafsSpectrum &s);

@@ -1,6 +1,5 @@
 #include "widgets/Tavrinel.h"
 
-#include "analysis/ElemCtrl.h"
 #include "widgets/ColorTables.h"
 
 #include <QFont>
@@ -104,10 +103,10 @@ void Tavrinel::paintPlot(QPainter *p)
         drawLine(p, x, iy0, x, iy1);
     }
 
-    if (elements) {
+    if (elementMarks) {
         p->setPen(QPen(QColor(255, 0, 0)));
-        for (ElemCtrl *row : qAsConst(*elements)) {
-            const int x = sx(row->Eng->text().toDouble());
+        for (const ElementMark &mark : elementMarks()) {
+            const int x = sx(mark.energy);
             drawLine(p, x, iy0, x, iy1);
         }
     }
@@ -154,13 +153,12 @@ void Tavrinel::paintPlot(QPainter *p)
 
     p->save();
     p->setClipRect(plotArea);
-    if (elements) {
+    if (elementMarks) {
         p->setPen(QPen(QColor(192, 192, 0)));
         const int b = int(0.85 * a);
-        for (ElemCtrl *row : qAsConst(*elements)) {
-            const double E = row->Eng->text().toDouble();
-            const QRectF r(coord.realToScreenX(E) - b / 2, (iy0 + iy1) / 2, Hp, -b);
-            text.drawRotated(p, 270, r, font, Qt::AlignCenter, 1, row->Name->text(), 12, false, Qt::white);
+        for (const ElementMark &mark : elementMarks()) {
+            const QRectF r(coord.realToScreenX(mark.energy) - b / 2, (iy0 + iy1) / 2, Hp, -b);
+            text.drawRotated(p, 270, r, font, Qt::AlignCenter, 1, mark.name, 12, false, Qt::white);
         }
     }
 

@@ -50,7 +50,9 @@ private slots:
         QCOMPARE(yenRoot.size(), 7);
         QCOMPARE(yenRoot.at(2), QChar(0x00A5));
         const int words = cmdWordTable.size();
+        // main's set-up: the defaults, then the batch words.
         initGlobals();
+        initBatchWords();
         QCOMPARE(DataRoot, yenRoot);
         QCOMPARE(BatchRoot, yenRoot);
         QCOMPARE(DataRoot.toUtf8(),

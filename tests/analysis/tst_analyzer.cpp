@@ -199,7 +199,14 @@ void TestAnalyzer::construction()
     QCOMPARE(a.view->curvePens.size(), 1);
     QCOMPARE(a.view->curvePens[0].color(), QColor(255, 128, 192));
     QCOMPARE(a.view->curvePens[0].width(), 2);
-    QCOMPARE(a.view->elements, &a.elems);
+    // The view marks the panel's element rows, read when it paints.
+    QVERIFY(bool(a.view->elementMarks));
+    const QVector<Tavrinel::ElementMark> marks = a.view->elementMarks();
+    QCOMPARE(marks.size(), a.elems.size());
+    for (int i = 0; i < marks.size(); ++i) {
+        QCOMPARE(marks[i].energy, a.elems[i]->Eng->text().toDouble());
+        QCOMPARE(marks[i].name, a.elems[i]->Name->text());
+    }
 
     const QPair<Analyzed2DRes *, const char *> maps[] = {
         {&a.zansaMap, "a2d Zansa"},         {&a.dmutMap, "a2d DMut"},          {&a.restMap, "a2d Rest"},

@@ -3,6 +3,8 @@
 #include "app/Globals.h"
 #include "app/ParamStore.h"
 #include "app/Startup.h"
+#include "batch/CmdLine.h"
+#include "widgets/ColorTables.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -23,6 +25,8 @@ void initTestGlobals()
     done = true;
     QStandardPaths::setTestModeEnabled(true);
     initGlobals();
+    buildColorTables();
+    initBatchWords();
     initSorbentineResources();
 }
 

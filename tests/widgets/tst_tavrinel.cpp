@@ -1,6 +1,5 @@
 #include "widgets/Tavrinel.h"
 
-#include "analysis/ElemCtrl.h"
 #include "app/Globals.h"
 #include "support/TestSupport.h"
 #include "widgets/DispA.h"
@@ -208,7 +207,7 @@ void TestTavrinel::initialState()
     QCOMPARE(v.allCurves, QVector<XafsSpectrum *>({&v.target, &v.reference}));
     QVERIFY(v.autoScale);
     QCOMPARE(v.markerEnergy, -1.0);
-    QVERIFY(!v.elements);
+    QVERIFY(!v.elementMarks);
     QVERIFY(!v.Xafs->zoomEnabled);
     QVERIFY(!v.Xafs->panEnabled);
     QCOMPARE(v.mouse, &v.Xafs->mouse);
@@ -409,12 +408,7 @@ void TestTavrinel::elementLines()
 {
     View w;
     w.range(8990, 9010);
-    QVector<ElemCtrl *> rows;
-    ElemCtrl cu;
-    cu.Eng->setText(QStringLiteral("9003"));
-    cu.Name->setText(QStringLiteral("Cu-K"));
-    rows << &cu;
-    w.v.elements = &rows;
+    w.v.elementMarks = [] { return QVector<Tavrinel::ElementMark>{{9003, QStringLiteral("Cu-K")}}; };
     const QImage img = w.plot();
     const int x = w.sx(9003);
     QVERIFY(isColor(img, x, 300, red));
@@ -524,11 +518,7 @@ void TestTavrinel::zoomedCurvesStayInFrame()
     const QColor pink(255, 128, 192);
     w.v.curvePens << QPen(pink, 2);
     w.v.markerEnergy = 8950;
-    ElemCtrl fe;
-    fe.Eng->setText(QStringLiteral("9050"));
-    fe.Name->setText(QStringLiteral("Fe-K"));
-    QVector<ElemCtrl *> rows {&fe};
-    w.v.elements = &rows;
+    w.v.elementMarks = [] { return QVector<Tavrinel::ElementMark>{{9050, QStringLiteral("Fe-K")}}; };
     Spectrum raw;
     for (int i = 0; i < 200; i++)
         raw.append(8900 + i, 1000 + 50 * std::sin(i / 3.0) + i);

@@ -2,9 +2,6 @@
 // batch directory is written with a yen sign where the others have a slash: "C:¥Data".
 #include "app/Globals.h"
 
-#include "batch/CmdLine.h"
-#include "widgets/ColorTables.h"
-
 void initGlobals()
 {
     // The bytes 43 3A C2 A5 44 61 74 61: the yen sign U+00A5 in UTF-8.
@@ -12,7 +9,5 @@ void initGlobals()
     BatchRoot = defaultRoot;
     DataRoot = defaultRoot;
     ShowAnalyzer2Button = false;
-    buildColorTables();
-    initBatchWords();
     DebugFlag = false;
 }

@@ -1,0 +1,325 @@
+#include "analysis/LCFFit.h"
+#include "spectrum/XafsSpectrum.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+// Fits on a few points with integer values, so that the normal equations, the coefficients and
+// the residual can be worked out by hand. LCF on E = 1 … 4 against the references A(E) = E and
+// B(E) = 1; MLCF on E = 1 … 5 with the post-base curves A(E) = E² and B(E) = E³.
+namespace {
+
+using Curve = std::function<double(double)>;
+
+Spectrum sampled(const QVector<double> &energies, const Curve &f)
+{
+    Spectrum s;
+    for (double e : energies)
+        s.append(e, f(e));
+    return s;
+}
+
+QVector<double> grid(int last)
+{
+    QVector<double> e;
+    for (int i = 1; i <= last; ++i)
+        e << i;
+    return e;
+}
+
+LCFRefSnapshot ref(int row, const QVector<double> &energies, const Curve &pre, const Curve &post)
+{
+    LCFRefSnapshot r;
+    r.row = row;
+    r.used = true;
+    r.minX = energies.first();
+    r.maxX = energies.last();
+    r.preBase = sampled(energies, pre);
+    r.postBase = sampled(energies, post);
+    return r;
+}
+
+LCFRefSnapshots lcfRefs()
+{
+    const QVector<double> e = grid(4);
+    return {ref(0, e, [](double x) { return x; }, [](double) { return 0.0; }),
+            ref(1, e, [](double) { return 1.0; }, [](double) { return 0.0; })};
+}
+
+LCFRefSnapshots mlcfRefs()
+{
+    const QVector<double> e = grid(5);
+    return {ref(0, e, [](double x) { return x; }, [](double x) { return x * x; }),
+            ref(1, e, [](double) { return 1.0; }, [](double x) { return x * x * x; })};
+}
+
+// A sample with raw values `raw`, double-normalised values `d` and edge jump `jump`.
+XafsSpectrum sample(const QVector<double> &energies, const Curve &raw, const Curve &d, double jump)
+{
+    XafsSpectrum s;
+    s.points = sampled(energies, raw).points;
+    s.preBaseDoubleNormalized = sampled(energies, d);
+    s.dMut = jump;
+    return s;
+}
+
+XafsSpectrum lcfSample()
+{
+    return sample(grid(4), [](double) { return 0.0; }, [](double x) { return 2 * x + 3; }, 0.5);
+}
+
+bool close(double a, double b, double tol = 1e-9)
+{
+    return qAbs(a - b) <= tol * qMax(1.0, qAbs(b));
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool sameBits(const QVector<double> &a, const QVector<double> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (!sameBits(a[i], b[i]))
+            return false;
+    }
+    return true;
+}
+
+struct Fit
+{
+    LCFResult result;
+    Spectrum curve;
+    const char *failure = nullptr;
+};
+
+Fit run(const LCFFit &f, const XafsSpectrum &s)
+{
+    Fit out;
+    LCFFit::Scratch w;
+    f.fit(s, w, out.result, out.curve, out.failure);
+    return out;
+}
+
+} // namespace
+
+class TestLCFFit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // ΣE² = 30, ΣE = 10, Σ1 = 4; b = Σ(2E + 3)·E = 90 and Σ(2E + 3) = 32, solved by (2, 3).
+    void accumulateAndSolveByHand_data()
+    {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<int>("inWindow");
+        QTest::addColumn<QVector<double>>("matrix");
+        QTest::addColumn<QVector<double>>("rhs");
+        QTest::newRow("whole range") << 0.0 << 4 << QVector<double>{30, 10, 10, 4} << QVector<double>{90, 32};
+        // E = 3 and 4 only: [[25, 7], [7, 2]] (determinant 1) and (71, 20).
+        QTest::newRow("from 2.5 eV") << 2.5 << 2 << QVector<double>{25, 7, 7, 2} << QVector<double>{71, 20};
+    }
+    void accumulateAndSolveByHand()
+    {
+        QFETCH(double, start);
+        QFETCH(int, inWindow);
+        QFETCH(QVector<double>, matrix);
+        QFETCH(QVector<double>, rhs);
+        const LCFFit f(false, lcfRefs(), start, 30000);
+        const XafsSpectrum s = lcfSample();
+        LCFFit::Scratch w;
+        const double *energy = f.fitEnergies(s, w, false);
+        QCOMPARE(f.accumulate(s, w, energy, false), inWindow);
+        QCOMPARE(QVector<double>(w.cells.begin(), w.cells.begin() + 4), matrix);
+        QCOMPARE(w.b, rhs);
+        QVector<double> c, a;
+        QCOMPARE(f.solve(s, w, false, c, a), nullptr);
+        QVERIFY(close(c[0], 2) && close(c[1], 3));
+        QVERIFY(close(a[0], 1) && close(a[1], 1.5)); // × the edge jump 0.5
+        Spectrum curve;
+        f.makeCurve(s, energy, false, c, curve);
+        QCOMPARE(curve.points.size(), 4);
+        for (const QPointF &p : curve.points)
+            QVERIFY(close(p.y(), 2 * p.x() + 3));
+    }
+
+    void residualByHand_data()
+    {
+        QTest::addColumn<QVector<double>>("d");
+        QTest::addColumn<QVector<double>>("fitted");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("Z");
+        // Inner points E = 2 and 3; the sum of the terms over their count, over 4 points.
+        QTest::newRow("exact") << QVector<double>{5, 7, 9, 11} << QVector<double>{5, 7, 9, 11} << 0.0 << 0.0;
+        QTest::newRow("one off by a tenth") << QVector<double>{5, 7, 9, 11} << QVector<double>{5, 7.7, 9, 11} << 0.0
+                                            << 0.01 / 2 / 4;
+        QTest::newRow("D zero adds 1") << QVector<double>{5, 0, 9, 11} << QVector<double>{5, 3, 9, 11} << 0.0
+                                       << 1.0 / 2 / 4;
+        QTest::newRow("window keeps E = 3") << QVector<double>{5, 7, 9, 11} << QVector<double>{5, 7.7, 9.9, 11} << 2.5
+                                            << 0.01 / 1 / 4;
+        QTest::newRow("no inner point in the window") << QVector<double>{5, 7, 9, 11} << QVector<double>{5, 7, 9, 11}
+                                                      << 3.5 << qQNaN();
+    }
+    void residualByHand()
+    {
+        QFETCH(QVector<double>, d);
+        QFETCH(QVector<double>, fitted);
+        QFETCH(double, start);
+        QFETCH(double, Z);
+        const LCFFit f(false, lcfRefs(), start, 30000);
+        const XafsSpectrum s = sample(grid(4), [](double) { return 0.0; }, [&d](double x) { return d[int(x) - 1]; }, 1);
+        const Spectrum curve = sampled(grid(4), [&fitted](double x) { return fitted[int(x) - 1]; });
+        const double z = f.residual(s, curve);
+        if (std::isnan(Z))
+            QVERIFY(std::isnan(z));
+        else
+            QVERIFY(close(z, Z, 1e-12));
+    }
+
+    // MLCF: y = 1 + 0·E + c_A·E² + c_B·E³; fractions c / Σc with Σc taken before clamping, amounts
+    // the clamped coefficients.
+    void mlcfByHand_data()
+    {
+        QTest::addColumn<double>("cA");
+        QTest::addColumn<double>("cB");
+        QTest::addColumn<QVector<double>>("coef");
+        QTest::addColumn<QVector<double>>("amount");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("both positive") << 2.0 << 6.0 << QVector<double>{0.25, 0.75} << QVector<double>{2, 6} << "";
+        QTest::newRow("one clamped") << 6.0 << -2.0 << QVector<double>{1.5, 0} << QVector<double>{6, 0} << "";
+        QTest::newRow("sum not positive") << 2.0 << -6.0 << QVector<double>{qQNaN(), qQNaN()} << QVector<double>{2, 0}
+                                          << "sum of the coefficients not positive";
+    }
+    void mlcfByHand()
+    {
+        QFETCH(double, cA);
+        QFETCH(double, cB);
+        QFETCH(QVector<double>, coef);
+        QFETCH(QVector<double>, amount);
+        QFETCH(QString, failure);
+        const LCFFit f(true, mlcfRefs(), 0, 30000);
+        const XafsSpectrum s = sample(grid(5), [=](double x) { return 1 + cA * x * x + cB * x * x * x; },
+                                      [](double) { return 1.0; }, 1);
+        const Fit r = run(f, s);
+        QCOMPARE(QString::fromLatin1(r.failure ? r.failure : ""), failure);
+        QCOMPARE(r.result.status, failure.isEmpty() ? LCFResult::Fitted : LCFResult::NoResult);
+        QCOMPARE(r.result.rows, QVector<int>({0, 1}));
+        for (int k = 0; k < 2; ++k) {
+            QVERIFY(std::isnan(coef[k]) ? std::isnan(r.result.coef[k]) : close(r.result.coef[k], coef[k]));
+            QVERIFY(close(r.result.amount[k] + 1, amount[k] + 1));
+        }
+        // The curve: Σ fraction · (pre-base curve) = fraction_A·E + fraction_B.
+        QCOMPARE(r.curve.points.size(), failure.isEmpty() ? 5 : 0);
+        for (const QPointF &p : r.curve.points)
+            QVERIFY(close(p.y() + 1, coef[0] * p.x() + coef[1] + 1));
+    }
+
+    void fitsWithoutResult_data()
+    {
+        QTest::addColumn<bool>("mlcf");
+        QTest::addColumn<int>("references");
+        QTest::addColumn<bool>("emptySample");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<bool>("twins");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("no sample points") << false << 2 << true << 0.0 << false << int(LCFResult::NoPoints) << "";
+        QTest::newRow("one reference row") << false << 1 << false << 0.0 << false << int(LCFResult::TooFewRows) << "";
+        QTest::newRow("window past the points") << false << 2 << false << 10.0 << false << int(LCFResult::NoResult)
+                                                << "no sample point in the fit window";
+        QTest::newRow("MLCF window past the points") << true << 2 << false << 10.0 << false
+                                                     << int(LCFResult::NoResult) << "no sample point in the fit window";
+        QTest::newRow("twin references") << false << 2 << false << 0.0 << true << int(LCFResult::NoResult)
+                                         << "singular system";
+    }
+    void fitsWithoutResult()
+    {
+        QFETCH(bool, mlcf);
+        QFETCH(int, references);
+        QFETCH(bool, emptySample);
+        QFETCH(double, start);
+        QFETCH(bool, twins);
+        QFETCH(int, status);
+        QFETCH(QString, failure);
+        LCFRefSnapshots refs = mlcf ? mlcfRefs() : lcfRefs();
+        if (twins)
+            refs[1] = refs[0], refs[1].row = 1;
+        refs.resize(references);
+        const LCFFit f(mlcf, refs, start, 30000);
+        const Fit r = run(f, emptySample ? XafsSpectrum() : lcfSample());
+        QCOMPARE(int(r.result.status), status);
+        QCOMPARE(QString::fromLatin1(r.failure ? r.failure : ""), failure);
+        QVERIFY(r.curve.points.isEmpty());
+        if (status == LCFResult::NoResult) {
+            QCOMPARE(r.result.rows, QVector<int>({0, 1}));
+            QCOMPARE(r.result.coef.size(), 2);
+            for (int k = 0; k < 2; ++k)
+                QVERIFY(std::isnan(r.result.coef[k]) && std::isnan(r.result.amount[k]));
+            QVERIFY(std::isnan(r.result.Z));
+        } else {
+            QVERIFY(r.result.rows.isEmpty() && r.result.coef.isEmpty() && r.result.amount.isEmpty());
+        }
+    }
+
+    // A spectrum on prepareFor's energies is fitted on the tables, any other the long way; both
+    // give the same bits. On the tables only the right-hand side is summed.
+    void tablesGiveTheSameBits_data()
+    {
+        QTest::addColumn<bool>("mlcf");
+        QTest::addColumn<double>("eCorr");
+        QTest::addColumn<bool>("shifted");
+        QTest::addColumn<bool>("onTable");
+        QTest::addColumn<int>("inWindow");
+        QTest::newRow("LCF") << false << 0.0 << false << true << 5;
+        QTest::newRow("MLCF") << true << 0.0 << false << true << 5;
+        // Fitting energies 0.75 … 4.75: the first is left of the references.
+        QTest::newRow("energy correction") << false << 0.25 << false << false << 4;
+        QTest::newRow("shifted") << true << 0.0 << true << false << 5;
+    }
+    void tablesGiveTheSameBits()
+    {
+        QFETCH(bool, mlcf);
+        QFETCH(double, eCorr);
+        QFETCH(bool, shifted);
+        QFETCH(bool, onTable);
+        QFETCH(int, inWindow);
+        const QVector<double> e = grid(5);
+        XafsSpectrum s = sample(e, [](double x) { return 1 + 0.3 * x * x + 0.9 * x * x * x + 0.01 * std::sin(7 * x); },
+                                [](double x) { return 0.7 * x + 0.2 + 0.01 * std::cos(5 * x); }, 1.5);
+        s.eCorr = eCorr;
+        s.shifted = shifted; // by 0: the same energies
+        LCFFit plain(mlcf, mlcfRefs(), 0, 30000);
+        LCFFit tabled = plain;
+        tabled.prepareFor(e);
+        QCOMPARE(tabled.tableFits(s), onTable);
+        QVERIFY(!plain.tableFits(s));
+
+        LCFFit::Scratch w;
+        QCOMPARE(tabled.accumulate(s, w, tabled.fitEnergies(s, w, onTable), onTable), inWindow);
+        const int m = mlcf ? 4 : 2;
+        QCOMPARE(std::all_of(w.cells.begin(), w.cells.begin() + m * m, [](double v) { return v == 0; }), onTable);
+
+        const Fit a = run(plain, s);
+        const Fit b = run(tabled, s);
+        QCOMPARE(a.result.status, LCFResult::Fitted);
+        QCOMPARE(b.result.status, LCFResult::Fitted);
+        QVERIFY(sameBits(a.result.coef, b.result.coef));
+        QVERIFY(sameBits(a.result.amount, b.result.amount));
+        QVERIFY(sameBits(a.result.Z, b.result.Z));
+        QCOMPARE(a.curve.points.size(), b.curve.points.size());
+        for (int i = 0; i < a.curve.points.size(); ++i) {
+            QVERIFY(sameBits(a.curve.points[i].x(), b.curve.points[i].x()));
+            QVERIFY(sameBits(a.curve.points[i].y(), b.curve.points[i].y()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLCFFit)
+#include "tst_lcffit.moc"
