@@ -114,7 +114,7 @@ void gatherBinSums(const BinSpectrumSource &source, int x0, int dx, int count, i
     }
 }
 
-void prepareBinSpectrumThread()
+void clearUpperVectorRegisters()
 {
     clearUpperVectors();
 }

@@ -36,6 +36,6 @@ Spectrum binSpectrumFromSums(const BinSpectrumSource &source, const BinSums &sum
 // functions leave set and which slow every scalar SSE instruction after them (see
 // BinSpectrumSums.cpp). Called before each step of a bin: its spectrum, its normalisation, its
 // fit. Changes no value.
-void prepareBinSpectrumThread();
+void clearUpperVectorRegisters();
 
 #endif

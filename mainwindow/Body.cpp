@@ -299,9 +299,7 @@ void Body::setupAnalyzer()
     connect(ShowAnalyzer, &QPushButton::clicked, analyzer, &Analyzer::show);
     connect(analyzer, &Analyzer::askAnalyzeCond, this, &Body::askAnalyzeCond);
     connect(analyzer, &Analyzer::askAnalyze, this, &Body::startLCF2DAnalysis);
-    connect(analyzer, &Analyzer::finished, this, &Body::analyzeASpectrumFinished);
     connect(analyzer, &Analyzer::askAnalyzeElems, this, &Body::startElems2DAnalysis);
-    connect(analyzer, &Analyzer::analyzeElemsFinished, this, &Body::analyzeElemsFinished);
     connect(analyzer, &Analyzer::askRAAnalyze, this, &Body::startRA2DAnalysis);
     connect(analyzer, &Analyzer::changedSelection, this, &Body::selectedNewRef);
     running = false;
@@ -315,7 +313,6 @@ void Body::setupAnalyzer2()
     analyzer2 = new Analyzer2(nullptr);
     ShowAnalyzer2->setVisible(ShowAnalyzer2Button);
     connect(ShowAnalyzer2, &QPushButton::clicked, analyzer2, &QWidget::show);
-    connect(analyzer2, &Analyzer2::startCollectQInfo, this, &Body::startCollectQInfo);
     connect(this, &Body::doCollectQInfo, analyzer2, &Analyzer2::doCollectQInfo);
 }
 
@@ -430,14 +427,4 @@ Body::~Body()
     delete saveEachDialog;
     if (currentColorBar == CBar)
         currentColorBar = nullptr;
-}
-
-double Body::findBestMatchDE(XafsSpectrum s, XafsSpectrum std)
-{
-    return s.edge - std.edge;
-}
-
-// The second analysis panel's collect button is wired, but nothing is collected yet.
-void Body::startCollectQInfo()
-{
 }

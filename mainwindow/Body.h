@@ -141,7 +141,7 @@ public:
     // of (2 bx + 1) x (2 by + 1) pixels; false without I1 images.
     bool fillAnalyzeCond(AnalyzeCond &ac);
     // How the 2D runs make the spectrum of a bin and what the panel's fitted curve is
-    // normalised with, read from the form at once (each build's BodyAnalyzeAPoint.cpp);
+    // normalised with, read from the form at once (each build's BodyBinRecipeForm.cpp);
     // spectrum() reads nothing else, so pool threads may call it.
     struct BinRecipe
     {
@@ -206,7 +206,6 @@ public slots:
     void newStdFile();
     void execCalibration();
     void calibNextPoint();
-    double findBestMatchDE(XafsSpectrum s, XafsSpectrum std);
     void saveEMap(QString fname);
     void saveEMap(QString fname, Analyzed2DRes &map); // a QObject: by reference
     void loadEMap(QString fname);
@@ -220,14 +219,11 @@ public slots:
     void loadedI0(TiffData *data, int fNo);
     void startLCF2DAnalysis();
     void stop2DAnalysis();
-    void analyzeASpectrumFinished();
-    void recordResForAPoint();
     void generateResImages();
     void startRA2DAnalysis();
     void generateRAResImage();
     void startElems2DAnalysis();
     void stopElems2DAnalysis();
-    void analyzeElemsFinished();
     void recordElemsResForAPoint();
     void generateElemsResImages();
     void showShiftMap(bool f);
@@ -257,7 +253,6 @@ public slots:
     void clearAllShifts();
     void showAnalyzedVals();
     void execFourierA();
-    void startCollectQInfo();
     void doSumUp();
     void clearedBG();
     void selectedBG(QString fnaem);
@@ -336,6 +331,14 @@ private:
     void answerBatch(quint64 line);
     quint64 runSerial = 0; // counts the 2D runs started
 
+    // The set-up both 2D runs share: the region, the panel's mode, the memory for the maps;
+    // then the run is under way. False when no run starts.
+    bool beginRun(RunKind kind);
+    // A recorded bin moves the run's region on; a new row shows its progress (and the maps,
+    // when the panel asks for them on the way).
+    void runReachedBin(RunKind kind, const RunBin &bin);
+    // The last bin was recorded: the maps' images, the view, the end of the run.
+    void finishRun(RunKind kind);
     // A 2D run ends: the maps are complete, or the run cannot go on.
     void endRun(RunKind kind);
     int lcfRows = 0;   // reference rows when the LCF run started
@@ -347,6 +350,8 @@ private:
     std::shared_ptr<LCFRun> lcfRun;
     std::shared_ptr<ElemsRun> elemsRun;
     BinInput binInput(const AnalyzeCond &ac) const;
+    // binInput with the form's recipe, which the panel keeps for its fitted curve.
+    BinInput runInput(const AnalyzeCond &ac);
     // The maps of the last LCF / element run that hold data, with the run's settings as
     // attributes (and, for LCF, the reference curves as used), into its results entry; false
     // when there was no such run or none of its maps holds data.
@@ -409,10 +414,10 @@ public:
     // The normalised form with the build's normalisation.
     void saveEachNormalizedWith(const QString &fname, BinNormalizer normalize);
 
-    // --- the passes that once held the GUI thread to their end (residual absorption,
-    // calibration, spectra export, sum-up, Fourier diagnostic) ---
-    // They run on the run engine now; a batch line that arrives while one runs waits for its
-    // end, as it did then, and a line that started it may be answered at its end.
+    // --- the passes that hold the batch (residual absorption, calibration, spectra export,
+    // sum-up, Fourier diagnostic) ---
+    // They run on the run engine; a batch line that arrives while one runs waits for its end,
+    // and a line that started it may be answered at its end.
     template<class Record>
     void startHoldingPass(RunEngine::Pass<Record> pass);
     // The residual-absorption loop over raCond with the build's normalisation.

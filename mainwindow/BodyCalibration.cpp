@@ -72,10 +72,8 @@ void Body::startCalibPass(BinNormalizer normalize, bool innerNote)
     pass.makeKernel = [=] {
         return [=](const RunBin &b, Record &r) {
             // The row's line goes before the bin's own lines, as in a walk one bin at a time.
-            // A region of no height is one row that is done once its first bin is.
-            const int height = region.y1 - region.y0;
             if (b.newRow)
-                debugLine(rowDebugLine("progress", height > 0 ? double(b.cy - region.y0) / height * 100 : 0.0));
+                debugLine(rowDebugLine("progress", rowProgress(region, b.cy)));
             r.edge = normalize(source.at(b.cx, b.cy, bx, by), 0).edge;
         };
     };

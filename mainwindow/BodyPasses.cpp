@@ -1,6 +1,6 @@
-// The passes that once ran to their end inside one slot of the GUI thread, now on the run
-// engine: a batch line that arrives meanwhile waits for the pass, and the line that started a
-// pass can be answered when it completes.
+// The passes that hold the batch while they run on the run engine: a batch line that arrives
+// meanwhile waits for the pass, and the line that started a pass can be answered when it
+// completes.
 #include "mainwindow/Body.h"
 
 #include <QDebug>

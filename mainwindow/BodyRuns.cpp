@@ -19,12 +19,6 @@
 #include <memory>
 
 namespace {
-// Percent of the region's rows done once cy starts a row; a region of no height is done.
-double rowProgress(const AnalyzeCond &ac)
-{
-    return ac.y1 != ac.y0 ? double(ac.cy - ac.y0) / (ac.y1 - ac.y0) * 100 : 100;
-}
-
 struct LCFBin
 {
     LCFResult result;
@@ -75,9 +69,9 @@ struct Body::BinInput
             g.first = bin.index;
         }
         const int k = int(bin.index - g.first);
-        prepareBinSpectrumThread();
+        clearUpperVectorRegisters();
         const Spectrum raw = binSpectrumFromSums(source, g.sums, k, bin.cx, bin.cy, bx, by);
-        prepareBinSpectrumThread();
+        clearUpperVectorRegisters();
         return recipe.spectrum(raw, shift);
     }
 };
@@ -157,6 +151,86 @@ void Body::endRun(RunKind kind)
     }
 }
 
+bool Body::beginRun(RunKind kind)
+{
+    const bool lcf = kind == RunKind::LCF;
+    AnalyzeCond &cond = lcf ? lcfCond : elemsCond;
+    if (!fillAnalyzeCond(cond))
+        return false;
+    // In another mode the run would fit nothing: no run starts.
+    if (!(lcf ? analyzer->SelMLCFA : analyzer->SelElemA)->isChecked()) {
+        logFailure().noquote() << (lcf ? "2D LCF needs the LCF mode" : "2D element analysis needs the element mode");
+        return false;
+    }
+    QVector<Analyzed2DRes *> maps;
+    if (lcf) {
+        maps.append(&analyzer->zansaMap);
+        for (int k = 0; k < analyzer->lcfKinds; ++k)
+            for (const LCFReference *row : qAsConst(analyzer->refs))
+                maps.append(row->maps[k]);
+    } else {
+        maps = {&analyzer->elemsCorMap, &analyzer->elemsCorThMap};
+        for (int k = 0; k < ElemCtrl::mapKinds; ++k)
+            for (ElemCtrl *row : qAsConst(analyzer->elems))
+                maps.append(row->map(k));
+    }
+    if (!mapsFitInMemory(maps, cond, lcf ? tr("the 2D LCF maps") : tr("the 2D element maps")))
+        return false;
+    running = true;
+    runKind = kind;
+    ++runSerial;
+    analyzer->setContAccess(true);
+    if (lcf)
+        analyzer->setProgress(0);
+    else
+        analyzer->setElemsProgress(0);
+    return true;
+}
+
+Body::BinInput Body::runInput(const AnalyzeCond &ac)
+{
+    BinInput in = binInput(ac);
+    in.recipe = binRecipe();
+    analyzer->keepSuggestion(in.recipe.fitSuggestion);
+    return in;
+}
+
+void Body::runReachedBin(RunKind kind, const RunBin &bin)
+{
+    if (bin.index == 0)
+        return;
+    const bool lcf = kind == RunKind::LCF;
+    AnalyzeCond &cond = lcf ? lcfCond : elemsCond;
+    cond.cx = bin.cx;
+    cond.cy = bin.cy;
+    cond.newRow = bin.newRow;
+    if (!bin.newRow)
+        return;
+    if (lcf) {
+        if (analyzer->DispOnTime->isChecked())
+            generateResImages();
+        analyzer->setProgress(rowProgress(cond, cond.cy));
+    } else {
+        if (analyzer->ElemsDispOnTime->isChecked())
+            generateElemsResImages();
+        analyzer->setElemsProgress(rowProgress(cond, cond.cy));
+    }
+}
+
+void Body::finishRun(RunKind kind)
+{
+    const bool lcf = kind == RunKind::LCF;
+    (lcf ? lcfCond : elemsCond).next(); // past the last bin, as the walk leaves it
+    if (lcf)
+        generateResImages();
+    else
+        generateElemsResImages();
+    dispA->update();
+    if (lcf)
+        logWithTime(QStringLiteral("2da 3:"));
+    endRun(kind);
+}
+
 Body::BinInput Body::binInput(const AnalyzeCond &ac) const
 {
     BinInput in;
@@ -181,8 +255,7 @@ void Body::analyzeAPoint(AnalyzeCond &ac)
 void Body::setupRunConnections()
 {
     // A run fits or analyses what the panel's mode selected when it began; another mode ends
-    // it, with what it has recorded so far, once the code that changed the mode has returned
-    // (as the run in flight used to end when it asked for its next bin).
+    // it, with what it has recorded so far, once the code that changed the mode has returned.
     const auto modeChanged = [this] {
         if ((runKind == RunKind::LCF && !analyzer->SelMLCFA->isChecked())
             || (runKind == RunKind::Elems && !analyzer->SelElemA->isChecked())) {
@@ -242,26 +315,8 @@ void Body::startLCF2DAnalysis()
         stop2DAnalysis();
         return;
     }
-    if (!fillAnalyzeCond(lcfCond))
+    if (!beginRun(RunKind::LCF))
         return;
-    // In another mode the run would fit nothing: no run starts.
-    if (!analyzer->SelMLCFA->isChecked()) {
-        logFailure().noquote() << "2D LCF needs the LCF mode";
-        return;
-    }
-    {
-        QVector<Analyzed2DRes *> maps{&analyzer->zansaMap};
-        for (int k = 0; k < analyzer->lcfKinds; ++k)
-            for (const LCFReference *row : qAsConst(analyzer->refs))
-                maps.append(row->maps[k]);
-        if (!mapsFitInMemory(maps, lcfCond, tr("the 2D LCF maps")))
-            return;
-    }
-    running = true;
-    runKind = RunKind::LCF;
-    ++runSerial;
-    analyzer->setContAccess(true);
-    analyzer->setProgress(0);
     logWithTime(QStringLiteral("2da 1:"));
 
     lcfRows = analyzer->refs.size();
@@ -280,9 +335,7 @@ void Body::startLCF2DAnalysis()
 
     // Everything the bins read, once: the form, the stacks, the reference set and the window.
     auto run = std::make_shared<LCFRun>();
-    run->input = binInput(lcfCond);
-    run->input.recipe = binRecipe();
-    analyzer->keepSuggestion(run->input.recipe.fitSuggestion);
+    run->input = runInput(lcfCond);
     run->mlcf = analyzer->MLCF->isChecked();
     run->fitStart = analyzer->LCFRange1->text().toDouble();
     run->fitEnd = analyzer->LCFRange2->text().toDouble();
@@ -306,36 +359,21 @@ void Body::startLCF2DAnalysis()
             const LCFRun &in = *run; // read only: every pool thread shares it
             const char *failure = nullptr;
             const XafsSpectrum spectrum = in.input.spectrumAt(bin, *gathered);
-            prepareBinSpectrumThread();
+            clearUpperVectorRegisters();
             in.fit.fit(spectrum, *scratch, rec.result, *curve, failure);
             if (failure)
                 in.fit.logFailure(failure);
         };
     };
     pass.record = [this, run](const RunBin &bin, LCFBin &rec) {
-        if (bin.index > 0) {
-            lcfCond.cx = bin.cx;
-            lcfCond.cy = bin.cy;
-            lcfCond.newRow = bin.newRow;
-            if (bin.newRow) {
-                if (analyzer->DispOnTime->isChecked())
-                    generateResImages();
-                analyzer->setProgress(rowProgress(lcfCond));
-            }
-        }
+        runReachedBin(RunKind::LCF, bin);
         recordLCFBin(rec.result);
         run->last = rec.result;
         if (rec.result.ranFit())
             run->lastFitted = bin.index;
     };
     pass.sliceDone = [this] { showLatestBin(); };
-    pass.finished = [this] {
-        lcfCond.next(); // past the last bin, as the walk leaves it
-        generateResImages();
-        dispA->update();
-        logWithTime(QStringLiteral("2da 3:"));
-        endRun(RunKind::LCF);
-    };
+    pass.finished = [this] { finishRun(RunKind::LCF); };
     pass.stopped = [this] { stop2DAnalysis(); };
     runEngine.start(std::move(pass));
 }
@@ -348,17 +386,6 @@ void Body::stop2DAnalysis()
     runKind = RunKind::None;
     analyzer->setContAccess(false);
     logWithTime(QStringLiteral("2da 4:"));
-}
-
-// The runs no longer go through the panel's worker; its answers are the spectrum's under the
-// cursor, which no run records.
-void Body::analyzeASpectrumFinished()
-{
-}
-
-void Body::recordResForAPoint()
-{
-    recordLCFBin(analyzer->lcfResult);
 }
 
 // The answer names the row of each of its values; rows added since the run began have no map
@@ -394,25 +421,8 @@ void Body::startElems2DAnalysis()
         stopElems2DAnalysis();
         return;
     }
-    if (!fillAnalyzeCond(elemsCond))
+    if (!beginRun(RunKind::Elems))
         return;
-    if (!analyzer->SelElemA->isChecked()) {
-        logFailure().noquote() << "2D element analysis needs the element mode";
-        return;
-    }
-    {
-        QVector<Analyzed2DRes *> maps{&analyzer->elemsCorMap, &analyzer->elemsCorThMap};
-        for (int k = 0; k < ElemCtrl::mapKinds; ++k)
-            for (ElemCtrl *row : qAsConst(analyzer->elems))
-                maps.append(row->map(k));
-        if (!mapsFitInMemory(maps, elemsCond, tr("the 2D element maps")))
-            return;
-    }
-    running = true;
-    runKind = RunKind::Elems;
-    ++runSerial;
-    analyzer->setContAccess(true);
-    analyzer->setElemsProgress(0);
 
     elemsRows = analyzer->elems.size();
     elemsMaps.clear();
@@ -431,9 +441,7 @@ void Body::startElems2DAnalysis()
         map->resetToRegion(elemsCond);
 
     auto run = std::make_shared<ElemsRun>();
-    run->input = binInput(elemsCond);
-    run->input.recipe = binRecipe();
-    analyzer->keepSuggestion(run->input.recipe.fitSuggestion);
+    run->input = runInput(elemsCond);
     run->rows = analyzer->elemSnapshots();
     for (const ElemCtrl *row : qAsConst(analyzer->elems)) {
         run->rowUsed.append(row->Use->isChecked());
@@ -466,16 +474,7 @@ void Body::startElems2DAnalysis()
         };
     };
     pass.record = [this, run](const RunBin &bin, ElemsBin &rec) {
-        if (bin.index > 0) {
-            elemsCond.cx = bin.cx;
-            elemsCond.cy = bin.cy;
-            elemsCond.newRow = bin.newRow;
-            if (bin.newRow) {
-                if (analyzer->ElemsDispOnTime->isChecked())
-                    generateElemsResImages();
-                analyzer->setElemsProgress(rowProgress(elemsCond));
-            }
-        }
+        runReachedBin(RunKind::Elems, bin);
         // A bin without correlation keeps the one before it, as the panel's field does.
         if (rec.correlated) {
             analyzer->correlation = rec.correlation;
@@ -486,12 +485,7 @@ void Body::startElems2DAnalysis()
         run->hasLast = true;
     };
     pass.sliceDone = [this] { showLatestBin(); };
-    pass.finished = [this] {
-        elemsCond.next();
-        generateElemsResImages();
-        dispA->update();
-        endRun(RunKind::Elems);
-    };
+    pass.finished = [this] { finishRun(RunKind::Elems); };
     pass.stopped = [this] { stopElems2DAnalysis(); };
     runEngine.start(std::move(pass));
 }
@@ -503,10 +497,6 @@ void Body::stopElems2DAnalysis()
     running = false;
     runKind = RunKind::None;
     analyzer->setContAccess(false);
-}
-
-void Body::analyzeElemsFinished()
-{
 }
 
 void Body::recordElemsResForAPoint()

@@ -130,11 +130,8 @@ bool Body::saveEachSpectrumWith(const QString &fname, const char *formatLine,
     pass.makeKernel = [=] {
         return [=](const RunBin &b, Record &r) {
             // The row's line goes before the bin's own lines, as in a walk one bin at a time.
-            // Percent of the region's rows done once cy starts a row; a region of no height
-            // is done.
             if (b.newRow)
-                debugLine(rowDebugLine("Save Xafs Spectra : Progress",
-                                       ac.y1 != ac.y0 ? double(b.cy - ac.y0) / (ac.y1 - ac.y0) * 100 : 100));
+                debugLine(rowDebugLine("Save Xafs Spectra : Progress", rowProgress(ac, b.cy)));
             r.line.resize(0);
             appendInt(r.line, b.cx);
             r.line.append(' ');

@@ -17,6 +17,11 @@ int centresAfterFirst(int first, int end, int step)
 }
 } // namespace
 
+double rowProgress(const AnalyzeCond &region, int cy)
+{
+    return region.y1 != region.y0 ? double(cy - region.y0) / (region.y1 - region.y0) * 100 : 100;
+}
+
 RunRegion::RunRegion(const AnalyzeCond &ac)
     : firstX(ac.x0 + ac.bx)
     , firstY(ac.y0 + ac.by)

@@ -87,6 +87,10 @@ struct RunBin
     bool newRow = false;
 };
 
+// Percent of a region's rows done once a row starts at cy: (cy − y0)/(y1 − y0)·100; a region of
+// no height is one row, done once it starts.
+double rowProgress(const AnalyzeCond &region, int cy);
+
 // The bins of a region in the order AnalyzeCond::next visits them, by number.
 struct RunRegion
 {

@@ -36,7 +36,6 @@ public:
 
 signals:
     void mouseMoved(double x, double y);
-    void mouseDragged(double x, double y);
 
 public slots:
     void drawImage(QPainter *p);

@@ -274,9 +274,10 @@ void TestCalibration::zeroHeightRegion()
     readStandard();
     DebugCapture capture;
     calibrate(0, 2, 8, 0, 0, 0);
-    // The one row of the region is still walked, and its progress reads 0.
+    // The one row of the region is still walked; a region of no height is done once its row
+    // starts, as the runs and the spectra export count it.
     QCOMPARE(body->calibCount, 8);
-    QCOMPARE(capture.startingWith(QStringLiteral("progress")), QStringList {QStringLiteral("progress 0")});
+    QCOMPARE(capture.startingWith(QStringLiteral("progress")), QStringList {QStringLiteral("progress 100")});
     QCOMPARE(body->calibCtrl->DEAvr->text(), QStringLiteral("1"));
 }
 
