@@ -5,6 +5,7 @@
 #include "analysis/Analyzer2.h"
 #include "analysis/ElemCtrl.h"
 #include "analysis/LCFReference.h"
+#include "app/FileDialogSettings.h"
 #include "app/Globals.h"
 #include "app/Startup.h"
 #include "batch/BatchCtrl.h"
@@ -392,6 +393,7 @@ Body::~Body()
     // the engine shut down.
     runEngine.shutDown();
     stopWorkerThreads();
+    writeFileDialogSettingsOnce(this);
 
     dispA->setData(nullptr);
     dispA->overlay = nullptr;

@@ -14,11 +14,14 @@
 #include "image/TiffWriter.h"
 #include "image/XafsFileSelect.h"
 #include "mainwindow/Body.h"
+#include "mainwindow/ImgProc.h"
 
 #include <QByteArray>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QObject>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QString>
 #include <QStringList>
@@ -141,6 +144,33 @@ inline bool loadI1Stack(Body &b, const QStringList &files)
     LoadWatch watch(b.i1Loader);
     b.readI1Files(files, true);
     return watch.waitFor(1) && b.i1Stack.size() == files.size();
+}
+
+// Starts a load that registers every arriving image: images files of side x side pixels, a
+// checkerboard of 32-pixel squares moved by k % 3 pixels in image k at 9000 + k eV. The first is
+// loaded and taken as the reference, then "Edge Detect", "Compare", "A. Auto Shift" and "A. Set
+// Shift" are turned on and the rest starts loading, the latest image shown. False when the
+// first image did not load.
+inline bool startRegisteredLoad(Body &body, const QString &dir, int images, int side, QStringList *files)
+{
+    for (int k = 0; k < images; ++k) {
+        *files << energyFileName(dir, QStringLiteral("reg"), 9000 + k);
+        const int shift = k % 3;
+        if (!writeImage(files->last(), side, side,
+                        [shift](int x, int y) { return 1000 + 800 * (((x + shift) / 32 + y / 32) % 2); }))
+            return false;
+    }
+    body.SelectI1Files->ShowLatest->setChecked(true);
+    if (!loadI1Stack(body, files->mid(0, 1)))
+        return false;
+    ImgProc &p = body.imgProc;
+    p.EdgeDetect->setChecked(true);
+    p.SetRef->click();
+    p.Compare->setChecked(true);
+    p.AAutoShift->setChecked(true);
+    p.ASetShift->setChecked(true);
+    body.readI1Files(files->mid(1), false);
+    return true;
 }
 
 // Waits until the analysis panel's worker has answered every request sent to it so far and

@@ -712,24 +712,10 @@ void TestBodyStacks::loadRefusedWithoutMemory()
 void TestBodyStacks::closeDuringRegisteredLoad()
 {
     QStringList files;
-    for (int k = 0; k < 60; ++k) {
-        files << energyFileName(dir.path(), QStringLiteral("reg"), 9000 + k);
-        const int shift = k % 3;
-        QVERIFY(writeImage(files.last(), 256, 256,
-                           [shift](int x, int y) { return 1000 + 800 * (((x + shift) / 32 + y / 32) % 2); }));
-    }
-    body->SelectI1Files->ShowLatest->setChecked(true);
-    QVERIFY(load(true, files.mid(0, 1), true));
     ImgProc &p = body->imgProc;
-    p.EdgeDetect->setChecked(true);
-    p.SetRef->click();
-    p.Compare->setChecked(true);
-    p.AAutoShift->setChecked(true);
-    p.ASetShift->setChecked(true);
-
     QSignalSpy shifts(&p, &ImgProc::imgShift);
     body->show();
-    body->readI1Files(files.mid(1), false);
+    QVERIFY(startRegisteredLoad(*body, dir.path(), 60, 256, &files));
     QVERIFY(QTest::qWaitFor([&] { return body->i1Stack.size() >= 4; }, 20000));
     int atClose = -1;
     QElapsedTimer sinceClose;
@@ -747,12 +733,9 @@ void TestBodyStacks::closeDuringRegisteredLoad()
     QCOMPARE(body->i1Stack.size(), atClose);
     QVERIFY2(atClose < files.size(), "the load ended before the close");
     QVERIFY(shifts.count() >= 3);
-    // The rest is the window's own teardown, the same without any load (about 0.6 s here on a
-    // busy machine): bounded as a hang check only.
-    QElapsedTimer teardown;
-    teardown.start();
+    // The rest is the window's own teardown: its file dialogs write their settings once.
     body.reset();
-    QVERIFY2(teardown.elapsed() < 5000, qPrintable(QString::number(teardown.elapsed())));
+    QVERIFY2(sinceClose.elapsed() < 2000, qPrintable(QString::number(sinceClose.elapsed())));
 }
 
 QTEST_MAIN(TestBodyStacks)
