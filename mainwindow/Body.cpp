@@ -299,6 +299,7 @@ void Body::setupAnalyzer()
     connect(ShowAnalyzer, &QPushButton::clicked, analyzer, &Analyzer::show);
     connect(analyzer, &Analyzer::askAnalyzeCond, this, &Body::askAnalyzeCond);
     connect(analyzer, &Analyzer::askAnalyze, this, &Body::startLCF2DAnalysis);
+    connect(analyzer, &Analyzer::askAnalyze, analyzer, &Analyzer::showFirstUsedReference);
     connect(analyzer, &Analyzer::finished, this, &Body::analyzeASpectrumFinished);
     connect(analyzer, &Analyzer::askAnalyzeElems, this, &Body::startElems2DAnalysis);
     connect(analyzer, &Analyzer::analyzeElemsFinished, this, &Body::analyzeElemsFinished);

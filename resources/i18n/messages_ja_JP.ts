@@ -37,4 +37,8 @@
     <name>Body</name>
     <message><source>No map to write to %1</source><translation>%1 に書き出すマップがありません</translation></message>
 </context>
+<context>
+    <name>LCFReference</name>
+    <message><source>Show this reference's map</source><translation>この参照のマップを表示</translation></message>
+</context>
 </TS>
