@@ -229,6 +229,9 @@ private:
     void applyScales(bool setFixed, bool f);
     // changedSelection(), with the colour bar's legend set to the range of the map now current.
     void emitChangedSelection();
+    // In the LCF mode with no reference map chosen for display (at first the residual-absorption
+    // choice is checked), chooses the first used reference's, so that a run's maps are seen.
+    void showFirstUsedReference();
     void captureInto(Analyzed2DRes &target, QLineEdit *nameField);
     void loadInto(const QString &fname, Analyzed2DRes &target, QLineEdit *nameField);
 

@@ -107,6 +107,19 @@ void Analyzer::emitChangedSelection()
     emit changedSelection();
 }
 
+void Analyzer::showFirstUsedReference()
+{
+    if (!SelMLCFA->isChecked() || currentMap())
+        return;
+    for (LCFReference *row : qAsConst(refs)) {
+        if (row->isUsed()) {
+            row->Show->setChecked(true);
+            emitChangedSelection();
+            return;
+        }
+    }
+}
+
 void Analyzer::applyScales(bool setFixed, bool f)
 {
     const double dMin = DMutScaleMin->text().toDouble();

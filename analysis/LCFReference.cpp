@@ -6,6 +6,7 @@ LCFReference::LCFReference(QWidget *parent)
     : QFrame(parent)
 {
     setupUi(this);
+    Show->setToolTip(tr("Show this reference's map"));
     maps.append(new Analyzed2DRes(QStringLiteral("LCF Ref 1")));
     maps.append(new Analyzed2DRes(QStringLiteral("LCF Ref 2")));
     XFS->showUse(true);

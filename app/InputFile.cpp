@@ -1,6 +1,7 @@
 #include "app/InputFile.h"
 
 #include "app/Log.h"
+#include "app/SafeWrite.h"
 
 #include <QFileInfo>
 
@@ -19,19 +20,18 @@ bool openInputFile(QFile &file, QIODevice::OpenMode mode, QString *reason)
     };
     const QByteArray path = QFile::encodeName(file.fileName());
     if (path.isEmpty())
-        return fail(QString::fromLocal8Bit(std::strerror(ENOENT)));
+        return fail(systemReason(ENOENT));
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return fail(systemReason(errno));
     struct stat st {};
     const bool statted = ::fstat(fd, &st) == 0;
     const int statError = errno;
     if (!statted || !S_ISREG(st.st_mode)) {
         ::close(fd);
         if (!statted)
-            return fail(QString::fromLocal8Bit(std::strerror(statError)));
-        return fail(S_ISDIR(st.st_mode) ? QString::fromLocal8Bit(std::strerror(EISDIR))
-                                        : QStringLiteral("not a regular file"));
+            return fail(systemReason(statError));
+        return fail(S_ISDIR(st.st_mode) ? systemReason(EISDIR) : ownReason("not a regular file"));
     }
     ::close(fd);
     if (!file.open(QIODevice::ReadOnly | mode))
@@ -44,6 +44,6 @@ bool refusedAsNotRegular(const QString &file, const QString &reason)
     const QFileInfo info(file);
     if (!info.exists() || info.isFile())
         return false;
-    logFailure(QStringLiteral("Can't open %1: %2").arg(info.absoluteFilePath(), reason));
+    reportOpenFailure(file, reason);
     return true;
 }

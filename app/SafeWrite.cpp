@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
 #include <QImage>
@@ -20,12 +21,38 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+// The reasons the catalogue translates: the C library's texts of the errors met with files.
+[[maybe_unused]] const char *const translatedReasons[] = {
+    QT_TRANSLATE_NOOP("SystemReason", "No such file or directory"),
+    QT_TRANSLATE_NOOP("SystemReason", "Permission denied"),
+    QT_TRANSLATE_NOOP("SystemReason", "Is a directory"),
+    QT_TRANSLATE_NOOP("SystemReason", "Not a directory"),
+    QT_TRANSLATE_NOOP("SystemReason", "No space left on device"),
+    QT_TRANSLATE_NOOP("SystemReason", "Read-only file system"),
+    QT_TRANSLATE_NOOP("SystemReason", "File too large"),
+    QT_TRANSLATE_NOOP("SystemReason", "Broken pipe"),
+    QT_TRANSLATE_NOOP("SystemReason", "File exists"),
+    QT_TRANSLATE_NOOP("SystemReason", "No such device or address"),
+    QT_TRANSLATE_NOOP("SystemReason", "Input/output error"),
+    QT_TRANSLATE_NOOP("SystemReason", "File name too long"),
+    QT_TRANSLATE_NOOP("SystemReason", "Disk quota exceeded"),
+    QT_TRANSLATE_NOOP("SystemReason", "Too many open files"),
+    QT_TRANSLATE_NOOP("SystemReason", "no reader"),
+    QT_TRANSLATE_NOOP("SystemReason", "not a regular file"),
+};
+} // namespace
+
 QString systemReason(int error)
 {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    if (!c)
-        return QString::fromLocal8Bit(std::strerror(error));
-    return QString::fromLocal8Bit(strerror_l(error, c));
+    const char *text = c ? strerror_l(error, c) : std::strerror(error);
+    return QCoreApplication::translate("SystemReason", text);
+}
+
+QString ownReason(const char *reason)
+{
+    return QCoreApplication::translate("SystemReason", reason);
 }
 
 BrokenPipeGuard::BrokenPipeGuard()
@@ -110,7 +137,7 @@ bool SafeWrite::openDirect(QIODevice::OpenMode mode, bool pipe)
     // Without O_NONBLOCK opening a pipe waits for a reader, for ever when none comes.
     const int fd = ::open(nativeFileName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        failure = pipe && errno == ENXIO ? QStringLiteral("no reader") : systemReason(errno);
+        failure = pipe && errno == ENXIO ? ownReason("no reader") : systemReason(errno);
         return false;
     }
     // A pipe stays non-blocking: its writes wait for room a bounded time (writeToPipe). Other
@@ -223,14 +250,15 @@ void reportWriteFailure(const QString &file, const QString &reason)
 {
     const QString whole = QFileInfo(file).absoluteFilePath();
     if (reason.isEmpty())
-        logFailure().noquote() << "Can't write" << whole;
+        logFailure().noquote() << QCoreApplication::translate("Failure", "Can't write %1").arg(whole);
     else
-        logFailure().noquote() << QStringLiteral("Can't write %1: %2").arg(whole, reason);
+        logFailure().noquote() << QCoreApplication::translate("Failure", "Can't write %1: %2").arg(whole, reason);
 }
 
 void reportOpenFailure(const QString &file, const QString &reason)
 {
-    logFailure().noquote() << QStringLiteral("Can't open %1: %2").arg(QFileInfo(file).absoluteFilePath(), reason);
+    logFailure().noquote()
+        << QCoreApplication::translate("Failure", "Can't open %1: %2").arg(QFileInfo(file).absoluteFilePath(), reason);
 }
 
 bool writeFileSafely(const QString &file, QIODevice::OpenMode mode,

@@ -13,9 +13,11 @@ class QImage;
 #include <cerrno>
 #include <csignal>
 
-// The system's text for an error number, in English whatever the user's locale, as every line
-// of the program's log.
+// The system's text for an error number in the language of the interface: the C library's
+// English text, translated where the catalogue knows it, whatever the user's locale.
 QString systemReason(int error);
+// A reason of the program's own ("no reader", "not a regular file") in the interface's language.
+QString ownReason(const char *reason);
 
 // While alive, a write to a pipe whose reader has gone fails with EPIPE on this thread instead
 // of raising SIGPIPE, whose default ends the program; a SIGPIPE raised meanwhile is dropped.

@@ -44,10 +44,9 @@ int main(int argc, char *argv[])
         body.show();
         bool scriptRead = true;
         if (!opt.batchFile.isEmpty()) {
-            // With "-x" nobody may be there to see the window: a script that cannot be read is
-            // reported and ends the program.
-            scriptRead = opt.runBatch ? body.batchCtrl->readScript(opt.batchFile, true)
-                                      : body.batchCtrl->setBatchFile(opt.batchFile);
+            // A script that cannot be read is reported; with "-x" it ends the program, as nobody
+            // may be there to see the window.
+            scriptRead = body.batchCtrl->readScript(opt.batchFile, true);
         }
         if (opt.runBatch && !scriptRead) {
             scriptRunNotRead();

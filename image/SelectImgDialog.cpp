@@ -1,7 +1,12 @@
 #include "image/SelectImgDialog.h"
 
 #include "app/Globals.h"
+#include "app/SafeWrite.h"
 #include "widgets/FileDialogs.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
 
 SelectImgDialog::SelectImgDialog(QWidget *parent)
     : QFileDialog(parent, QString(), QString(), QString())
@@ -15,4 +20,17 @@ SelectImgDialog::SelectImgDialog(QWidget *parent)
     setWindowTitle(tr("Image Files"));
     setNameFilters({ tr("RVNQ Files, IMG Files, Tiff Files (*.dat *.img *.tif *.tiff)"),
                      tr("Any Files (* *.*)") });
+}
+
+void SelectImgDialog::accept()
+{
+    if (fileMode() == QFileDialog::ExistingFiles || fileMode() == QFileDialog::ExistingFile) {
+        for (const QString &file : selectedFiles()) {
+            if (!QFileInfo::exists(file)) {
+                reportOpenFailure(file, systemReason(ENOENT));
+                return;
+            }
+        }
+    }
+    QFileDialog::accept();
 }

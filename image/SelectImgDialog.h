@@ -11,6 +11,10 @@ class SelectImgDialog : public QFileDialog
 
 public:
     explicit SelectImgDialog(QWidget *parent = nullptr);
+
+    // A name typed for a file or folder that does not exist leaves a failure line naming it,
+    // in place of a message box, and the dialog stays open.
+    void accept() override;
 };
 
 #endif

@@ -300,6 +300,7 @@ void Body::setupAnalyzer()
     connect(ShowAnalyzer, &QPushButton::clicked, analyzer, &Analyzer::show);
     connect(analyzer, &Analyzer::askAnalyzeCond, this, &Body::askAnalyzeCond);
     connect(analyzer, &Analyzer::askAnalyze, this, &Body::startLCF2DAnalysis);
+    connect(analyzer, &Analyzer::askAnalyze, analyzer, &Analyzer::showFirstUsedReference);
     connect(analyzer, &Analyzer::askAnalyzeElems, this, &Body::startElems2DAnalysis);
     connect(analyzer, &Analyzer::askRAAnalyze, this, &Body::startRA2DAnalysis);
     connect(analyzer, &Analyzer::changedSelection, this, &Body::selectedNewRef);

@@ -13,6 +13,7 @@
 #include "widgets/ColorBar.h"
 #include "widgets/ColorTables.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
@@ -37,6 +38,15 @@ void saveColorBar(const QString &file)
         return;
     }
     Body::savePicture(currentColorBar->pixmap.toImage(), file);
+}
+
+// False, with a failure line, before a run has made the map to write.
+bool hasMapToWrite(const Analyzed2DRes *map, const QString &fname)
+{
+    if (map && map->data)
+        return true;
+    logFailure().noquote() << QCoreApplication::translate("Body", "No map to write to %1").arg(QFileInfo(fname).absoluteFilePath());
+    return false;
 }
 
 bool writeConstImage(const QString &file, int w, int h, quint16 value)
@@ -107,16 +117,23 @@ void Body::showSaveDataDialog()
 void Body::saveData(QString fname)
 {
     const int n = firstShownReference();
+    const Analyzed2DRes *map = analyzer->currentMap();
     if (saveDataCfg->SaveAsTiff->isChecked()) {
         qDebug() << "selected tiff";
+        if (!hasMapToWrite(map, fname))
+            return;
         saveDataAsTiff(fname, n);
-        saveColorBar(withTag(withTag(fname, QString::number(n)), QStringLiteral("cBar")));
+        // The colour bar is a TIFF picture as the map: a name without a suffix gets that one.
+        const QString named = QFileInfo(fname).suffix().isEmpty() ? fname + QStringLiteral(".tif") : fname;
+        saveColorBar(withTag(withTag(named, QString::number(n)), QStringLiteral("cBar")));
     } else if (saveDataCfg->SaveAsFloatTiff->isChecked()) {
         qDebug() << "selected float tiff";
-        saveDataAsFloatTiff(fname, n);
+        if (hasMapToWrite(map, fname))
+            saveDataAsFloatTiff(fname, n);
     } else {
         qDebug() << "selected text";
-        saveDataAsText(fname, n);
+        if (hasMapToWrite(map, fname))
+            saveDataAsText(fname, n);
     }
 }
 

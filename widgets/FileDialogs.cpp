@@ -1,5 +1,6 @@
 #include "widgets/FileDialogs.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QLocale>
@@ -17,9 +18,16 @@ void setUpFileDialog(QFileDialog *dialog)
     const QString date = QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
     // Each column as wide as a typical entry, with room for the icon and the cell margins.
     const int pad = 3 * fm.averageCharWidth() + 16;
+    // The type column as wide as the longest of its texts in the interface's language (Qt's own
+    // texts of its file dialog).
+    int typeWidth = 0;
+    for (const QString &type : {QCoreApplication::translate("QFileDialog", "%1 File").arg(QStringLiteral("tiff")),
+                                QCoreApplication::translate("QFileDialog", "Folder", "All other platforms"),
+                                QCoreApplication::translate("QFileDialog", "File")})
+        typeWidth = qMax(typeWidth, fm.horizontalAdvance(type));
     const int columns[] = {fm.horizontalAdvance(QStringLiteral("cu_9100_0001_sample.tiff")) + pad + 16,
                            fm.horizontalAdvance(QStringLiteral("888.88 KB")) + pad,
-                           fm.horizontalAdvance(QStringLiteral("tiff File")) + pad,
+                           typeWidth + pad,
                            fm.horizontalAdvance(date) + pad};
     int listWidth = 0;
     for (int w : columns)

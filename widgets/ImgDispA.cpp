@@ -68,6 +68,7 @@ void ImgDispA::setData(TiffData *d)
     data = d;
     if (!d) {
         image = nullptr;
+        update(); // the old picture goes with its data
         return;
     }
     if (!d->image)

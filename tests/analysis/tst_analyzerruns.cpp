@@ -213,6 +213,7 @@ private slots:
     void imagesDuringARun_data();
     void imagesDuringARun();
     void referenceSetFrozenForARun();
+    void handRunShowsTheFirstUsedReference();
     void elementRun();
     void elementRowsRebuiltDuringRun();
     void askAgainStopsARun();
@@ -388,6 +389,31 @@ void TestAnalyzerRuns::referenceSetFrozenForARun()
     QCOMPARE(a.lcfResult.rows, (QVector<int> {0}));
     QCOMPARE(pixel(*a.refs[1]->maps[1], 11, 8), 0.0);
     QVERIFY(a.refs[0]->maps[1]->dataMax > 0);
+}
+
+// A fit run by hand while no reference map is chosen for display (the residual-absorption
+// choice checked, as at start) shows the first used reference's map with that map's range in the
+// colour bar; the row's unlabelled radio says what it does.
+void TestAnalyzerRuns::handRunShowsTheFirstUsedReference()
+{
+    Body *b = lcfBody(1);
+    QVERIFY(b);
+    Analyzer &a = *b->analyzer;
+    a.ShowDMuT->setChecked(true);
+    b->ShowResAnalysis->setChecked(true); // the view shows the analysis results
+    QVERIFY(!a.currentMap());
+    a.AskAnalyze->click();
+    QVERIFY(runEnds(*b));
+    QVERIFY(a.refs[0]->Show->isChecked());
+    Analyzed2DRes *map = a.currentMap();
+    QVERIFY(map && a.refs[0]->maps.contains(map));
+    QVERIFY(map->imgValid);
+    QCOMPARE(b->dispA->overlay, map);
+    b->dispA->grab();
+    QVERIFY(!map->fixedScale);
+    QCOMPARE(b->CBar->valueMin, map->dataMin);
+    QCOMPARE(b->CBar->valueMax, map->dataMax);
+    QVERIFY(!a.refs[0]->Show->toolTip().isEmpty());
 }
 
 void TestAnalyzerRuns::elementRun()

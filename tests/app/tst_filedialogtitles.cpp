@@ -18,6 +18,7 @@
 #include "support/TestSupport.h"
 #include "widgets/Tavrinel.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QDir>
 #include <QHeaderView>
@@ -116,7 +117,8 @@ void checkColumns(QFileDialog *d)
     QHeaderView *header = list->header();
     QVERIFY(header->count() >= 4);
     const QFontMetrics fm(list->font());
-    const QString samples[] = {QStringLiteral("cu_9100_0001.tif"), QStringLiteral("888.88 KB"), QString(),
+    const QString samples[] = {QStringLiteral("cu_9100_0001.tif"), QStringLiteral("888.88 KB"),
+                               QCoreApplication::translate("QFileDialog", "%1 File").arg(QStringLiteral("tiff")),
                                QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat)};
     int total = 0;
     for (int i = 0; i < 4; ++i) {

@@ -199,9 +199,9 @@ private slots:
         QTest::newRow("regular file") << regular << true << QString() << false;
         QTest::newRow("named pipe") << fifo << false << QStringLiteral("not a regular file") << true;
         QTest::newRow("device") << QStringLiteral("/dev/null") << false << QStringLiteral("not a regular file") << true;
-        QTest::newRow("folder") << dir.path() << false << QString::fromLocal8Bit(std::strerror(EISDIR)) << true;
+        QTest::newRow("folder") << dir.path() << false << QStringLiteral("Is a directory") << true;
         QTest::newRow("missing file") << dir.filePath(QStringLiteral("none.dat")) << false
-                                      << QString::fromLocal8Bit(std::strerror(ENOENT)) << false;
+                                      << QStringLiteral("No such file or directory") << false;
     }
 
     void openOnlyRegularFiles()

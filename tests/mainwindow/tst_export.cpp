@@ -278,7 +278,7 @@ void TestExport::saveDataDefaultsAndNames_data()
     QTest::newRow("suffix tif") << "a/m.tif" << -1 << "a/m-0.tif"
                                 << "a/m-0-cBar.tif";
     QTest::newRow("no suffix") << "a/m" << -1 << "a/m-0.tif"
-                               << "";
+                               << "a/m-0-cBar.tif";
     QTest::newRow("other suffix") << "a/m.png" << -1 << "a/m-0.tif"
                                   << "a/m-0-cBar.png";
     QTest::newRow("two dots") << "a/m.v2.tif" << -1 << "a/m.v2-0.tif"

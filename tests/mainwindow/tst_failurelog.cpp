@@ -6,10 +6,16 @@
 
 #include "app/Log.h"
 #include "batch/BatchCtrl.h"
+#include "image/SelectDataFiles.h"
+#include "image/SelectImgDialog.h"
 #include "mainwindow/Body.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -67,6 +73,7 @@ private slots:
             {QStringLiteral("calib_load_map \"%1/nomap.emp\""), QStringLiteral("Can not open \"%1/nomap.emp\" : ") + noFile},
             {QStringLiteral("calib_load_map \"%1/bad.emp\""), QStringLiteral("Invalid Energy Map Data File :  \"%1/bad.emp\"")},
             {QStringLiteral("load_l1_files NEW \"%1/a.tif\""), QStringLiteral("Err: load_l1_files NEW \"%1/a.tif\"")},
+            {QStringLiteral("save_data \"%1/out/data3\""), QStringLiteral("No map to write to %1/out/data3")},
         };
         QStringList script;
         QStringList expected;
@@ -93,6 +100,72 @@ private slots:
         const QString file = QString::fromUtf8(f.readAll());
         for (const QString &line : qAsConst(expected))
             QVERIFY2(file.count(QLatin1Char(' ') + line + QLatin1Char('\n')) == 1, qPrintable(line));
+    }
+
+    // A name typed into an image dialog for a folder or file that does not exist: one failure
+    // line naming it, no message box, and the dialog stays open with nothing chosen.
+    void missingNameInImageDialog_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("named"); // within the dialog's folder
+        QTest::newRow("folder") << "nodir/" << "nodir/";
+        QTest::newRow("file") << "missing.tif" << "missing.tif";
+        QTest::newRow("file in a missing folder") << "nodir/a.tif" << "nodir/a.tif";
+    }
+
+    void missingNameInImageDialog()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, named);
+        QTemporaryDir tmp;
+        Body b(nullptr);
+        SelectImgDialog *dialog = b.SelectI1Files->dialog;
+        QVERIFY(dialog);
+        dialog->setDirectory(tmp.path());
+        QSignalSpy chosen(dialog, &QFileDialog::filesSelected);
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        dialog->open();
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(typed);
+        dialog->accept();
+        QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == dialog);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(),
+                 QStringLiteral("Can't open %1/%2: No such file or directory").arg(tmp.path(), named));
+        QVERIFY(chosen.isEmpty());
+        QVERIFY(dialog->isVisible());
+        dialog->reject();
+    }
+
+    // A new load that fails leaves an empty list and an empty view, not the old picture.
+    void failedNewLoadEmptiesTheView()
+    {
+        QTemporaryDir tmp;
+        const QString image = tmp.filePath(QStringLiteral("a.tif"));
+        const QString notes = tmp.filePath(QStringLiteral("notes.tif"));
+        QVERIFY(writeImage(image, 16, 16, [](int, int) { return 40000; }));
+        QVERIFY(writeTestFile(notes, "these are notes, not an image\n"));
+        Body b(nullptr);
+        b.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&b));
+        QVERIFY(loadI1Stack(b, {image}));
+        const auto isWhite = [](const QImage &picture) {
+            for (int y = 0; y < picture.height(); y += 7) {
+                for (int x = 0; x < picture.width(); x += 7) {
+                    if (picture.pixelColor(x, y) != QColor(Qt::white))
+                        return false;
+                }
+            }
+            return true;
+        };
+        QTRY_VERIFY(!isWhite(b.dispA->grab().toImage().copy(b.dispA->rect().adjusted(4, 4, -4, -4))));
+        LoadWatch watch(b.i1Loader);
+        b.readI1Files({notes}, true);
+        QVERIFY(watch.waitFor(1));
+        QVERIFY(b.i1Stack.isEmpty());
+        QCOMPARE(b.SelectI1Files->Selected->count(), 0);
+        QTRY_VERIFY(isWhite(b.dispA->grab().toImage().copy(b.dispA->rect().adjusted(4, 4, -4, -4))));
     }
 };
 
