@@ -2,15 +2,15 @@
 #define SORBENTINE_ANALYZEPROC_H
 
 #include "analysis/RowSnapshots.h"
-#if SORBENTINE_BUILD == 0
 #include "spectrum/SuggestElm.h"
-#endif
 #include "spectrum/XafsSpectrum.h"
 
 #include <QMetaType>
 #include <QObject>
 #include <QScopedPointer>
 #include <QVector>
+
+#include <type_traits>
 
 #include <atomic>
 #include <functional>
@@ -46,12 +46,9 @@ struct ElemResult
 };
 
 // What the fitted curve of a fit is normalised with: the edge-search conditions, or in the
-// earlier builds the suggested edge energy.
-#if SORBENTINE_BUILD == 0
-using FitSuggestion = SuggestElm;
-#else
-using FitSuggestion = double;
-#endif
+// earlier builds the suggested edge energy; and the parameter type of the slots that carry it.
+using FitSuggestion = std::conditional_t<thisBuild == Build::Sorbentine, SuggestElm, double>;
+using FitSuggestionArg = std::conditional_t<thisBuild == Build::Sorbentine, const SuggestElm &, double>;
 
 Q_DECLARE_METATYPE(LCFResult)
 Q_DECLARE_METATYPE(ElemResult)
@@ -102,6 +99,7 @@ signals:
 
 public slots:
     void setContAccess(bool f) { contAccess = f; }
+    // Queued signals name these types, so each build declares its own (FitSuggestionArg).
 #if SORBENTINE_BUILD == 0
     void analyzeSpectrum0(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, bool isMLCF,
                           double sE0, double eE0, const SuggestElm &sElm);

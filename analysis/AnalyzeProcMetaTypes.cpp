@@ -1,10 +1,12 @@
-// The value types that cross into the analysis thread by queued signals.
+// The value types that cross into the analysis thread by queued signals; in the earlier builds
+// the suggested edge energy crosses as a plain double.
 #include "analysis/AnalyzeProc.h"
 
 void AnalyzeProc::registerMetaTypes()
 {
     qRegisterMetaType<XafsSpectrum>("XafsSpectrum");
-    qRegisterMetaType<SuggestElm>("SuggestElm");
+    if constexpr (thisBuild == Build::Sorbentine)
+        qRegisterMetaType<SuggestElm>("SuggestElm");
     qRegisterMetaType<LCFRefSnapshots>("LCFRefSnapshots");
     qRegisterMetaType<LCFRefSnapshots>("QVector<LCFRefSnapshot>");
     qRegisterMetaType<ElemCtrlSnapshots>("ElemCtrlSnapshots");

@@ -33,10 +33,8 @@ public:
     double *data = nullptr;    // W × H values, index y × W + x (owned)
     double dataMin = 1e300;
     double dataMax = -1e300;
-#if SORBENTINE_BUILD == 0
-    int minX = 0, minY = 0;    // block centre at which dataMin was written
+    int minX = 0, minY = 0;    // block centre at which dataMin was written (Sorbentine only)
     int maxX = 0, maxY = 0;
-#endif
     double scaleMin = 1e300;
     double scaleMax = -1e300;
     bool fixedScale = false;

@@ -1,5 +1,8 @@
-// One block of a result map, with the running extremes and the block centre that set them.
+// One block of a result map, with the running extremes; Sorbentine also keeps the block centre
+// that set them.
 #include "analysis/Analyzed2DRes.h"
+
+#include "app/BuildVariant.h"
 
 #include <cmath>
 
@@ -7,13 +10,16 @@ void Analyzed2DRes::setData(int ix, int iy, int xw, int yw, double t)
 {
     // A value that is not finite (no result, a zero denominator) never becomes an extreme:
     // an infinite one would stretch the scale so that every other value looks the same.
+    const bool keepWhere = thisBuild == Build::Sorbentine;
     if (std::isfinite(t) && t > dataMax) {
         dataMax = t;
-        maxX = ix, maxY = iy;
+        if (keepWhere)
+            maxX = ix, maxY = iy;
     }
     if (std::isfinite(t) && t < dataMin) {
         dataMin = t;
-        minX = ix, minY = iy;
+        if (keepWhere)
+            minX = ix, minY = iy;
     }
     if (!data)
         return;

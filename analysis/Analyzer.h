@@ -6,9 +6,7 @@
 #include "analysis/Analyzed2DRes.h"
 #include "analysis/EShiftMapDialog.h"
 #include "analysis/RowSnapshots.h"
-#if SORBENTINE_BUILD == 0
 #include "spectrum/SuggestElm.h"
-#endif
 #include "spectrum/XafsSpectrum.h"
 #include "ui_Analyzer.h"
 
@@ -57,12 +55,10 @@ public:
     ~Analyzer() override;
 
     Tavrinel *view;
-#if SORBENTINE_BUILD == 0
+    // The suggestion of the last analyzeSpectrum call: Sorbentine's conditions, the earlier
+    // builds' suggested edge energy (eV; none when not > 0).
     SuggestElm sElm;
-#else
-    // The suggested edge energy of the last analyzeSpectrum call (eV; none when not > 0).
     double suggestedEeV = -1.0;
-#endif
     QButtonGroup *refGroup = nullptr;
     QVector<LCFReference *> refs;
     XafsSpectrum spectrum;
@@ -120,11 +116,11 @@ public:
     void selectMainTarget(const QString &name);
 
     // The suggestion the panel keeps for its refits, as a spectrum it analyses leaves it.
-#if SORBENTINE_BUILD == 0
     void keepSuggestion(const SuggestElm &s) { sElm = s; }
-#else
     void keepSuggestion(double s) { suggestedEeV = s; }
-#endif
+    // The kept suggestion of this build's type (FitSuggestion).
+    template <typename T>
+    const T &keptSuggestion() const;
     // The element rows' fields, jumps and elemsResult as an accepted element answer sets them.
     void showElemsResult(const ElemResult &result);
 

@@ -1,5 +1,6 @@
-// The analysis of one spectrum at a time with the edge-search conditions it came with, kept
-// for the refit that a reference row's energy shift asks for.
+// The analysis of one spectrum at a time with the suggestion it came with (Sorbentine's
+// edge-search conditions, the earlier builds' suggested edge energy), kept for the refit that a
+// reference row's energy shift asks for.
 #include "analysis/Analyzer.h"
 
 #include "analysis/AElemsConds.h"
@@ -7,15 +8,27 @@
 
 #include <QButtonGroup>
 
-void Analyzer::analyzeSpectrum(XafsSpectrum &s, SuggestElm sElm)
+template <>
+const SuggestElm &Analyzer::keptSuggestion<SuggestElm>() const
 {
-    this->sElm = sElm;
+    return sElm;
+}
+
+template <>
+const double &Analyzer::keptSuggestion<double>() const
+{
+    return suggestedEeV;
+}
+
+void Analyzer::analyzeSpectrum(XafsSpectrum &s, FitSuggestion suggestion)
+{
+    keepSuggestion(suggestion);
     if (SelMLCFA->isChecked()) {
         const double eE0 = LCFRange2->text().toDouble();
         const double sE0 = LCFRange1->text().toDouble();
         lastLCFRequest = ++requestCounter;
         noteRequest(lastLCFRequest);
-        emit analyzeSpectrum0(s, referenceSet(), lastLCFRequest, MLCF->isChecked(), sE0, eE0, sElm);
+        emit analyzeSpectrum0(s, referenceSet(), lastLCFRequest, MLCF->isChecked(), sE0, eE0, suggestion);
     }
     if (SelElemA->isChecked()) {
         const int mainT = mainTargetGroup ? mainTargetGroup->checkedId() : 0;
@@ -25,10 +38,10 @@ void Analyzer::analyzeSpectrum(XafsSpectrum &s, SuggestElm sElm)
     }
 }
 
-void Analyzer::analyzeAndShowSpectrum(XafsSpectrum s, SuggestElm sElm)
+void Analyzer::analyzeAndShowSpectrum(XafsSpectrum s, FitSuggestion suggestion)
 {
     spectrum = s;
-    analyzeSpectrum(spectrum, sElm);
+    analyzeSpectrum(spectrum, suggestion);
     view->setXafsSpectrum(spectrum);
 }
 
@@ -38,5 +51,5 @@ void Analyzer::reAnalyzeSpectrum()
 {
     if (contAccess)
         return;
-    analyzeSpectrum(spectrum, sElm);
+    analyzeSpectrum(spectrum, keptSuggestion<FitSuggestion>());
 }

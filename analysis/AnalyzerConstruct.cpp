@@ -1,10 +1,14 @@
-// The analysis panel's constructor: the panel, then the conditions it starts with.
+// The analysis panel's constructor: the panel, then the conditions it starts with (in the
+// earlier builds, no suggested edge energy kept yet).
 #include "analysis/Analyzer.h"
 
 Analyzer::Analyzer(QWidget *parent)
     : QFrame(parent)
     , view(nullptr)
 {
-    sElm = SuggestElm();
+    if constexpr (thisBuild == Build::Sorbentine)
+        sElm = SuggestElm();
+    else
+        suggestedEeV = -1.0;
     setupPanel();
 }

@@ -1,8 +1,11 @@
-// The reference's base lines in the form its Victoreen box asks for.
+// The reference's base lines in the form its Victoreen box asks for (Sorbentine: linear 0 for
+// Victoreen; the earlier builds: victoreen set).
 #include "analysis/LCFReference.h"
 
 void LCFReference::normalizeAsBoxSays()
 {
-    if (!points.isEmpty())
+    if constexpr (thisBuild == Build::Sorbentine)
         renormalize(IsVictreen->isChecked() ? 0 : 1);
+    else
+        normalize(IsVictreen->isChecked());
 }

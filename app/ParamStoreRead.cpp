@@ -1,6 +1,9 @@
-// Filling the store: one parameter at a time, and the configuration file with its INCLUDE
-// lines; a later value of a key replaces an earlier one.
+// Filling the store: one parameter at a time, and the configuration file. Sorbentine reads
+// INCLUDE lines, and a later value of a key replaces an earlier one; the earlier builds keep the
+// first value given for a key (later ones only reach the history), and their configuration file
+// knows no INCLUDE: such a line is a parameter like any other.
 #include "app/ParamStore.h"
+#include "app/BuildVariant.h"
 #include "app/Log.h"
 
 #include <QDebug>
@@ -10,6 +13,14 @@
 void ParamStore::add(const QString &key, const QString &value, const QString &rest, const QString &comment)
 {
     const QString upper = key.toUpper();
+    if (thisBuild != Build::Sorbentine) {
+        if (keyAt(key) < 0)
+            appendKey(key, value, rest, comment);
+        if (upperKeyAt(upper) < 0)
+            appendUpperKey(upper, value, rest, comment);
+        appendHistory(key, upper, value, rest, comment);
+        return;
+    }
     const int i = keyAt(key);
     if (i >= 0) {
         values[i] = value;
@@ -29,6 +40,15 @@ void ParamStore::add(const QString &key, const QString &value, const QString &re
 
 void ParamStore::readConfigFile(const QString &fileName)
 {
+    if (thisBuild != Build::Sorbentine) {
+        QFile f(fileName);
+        if (!openConfigFile(f, false))
+            return;
+        forEachConfigLine(f, [this](const QString &key, const QString &value, const QString &rest) {
+            add(key, value, rest, QString());
+        });
+        return;
+    }
     qDebug() << "Reading Cfg: " << fileName;
     // A name with a NUL byte opens the file named by its part before the NUL, yet each such
     // name has a canonical path of its own: the cycle check would not know the file again.

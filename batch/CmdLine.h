@@ -1,6 +1,8 @@
 #ifndef SORBENTINE_CMDLINE_H
 #define SORBENTINE_CMDLINE_H
 
+#include "batch/CmdWordList.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -16,12 +18,12 @@ extern QVector<CmdWord> ctlWordTable;
 extern QVector<CmdWord> cmdWordTable;
 
 constexpr int NotCtlWord = 6;
-constexpr int NotCmdWord = 121;
+constexpr int NotCmdWord = Cmd::CommonWordCount; // 121
 // Words of the current build beyond the common set, with codes past NotCmdWord.
-constexpr int SaveDataFloatCode = 122;
-constexpr int SaveResultsH5Code = 123;
-constexpr int LoadI0SpectrumCode = 124;
-constexpr int CmdCodeCount = 125; // codes 0 .. 124, NotCmdWord included
+constexpr int SaveDataFloatCode = Cmd::save_data_float; // 122
+constexpr int SaveResultsH5Code = Cmd::save_results_h5; // 123
+constexpr int LoadI0SpectrumCode = Cmd::load_I0_spectrum; // 124
+constexpr int CmdCodeCount = Cmd::load_I0_spectrum + 1; // codes 0 .. 124, NotCmdWord included
 
 // One parsed script line; travels by value from the batch thread to the GUI thread.
 class CmdLine
@@ -46,8 +48,6 @@ public:
 Q_DECLARE_METATYPE(CmdLine)
 
 void initBatchWords();
-// The words a build adds to the common set (none in the earlier builds).
-void appendBuildWords();
 int ctlWordCode(CmdLine c);
 int cmdWordCode(CmdLine c);
 

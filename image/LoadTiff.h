@@ -55,12 +55,19 @@ signals:
     void progressed(qint64 done, qint64 total);
 
 public slots:
+    // The request slot of each build; its signature differs, so each build declares its own.
 #if SORBENTINE_BUILD >= 1
-    // Every file between the cuts, whatever its name.
-    void loadTiffs(QStringList files, int skip, int cutFirst, int cutLast);
+    // The earlier builds have no 'Live' filter: every file between the cuts, whatever its name.
+    void loadTiffs(QStringList files, int skip, int cutFirst, int cutLast)
+    {
+        loadList(files, false, skip, cutFirst, cutLast);
+    }
 #else
     // ignoreLive passes over the files whose names contain "Live".
-    void loadTiffs(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast);
+    void loadTiffs(QStringList files, bool ignoreLive, int skip, int cutFirst, int cutLast)
+    {
+        loadList(files, ignoreLive, skip, cutFirst, cutLast);
+    }
 #endif
 
 private:

@@ -11,38 +11,38 @@ namespace BatchCommands {
 const QVector<Entry> &calibCommands()
 {
     static const QVector<Entry> commands = {
-        {95,
+        {Cmd::calib_show_window,
          [](Body &b, const CmdLine &) {
              b.calibCtrl->show();
              return Answer::Now;
          }},
-        {96,
+        {Cmd::calib_load_std,
          [](Body &b, const CmdLine &c) {
              b.calibCtrl->loadStd(c.arg(0));
              return Answer::Now;
          }},
-        {97,
+        {Cmd::calib_set_edge_eV,
          [](Body &b, const CmdLine &c) {
              b.calibCtrl->EdgeEeV->setText(c.arg(0));
              return Answer::Now;
          }},
-        {98,
+        {Cmd::calib_exec,
          [](Body &b, const CmdLine &) {
              b.execCalibration();
              return Answer::Now;
          }},
-        {99,
+        {Cmd::calib_load_map,
          [](Body &b, const CmdLine &c) {
              // As the panel loads it: a pass under way reads the map that is replaced.
              b.loadEMap(c.arg(0));
              return Answer::Now;
          }},
-        {100,
+        {Cmd::calib_clear_map,
          [](Body &b, const CmdLine &) {
              b.clearShiftMap();
              return Answer::Now;
          }},
-        {101,
+        {Cmd::calib_save_map,
          [](Body &b, const CmdLine &c) {
              b.saveEMap(c.arg(0));
              return Answer::Now;

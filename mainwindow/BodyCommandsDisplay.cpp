@@ -29,39 +29,39 @@ void selectDisplayMode(Body &b, int id)
 const QVector<Entry> &displayCommands()
 {
     static const QVector<Entry> commands = {
-        {40, [](Body &b, const CmdLine &c) { b.FluoType->setChecked(isOn(c.arg(0))); return Answer::Now; }},
-        {41, [](Body &b, const CmdLine &c) { b.HWidth->setText(QString::number(toInt(c.arg(0)))); return Answer::Now; }},
-        {42, [](Body &b, const CmdLine &c) { b.VWidth->setText(QString::number(toInt(c.arg(0)))); return Answer::Now; }},
-        {43, [](Body &b, const CmdLine &c) { selectDisplayMode(b, toInt(c.arg(0))); return Answer::Now; }},
-        {44, [](Body &b, const CmdLine &c) { b.seekImage(toInt(c.arg(0))); return Answer::Now; }},
-        {50, [](Body &b, const CmdLine &c) {
+        {Cmd::set_fluo_type, [](Body &b, const CmdLine &c) { b.FluoType->setChecked(isOn(c.arg(0))); return Answer::Now; }},
+        {Cmd::set_band_w, [](Body &b, const CmdLine &c) { b.HWidth->setText(QString::number(toInt(c.arg(0)))); return Answer::Now; }},
+        {Cmd::set_band_h, [](Body &b, const CmdLine &c) { b.VWidth->setText(QString::number(toInt(c.arg(0)))); return Answer::Now; }},
+        {Cmd::select_disp_image, [](Body &b, const CmdLine &c) { selectDisplayMode(b, toInt(c.arg(0))); return Answer::Now; }},
+        {Cmd::seek_image, [](Body &b, const CmdLine &c) { b.seekImage(toInt(c.arg(0))); return Answer::Now; }},
+        {Cmd::move_position, [](Body &b, const CmdLine &c) {
              b.dispA->setRealMousePos(toInt(c.arg(0)), toInt(c.arg(1)));
              return Answer::Now;
          }},
-        {51, [](Body &b, const CmdLine &c) { b.spectrumView->saveData(c.arg(0)); return Answer::Now; }},
-        {52, [](Body &b, const CmdLine &c) {
+        {Cmd::save_spectra, [](Body &b, const CmdLine &c) { b.spectrumView->saveData(c.arg(0)); return Answer::Now; }},
+        {Cmd::cbar_set_range, [](Body &b, const CmdLine &c) {
              b.CBar->valueMin = toReal(c.arg(0));
              b.CBar->valueMax = toReal(c.arg(1));
              b.CBar->paintCBar();
              qDebug().noquote() << "setting cbar" << b.CBar->valueMin << b.CBar->valueMax;
              return Answer::Now;
          }},
-        {53, [](Body &b, const CmdLine &) {
+        {Cmd::cbar_set_all, [](Body &b, const CmdLine &) {
              b.cBarUpdated();
              qDebug().noquote() << "cbar set all";
              return Answer::Now;
          }},
-        {54, [](Body &b, const CmdLine &c) {
+        {Cmd::select_region, [](Body &b, const CmdLine &c) {
              b.dispA->setSelectedArea(toInt(c.arg(0)), toInt(c.arg(1)), toInt(c.arg(2)), toInt(c.arg(3)));
              return Answer::Now;
          }},
-        {55, [](Body &b, const CmdLine &) { b.dispA->resetImageViewWindow(); return Answer::Now; }},
-        {56, [](Body &b, const CmdLine &) { b.dispA->setViewWAsSelectedArea(); return Answer::Now; }},
-        {57, [](Body &b, const CmdLine &c) { b.spectrumView->Normalized->setChecked(isOn(c.arg(0))); return Answer::Now; }},
-        {58, [](Body &b, const CmdLine &c) { b.spectrumView->ECorrect->setChecked(isOn(c.arg(0))); return Answer::Now; }},
-        {113, [](Body &b, const CmdLine &) { emit b.finishing(); return Answer::Never; }},
-        {114, [](Body &b, const CmdLine &c) { b.UseI0->setChecked(isOn(c.arg(0))); return Answer::Now; }},
-        {115, [](Body &b, const CmdLine &c) {
+        {Cmd::scale_reset, [](Body &b, const CmdLine &) { b.dispA->resetImageViewWindow(); return Answer::Now; }},
+        {Cmd::zoom_in, [](Body &b, const CmdLine &) { b.dispA->setViewWAsSelectedArea(); return Answer::Now; }},
+        {Cmd::tavrinel_normalize, [](Body &b, const CmdLine &c) { b.spectrumView->Normalized->setChecked(isOn(c.arg(0))); return Answer::Now; }},
+        {Cmd::tavrinel_enerugy_correction, [](Body &b, const CmdLine &c) { b.spectrumView->ECorrect->setChecked(isOn(c.arg(0))); return Answer::Now; }},
+        {Cmd::quit, [](Body &b, const CmdLine &) { emit b.finishing(); return Answer::Never; }},
+        {Cmd::Use_I0, [](Body &b, const CmdLine &c) { b.UseI0->setChecked(isOn(c.arg(0))); return Answer::Now; }},
+        {Cmd::Suggest_Elm, [](Body &b, const CmdLine &c) {
              // By its object name, as every command finds its widget: a form that names the
              // box otherwise has none of that name, and the line only refills the energy. The
              // log says so, or a script would seem to switch the suggestion on.
@@ -73,12 +73,12 @@ const QVector<Entry> &displayCommands()
              updateEdge(b);
              return Answer::Now;
          }},
-        {116, [](Body &b, const CmdLine &c) {
+        {Cmd::Suggesting_Elm, [](Body &b, const CmdLine &c) {
              b.SuggestingElm->setText(c.arg(0));
              updateEdge(b);
              return Answer::Now;
          }},
-        {117, [](Body &b, const CmdLine &c) {
+        {Cmd::Suggesting_Edge, [](Body &b, const CmdLine &c) {
              // An edge the combo box does not list would leave no edge chosen and the energy 0.
              const int n = toInt(c.arg(0));
              if (n >= 0 && n < b.SuggestingEdge->count())
@@ -86,9 +86,9 @@ const QVector<Entry> &displayCommands()
              updateEdge(b);
              return Answer::Now;
          }},
-        {118, [](Body &b, const CmdLine &c) { b.SuggestingEeV->setText(c.arg(0)); return Answer::Now; }},
-        {119, [](Body &b, const CmdLine &c) { b.DPreE->setText(c.arg(0)); return Answer::Now; }},
-        {120, [](Body &b, const CmdLine &c) { b.DPostS->setText(c.arg(0)); return Answer::Now; }},
+        {Cmd::Suggesting_Edge_eV, [](Body &b, const CmdLine &c) { b.SuggestingEeV->setText(c.arg(0)); return Answer::Now; }},
+        {Cmd::Suggesting_Pre_End_eV, [](Body &b, const CmdLine &c) { b.DPreE->setText(c.arg(0)); return Answer::Now; }},
+        {Cmd::Suggesting_Post_Start_eV, [](Body &b, const CmdLine &c) { b.DPostS->setText(c.arg(0)); return Answer::Now; }},
     };
     return commands;
 }

@@ -3,8 +3,6 @@
 
 #include <QMetaType>
 
-// The earlier builds carry one suggested edge energy in place of these conditions.
-#if SORBENTINE_BUILD == 0
 // Edge-search conditions taken from the suggestion fields: while `use` is set, the window
 // [E0 + preEnd, E0 + postStart] bounds the edge search and the two offsets place the ends of the
 // base-line fits relative to the edge.
@@ -18,7 +16,8 @@ struct SuggestElm {
     double thJumpSigma = 1.0; // jump threshold in units of the base lines' rms
 };
 
+// Sorbentine's conditions; the earlier builds carry one suggested edge energy in their place
+// and register no type of this name.
 Q_DECLARE_METATYPE(SuggestElm)
-#endif
 
 #endif

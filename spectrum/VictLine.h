@@ -3,70 +3,58 @@
 
 #include "spectrum/Spectrum.h"
 
+#include "app/BuildVariant.h"
+
 #include <QPointF>
 #include <QVector>
 
-#if SORBENTINE_BUILD == 0
+#include <type_traits>
+
+// The flag that chooses a base line's form: Sorbentine passes `linear` (1 straight, 0 Victoreen),
+// the earlier builds `isVictoreen` / `victoreen` (set: Victoreen).
+using LineFormFlag = std::conditional_t<thisBuild == Build::Sorbentine, int, bool>;
+
 // A pre-edge or post-edge base line: straight (c0 + slope·E) or Victoreen (c0 + C·λ³ + D·λ⁴,
 // λ = hc / E in Å). Beyond its fit range it may be replaced by a junction curve towards the other
-// line; a Bezier junction is sampled into the inherited point list at effective energies of the
-// owning spectrum (the line's own shift stays off).
+// line. In Sorbentine a Bezier junction is sampled into the inherited point list at effective
+// energies of the owning spectrum (the line's own shift stays off); the earlier builds join the
+// lines only by the cubic a3·E³ + a2·E² + a1·E + a0 and store no curve.
 class VictLine : public Spectrum
-#else
-// A pre-edge or post-edge base line: straight (c0 + slope·E) or Victoreen (c0 + C·λ³ + D·λ⁴,
-// λ = hc / E in Å). A plain record: beyond its fit range a straight line may be replaced by the
-// junction cubic a3·E³ + a2·E² + a1·E + a0 towards the other line; no curve is stored.
-class VictLine
-#endif
 {
 public:
     VictLine() = default;
 
     bool fitOk = false;
-#if SORBENTINE_BUILD == 0
-    qint32 linear = 1; // 1 straight, 0 Victoreen
-#else
-    bool isVictoreen = true; // written by every fit
-#endif
+    qint32 linear = 1; // Sorbentine: 1 straight, 0 Victoreen
+    bool isVictoreen = true; // the earlier builds: written by every fit
     double c0 = 0;
     double C = 0;
     double D = 0;
     double slope = 0;
-#if SORBENTINE_BUILD == 0
-    double rms = 0;
-#else
-    // The noise of a line that was never fitted is that of a fit over no point, so that the
-    // jump test of a spectrum too short to fit compares against the same value either way.
-    double rms = 1;
-#endif
+    // The earlier builds give a line that was never fitted the noise of a fit over no point, so
+    // that the jump test of a spectrum too short to fit compares against the same value either
+    // way.
+    double rms = thisBuild == Build::Sorbentine ? 0 : 1;
     qint32 nPoints = 0;
     double rangeStart = 0;
     double rangeEnd = 0;
-#if SORBENTINE_BUILD == 0
-    qint32 junctionMode = 2; // 2 Bezier, anything else cubic
-#endif
+    qint32 junctionMode = 2; // Sorbentine: 2 Bezier, anything else cubic
     bool junctionActive = false;
     bool junctionAfterEnd = true; // true: above rangeEnd (pre line), false: below rangeStart
     double a3 = 0;
     double a2 = 0;
     double a1 = 0;
     double a0 = 0;
-#if SORBENTINE_BUILD == 0
-    QVector<QPointF> controlPoints;
+    QVector<QPointF> controlPoints; // Sorbentine's Bezier junction
 
-    bool fit(const Spectrum &s, double a, double b, int linear);
+    bool fit(const Spectrum &s, double a, double b, LineFormFlag form);
     bool straight() const
     {
-        return linear != 0;
+        if constexpr (thisBuild == Build::Sorbentine)
+            return linear != 0;
+        else
+            return !isVictoreen;
     }
-#else
-    // isVictoreen set asks for the Victoreen form, clear for the straight one.
-    bool fit(const Spectrum &s, double a, double b, bool isVictoreen);
-    bool straight() const
-    {
-        return !isVictoreen;
-    }
-#endif
     bool fitLinear(const Spectrum &s, double a, double b);
     bool fitVictoreen(const Spectrum &s, double a, double b);
 
@@ -83,8 +71,7 @@ public:
     void cubicCorrectionInPost(const VictLine &post);
     void cubicCorrectionInPre(const VictLine &pre);
 
-#if SORBENTINE_BUILD == 0
-    // Junction curves chosen by junctionMode (defined in VictLineValue.cpp).
+    // Sorbentine's junction curves, chosen by junctionMode (defined in VictLineValue.cpp).
     void genCorrectedInPost(const VictLine &post);
     void genCorrectedInPre(const VictLine &pre);
     void bezierCorrectionInPost(const VictLine &post);
@@ -93,7 +80,6 @@ public:
 
 private:
     void sampleBezier();
-#endif
 };
 
 #endif

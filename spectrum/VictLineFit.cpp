@@ -1,12 +1,16 @@
-// The fit of a base line in the form its flag asks for (linear set: straight).
+// The fit of a base line in the form its flag asks for: Sorbentine's `linear` set asks for the
+// straight form, the earlier builds' `isVictoreen` set for the Victoreen form.
 
 #include "spectrum/VictLine.h"
 
-bool VictLine::fit(const Spectrum &s, double a, double b, int linear)
+bool VictLine::fit(const Spectrum &s, double a, double b, LineFormFlag form)
 {
-    this->linear = linear;
+    if constexpr (thisBuild == Build::Sorbentine)
+        linear = form;
+    else
+        isVictoreen = form;
     rangeStart = a;
     rangeEnd = b;
-    fitOk = linear ? fitLinear(s, a, b) : fitVictoreen(s, a, b);
+    fitOk = straight() ? fitLinear(s, a, b) : fitVictoreen(s, a, b);
     return fitOk;
 }

@@ -1,12 +1,13 @@
-// The line value with its junction curve: a Bezier curve sampled into the line's points, or the
-// cubic, as junctionMode chooses; and the crossing test of two straight lines.
+// The line value with its junction curve: in Sorbentine a Bezier curve sampled into the line's
+// points, or the cubic, as junctionMode chooses; in the earlier builds always the cubic. And
+// Sorbentine's crossing test of two straight lines.
 
 #include "spectrum/VictLine.h"
 
 double VictLine::lineValue(double E) const
 {
     if (junctionActive && (junctionAfterEnd ? E > rangeEnd : E < rangeStart)) {
-        if (junctionMode == 2)
+        if (thisBuild == Build::Sorbentine && junctionMode == 2)
             return valueAt(E);
         return ((a3 * E + a2) * E + a1) * E + a0;
     }

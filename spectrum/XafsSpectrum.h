@@ -16,57 +16,39 @@ class QTextStream;
 class XafsSpectrum : public Spectrum
 {
 public:
-#if SORBENTINE_BUILD == 2
-    // Every spectrum of this build fits its lines in the same windows around the first edge
-    // guess, eV: the pre-edge line from 1000 to 10 below it, the post-edge line from 100 to 1000
-    // above it; the hint window reaches from preEnd to postStart around the hint.
+    // SorbentineD fits its lines in the same windows around the first edge guess for every
+    // spectrum, eV: the pre-edge line from 1000 to 10 below it, the post-edge line from 100 to
+    // 1000 above it; the hint window reaches from preEnd to postStart around the hint.
     static constexpr double fixedPreStart = -1000.0;
     static constexpr double fixedPreEnd = -10.0;
     static constexpr double fixedPostStart = +100.0;
     static constexpr double fixedPostEnd = +1000.0;
-#endif
 
     XafsSpectrum();
-#if SORBENTINE_BUILD == 0
+    // Each build builds its spectra with its own constructor, side by side here:
+    // Sorbentine, under the SuggestElm conditions; linear as for normalize.
     XafsSpectrum(const Spectrum &s, const QString &name, int linear, double eCorr, const SuggestElm &cond);
-#elif SORBENTINE_BUILD == 1
-    // victoreen set asks for Victoreen lines; lo and hi are the window offsets (eV) used while
-    // suggestedEeV > 0, replaced by −10 and +10 otherwise.
+    // SorbentineC: victoreen set asks for Victoreen lines; lo and hi are the window offsets (eV)
+    // used while suggestedEeV > 0, replaced by −10 and +10 otherwise.
     XafsSpectrum(const Spectrum &s, const QString &name, bool victoreen, double eCorr, double suggestedEeV, double lo,
                  double hi);
-#else
-    // victoreen set asks for Victoreen lines; the window offsets are the fixed ones above.
+    // SorbentineD: victoreen set asks for Victoreen lines; the window offsets are the fixed ones
+    // above.
     XafsSpectrum(const Spectrum &s, const QString &name, bool victoreen, double eCorr, double suggestedEeV);
-#endif
 
     qint32 plainFile = 1;
     QString name;
-#if SORBENTINE_BUILD == 0
-    SuggestElm cond;
-#else
-    double suggestedEeV = -1.0; // eV; a suggestion counts when greater than 0
-#endif
-#if SORBENTINE_BUILD == 1
-    bool useSuggestion = false;
-#endif
+    SuggestElm cond; // Sorbentine's edge-search conditions
+    double suggestedEeV = -1.0; // the earlier builds' suggestion, eV; it counts when greater than 0
+    bool useSuggestion = false; // SorbentineC: whether setCond found a suggestion
     VictLine pre;
     VictLine post;
-#if SORBENTINE_BUILD == 0
-    qint32 linear = 1;
-#else
-    bool victoreen = true; // the line form the spectrum was built with; carried only
-#endif
-#if SORBENTINE_BUILD == 2
-    double preStart = fixedPreStart;
-    double preEnd = fixedPreEnd;
-    double postStart = fixedPostStart;
-    double postEnd = fixedPostEnd;
-#else
+    qint32 linear = 1; // Sorbentine's line form
+    bool victoreen = true; // the earlier builds' line form the spectrum was built with; carried only
     double preStart = -1000;
     double preEnd = -10;
-    double postStart = 10;
+    double postStart = thisBuild == Build::SorbentineD ? fixedPostStart : 10;
     double postEnd = 1000;
-#endif
     Spectrum i0Curve;
     Spectrum iCurve;
     Spectrum postBaseNormalized; // (y − post) / dMut
@@ -77,19 +59,14 @@ public:
     double edge = 0;
     double dMut = 0;
 
-#if SORBENTINE_BUILD == 0
+    // Sorbentine's conditions, then SorbentineC's suggestion with its window offsets.
     void setCond(const QString &name, const SuggestElm &cond);
-    void normalize(int linear);
-    void renormalize(int linear);
-    bool fitBaseLines(double edge0, int linear);
-#else
-#if SORBENTINE_BUILD == 1
     void setCond(const QString &name, double suggestedEeV, double lo, double hi);
-#endif
-    // Leaves a spectrum without points unchanged; victoreen goes to both line fits.
-    void normalize(bool victoreen);
-    bool fitBaseLines(double edge0, bool victoreen);
-#endif
+    // The normalisation of this build (XafsNormalize.cpp); form as for VictLine::fit. The
+    // earlier builds leave a spectrum without points unchanged.
+    void normalize(LineFormFlag form);
+    void renormalize(int linear); // Sorbentine: normalize unless there are no points
+    bool fitBaseLines(double edge0, LineFormFlag form);
     double refineEdge() const;
 
     // Lookups of the LCF and MLCF fits on the two double-normalised curves, at energy E of the
@@ -102,23 +79,24 @@ public:
     bool read9809(const QString &file);
     static bool isPlainFile(const QString &file);
     static bool is9809File(QTextStream &stream);
-#if SORBENTINE_BUILD == 0
-    bool save(const QString &file, bool subtractECorr) const; // false when the file cannot be written
-#else
-    void save(const QString &file, bool subtractECorr) const; // no result; a failure is reported
-#endif
+    // False when the file cannot be written; the earlier builds' callers take no result, a
+    // failure is reported either way.
+    bool save(const QString &file, bool subtractECorr) const;
 
 private:
     // The writer's text: the header lines, then one line a point (XafsSpectrumText.cpp).
     void writeText(QTextStream &out, bool subtractECorr) const;
 
-#if SORBENTINE_BUILD >= 1
-    // Steps of the normalisation that every version of it shares: the index of the first edge
-    // guess (searched within [suggestedEeV + preEnd, suggestedEeV + postStart] while useHint is
-    // set), and the four curves built from the lines and dMut.
+    // Each build's normalisation (XafsNormalize.cpp).
+    void normalizeUnderConditions(int linear);
+    void normalizeWithSuggestion(bool victoreen);
+    void normalizeWithHint(bool victoreen);
+
+    // Steps of the normalisation: the earlier builds' index of the first edge guess (searched
+    // within [suggestedEeV + preEnd, suggestedEeV + postStart] while useHint is set), and the
+    // four curves built from the lines and dMut, which every build shares.
     int firstGuessIndex(bool useHint) const;
     void rebuildNormalizedCurves();
-#endif
 };
 
 Q_DECLARE_METATYPE(XafsSpectrum)

@@ -1,5 +1,5 @@
 // The spectrum writer, which reports a file it cannot write and then leaves the old file as it
-// was.
+// was; the earlier builds' callers take no result.
 
 #include "spectrum/XafsSpectrum.h"
 

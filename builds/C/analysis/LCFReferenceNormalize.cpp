@@ -1,7 +1,0 @@
-// The reference's base lines in the form its Victoreen box asks for (set: Victoreen lines).
-#include "analysis/LCFReference.h"
-
-void LCFReference::normalizeAsBoxSays()
-{
-    normalize(IsVictreen->isChecked());
-}
