@@ -11,10 +11,5 @@ void Analyzed2DRes::setData(int ix, int iy, int xw, int yw, double t)
         dataMax = t;
     if (std::isfinite(t) && t < dataMin)
         dataMin = t;
-    if (!data)
-        return;
-    AnalyzeCond block = cond;
-    block.cx = ix, block.cy = iy;
-    block.bx = qAbs(xw), block.by = qAbs(yw);
-    block.fillBlock(data, t);
+    writeBlock(ix, iy, xw, yw, t);
 }
