@@ -11,6 +11,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -43,9 +44,17 @@ void takeIn(double v, double &lo, double &hi)
         hi = v;
 }
 
+// n values of 0, from zeroed memory that the system hands out page by page as values are
+// written: the maps of a run that get no value (the rows of references not in use) cost no
+// memory. Freed with freeValues.
 double *newValues(qint64 n)
 {
-    return new (std::nothrow) double[size_t(n)]();
+    return n > 0 ? static_cast<double *>(std::calloc(size_t(n), sizeof(double))) : nullptr;
+}
+
+void freeValues(double *values)
+{
+    std::free(values);
 }
 
 } // namespace
@@ -60,23 +69,133 @@ Analyzed2DRes::~Analyzed2DRes()
     freeArrays();
 }
 
-void Analyzed2DRes::freeArrays()
+void Analyzed2DRes::freeImage()
 {
     delete image;
     image = nullptr;
     delete[] pixels;
     pixels = nullptr;
-    delete[] data;
+    liveImage = false;
+    std::vector<uchar>().swap(cellColours);
+}
+
+void Analyzed2DRes::freeArrays()
+{
+    freeImage();
+    freeValues(data);
     data = nullptr;
-    delete[] proc;
+    freeValues(proc);
     proc = nullptr;
 }
 
-double Analyzed2DRes::dataAt(int x, int y) const
+double Analyzed2DRes::valueAt(int x, int y, bool processed) const
 {
-    if (!data || !inside(x, y))
+    const double *values = processed ? proc : data;
+    if (!values || !inside(x, y))
         return std::nan("");
-    return data[qint64(y) * cond.W + x];
+    const qint64 c = cells.cellAt(x, y);
+    return c < 0 ? 0.0 : values[c];
+}
+
+void Analyzed2DRes::writeBlock(int ix, int iy, int xw, int yw, double t)
+{
+    if (!data)
+        return;
+    const qint64 cell = cells.cellOfBin(ix, iy, xw, yw);
+    if (cell >= 0) {
+        keepImageBefore(data);
+        data[cell] = t;
+        return;
+    }
+    AnalyzeCond block = cond;
+    block.cx = ix, block.cy = iy;
+    block.bx = qAbs(xw), block.by = qAbs(yw);
+    // A block that covers no pixel of the image changes nothing.
+    if (qMax(0, ix - block.bx) > qMin(cond.W - 1, ix + block.bx) || qMax(0, iy - block.by) > qMin(cond.H - 1, iy + block.by))
+        return;
+    keepImageBefore(data);
+    // A block that is none of the region's bins needs a value per pixel.
+    if (!cells.perPixel && !spreadToPixels())
+        return;
+    block.fillBlock(data, t);
+}
+
+void Analyzed2DRes::fillBin(double *values, const AnalyzeCond &c, double v)
+{
+    if (cells.perPixel) {
+        c.fillBlock(values, v);
+        return;
+    }
+    const qint64 cell = cells.cellOfBin(c.cx, c.cy, c.bx, c.by);
+    if (cell >= 0)
+        values[cell] = v;
+}
+
+void Analyzed2DRes::keepImageBefore(const double *values)
+{
+    if (!liveImage || !values || values != (shownProc ? proc : data))
+        return;
+    const int bpp = bytesPerPixel(imageFormat);
+    std::vector<uchar> colours;
+    try {
+        colours.resize(size_t(cells.count()) * size_t(bpp));
+    } catch (const std::bad_alloc &) {
+        logFailure() << "Can't allocate map" << name << cond.W << "x" << cond.H;
+        return;
+    }
+    uchar *out = colours.data();
+    for (qint64 i = 0; i < cells.count(); ++i)
+        out = shownMapping.colorOf(std::isfinite(values[i]) ? (values[i] - shownLo) / (shownHi - shownLo) : 0.0, out);
+    cellColours.swap(colours);
+    liveImage = false;
+}
+
+bool Analyzed2DRes::spreadToPixels()
+{
+    const MapCells pixelCells = MapCells::forPixels(cond.W, cond.H);
+    const qint64 n = pixelCells.count();
+    const bool withProc = proc != nullptr;
+    const bool withColours = !cellColours.empty();
+    const int bpp = bytesPerPixel(imageFormat);
+    const qint64 bytes = n * qint64(sizeof(double)) * (withProc ? 2 : 1) + (withColours ? n * bpp : 0);
+    if (!MemoryBudget::enoughFor(bytes, name))
+        return false;
+    double *spreadData = newValues(n);
+    double *spreadProc = withProc ? newValues(n) : nullptr;
+    std::vector<uchar> colours;
+    if (withColours && spreadData)
+        colours.resize(size_t(n) * size_t(bpp));
+    if (!spreadData || (withProc && !spreadProc)) {
+        freeValues(spreadData);
+        freeValues(spreadProc);
+        logFailure() << "Can't allocate map" << name << cond.W << "x" << cond.H;
+        return false;
+    }
+    const std::vector<qint64> columns = cells.columnCells();
+    for (int y = 0; y < cond.H; ++y) {
+        const qint64 rowCell = cells.rowCell(y);
+        for (int x = 0; x < cond.W; ++x) {
+            const qint64 c = rowCell < 0 || columns[size_t(x)] < 0 ? -1 : rowCell + columns[size_t(x)];
+            const qint64 i = qint64(y) * cond.W + x;
+            if (c < 0) {
+                if (withColours)
+                    std::memcpy(&colours[size_t(i) * bpp], zeroColour, size_t(bpp));
+                continue;
+            }
+            spreadData[i] = data[c];
+            if (withProc)
+                spreadProc[i] = proc[c];
+            if (withColours)
+                std::memcpy(&colours[size_t(i) * bpp], &cellColours[size_t(c) * bpp], size_t(bpp));
+        }
+    }
+    freeValues(data);
+    freeValues(proc);
+    data = spreadData;
+    proc = spreadProc;
+    cellColours.swap(colours);
+    cells = pixelCells;
+    return true;
 }
 
 void Analyzed2DRes::activeRange(double &lo, double &hi) const
@@ -93,7 +212,7 @@ void Analyzed2DRes::activeRange(double &lo, double &hi) const
 double *Analyzed2DRes::ensureProc()
 {
     if (!proc && data) {
-        proc = newValues(qint64(cond.W) * cond.H);
+        proc = newValues(cells.count());
         if (!proc)
             logFailure() << "Can't allocate map" << name << cond.W << "x" << cond.H;
     }
@@ -104,18 +223,20 @@ qint64 Analyzed2DRes::bytesFor(const AnalyzeCond &ac) const
 {
     if (ac.W <= 0 || ac.H <= 0)
         return 0;
-    return qint64(ac.W) * ac.H * qint64(sizeof(double)) + qint64(ac.H) * bytesPerLine(imageFormat, ac.W);
+    return MapCells::forRegion(ac).count() * qint64(sizeof(double));
 }
 
 qint64 Analyzed2DRes::bytesHeld() const
 {
-    const qint64 values = qint64(cond.W) * cond.H * qint64(sizeof(double));
-    return (data ? values : 0) + (proc ? values : 0) + (pixels ? qint64(cond.H) * bytesPerLine(imageFormat, cond.W) : 0);
+    const qint64 values = cells.count() * qint64(sizeof(double));
+    return (data ? values : 0) + (proc ? values : 0) + qint64(cellColours.size())
+        + (pixels ? qint64(cond.H) * bytesPerLine(imageFormat, cond.W) : 0);
 }
 
 void Analyzed2DRes::clear()
 {
     cond.reset();
+    cells = MapCells();
     dataMin = 1e300;
     dataMax = -1e300;
     procMin = 0;
@@ -132,7 +253,8 @@ void Analyzed2DRes::resetToRegion(const AnalyzeCond &ac)
     dataMin = 1e300;
     dataMax = -1e300;
     freeArrays();
-    const qint64 n = qint64(cond.W) * cond.H;
+    cells = MapCells::forRegion(cond);
+    const qint64 n = cells.count();
     if (cond.W > 0 && cond.H > 0) {
         data = newValues(n);
         if (!data) {
@@ -145,32 +267,108 @@ void Analyzed2DRes::resetToRegion(const AnalyzeCond &ac)
 
 void Analyzed2DRes::genImg()
 {
-    delete image;
-    image = nullptr;
-    delete[] pixels;
-    pixels = nullptr;
-    const double *shown = shownValues();
-    if (!shown) {
+    freeImage();
+    if (!shownValues()) {
         imgValid = false;
         return;
     }
+    activeRange(shownLo, shownHi);
+    shownProc = showProc;
+    // One consistent copy of the handles for the whole picture, in the map's own format.
+    shownMapping = currentColorMapping();
+    shownMapping.format = imageFormat;
+    shownMapping.colorOf((0.0 - shownLo) / (shownHi - shownLo), zeroColour);
+    liveImage = true;
+    imgValid = true;
+}
+
+void Analyzed2DRes::colourPixels(int y, const int *xs, int count, uchar *out) const
+{
+    const int bpp = bytesPerPixel(imageFormat);
+    const qint64 rowCell = cells.rowCell(y);
+    const double *values = shownProc ? proc : data;
+    for (int k = 0; k < count; ++k) {
+        const qint64 c = rowCell < 0 ? -1 : cells.cellAt(xs[k], y);
+        if (c < 0) {
+            std::memcpy(out, zeroColour, size_t(bpp));
+            out += bpp;
+        } else if (liveImage) {
+            const double v = values[c];
+            out = shownMapping.colorOf(std::isfinite(v) ? (v - shownLo) / (shownHi - shownLo) : 0.0, out);
+        } else {
+            std::memcpy(out, &cellColours[size_t(c) * bpp], size_t(bpp));
+            out += bpp;
+        }
+    }
+}
+
+QImage Analyzed2DRes::renderPart(const QRect &part) const
+{
+    if (!imgValid || (liveImage && !(shownProc ? proc : data)))
+        return QImage();
+    const QRect r = part & QRect(0, 0, cond.W, cond.H);
+    if (r.isEmpty())
+        return QImage();
+    QImage out(r.size(), QImage::Format(imageFormat));
+    if (out.isNull())
+        return out;
+    std::vector<int> xs(size_t(r.width()));
+    for (int k = 0; k < r.width(); ++k)
+        xs[size_t(k)] = r.x() + k;
+    for (int j = 0; j < r.height(); ++j)
+        colourPixels(r.y() + j, xs.data(), r.width(), out.scanLine(j));
+    return out;
+}
+
+QImage Analyzed2DRes::renderView(const QRectF &view, const QSize &size) const
+{
+    if (!imgValid || size.isEmpty() || (liveImage && !(shownProc ? proc : data)))
+        return QImage();
+    QImage out(size, QImage::Format_ARGB32);
+    if (out.isNull())
+        return out;
+    out.fill(Qt::transparent);
+    const int bpp = bytesPerPixel(imageFormat);
+    // The image columns under the pixels' centres; those off the image are left out.
+    std::vector<int> xs, at;
+    for (int i = 0; i < size.width(); ++i) {
+        const double x = std::floor(view.x() + (i + 0.5) * view.width() / size.width());
+        if (x >= 0 && x < cond.W) {
+            xs.push_back(int(x));
+            at.push_back(i);
+        }
+    }
+    std::vector<uchar> colours(xs.size() * size_t(bpp));
+    for (int j = 0; j < size.height() && !xs.empty(); ++j) {
+        const double y = std::floor(view.y() + (j + 0.5) * view.height() / size.height());
+        if (!(y >= 0 && y < cond.H))
+            continue;
+        colourPixels(int(y), xs.data(), int(xs.size()), colours.data());
+        QRgb *line = reinterpret_cast<QRgb *>(out.scanLine(j));
+        for (size_t k = 0; k < xs.size(); ++k) {
+            const uchar *c = &colours[k * size_t(bpp)];
+            line[at[k]] = bpp == 3 ? qRgb(c[0], c[1], c[2]) : qRgb(c[0], c[0], c[0]);
+        }
+    }
+    return out;
+}
+
+QImage *Analyzed2DRes::img()
+{
+    if (image || !imgValid)
+        return image;
     const int w = cond.W, h = cond.H;
     pixels = newImageBuffer(imageFormat, w, h);
     if (pixels) {
-        double lo, hi;
-        activeRange(lo, hi);
-        // One consistent copy of the handles for the whole picture.
-        const ColorMapping mapping = currentColorMapping();
         const int bpl = bytesPerLine(imageFormat, w);
-        for (int y = 0; y < h; ++y) {
-            uchar *out = pixels + qint64(y) * bpl;
-            const double *row = shown + qint64(y) * w;
-            for (int x = 0; x < w; ++x)
-                out = mapping.colorOf(std::isfinite(row[x]) ? (row[x] - lo) / (hi - lo) : 0.0, out);
-        }
+        std::vector<int> xs(static_cast<size_t>(w));
+        for (int x = 0; x < w; ++x)
+            xs[size_t(x)] = x;
+        for (int y = 0; y < h; ++y)
+            colourPixels(y, xs.data(), w, pixels + qint64(y) * bpl);
     }
     image = newQImage(imageFormat, pixels, w, h);
-    imgValid = true;
+    return image;
 }
 
 void Analyzed2DRes::updateColorBar()
@@ -202,8 +400,15 @@ quint16 *Analyzed2DRes::tiffDataForSave(bool fixed, double sMin, double sMax, bo
         if (!MemoryBudget::enoughFor(pixelCount * qint64(sizeof(quint16)), name))
             return nullptr;
         quint16 *out = new quint16[size_t(pixelCount)];
-        for (qint64 i = 0; i < pixelCount; ++i)
-            out[i] = exportValue(values[i], lo, hi);
+        const std::vector<qint64> columns = cells.columnCells();
+        quint16 *o = out;
+        for (int y = 0; y < cond.H; ++y) {
+            const qint64 rowCell = cells.rowCell(y);
+            for (int x = 0; x < cond.W; ++x) {
+                const qint64 c = rowCell < 0 || columns[size_t(x)] < 0 ? -1 : rowCell + columns[size_t(x)];
+                *o++ = exportValue(c < 0 ? 0.0 : values[c], lo, hi);
+            }
+        }
         valuesWritten = int(pixelCount);
         return out;
     }
@@ -221,8 +426,7 @@ quint16 *Analyzed2DRes::tiffDataForSave(bool fixed, double sMin, double sMax, bo
     valuesWritten = 0;
     walk.begin();
     do {
-        const double v = inside(walk.cx, walk.cy) ? values[qint64(walk.cy) * cond.W + walk.cx] : std::nan("");
-        out[valuesWritten++] = exportValue(v, lo, hi);
+        out[valuesWritten++] = exportValue(valueAt(walk.cx, walk.cy, values == proc), lo, hi);
     } while (walk.next());
     return out;
 }
@@ -232,7 +436,8 @@ void Analyzed2DRes::deglitch()
     if (!data || !ensureProc())
         return;
     const int dx = cond.dx, dy = cond.dy;
-    auto procAt = [this](int x, int y) { return inside(x, y) ? proc[qint64(y) * cond.W + x] : std::nan(""); };
+    auto procAt = [this](int x, int y) { return valueAt(x, y, true); };
+    keepImageBefore(proc);
 
     AnalyzeCond c = cond;
     double sum = 0;
@@ -247,7 +452,7 @@ void Analyzed2DRes::deglitch()
         const double eH = h ? std::fabs(2 * v - dataAt(c.cx - dx, c.cy) - dataAt(c.cx + dx, c.cy)) : 0;
         const double eV = vert ? std::fabs(2 * v - dataAt(c.cx, c.cy - dy) - dataAt(c.cx, c.cy + dy)) : 0;
         const double e = (h && vert) ? (eH + eV) / 2 : h ? eH : vert ? eV : 0;
-        c.fillBlock(proc, e);
+        fillBin(proc, c, e);
         // A bin without a result must not make the threshold NaN for the whole map.
         if (std::isfinite(e)) {
             sum += e;
@@ -282,7 +487,7 @@ void Analyzed2DRes::deglitch()
                 u = s / n;
         }
         takeIn(u, procMin, procMax);
-        c.fillBlock(proc, u);
+        fillBin(proc, c, u);
     } while (c.next());
 
     if (showProc)
@@ -293,6 +498,7 @@ void Analyzed2DRes::deglitch2(double limit)
 {
     if (!data || !ensureProc())
         return;
+    keepImageBefore(proc);
     AnalyzeCond c = cond;
     double sum = 0;
     int count = 0;
@@ -333,7 +539,7 @@ void Analyzed2DRes::deglitch2(double limit)
             out = n > 0 ? s / n : 0;
         }
         takeIn(out, procMin, procMax);
-        c.fillBlock(proc, out);
+        fillBin(proc, c, out);
     } while (c.next());
 
     if (showProc)
@@ -356,7 +562,8 @@ void Analyzed2DRes::copyProc2Data()
 {
     if (!data || !ensureProc())
         return;
-    std::memcpy(data, proc, size_t(qint64(cond.W) * cond.H) * sizeof(double));
+    keepImageBefore(data);
+    std::memcpy(data, proc, size_t(cells.count()) * sizeof(double));
     dataMin = procMin;
     dataMax = procMax;
 }
@@ -397,19 +604,14 @@ void Analyzed2DRes::copyFrom(const Analyzed2DRes *src)
     deglitchR = src->deglitchR;
     showProc = src->showProc;
     freeArrays();
+    cells = src->cells;
     if (!imgValid)
         return;
-    const int w = cond.W, h = cond.H;
-    const qint64 n = qint64(w) * h;
+    const qint64 n = cells.count();
     if (src->data && n > 0) {
         data = newValues(n);
         if (data)
             std::memcpy(data, src->data, size_t(n) * sizeof(double));
-    }
-    if (src->pixels) {
-        pixels = newImageBuffer(imageFormat, w, h);
-        if (pixels)
-            std::memcpy(pixels, src->pixels, size_t(qint64(h) * bytesPerLine(imageFormat, w)));
     }
     // A copy stands on its own: its processed copy is made now, as the source's or all 0.
     if ((src->proc || src->data) && n > 0) {
@@ -417,7 +619,14 @@ void Analyzed2DRes::copyFrom(const Analyzed2DRes *src)
         if (proc && src->proc)
             std::memcpy(proc, src->proc, size_t(n) * sizeof(double));
     }
-    image = newQImage(imageFormat, pixels, w, h);
+    // The image as the source shows it: what its genImg fixed, coloured alike.
+    liveImage = src->liveImage;
+    shownMapping = src->shownMapping;
+    shownLo = src->shownLo;
+    shownHi = src->shownHi;
+    shownProc = src->shownProc;
+    cellColours = src->cellColours;
+    std::memcpy(zeroColour, src->zeroColour, sizeof(zeroColour));
 }
 
 bool Analyzed2DRes::saveAsText(const QFileInfo &fi, bool comma, bool xyz)

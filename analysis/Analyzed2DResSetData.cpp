@@ -21,10 +21,5 @@ void Analyzed2DRes::setData(int ix, int iy, int xw, int yw, double t)
         if (keepWhere)
             minX = ix, minY = iy;
     }
-    if (!data)
-        return;
-    AnalyzeCond block = cond;
-    block.cx = ix, block.cy = iy;
-    block.bx = qAbs(xw), block.by = qAbs(yw);
-    block.fillBlock(data, t);
+    writeBlock(ix, iy, xw, yw, t);
 }

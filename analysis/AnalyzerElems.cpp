@@ -227,7 +227,7 @@ void Analyzer::recalcCorMap()
             const Analyzed2DRes &m = row->mapN;
             double n = 0;
             if (m.data && ac.cx >= 0 && ac.cy >= 0 && ac.cx < m.cond.W && ac.cy < m.cond.H)
-                n = m.data[qint64(ac.cy) * m.cond.W + ac.cx];
+                n = m.valueAt(ac.cx, ac.cy);
             const double s = row->stdRatio;
             S += s * s;
             N += n * n;

@@ -218,7 +218,7 @@ double blockSum(const Analyzed2DRes &map, int cx, int cy, int bx, int by)
     double sum = 0;
     for (int y = qMax(0, cy - by); y <= cy + by && y < H; ++y) {
         for (int x = qMax(0, cx - bx); x <= cx + bx && x < W; ++x)
-            sum += map.data[qint64(y) * W + x];
+            sum += map.valueAt(x, y);
     }
     return sum;
 }
@@ -249,7 +249,7 @@ void Analyzer::processMaps()
             v = m2 > 0 ? m1 : 0;
         processedMap.setData(ac.cx, ac.cy, ac.bx, ac.by, v);
         const bool inside = processedMap.data && ac.cx >= 0 && ac.cy >= 0 && ac.cx < W && ac.cy < H;
-        const double stored = inside ? processedMap.data[qint64(ac.cy) * W + ac.cx] : 0;
+        const double stored = inside ? processedMap.valueAt(ac.cx, ac.cy) : 0;
         qDebug() << ac.cx << ac.cy << v << stored << ac.bx << ac.by << W << H;
     } while (ac.next());
     processedMap.genImg();

@@ -35,7 +35,8 @@ MapGrid blockGrid(const Analyzed2DRes &map, bool shown)
         for (int i = 0; i < columns; ++i) {
             const qint64 cx = qint64(c.x0) + c.bx + qint64(i) * c.dx;
             const bool inside = cx >= 0 && cx < c.W && cy >= 0 && cy < c.H;
-            g.values.append(inside ? values[cy * c.W + cx] : std::numeric_limits<double>::quiet_NaN());
+            g.values.append(inside ? map.valueAt(int(cx), int(cy), values == map.proc)
+                                   : std::numeric_limits<double>::quiet_NaN());
         }
     }
     return g;
@@ -49,6 +50,21 @@ QVector<float> pixelValues(const Analyzed2DRes &map, bool shown)
         return {};
     const qint64 n = qint64(c.W) * c.H;
     QVector<float> out(int(n), std::numeric_limits<float>::quiet_NaN());
+    const MapCells &cells = map.cellLayout();
+    if (!cells.perPixel) {
+        // Bins that do not overlap: a pixel is covered when it has a cell.
+        const std::vector<qint64> columns = cells.columnCells();
+        for (int y = 0; y < c.H; ++y) {
+            const qint64 row = cells.rowCell(y);
+            if (row < 0)
+                continue;
+            for (int x = 0; x < c.W; ++x) {
+                if (columns[size_t(x)] >= 0)
+                    out[int(qint64(y) * c.W + x)] = float(values[row + columns[size_t(x)]]);
+            }
+        }
+        return out;
+    }
     AnalyzeCond walk = c;
     walk.begin();
     do {

@@ -62,7 +62,7 @@ QByteArray mapBytes(const Body &body)
 {
     QByteArray all;
     for (const Analyzed2DRes *m : body.elemsMaps)
-        all.append(reinterpret_cast<const char *>(m->data), int(sizeof(double) * m->cond.W * m->cond.H));
+        all.append(reinterpret_cast<const char *>(m->data), int(sizeof(double) * m->cellLayout().count()));
     return all;
 }
 

@@ -125,9 +125,9 @@ QByteArray mapBytes(const Body &body)
 {
     QByteArray all;
     for (const Analyzed2DRes *m : body.lcfMaps)
-        all.append(reinterpret_cast<const char *>(m->data), int(sizeof(double) * m->cond.W * m->cond.H));
+        all.append(reinterpret_cast<const char *>(m->data), int(sizeof(double) * m->cellLayout().count()));
     const Analyzed2DRes &z = body.analyzer->zansaMap;
-    all.append(reinterpret_cast<const char *>(z.data), int(sizeof(double) * z.cond.W * z.cond.H));
+    all.append(reinterpret_cast<const char *>(z.data), int(sizeof(double) * z.cellLayout().count()));
     return all;
 }
 

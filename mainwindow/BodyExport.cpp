@@ -99,8 +99,9 @@ void Body::saveAllImages(QString fname)
             if (!row->isUsed())
                 continue;
             const Analyzed2DRes *map = k < row->maps.size() ? row->maps.at(k) : row->maps.value(0);
-            if (map && map->imgValid && map->image)
-                savePicture(*map->image, withTag(fname, QStringLiteral("%1-%2").arg(i).arg(k)));
+            const QImage picture = map && map->imgValid ? map->picture() : QImage();
+            if (!picture.isNull())
+                savePicture(picture, withTag(fname, QStringLiteral("%1-%2").arg(i).arg(k)));
         }
     }
 }

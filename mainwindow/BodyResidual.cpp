@@ -69,15 +69,15 @@ void Body::generateRAResImage()
     const Analyzed2DRes &dmut = *raDMutMap;
     const int W = rest.cond.W, H = rest.cond.H;
     double m = 1e300;
-    if (rest.data) {
-        for (qint64 i = 0; i < qint64(W) * H; ++i)
-            m = std::min(m, rest.data[i]);
+    for (int iy = 0; iy < H && rest.data; ++iy) {
+        for (int ix = 0; ix < W; ++ix)
+            m = std::min(m, rest.valueAt(ix, iy));
     }
     for (int iy = 0; iy < H && rest.data; ++iy) {
         for (int ix = 0; ix < W; ++ix) {
-            const double r = rest.data[qint64(iy) * W + ix];
+            const double r = rest.valueAt(ix, iy);
             const bool inDMut = dmut.data && ix < dmut.cond.W && iy < dmut.cond.H;
-            const double d = inDMut ? dmut.data[qint64(iy) * dmut.cond.W + ix] : 0;
+            const double d = inDMut ? dmut.valueAt(ix, iy) : 0;
             raRatiMap->setData(ix, iy, 0, 0, (r - m) / (d + (r - m)));
         }
     }

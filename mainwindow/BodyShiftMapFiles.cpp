@@ -144,7 +144,7 @@ void Body::saveEMap(QString fname, Analyzed2DRes &map)
     for (int i = 0; i < imgH; ++i) {
         for (int j = 0; j < imgW; ++j) {
             const bool inside = map.data && j < Wm && i < Hm;
-            const double v = inside ? map.data[qint64(i) * Wm + j] : 0.0;
+            const double v = inside ? map.valueAt(j, i) : 0.0;
             out << QStringLiteral("%1 ").arg(braggAngle(Estd - v, d) - thetaStd);
         }
         out << "\n";
@@ -362,9 +362,8 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
     // extreme), the rest take the same value at once.
     if (i < total) {
         logFailure().noquote() << QStringLiteral("run out! %1 values missing : %2").arg(total - i).arg(path);
-        map.setData(int(i % W), int(i / W), 0, 0, zeroOffset);
-        if (map.data)
-            std::fill(map.data + i + 1, map.data + total, zeroOffset);
+        for (qint64 k = i; k < total; ++k)
+            map.setData(int(k % W), int(k / W), 0, 0, zeroOffset);
     }
     f.close();
     map.genImg();

@@ -15,7 +15,7 @@ double Body::energyShiftAt(int x, int y) const
     const Analyzed2DRes &map = energyShiftMap;
     if (!map.data || x < 0 || y < 0 || x >= map.cond.W || y >= map.cond.H)
         return 0;
-    return map.data[qint64(y) * map.cond.W + x];
+    return map.valueAt(x, y);
 }
 
 BinSpectrumSource Body::binSpectrumSource() const

@@ -366,7 +366,7 @@ double mapValueAt(const Analyzed2DRes &map, int x, int y)
     if (x < 0 || y < 0 || x >= map.cond.W || y >= map.cond.H)
         return 0;
     const double *values = map.showProc ? map.proc : map.data;
-    return values ? values[y * map.cond.W + x] : 0;
+    return values ? map.valueAt(x, y, map.showProc) : 0;
 }
 } // namespace
 
@@ -452,8 +452,8 @@ void Body::showAnalyzedVals()
     const int W = map->cond.W, H = map->cond.H;
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
-            const double v = map->data ? map->data[y * W + x] : 0;
-            const double pv = map->proc ? map->proc[y * W + x] : 0;
+            const double v = map->data ? map->valueAt(x, y) : 0;
+            const double pv = map->proc ? map->valueAt(x, y, true) : 0;
             qDebug().noquote() << QString::asprintf("%4d %4d %15.6f %15.6f", x, y, v, pv);
         }
     }

@@ -40,8 +40,9 @@ void Body::doSumUp()
     };
     pass.finished = [&map] {
         map.genImg();
-        if (map.image)
-            savePicture(*map.image, QStringLiteral("sumUpImg.png"));
+        const QImage picture = map.picture();
+        if (!picture.isNull())
+            savePicture(picture, QStringLiteral("sumUpImg.png"));
         else
             reportWriteFailure(QStringLiteral("sumUpImg.png"), QStringLiteral("no picture of the map"));
     };

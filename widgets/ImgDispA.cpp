@@ -7,7 +7,32 @@
 
 #include <QPainter>
 
+#include <cstring>
+
 namespace {
+// What QImage::copy gives of a map's whole picture: the part inside, 0 outside; a null
+// rectangle is the whole picture.
+QImage overlayCopy(const Analyzed2DRes &map, const QRect &rect)
+{
+    if (!map.imgValid || map.cond.W <= 0 || map.cond.H <= 0)
+        return QImage();
+    if (rect.isNull())
+        return map.picture();
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return QImage();
+    const QImage inside = map.renderPart(rect);
+    if (!inside.isNull() && inside.size() == rect.size())
+        return inside;
+    QImage out(rect.size(), QImage::Format(map.imageFormat));
+    out.fill(0);
+    const QRect part = inside.isNull() ? QRect() : rect & QRect(0, 0, map.cond.W, map.cond.H);
+    const int bpp = bytesPerPixel(map.imageFormat);
+    for (int y = 0; y < part.height(); ++y)
+        std::memcpy(out.scanLine(part.y() - rect.y() + y) + qint64(part.x() - rect.x()) * bpp, inside.constScanLine(y),
+                    size_t(part.width()) * bpp);
+    return out;
+}
+
 // int() of a view coordinate, defined for views zoomed far out as well.
 int truncated(double v)
 {
@@ -126,7 +151,7 @@ void ImgDispA::setSelectedArea(int x1, int y1, int x2, int y2)
 QImage *ImgDispA::currentImage()
 {
     if (showOverlayer)
-        return overlay ? overlay->image : nullptr;
+        return overlay ? overlay->img() : nullptr;
     return image;
 }
 
@@ -139,12 +164,12 @@ bool ImgDispA::inSelection(int x, int y)
 
 QImage ImgDispA::copyOfView()
 {
-    const QImage *shown = showOverlayer ? (overlay ? overlay->image : nullptr) : image;
-    if (!shown)
-        return QImage();
     const int left = truncated(viewX);
     const int top = truncated(viewY);
-    return shown->copy(QRect(left, top, truncated(viewX + viewW) - left, truncated(viewY + viewH) - top));
+    const QRect rect(left, top, truncated(viewX + viewW) - left, truncated(viewY + viewH) - top);
+    if (showOverlayer)
+        return overlay ? overlayCopy(*overlay, rect) : QImage();
+    return image ? image->copy(rect) : QImage();
 }
 
 void ImgDispA::drawImage(QPainter *p)
@@ -168,17 +193,23 @@ void ImgDispA::drawImage(QPainter *p)
             }
             currentColorBar->paintCBar();
         }
-        shown = overlay->image;
-        if (!shown) // a valid map of no pixels
+        if (overlay->cond.W <= 0 || overlay->cond.H <= 0) // a valid map of no pixels
             return;
+        // Only the pixels the widget shows are coloured. A size of 0 or less reaches to the
+        // image's edge, as a painter takes it.
+        const double w = viewW > 0 ? viewW : overlay->cond.W - viewX;
+        const double h = viewH > 0 ? viewH : overlay->cond.H - viewY;
+        const QImage view = overlay->renderView(QRectF(viewX, viewY, w, h), QSize(W, H));
+        if (!view.isNull())
+            p->drawImage(QPoint(0, 0), view);
     } else {
         if (!image)
             return;
         if (data)
             data->paintColorBar();
         shown = image;
+        p->drawImage(QRectF(0, 0, W, H), *shown, QRectF(viewX, viewY, viewW, viewH));
     }
-    p->drawImage(QRectF(0, 0, W, H), *shown, QRectF(viewX, viewY, viewW, viewH));
     coord.setScreen(0, 0, W, H);
     coord.setReal(viewX, viewY, viewX + viewW, viewY + viewH);
 }

@@ -4,6 +4,7 @@
 // their way through the maps, images and exports.
 
 #include "mainwindow/BodyTestKit.h"
+#include "support/MapPixels.h"
 #include "mainwindow/CalibTestKit.h"
 
 #include "analysis/Analyzed2DRes.h"
@@ -288,7 +289,7 @@ void TestBinSpectrumC::mapBlock()
     map.resetToRegion(region);
     map.setData(centre.x(), centre.y(), half.x(), half.y(), 2.5);
     for (int i = 0; i < 12; ++i)
-        QCOMPARE(map.data[i], written.at(i) == QLatin1Char('#') ? 2.5 : 0.0);
+        QCOMPARE(mapPixel(map, i), written.at(i) == QLatin1Char('#') ? 2.5 : 0.0);
     QCOMPARE(map.dataMin, 2.5);
     QCOMPARE(map.dataMax, 2.5);
 
@@ -304,8 +305,8 @@ void TestBinSpectrumC::mapBlock()
     map.setData(0, 2, 0, 0, -inf);
     QCOMPARE(map.dataMin, -1.0);
     QCOMPARE(map.dataMax, 7.0);
-    QVERIFY(std::isnan(map.data[1 * 4 + 2]));
-    QCOMPARE(map.data[2 * 4 + 1], inf);
+    QVERIFY(std::isnan(mapPixel(map, 1 * 4 + 2)));
+    QCOMPARE(mapPixel(map, 2 * 4 + 1), inf);
 
     // A map without arrays keeps only its extremes.
     Analyzed2DRes empty(QStringLiteral("e"));

@@ -6,6 +6,7 @@
 // ends with the suggestion itself as the edge.
 
 #include "C/StepStackKit.h"
+#include "support/MapPixels.h"
 
 #include "analysis/AnalyzeProc.h"
 #include "analysis/Analyzer.h"
@@ -238,7 +239,7 @@ void TestSuggestionC::calibrationPass()
     const Analyzed2DRes &map = body->energyShiftMap;
     QVERIFY(map.data);
     for (int i = 0; i < stackW * stackH; ++i)
-        QCOMPARE(map.data[i], edge);
+        QCOMPARE(mapPixel(map, i), edge);
     QCOMPARE(map.dataMin, edge);
     QCOMPARE(map.dataMax, edge);
     QCOMPARE(body->calibCtrl->DEAvr->text(), QString::number(edge, 'g', 6));
@@ -268,9 +269,9 @@ void TestSuggestionC::residualAbsorption()
     const Analyzed2DRes &rest = body->analyzer->restMap;
     QVERIFY(dmut.data && rest.data);
     for (int i = 0; i < stackW * stackH; ++i) {
-        QVERIFY2(std::abs(dmut.data[i] - jump) < 1e-6, qPrintable(QString::number(dmut.data[i], 'g', 12)));
-        QVERIFY2(std::abs(rest.data[i] - (lowMu - 0.5 * jump)) < 1e-6,
-                 qPrintable(QString::number(rest.data[i], 'g', 12)));
+        QVERIFY2(std::abs(mapPixel(dmut, i) - jump) < 1e-6, qPrintable(QString::number(mapPixel(dmut, i), 'g', 12)));
+        QVERIFY2(std::abs(mapPixel(rest, i) - (lowMu - 0.5 * jump)) < 1e-6,
+                 qPrintable(QString::number(mapPixel(rest, i), 'g', 12)));
     }
 }
 

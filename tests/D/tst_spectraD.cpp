@@ -9,6 +9,7 @@
 // the line values come out within about 2e-6 of the flat level, hence the tolerance of 1e-5.
 
 #include "C/StepStackKit.h"
+#include "support/MapPixels.h"
 #include "mainwindow/CalibTestKit.h"
 
 #include "analysis/AnalyzeProc.h"
@@ -194,7 +195,7 @@ void TestSpectraD::calibrationPass()
     const Analyzed2DRes &map = body->energyShiftMap;
     QVERIFY(map.data);
     for (int i = 0; i < stackW * stackH; ++i)
-        QCOMPARE(map.data[i], refinedEdge);
+        QCOMPARE(mapPixel(map, i), refinedEdge);
     QCOMPARE(body->calibCtrl->DEMin->text(), QStringLiteral("8998"));
     QCOMPARE(body->calibCtrl->DEMax->text(), QStringLiteral("8998"));
     QCOMPARE(body->calibCtrl->DEAvr->text(), QStringLiteral("8998"));
@@ -217,7 +218,7 @@ void TestSpectraD::calibrationModesAlike()
         for (const QString &l : capture.lines())
             logs[inner] << (l.contains(QLatin1String("Calibration")) ? l.section(QLatin1Char('"'), 1, 1) : l);
         for (int i = 0; i < stackW * stackH; ++i)
-            maps[inner] << body->energyShiftMap.data[i];
+            maps[inner] << mapPixel(body->energyShiftMap, i);
         QVERIFY(capture.startingWith(QStringLiteral("CalibCtrl::")).isEmpty());
         QCOMPARE(capture.startingWith(QStringLiteral("progress")).size(), stackH);
     }
@@ -247,9 +248,9 @@ void TestSpectraD::residualAbsorption()
     const Analyzed2DRes &rest = body->analyzer->restMap;
     QVERIFY(dmut.data && rest.data);
     for (int i = 0; i < stackW * stackH; ++i) {
-        QVERIFY2(std::abs(dmut.data[i] - jump) < 1e-5, qPrintable(QString::number(dmut.data[i], 'g', 12)));
-        QVERIFY2(std::abs(rest.data[i] - (lowMu - 0.5 * jump)) < 1e-5,
-                 qPrintable(QString::number(rest.data[i], 'g', 12)));
+        QVERIFY2(std::abs(mapPixel(dmut, i) - jump) < 1e-5, qPrintable(QString::number(mapPixel(dmut, i), 'g', 12)));
+        QVERIFY2(std::abs(mapPixel(rest, i) - (lowMu - 0.5 * jump)) < 1e-5,
+                 qPrintable(QString::number(mapPixel(rest, i), 'g', 12)));
     }
 }
 

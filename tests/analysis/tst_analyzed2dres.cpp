@@ -1,6 +1,8 @@
 #include "analysis/Analyzed2DRes.h"
+#include "analysis/MapGrid.h"
 #include "app/Log.h"
 #include "app/MemoryBudget.h"
+#include "support/MapPixels.h"
 #include "support/TestSupport.h"
 #include "widgets/ColorBar.h"
 #include "widgets/ColorTables.h"
@@ -35,7 +37,46 @@ void fillPixels(Analyzed2DRes &map, int W, int H, const QVector<double> &values)
 
 double at(const Analyzed2DRes &map, const double *array, int x, int y)
 {
-    return array[y * map.cond.W + x];
+    return map.valueAt(x, y, array && array == map.proc);
+}
+
+// The map a value per pixel makes of one value per bin, written in walk order: each bin's
+// value in every pixel of the bin inside the image, a later bin over an earlier one, 0 where no
+// bin reaches; covered marks the pixels some bin reaches.
+QVector<double> pixelModel(AnalyzeCond ac, const QVector<double> &binValues, QVector<bool> *covered = nullptr)
+{
+    QVector<double> px(ac.W * ac.H, 0.0);
+    if (covered)
+        *covered = QVector<bool>(ac.W * ac.H, false);
+    int k = 0;
+    ac.begin();
+    do {
+        for (int y = ac.cy - ac.by; y <= ac.cy + ac.by; ++y) {
+            for (int x = ac.cx - ac.bx; x <= ac.cx + ac.bx; ++x) {
+                if (x < 0 || y < 0 || x >= ac.W || y >= ac.H)
+                    continue;
+                px[y * ac.W + x] = binValues.at(k);
+                if (covered)
+                    (*covered)[y * ac.W + x] = true;
+            }
+        }
+        ++k;
+    } while (ac.next());
+    return px;
+}
+
+bool sameDouble(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+// int((v − lo) / (hi − lo) · 65535) of v clamped to [lo, hi]; 0 for NaN or a range of no width.
+int sixteenBit(double v, double lo, double hi)
+{
+    if (std::isnan(v) || hi == lo)
+        return 0;
+    v = qBound(lo, v, hi);
+    return int((v - lo) / (hi - lo) * 65535);
 }
 
 QByteArray readAll(const QString &path)
@@ -108,7 +149,7 @@ private slots:
         QCOMPARE(map.dataMin, 2.0);
         QCOMPARE(map.dataMax, 2.0);
         QCOMPARE(map.maxX, 1);
-        QVERIFY(std::isnan(map.data[2]));
+        QVERIFY(std::isnan(mapPixel(map, 2)));
     }
 
     void mapWithoutDataRecordsExtremesOnly()
@@ -199,6 +240,138 @@ private slots:
         QCOMPARE(int(out[1]), 65535);
         QCOMPARE(int(out[2]), 0);
         QCOMPARE(int(out[3]), 0);
+    }
+
+    // Each bin's value written once, in walk order: what every reader sees by pixel, what the
+    // exports write and what the map holds are those of a map of one value per pixel.
+    void binsReadAsPixels_data()
+    {
+        QTest::addColumn<int>("W");
+        QTest::addColumn<int>("H");
+        QTest::addColumn<int>("half");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QRectF>("area");
+        QTest::addColumn<qint64>("cells"); // values held
+        QTest::newRow("one-pixel bins") << 6 << 4 << 0 << -1 << QRectF(0, 0, 6, 4) << qint64(24);
+        // Centres 1, 4 both ways: the last column stays uncovered, the last bins pass the bottom.
+        QTest::newRow("adjacent 3x3 bins") << 7 << 5 << 1 << -1 << QRectF(0, 0, 7, 5) << qint64(4);
+        // Centres 1, 5 both ways.
+        QTest::newRow("gaps between bins") << 9 << 6 << 1 << 4 << QRectF(0, 0, 9, 6) << qint64(4);
+        QTest::newRow("overlapping bins") << 6 << 5 << 1 << 1 << QRectF(0, 0, 6, 5) << qint64(30);
+        // Centres −2, 1, 4 both ways: bins with their centre off the image.
+        QTest::newRow("region past the image") << 5 << 4 << 1 << -1 << QRectF(-3, -3, 10, 9) << qint64(9);
+        // Columns 2 .. 6, rows 1 .. 4: centres 3, 6 on row 2.
+        QTest::newRow("offset region") << 8 << 6 << 1 << -1 << QRectF(2, 1, 5, 4) << qint64(2);
+    }
+    void binsReadAsPixels()
+    {
+        QFETCH(int, W);
+        QFETCH(int, H);
+        QFETCH(int, half);
+        QFETCH(int, step);
+        QFETCH(QRectF, area);
+        QFETCH(qint64, cells);
+        AnalyzeCond ac;
+        ac.init(W, H, half, half, area, step, step);
+        Analyzed2DRes map(QStringLiteral("m"));
+        map.resetToRegion(ac);
+        QVector<double> binValues;
+        AnalyzeCond walk = ac;
+        walk.begin();
+        do {
+            const double v = binValues.size() == 2 ? NaN : 1.5 * binValues.size() - 2;
+            binValues << v;
+            map.setData(walk.cx, walk.cy, walk.bx, walk.by, v);
+        } while (walk.next());
+        QVector<bool> covered;
+        const QVector<double> model = pixelModel(ac, binValues, &covered);
+        QCOMPARE(map.bytesHeld(), cells * qint64(sizeof(double)));
+        for (int i = 0; i < W * H; ++i)
+            QVERIFY2(sameDouble(mapPixel(map, i), model.at(i)), qPrintable(QString::number(i)));
+        QVERIFY(std::isnan(map.valueAt(-1, 0)) && std::isnan(map.valueAt(0, H)));
+
+        // 16-bit, per pixel and per bin (the value at the bin's centre, NaN off the image).
+        const double lo = map.dataMin, hi = map.dataMax;
+        std::unique_ptr<quint16[]> perPixel(map.tiffDataForSave(false, 0, 0, false));
+        for (int i = 0; i < W * H; ++i)
+            QCOMPARE(int(perPixel[i]), sixteenBit(model.at(i), lo, hi));
+        std::unique_ptr<quint16[]> perBin(map.tiffDataForSave(false, 0, 0, true));
+        QString text;
+        QVector<double> centres;
+        walk.begin();
+        do {
+            const bool inside = walk.cx >= 0 && walk.cy >= 0 && walk.cx < W && walk.cy < H;
+            const double v = inside ? model.at(walk.cy * W + walk.cx) : NaN;
+            centres << v;
+            text += (walk.newRow ? QStringLiteral("\n") : QStringLiteral(" ")) + QString::number(std::isnan(v) ? 0.0 : v, 'g', 6);
+        } while (walk.next());
+        for (int k = 0; k < centres.size(); ++k)
+            QCOMPARE(int(perBin[k]), sixteenBit(centres.at(k), lo, hi));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("map.txt"));
+        QVERIFY(map.saveAsText(QFileInfo(path), false, false));
+        QCOMPARE(QString::fromLatin1(readAll(path)), text + QStringLiteral("\n"));
+
+        const QVector<float> floats = pixelValues(map, false);
+        for (int i = 0; i < W * H; ++i)
+            QVERIFY(covered.at(i) ? sameDouble(floats.at(i), float(model.at(i))) : std::isnan(floats.at(i)));
+        const MapGrid grid = blockGrid(map, false);
+        for (int k = 0; k < grid.values.size(); ++k)
+            QVERIFY2(sameDouble(grid.values.at(k), centres.at(k)), qPrintable(QString::number(k)));
+    }
+
+    // A block that is none of the region's bins (other half sizes, a centre between bins) turns
+    // the map into one value per pixel with everything written before kept; one that covers no
+    // pixel of the image changes nothing.
+    void writesBesideTheBins()
+    {
+        AnalyzeCond ac;
+        ac.init(6, 6, 1, 1, QRectF(0, 0, 6, 6), -1, -1);
+        Analyzed2DRes map(QStringLiteral("m"));
+        map.resetToRegion(ac);
+        map.setData(1, 1, 1, 1, 1.0);
+        map.setData(4, 4, 1, 1, 4.0);
+        map.genImg();
+        map.setData(10, 10, 1, 1, 9.0);
+        QCOMPARE(map.bytesHeld(), qint64(4 * sizeof(double)));
+        map.setData(3, 0, 0, 0, 7.0);
+        QCOMPARE(map.bytesHeld(), qint64(36 * sizeof(double) + 36)); // with the kept image
+        QVector<double> expected = pixelModel(ac, {1.0, 0.0, 0.0, 4.0});
+        expected[3] = 7.0;
+        QCOMPARE(mapPixels(map), expected);
+        QCOMPARE(map.dataMax, 9.0);
+        // The image is still the one genImg made: 7 came later.
+        QCOMPARE(int(map.img()->constScanLine(0)[3]), 0);
+        QCOMPARE(int(map.img()->constScanLine(4)[4]), 255);
+    }
+
+    // genImg fixes the picture; values written afterwards show only after the next genImg, and
+    // every way of drawing it (whole, a part, a view) shows the same pixels.
+    void imageIsFixedByGenImg()
+    {
+        Analyzed2DRes map(QStringLiteral("m"));
+        AnalyzeCond ac;
+        ac.init(4, 2, 0, 0, QRectF(0, 0, 4, 2), -1, -1);
+        map.resetToRegion(ac);
+        for (int x = 0; x < 4; ++x) {
+            map.setData(x, 0, 0, 0, x);
+            map.setData(x, 1, 0, 0, 3 - x);
+        }
+        map.genImg();
+        const QImage before = map.picture();
+        map.setData(0, 0, 0, 0, 3.0);
+        QCOMPARE(map.picture(), before);
+        QCOMPARE(int(before.constScanLine(0)[1]), 85); // 1 of 0 .. 3
+        QCOMPARE(map.renderPart(QRect(1, 0, 3, 2)), before.copy(QRect(1, 0, 3, 2)));
+        // A view of columns 1 .. 3 of row 1 over 6 x 2 pixels: each image pixel twice.
+        const QImage view = map.renderView(QRectF(1, 1, 3, 1), QSize(6, 2));
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(qGray(view.pixel(i, 1)), int(before.constScanLine(1)[1 + i / 2]));
+        // Past the image's edge nothing is drawn.
+        QCOMPARE(qAlpha(map.renderView(QRectF(3, 0, 2, 2), QSize(2, 2)).pixel(1, 0)), 0);
+        map.genImg();
+        QCOMPARE(int(map.picture().constScanLine(0)[0]), 255);
     }
 
     void textExport_data()
@@ -314,7 +487,7 @@ private slots:
         Analyzed2DRes map(QStringLiteral("m"));
         fillPixels(map, 1, 1, {4.0});
         map.deglitch();
-        QCOMPARE(map.proc[0], 4.0);
+        QCOMPARE(mapPixel(map, 0, true), 4.0);
         QCOMPARE(map.procMin, 4.0);
         QCOMPARE(map.procMax, 4.0);
     }
@@ -349,13 +522,13 @@ private slots:
         map.deglitch();
         for (int i = 0; i < 9; ++i) {
             if (std::isnan(expected[i]))
-                QVERIFY(std::isnan(map.proc[i]));
+                QVERIFY(std::isnan(mapPixel(map, i, true)));
             else
-                QVERIFY2(nearlyEqual(map.proc[i], expected[i]), qPrintable(QString::number(i)));
+                QVERIFY2(nearlyEqual(mapPixel(map, i, true), expected[i]), qPrintable(QString::number(i)));
         }
         for (int i = 0; i < 9; ++i) {
             if (!std::isnan(data[i]))
-                QCOMPARE(map.data[i], data[i]); // data itself is untouched
+                QCOMPARE(mapPixel(map, i), data[i]); // data itself is untouched
         }
     }
 
@@ -379,10 +552,10 @@ private slots:
         fillPixels(map, W, data.size() / W, data);
         map.deglitch2(limit);
         for (int i = 0; i < data.size(); ++i)
-            QCOMPARE(map.proc[i], expected[i]);
+            QCOMPARE(mapPixel(map, i, true), expected[i]);
         map.copyProc2Data();
         for (int i = 0; i < data.size(); ++i)
-            QCOMPARE(map.data[i], expected[i]);
+            QCOMPARE(mapPixel(map, i), expected[i]);
         QCOMPARE(map.dataMin, map.procMin);
         QCOMPARE(map.dataMax, map.procMax);
     }
@@ -413,8 +586,9 @@ private slots:
         QCOMPARE(copy.minX, 42); // the extreme positions are not copied
         QCOMPARE(copy.dataMax, 4.0);
         src.data[3] = 100;
+        QVERIFY(src.img());
         src.pixels[0] = 77;
-        QCOMPARE(copy.data[3], 4.0);
+        QCOMPARE(mapPixel(copy, 3), 4.0);
         QCOMPARE(int(copy.img()->constScanLine(0)[0]), 0);
         QCOMPARE(int(copy.img()->constScanLine(1)[1]), 255);
     }
@@ -431,7 +605,7 @@ private slots:
         map.selectProcImg(true); // range 0 .. 1: every value 0 gives the first colour
         QVERIFY(map.proc);
         for (int i = 0; i < 6; ++i)
-            QCOMPARE(map.proc[i], 0.0);
+            QCOMPARE(mapPixel(map, i, true), 0.0);
         QCOMPARE(int(map.img()->constScanLine(1)[2]), 0);
         std::unique_ptr<quint16[]> out(map.tiffDataForSave(true, -1, 1, false));
         QVERIFY(out);
@@ -439,27 +613,30 @@ private slots:
             QCOMPARE(int(out[i]), 32767); // (0 + 1) / 2 · 65535, truncated
     }
 
-    // 1024 x 512 one-pixel blocks: 8 bytes a value and one grey byte a pixel, 4.5 MB a map.
+    // 1024 x 512 one-pixel blocks: 8 bytes a value, 4 MB a map; the images cost nothing until
+    // drawn. Bins of 5 x 5 hold a value each: 205 x 102 of them (centres 2, 7, … 1022 and 2, 7,
+    // … 507).
     void mapsFitInMemory()
     {
         const AnalyzeCond ac = region(1024, 512, 0, QRectF(0, 0, 1024, 512));
         Analyzed2DRes a(QStringLiteral("a")), b(QStringLiteral("b"));
-        QCOMPARE(a.bytesFor(ac), qint64(1024 * 512 * 9));
+        QCOMPARE(a.bytesFor(ac), qint64(1024 * 512 * 8));
+        QCOMPARE(a.bytesFor(region(1024, 512, 2, QRectF(0, 0, 1024, 512))), qint64(205 * 102 * 8));
         QSignalSpy failed(failureLog(), &FailureLog::failed);
-        MemoryBudget::setAvailableForTest(8 * 1024 * 1024);
+        MemoryBudget::setAvailableForTest(7 * 1024 * 1024);
         QVERIFY(!::mapsFitInMemory({&a, &b}, ac, QStringLiteral("the maps")));
         QCOMPARE(failed.count(), 1);
-        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Not enough memory for the maps: 9 MB needed, 8 MB available"));
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Not enough memory for the maps: 8 MB needed, 7 MB available"));
         // What the maps hold already goes before they are made anew.
         MemoryBudget::setAvailableForTest(-1);
         a.resetToRegion(ac);
         a.genImg();
-        QCOMPARE(a.bytesHeld(), qint64(1024 * 512 * 9));
+        QCOMPARE(a.bytesHeld(), qint64(1024 * 512 * 8));
         MemoryBudget::setAvailableForTest(5 * 1024 * 1024);
         QVERIFY(::mapsFitInMemory({&a, &b}, ac, QStringLiteral("the maps")));
-        MemoryBudget::setAvailableForTest(4 * 1024 * 1024);
+        MemoryBudget::setAvailableForTest(3 * 1024 * 1024);
         QVERIFY(!::mapsFitInMemory({&a, &b}, ac, QStringLiteral("the maps")));
-        QCOMPARE(failed.at(1).at(0).toString(), QStringLiteral("Not enough memory for the maps: 9 MB needed, 8 MB available"));
+        QCOMPARE(failed.at(1).at(0).toString(), QStringLiteral("Not enough memory for the maps: 8 MB needed, 7 MB available"));
         MemoryBudget::setAvailableForTest(-1);
     }
 

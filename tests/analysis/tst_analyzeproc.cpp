@@ -1,4 +1,5 @@
 #include "analysis/AnalyzeProc.h"
+#include "support/MapPixels.h"
 #include "analysis/Analyzed2DRes.h"
 #include "spectrum/ElementTable.h"
 #include "support/TestSupport.h"
@@ -673,9 +674,9 @@ private slots:
         for (int y = 0; y < 6; ++y) {
             for (int x = 0; x < 8; ++x) {
                 const double alpha = (x / 3 + 3 * (y / 3) + 1) / 8.0;
-                QVERIFY(close(coefR1->data[y * 8 + x], alpha));
-                QVERIFY(close(coefR2->data[y * 8 + x], 1 - alpha));
-                QVERIFY(close(amountR1->data[y * 8 + x], 2 * alpha));
+                QVERIFY(close(mapPixel(*coefR1, y * 8 + x), alpha));
+                QVERIFY(close(mapPixel(*coefR2, y * 8 + x), 1 - alpha));
+                QVERIFY(close(mapPixel(*amountR1, y * 8 + x), 2 * alpha));
             }
         }
         QVERIFY(close(coefR1->dataMin, 0.125) && close(coefR1->dataMax, 0.75));
@@ -725,9 +726,9 @@ private slots:
         } while (ac.next());
         // Crossing midpoints 8982.5 + k (the half height 0.5 lies between the 0.2 and 0.6 points).
         for (int k = 0; k < 4; ++k)
-            QVERIFY(close(maps[4]->data[k], -2.5 + k));
-        QCOMPARE(maps[0]->data[3], 1.0);
-        QCOMPARE(maps[1]->data[2], 1.0);
+            QVERIFY(close(mapPixel(*maps[4], k), -2.5 + k));
+        QCOMPARE(mapPixel(*maps[0], 3), 1.0);
+        QCOMPARE(mapPixel(*maps[1], 2), 1.0);
         QVERIFY(close(maps[4]->dataMin, -2.5) && close(maps[4]->dataMax, 0.5));
         qDeleteAll(maps);
     }

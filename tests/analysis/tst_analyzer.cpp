@@ -2,6 +2,7 @@
 // the real worker thread, element rows and results, correlation, current map, scales, capture,
 // map files and map processing.
 #include "analysis/AElemsConds.h"
+#include "support/MapPixels.h"
 #include "analysis/Analyzer.h"
 #include "analysis/ElemCtrl.h"
 #include "analysis/LCFReference.h"
@@ -943,24 +944,24 @@ void TestAnalyzer::correlationMaps()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(a.ElemsProgress->text(), QStringLiteral("100.00"));
     for (int i = 0; i < 36; ++i) {
-        QVERIFY(nearlyEqual(a.elemsCorMap.data[i], 1.0, 1e-15));
-        QVERIFY(nearlyEqual(a.elemsCorThMap.data[i], 1.0, 1e-15));
+        QVERIFY(nearlyEqual(mapPixel(a.elemsCorMap, i), 1.0, 1e-15));
+        QVERIFY(nearlyEqual(mapPixel(a.elemsCorThMap, i), 1.0, 1e-15));
     }
     QVERIFY(a.elemsCorMap.imgValid && a.elemsCorThMap.imgValid);
 
     a.CorTh->setText(QStringLiteral("1.5"));
     emit a.CorTh->editingFinished();
     for (int i = 0; i < 36; ++i) {
-        QVERIFY(nearlyEqual(a.elemsCorMap.data[i], 1.0, 1e-15));
-        QCOMPARE(a.elemsCorThMap.data[i], 0.0);
+        QVERIFY(nearlyEqual(mapPixel(a.elemsCorMap, i), 1.0, 1e-15));
+        QCOMPARE(mapPixel(a.elemsCorThMap, i), 0.0);
     }
 
     // A row out of the test and one whose map is orthogonal: cos 0 where Cu's ratio is 0.
     fillMap(a.elems[1]->mapN, 6, 6, [](int x, int) { return x < 3 ? 0.0 : 6.0; });
     QMetaObject::invokeMethod(&a, "recalcCorMap");
     const double s2 = 0.25 + 9; // Σ s²
-    QVERIFY(nearlyEqual(a.elemsCorMap.data[0], (0.5 * 1) / std::sqrt(s2 * 1), 1e-15));
-    QVERIFY(nearlyEqual(a.elemsCorMap.data[5], 1.0, 1e-15));
+    QVERIFY(nearlyEqual(mapPixel(a.elemsCorMap, 0), (0.5 * 1) / std::sqrt(s2 * 1), 1e-15));
+    QVERIFY(nearlyEqual(mapPixel(a.elemsCorMap, 5), 1.0, 1e-15));
 }
 
 void TestAnalyzer::corThreshold()
@@ -1151,7 +1152,7 @@ void TestAnalyzer::scales()
     Analyzed2DRes *elemMap = &row->map0, *refRatio = a.refs[0]->maps[1];
     fillMap(*elemMap, 4, 1, [](int x, int) { return 0.5 * x; }); // 0 … 1.5
     fillMap(*refRatio, 4, 1, [](int x, int) { return 0.5 * x; });
-    const QImage before = elemMap->image->copy();
+    const QImage before = elemMap->img()->copy();
 
     a.DMutScaleMax->setText(QStringLiteral("2"));
     a.RatioScaleMax->setText(QStringLiteral("4"));
@@ -1162,7 +1163,7 @@ void TestAnalyzer::scales()
     QCOMPARE(refRatio->scaleMax, 4.0);
     QCOMPARE(a.refs[0]->maps[0]->scaleMax, 2.0);
     QCOMPARE(a.sumUpMap.scaleMax, -1e300); // not a scaled map
-    QCOMPARE(elemMap->image->copy(), before);
+    QCOMPARE(elemMap->img()->copy(), before);
 
     a.FixedScale->setChecked(true);
     for (Analyzed2DRes *m : {elemMap, refRatio, &a.zansaMap, &a.dmutMap, &a.restMap, &a.ratioMap})
@@ -1171,9 +1172,9 @@ void TestAnalyzer::scales()
     // Value 1.5 over 0 … 2, and over 0 … 4 for the ratio map.
     unsigned char grey[3];
     bar->colorOf(0.75, grey);
-    QCOMPARE(qGray(elemMap->image->pixel(3, 0)), int(grey[0]));
+    QCOMPARE(qGray(elemMap->img()->pixel(3, 0)), int(grey[0]));
     bar->colorOf(0.375, grey);
-    QCOMPARE(qGray(refRatio->image->pixel(3, 0)), int(grey[0]));
+    QCOMPARE(qGray(refRatio->img()->pixel(3, 0)), int(grey[0]));
 
     // A row made after the last scaleChanged keeps its maps' own initial range: switching the
     // fixed scale alone does not hand it the edits.
@@ -1278,7 +1279,7 @@ void TestAnalyzer::processMaps()
     for (int y = 0; y < 9; ++y) {
         for (int x = 0; x < 12; ++x) {
             const bool inBlocks = x >= 3 && x <= 8 && y <= 5;
-            QCOMPARE(p.data[y * 12 + x], inBlocks ? expected : 0.0);
+            QCOMPARE(mapPixel(p, y * 12 + x), inBlocks ? expected : 0.0);
         }
     }
 }
@@ -1311,7 +1312,7 @@ void TestAnalyzer::capture()
     QCOMPARE(a.eShiftMap1.name, QStringLiteral("LCF Ref 2"));
     QCOMPARE(a.Map1Name->text(), QStringLiteral("LCF Ref 2"));
     QVERIFY(a.eShiftMap1.imgValid);
-    QCOMPARE(a.eShiftMap1.data[5], 2.0);
+    QCOMPARE(mapPixel(a.eShiftMap1, 5), 2.0);
     QVERIFY(a.eShiftMap1.data != a.refs[1]->maps[1]->data);
 
     // Capturing map 1 into itself leaves it; map 1 into map 2 copies it.
@@ -1319,17 +1320,17 @@ void TestAnalyzer::capture()
     a.ShowMap1->click();
     a.CaptureAsMap1->click();
     QCOMPARE(a.eShiftMap1.name, QStringLiteral("LCF Ref 2"));
-    QCOMPARE(a.eShiftMap1.data[5], 2.0);
+    QCOMPARE(mapPixel(a.eShiftMap1, 5), 2.0);
     a.CaptureAsMap2->click();
     QCOMPARE(a.Map2Name->text(), QStringLiteral("LCF Ref 2"));
-    QCOMPARE(a.eShiftMap2.data[5], 2.0);
+    QCOMPARE(mapPixel(a.eShiftMap2, 5), 2.0);
 
     // Nothing shown: the map keeps what it had and shows its own name.
     a.selectAnalysisMode(1);
     a.Map2Name->clear();
     a.CaptureAsMap2->click();
     QCOMPARE(a.Map2Name->text(), QStringLiteral("LCF Ref 2"));
-    QCOMPARE(a.eShiftMap2.data[5], 2.0);
+    QCOMPARE(mapPixel(a.eShiftMap2, 5), 2.0);
 }
 
 void TestAnalyzer::loadMapFiles()

@@ -6,6 +6,7 @@
 // used: the beam of a bin is its pixel count, so a bin of equal pixels has μ = (n − 15)·ln 2
 // exactly, and the models below hold on the stored pixels without any quantisation error.
 #include "analysis/Analyzer.h"
+#include "support/MapPixels.h"
 #include "analysis/ElemCtrl.h"
 #include "analysis/LCFReference.h"
 #include "app/Globals.h"
@@ -92,7 +93,7 @@ int elemExponent(int x, int y, double E)
 
 double pixel(const Analyzed2DRes &m, int x, int y)
 {
-    return m.data[y * m.cond.W + x];
+    return mapPixel(m, y * m.cond.W + x);
 }
 
 QStringList writeStack(const QString &dir, const QString &stem, int w, int h, const QVector<double> &energies,
@@ -147,7 +148,8 @@ struct LineCollector
 
 QByteArray bytesOf(const Analyzed2DRes &m)
 {
-    return QByteArray(reinterpret_cast<const char *>(m.data), int(sizeof(double) * m.cond.W * m.cond.H));
+    const QVector<double> pixels = mapPixels(m);
+    return QByteArray(reinterpret_cast<const char *>(pixels.constData()), int(sizeof(double) * pixels.size()));
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "mainwindow/Body.h"
 #include "spectrum/ElementTable.h"
 #include "support/AnalyzerFixture.h"
+#include "support/MapPixels.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -99,13 +100,13 @@ double elemMu(int x, int, double E)
 
 double pixel(const Analyzed2DRes &m, int x, int y)
 {
-    return m.data[qint64(y) * m.cond.W + x];
+    return mapPixel(m, qint64(y) * m.cond.W + x);
 }
 
 bool allZero(const Analyzed2DRes &m)
 {
     for (qint64 i = 0; i < qint64(m.cond.W) * m.cond.H; ++i) {
-        if (m.data[i] != 0)
+        if (mapPixel(m, i) != 0)
             return false;
     }
     return true;
@@ -861,14 +862,14 @@ void TestBodyRuns::runsRefusedWithoutMemory()
         b->execCmdSlot(cmdLine(l), false);
     QSignalSpy failed(failureLog(), &FailureLog::failed);
     QSignalSpy answered(b, &Body::finishBatchExec);
-    MemoryBudget::setAvailableForTest(1000);
+    MemoryBudget::setAvailableForTest(64);
     b->execCmdSlot(cmdLine(line), false);
     MemoryBudget::setAvailableForTest(-1);
     QCOMPARE(answered.count(), 1);
     QVERIFY(!b->running);
     QVERIFY(!b->runEngine.isActive());
     QCOMPARE(failed.count(), 1);
-    // Maps of a few dozen pixels: under one MB, rounded up.
+    // Maps of a few bins: under one MB, rounded up.
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Not enough memory for %1: 1 MB needed, 0 MB available").arg(what));
     const Analyzer &a = *b->analyzer;
     for (const Analyzed2DRes *m : {&a.zansaMap, &a.dmutMap, &a.restMap, &a.ratioMap, &a.elemsCorMap})
@@ -1101,7 +1102,8 @@ QStringList withoutTimes(QStringList lines)
 
 QByteArray bytesOf(const Analyzed2DRes &m)
 {
-    return QByteArray(reinterpret_cast<const char *>(m.data), int(sizeof(double) * m.cond.W * m.cond.H));
+    const QVector<double> pixels = mapPixels(m);
+    return QByteArray(reinterpret_cast<const char *>(pixels.constData()), int(sizeof(double) * pixels.size()));
 }
 
 bool sameBits(double a, double b)

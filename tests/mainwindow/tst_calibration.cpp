@@ -10,6 +10,7 @@
 #include "mainwindow/Body.h"
 #include "mainwindow/CalibCtrl.h"
 #include "support/TestSupport.h"
+#include "support/MapPixels.h"
 #include "widgets/Tavrinel.h"
 
 #include <QCheckBox>
@@ -248,9 +249,9 @@ void TestCalibration::pass()
             const int cxOfBin = region.x() + ((x - region.x()) / (2 * bx + 1)) * (2 * bx + 1) + bx;
             const double expected = inBin ? base + (cxOfBin < stackW / 2 ? 0.0 : 2.0) : 0.0;
             QVERIFY2(
-                map.data[y * stackW + x] == expected,
+                mapPixel(map, y * stackW + x) == expected,
                 qPrintable(
-                    QStringLiteral("(%1, %2): %3, not %4").arg(x).arg(y).arg(map.data[y * stackW + x]).arg(expected)));
+                    QStringLiteral("(%1, %2): %3, not %4").arg(x).arg(y).arg(mapPixel(map, y * stackW + x)).arg(expected)));
         }
     }
 }
@@ -332,7 +333,7 @@ void TestCalibration::batchCommands()
     // Answered before the pass runs: the map is set up, its values still 0.
     QVERIFY(run(QStringLiteral("calib_exec")));
     QVERIFY(body->energyShiftMap.data != nullptr);
-    QCOMPARE(body->energyShiftMap.data[stackW - 1], 0.0);
+    QCOMPARE(mapPixel(body->energyShiftMap, stackW - 1), 0.0);
     QCOMPARE(p->DEMax->text(), QStringLiteral("0"));
     // The next line comes through the event queue behind the queued pass, as the interpreter
     // sends it, and is carried out once the pass has ended: it saves the finished map.
@@ -342,15 +343,15 @@ void TestCalibration::batchCommands()
         Qt::QueuedConnection);
     ++expected;
     QTRY_COMPARE(answers.count(), expected);
-    QCOMPARE(body->energyShiftMap.data[stackW - 1], 2.0);
+    QCOMPARE(mapPixel(body->energyShiftMap, stackW - 1), 2.0);
     QCOMPARE(p->DEMax->text(), QStringLiteral("2"));
     QVERIFY(QFile::exists(file + QStringLiteral(".emp")));
     QVERIFY(run(QStringLiteral("calib_clear_map")));
     QVERIFY(body->energyShiftMap.data == nullptr);
     QVERIFY(run(QStringLiteral("calib_load_map \"%1.emp\"").arg(file)));
     QVERIFY(body->energyShiftMap.data != nullptr);
-    QVERIFY(std::abs(body->energyShiftMap.data[stackW - 1] - 2.0) < 1e-4);
-    QVERIFY(std::abs(body->energyShiftMap.data[0]) < 1e-9);
+    QVERIFY(std::abs(mapPixel(body->energyShiftMap, stackW - 1) - 2.0) < 1e-4);
+    QVERIFY(std::abs(mapPixel(body->energyShiftMap, 0)) < 1e-9);
 
     QVERIFY(run(QStringLiteral("calib_set_edge_eV 8990.25 # as written")));
     QCOMPARE(p->EdgeEeV->text(), QStringLiteral("8990.25"));
@@ -380,7 +381,7 @@ void TestCalibration::normalizeEShift()
     for (int i = 0; i < 9; ++i)
         map.setData(i % 3, i / 3, 0, 0, values.at(i));
     body->NormalizeEShift->click();
-    QCOMPARE(QVector<double>(map.data, map.data + 9), expected);
+    QCOMPARE(mapPixels(map), expected);
     QVERIFY(map.imgValid);
 }
 

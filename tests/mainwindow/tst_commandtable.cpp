@@ -21,6 +21,7 @@
 #include "mainwindow/SaveDataCfg.h"
 #include "spectrum/ElementTable.h"
 #include "support/AnalyzerFixture.h"
+#include "support/MapPixels.h"
 #include "support/TestSupport.h"
 #include "widgets/ColorBar.h"
 #include "widgets/Tavrinel.h"
@@ -186,14 +187,14 @@ QVariant probe(Body &b, const QString &what, const QString &dir)
                 return false;
         }
         const Analyzed2DRes *r1 = b.lcfMaps[n];
-        return std::abs(r1->data[0] - 0.25) < 0.01 && std::abs(r1->data[smallW - 1] - 0.75) < 0.01;
+        return std::abs(mapPixel(*r1, 0) - 0.25) < 0.01 && std::abs(mapPixel(*r1, smallW - 1) - 0.75) < 0.01;
     }
     // The Fe jump 0.2 on the left and 0.4 on the right, filed in row 0's dMut map.
     if (what == "@elemsDone") {
         if (b.running || b.elemsMaps.isEmpty() || !b.elemsMaps[0]->imgValid || !b.elemsMaps[0]->data)
             return false;
         const Analyzed2DRes *m = b.elemsMaps[0];
-        return std::abs(m->data[0] - 0.2) < 0.01 && std::abs(m->data[smallW - 1] - 0.4) < 0.01;
+        return std::abs(mapPixel(*m, 0) - 0.2) < 0.01 && std::abs(mapPixel(*m, smallW - 1) - 0.4) < 0.01;
     }
     if (what.startsWith("@exists:"))
         return QFileInfo::exists(dir + QLatin1Char('/') + what.mid(8));

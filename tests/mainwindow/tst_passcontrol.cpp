@@ -11,6 +11,7 @@
 #include "mainwindow/Body.h"
 #include "mainwindow/CalibCtrl.h"
 #include "support/TestSupport.h"
+#include "support/MapPixels.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -165,7 +166,7 @@ void TestPassControl::residualAbsorptionAnsweredAtEnd()
     // The answer comes with the complete maps and their images.
     QVERIFY(!body->runEngine.isActive());
     QVERIFY(body->analyzer->ratioMap.imgValid);
-    QVERIFY(body->analyzer->dmutMap.data[side * side - 1] != 0.0);
+    QVERIFY(mapPixel(body->analyzer->dmutMap, side * side - 1) != 0.0);
 
     // A run without images answers at once.
     body->clearI1Files();

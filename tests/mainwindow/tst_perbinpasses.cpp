@@ -6,6 +6,7 @@
 // 5 x 3 pixels; maps, files and log lines must be the same bytes every time.
 
 #include "BodyTestKit.h"
+#include "support/MapPixels.h"
 #include "CalibTestKit.h"
 
 #include "analysis/Analyzer.h"
@@ -52,7 +53,8 @@ QByteArray mapBytes(const Analyzed2DRes &m)
 {
     if (!m.data)
         return {};
-    return QByteArray(reinterpret_cast<const char *>(m.data), int(sizeof(double)) * m.cond.W * m.cond.H);
+    const QVector<double> pixels = mapPixels(m);
+    return QByteArray(reinterpret_cast<const char *>(pixels.constData()), int(sizeof(double) * pixels.size()));
 }
 
 // The debug lines, their time stamps left out.
@@ -223,10 +225,10 @@ Outcome TestPerBinPasses::referencePass(const QString &pass)
         } while (ac.next());
         double m = 1e300;
         for (int i = 0; i < W * H; ++i)
-            m = std::min(m, rest.data[i]);
+            m = std::min(m, mapPixel(rest, i));
         for (int iy = 0; iy < H; ++iy)
             for (int ix = 0; ix < W; ++ix) {
-                const double r = rest.data[iy * W + ix], d = dmut.data[iy * W + ix];
+                const double r = mapPixel(rest, iy * W + ix), d = mapPixel(dmut, iy * W + ix);
                 ratio.setData(ix, iy, 0, 0, (r - m) / (d + (r - m)));
             }
         out.results << mapBytes(dmut) << mapBytes(rest) << mapBytes(ratio);
@@ -256,7 +258,7 @@ Outcome TestPerBinPasses::referencePass(const QString &pass)
         double sigma = 0;
         ac = start;
         do {
-            const double t = map.data[ac.cy * W + ac.cx] - avr;
+            const double t = mapPixel(map, ac.cy * W + ac.cx) - avr;
             sigma += t * t;
         } while (ac.next());
         sigma = std::sqrt(sigma / n);

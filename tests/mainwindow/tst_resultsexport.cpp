@@ -20,6 +20,7 @@
 #include "mainwindow/SaveDataCfg.h"
 #include "spectrum/ElementTable.h"
 #include "support/AnalyzerFixture.h"
+#include "support/MapPixels.h"
 #include "support/TestSupport.h"
 #include "widgets/ImgDispA.h"
 
@@ -91,7 +92,7 @@ QStringList writeStack(const QString &dir, const QString &stem, int w, int h, co
 
 double mapAt(const Analyzed2DRes &m, int x, int y)
 {
-    return m.data[qint64(y) * m.cond.W + x];
+    return mapPixel(m, qint64(y) * m.cond.W + x);
 }
 
 bool sameValue(double a, double b)

@@ -10,6 +10,7 @@
 #include "mainwindow/Body.h"
 #include "mainwindow/CalibCtrl.h"
 #include "support/TestSupport.h"
+#include "support/MapPixels.h"
 
 #include <QLineEdit>
 #include <QScopedPointer>
@@ -252,8 +253,8 @@ void TestShiftMapFiles::roundTrip()
     QVERIFY(map.data != nullptr);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            QVERIFY2(std::abs(map.data[y * W + x] - value(x, y)) < 1e-4,
-                     qPrintable(QStringLiteral("(%1, %2): %3").arg(x).arg(y).arg(map.data[y * W + x], 0, 'g', 10)));
+            QVERIFY2(std::abs(mapPixel(map, y * W + x) - value(x, y)) < 1e-4,
+                     qPrintable(QStringLiteral("(%1, %2): %3").arg(x).arg(y).arg(mapPixel(map, y * W + x), 0, 'g', 10)));
     // The region of the file becomes the calibration region.
     const AnalyzeCond &c = body->calibCond;
     QCOMPARE(QVector<int>({c.W, c.H, c.bx, c.by, c.x0, c.x1, c.y0, c.y1}), QVector<int>({W, H, 0, 1, 0, 5, 1, 4}));
@@ -284,8 +285,8 @@ void TestShiftMapFiles::enteredEdgeEnergy()
     body->calibCtrl->EdgeEeV->setText(entered);
     body->loadEMap(file);
     QVERIFY(body->energyShiftMap.data != nullptr);
-    QVERIFY(nearlyEqual(body->energyShiftMap.data[W - 1], expected, 1e-12));
-    QVERIFY(std::abs(body->energyShiftMap.data[0]) < 1e-9);
+    QVERIFY(nearlyEqual(mapPixel(body->energyShiftMap, W - 1), expected, 1e-12));
+    QVERIFY(std::abs(mapPixel(body->energyShiftMap, 0)) < 1e-9);
 }
 
 void TestShiftMapFiles::fileNames_data()
@@ -319,7 +320,7 @@ void TestShiftMapFiles::sizeAdoptedWithoutImages()
     QCOMPARE(fresh.imgW, 3);
     QCOMPARE(fresh.imgH, 2);
     QCOMPARE(fresh.energyShiftMap.cond.W, 3);
-    QVERIFY(std::abs(fresh.energyShiftMap.data[5] - 2.0) < 1e-4);
+    QVERIFY(std::abs(mapPixel(fresh.energyShiftMap, 5) - 2.0) < 1e-4);
 
     // A size no image can have is not adopted.
     const QString huge = dir.filePath(QStringLiteral("huge.emp"));
@@ -334,7 +335,7 @@ void TestShiftMapFiles::sizeAdoptedWithoutImages()
     fillMap([](int, int) { return 7.0; });
     body->loadEMap(square);
     QCOMPARE(body->energyShiftMap.cond.W, W);
-    QCOMPARE(body->energyShiftMap.data[0], 7.0);
+    QCOMPARE(mapPixel(body->energyShiftMap, 0), 7.0);
 }
 
 namespace {
@@ -357,11 +358,11 @@ void TestShiftMapFiles::missingValuesReportedOnce()
     qInstallMessageHandler(old);
     QCOMPARE(runOutMessages, QStringList {QStringLiteral("run out! 22 values missing : %1").arg(file)});
     const Analyzed2DRes &map = body->energyShiftMap;
-    QVERIFY(std::abs(map.data[0] - 2.0) < 1e-4 && std::abs(map.data[1] - 2.0) < 1e-4);
+    QVERIFY(std::abs(mapPixel(map, 0) - 2.0) < 1e-4 && std::abs(mapPixel(map, 1) - 2.0) < 1e-4);
     for (int i = 2; i < W * H; ++i)
-        QVERIFY(std::abs(map.data[i]) < 1e-9);
+        QVERIFY(std::abs(mapPixel(map, i)) < 1e-9);
     QVERIFY(std::abs(map.dataMax - 2.0) < 1e-4);
-    QCOMPARE(map.dataMin, map.data[2]);
+    QCOMPARE(map.dataMin, mapPixel(map, 2));
     QCOMPARE(map.minX, 2);
     QCOMPARE(map.minY, 0);
 }
@@ -396,7 +397,7 @@ void TestShiftMapFiles::valuesWithoutShiftSkipped()
     for (int i = 0; i < W * H; ++i) {
         // 2 eV at the end of each row (0.00286769 at 9000 eV on Si(111)), 0 elsewhere.
         const double expected = (i % W == W - 1) ? 2.0 : 0.0;
-        QVERIFY2(std::abs(map.data[i] - expected) < 1e-4, qPrintable(QString::number(i)));
+        QVERIFY2(std::abs(mapPixel(map, i) - expected) < 1e-4, qPrintable(QString::number(i)));
     }
     QVERIFY(std::abs(map.dataMax - 2.0) < 1e-4);
     QVERIFY(std::abs(map.dataMin) < 1e-9);
@@ -456,7 +457,7 @@ void TestShiftMapFiles::tooLongLineRefused()
     body->loadMap(file, body->energyShiftMap, hd);
     QVERIFY(!hd.valid);
     // The map is as it was; without images the size is not adopted either.
-    QCOMPARE(QVector<double>(body->energyShiftMap.data, body->energyShiftMap.data + W * H), QVector<double>(W * H, 7.0));
+    QCOMPARE(mapPixels(body->energyShiftMap), QVector<double>(W * H, 7.0));
     Body unsized(nullptr);
     unsized.loadEMap(file);
     QCOMPARE(unsized.imgW, -1);
@@ -473,7 +474,7 @@ void TestShiftMapFiles::analyzerMaps()
     QCOMPARE(h.W, W);
     QCOMPARE(h.spacing, 3.1355316);
     QCOMPARE(h.stdEdgeEnergy, 9000.0);
-    QVERIFY(std::abs(body->analyzer->eShiftMap1.data[W - 1] - 2.0) < 1e-4);
+    QVERIFY(std::abs(mapPixel(body->analyzer->eShiftMap1, W - 1) - 2.0) < 1e-4);
     // The main window's map is untouched, its calibration region now the file's.
     QVERIFY(body->energyShiftMap.data == nullptr);
     QCOMPARE(body->calibCond.x1, W);
@@ -574,13 +575,13 @@ void TestShiftMapFiles::malformed()
     const Analyzed2DRes &map = body->energyShiftMap;
     QVERIFY(map.data != nullptr);
     if (shifts.isEmpty()) {
-        QCOMPARE(QVector<double>(map.data, map.data + W * H), QVector<double>(W * H, 7.0));
+        QCOMPARE(mapPixels(map), QVector<double>(W * H, 7.0));
         QCOMPARE(body->calibCond.x1, before.x1);
         return;
     }
     for (int i = 0; i < W * H; ++i)
-        QVERIFY2(std::abs(map.data[i] - shifts.at(i)) < 1e-4,
-                 qPrintable(QStringLiteral("%1: %2").arg(i).arg(map.data[i])));
+        QVERIFY2(std::abs(mapPixel(map, i) - shifts.at(i)) < 1e-4,
+                 qPrintable(QStringLiteral("%1: %2").arg(i).arg(mapPixel(map, i))));
     // Whatever region the file declares, the walks over the map end.
     body->normalizeEShift();
     QVERIFY(body->calibCond.dx > 0 && body->calibCond.dy > 0);

@@ -9,6 +9,7 @@
 #include "app/Globals.h"
 #include "mainwindow/Body.h"
 #include "support/TestSupport.h"
+#include "support/MapPixels.h"
 
 #include <QDir>
 #include <QImage>
@@ -130,7 +131,7 @@ void TestSumUp::ranges()
     QCOMPARE(map.cond.W, W);
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x)
-            QCOMPARE(map.data[y * W + x], blockSum(x < 3 ? 1 : 4));
+            QCOMPARE(mapPixel(map, y * W + x), blockSum(x < 3 ? 1 : 4));
     }
     QCOMPARE(map.dataMin, qMin(blockSum(1), blockSum(4)));
     QCOMPARE(map.dataMax, qMax(blockSum(1), blockSum(4)));
@@ -154,7 +155,7 @@ void TestSumUp::secondSumReplaces()
     const Analyzed2DRes &map = body->analyzer->sumUpMap;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            QCOMPARE(map.data[y * W + x], (y == 1 && (x == 1 || x == 2)) ? double(pixel(x, y, 2)) : 0.0);
+            QCOMPARE(mapPixel(map, y * W + x), (y == 1 && (x == 1 || x == 2)) ? double(pixel(x, y, 2)) : 0.0);
     QCOMPARE(map.dataMin, double(pixel(1, 1, 2)));
     QCOMPARE(map.dataMax, double(pixel(2, 1, 2)));
 }

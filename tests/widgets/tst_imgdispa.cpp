@@ -366,7 +366,7 @@ private slots:
         v.viewW = 2, v.viewH = 2;
         v.overlay = &map;
         v.setShowOverlayer(true);
-        QCOMPARE(v.currentImage(), map.image);
+        QCOMPARE(v.currentImage(), map.img());
         QImage shot = v.grab().toImage();
         QCOMPARE(shot.pixelColor(50, 50), QColor(0, 0, 0));         // 10: fraction 0
         QCOMPARE(shot.pixelColor(150, 50), QColor(85, 85, 85));     // 20: 1/3 * 256
