@@ -4,6 +4,7 @@
 #include "image/TiffData.h"
 #include "widgets/ColorBar.h"
 #include "widgets/ColorTables.h"
+#include "widgets/DisplayImage.h"
 
 #include <QPainter>
 
@@ -174,7 +175,7 @@ void ImgDispA::drawImage(QPainter *p)
         if (!image)
             return;
         if (data)
-            data->paintColorBar();
+            paintColorBar(*data);
         shown = image;
     }
     p->drawImage(QRectF(0, 0, W, H), *shown, QRectF(viewX, viewY, viewW, viewH));
