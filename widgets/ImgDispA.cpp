@@ -1,6 +1,6 @@
 #include "widgets/ImgDispA.h"
 
-#include "analysis/Analyzed2DRes.h"
+#include "widgets/Analyzed2DRes.h"
 #include "image/TiffData.h"
 #include "widgets/ColorBar.h"
 #include "widgets/ColorTables.h"

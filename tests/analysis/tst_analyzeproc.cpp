@@ -1,5 +1,5 @@
 #include "analysis/AnalyzeProc.h"
-#include "analysis/Analyzed2DRes.h"
+#include "widgets/Analyzed2DRes.h"
 #include "spectrum/ElementTable.h"
 #include "support/TestSupport.h"
 

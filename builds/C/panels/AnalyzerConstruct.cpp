@@ -1,5 +1,5 @@
 // The analysis panel's constructor: the panel, with no suggested edge energy kept yet.
-#include "analysis/Analyzer.h"
+#include "panels/Analyzer.h"
 
 Analyzer::Analyzer(QWidget *parent)
     : QFrame(parent)

@@ -1,5 +1,5 @@
-// One block of a result map, with the running extremes and the block centre that set them.
-#include "analysis/Analyzed2DRes.h"
+// One block of a result map, with the running extremes; where they were reached is not kept.
+#include "widgets/Analyzed2DRes.h"
 
 #include <cmath>
 
@@ -7,14 +7,10 @@ void Analyzed2DRes::setData(int ix, int iy, int xw, int yw, double t)
 {
     // A value that is not finite (no result, a zero denominator) never becomes an extreme:
     // an infinite one would stretch the scale so that every other value looks the same.
-    if (std::isfinite(t) && t > dataMax) {
+    if (std::isfinite(t) && t > dataMax)
         dataMax = t;
-        maxX = ix, maxY = iy;
-    }
-    if (std::isfinite(t) && t < dataMin) {
+    if (std::isfinite(t) && t < dataMin)
         dataMin = t;
-        minX = ix, minY = iy;
-    }
     if (!data)
         return;
     AnalyzeCond block = cond;

@@ -1,5 +1,5 @@
 // The reference's base lines in the form its Victoreen box asks for.
-#include "analysis/LCFReference.h"
+#include "panels/LCFReference.h"
 
 void LCFReference::normalizeAsBoxSays()
 {

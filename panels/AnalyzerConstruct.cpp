@@ -1,5 +1,5 @@
 // The analysis panel's constructor: the panel, then the conditions it starts with.
-#include "analysis/Analyzer.h"
+#include "panels/Analyzer.h"
 
 Analyzer::Analyzer(QWidget *parent)
     : QFrame(parent)

@@ -1,21 +1,21 @@
-// The analysis of one spectrum at a time with the suggested edge energy it came with, kept for
-// the refit that a reference row's energy shift asks for.
-#include "analysis/Analyzer.h"
+// The analysis of one spectrum at a time with the edge-search conditions it came with, kept
+// for the refit that a reference row's energy shift asks for.
+#include "panels/Analyzer.h"
 
-#include "analysis/AElemsConds.h"
+#include "panels/AElemsConds.h"
 #include "widgets/Tavrinel.h"
 
 #include <QButtonGroup>
 
-void Analyzer::analyzeSpectrum(XafsSpectrum &s, double suggestedEeV)
+void Analyzer::analyzeSpectrum(XafsSpectrum &s, SuggestElm sElm)
 {
-    this->suggestedEeV = suggestedEeV;
+    this->sElm = sElm;
     if (SelMLCFA->isChecked()) {
         const double eE0 = LCFRange2->text().toDouble();
         const double sE0 = LCFRange1->text().toDouble();
         lastLCFRequest = ++requestCounter;
         noteRequest(lastLCFRequest);
-        emit analyzeSpectrum0(s, referenceSet(), lastLCFRequest, MLCF->isChecked(), sE0, eE0, suggestedEeV);
+        emit analyzeSpectrum0(s, referenceSet(), lastLCFRequest, MLCF->isChecked(), sE0, eE0, sElm);
     }
     if (SelElemA->isChecked()) {
         const int mainT = mainTargetGroup ? mainTargetGroup->checkedId() : 0;
@@ -25,10 +25,10 @@ void Analyzer::analyzeSpectrum(XafsSpectrum &s, double suggestedEeV)
     }
 }
 
-void Analyzer::analyzeAndShowSpectrum(XafsSpectrum s, double suggestedEeV)
+void Analyzer::analyzeAndShowSpectrum(XafsSpectrum s, SuggestElm sElm)
 {
     spectrum = s;
-    analyzeSpectrum(spectrum, suggestedEeV);
+    analyzeSpectrum(spectrum, sElm);
     view->setXafsSpectrum(spectrum);
 }
 
@@ -38,5 +38,5 @@ void Analyzer::reAnalyzeSpectrum()
 {
     if (contAccess)
         return;
-    analyzeSpectrum(spectrum, suggestedEeV);
+    analyzeSpectrum(spectrum, sElm);
 }
