@@ -3,9 +3,12 @@
 // with one pool thread and with all of them (the maps compared bit for bit), the cost of each
 // step of a bin on one thread, the whole program running the same LCF from a script
 // ("-b script -x", its run timed by the time stamps of its "2da 2:" and "2da 3:" log lines), and
-// the anchor: bench/lcf_numpy.py, the same steps as a vectorised numpy script on the same stack
-// (read from a raw copy written alongside the images), started by this benchmark. The machine
-// may be shared: the figures say how many cores it has, not how many were free.
+// the anchors, started by this benchmark on a raw copy of the same stack written alongside the
+// images: bench/lcf_numpy.py, the same steps as a vectorised numpy script on one core;
+// bench/lcf_numba.py, the same steps per pixel in numba on all the threads (compile time left
+// out); and lcf_kernel, the same steps as a C++/OpenMP kernel on ready arrays on one thread and
+// on all. Each anchor keeps the same maps as the run (fresh arrays each run). The machine may
+// be shared: the figures say how many cores it has, not how many were free.
 //
 //   bench_runs [images=100] [side=256] [runs=3]
 #include "analysis/AnalyzeProc.h"
@@ -60,6 +63,26 @@ bool writeReference(const QString &file, double (*r)(int), int images)
     for (int k = 0; k < images; ++k)
         out << 8900 + 2 * k << ' ' << r(8900 + 2 * k) << '\n';
     return true;
+}
+
+// Runs an anchor and reads "<name>: <seconds> s" from its output; -1 when it fails (said why).
+double anchorSeconds(const QString &program, const QStringList &args, const QString &name)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(1800000)) {
+        p.kill();
+        p.waitForFinished();
+        std::fprintf(stderr, "%s: did not end\n", qPrintable(name));
+        return -1;
+    }
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpressionMatch m = QRegularExpression(name + QStringLiteral(": ([0-9.]+) s")).match(out);
+    if (!m.hasMatch()) {
+        std::fprintf(stderr, "%s: %s %s\n", qPrintable(name), qPrintable(out), p.readAllStandardError().constData());
+        return -1;
+    }
+    return m.captured(1).toDouble();
 }
 
 // The fraction of R1 varies across the image, the thickness down it, so that no two bins
@@ -237,22 +260,23 @@ int main(int argc, char *argv[])
         }
     }
 
-    // The anchor: the numpy script on the raw copy of the same stack.
-    double numpy = -1;
-    {
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral(SORBENTINE_SOURCE_DIR "/bench/lcf_numpy.py"), dir.filePath(QStringLiteral("stack.u16")),
-                 QString::number(images), QString::number(side), r1, r2});
-        if (p.waitForFinished(600000)) {
-            const QString out = QString::fromUtf8(p.readAllStandardOutput());
-            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("numpy: ([0-9.]+) s")).match(out);
-            if (m.hasMatch())
-                numpy = m.captured(1).toDouble();
-            else
-                std::fprintf(stderr, "lcf_numpy.py: %s %s\n", qPrintable(out), p.readAllStandardError().constData());
-        }
-    }
+    // The anchors on the raw copy of the same stack: the numpy script (one core), the numba
+    // script and the C++/OpenMP kernel (lcf_kernel, built beside this benchmark), each printing
+    // "<name>: <seconds> s".
+    const QString raw = dir.filePath(QStringLiteral("stack.u16"));
+    const QStringList stackArgs = {raw, QString::number(images), QString::number(side), r1, r2};
+    const QString kernel = QCoreApplication::applicationDirPath() + QStringLiteral("/lcf_kernel");
+    const double numpy = anchorSeconds(QStringLiteral("/usr/bin/python3"),
+                                       QStringList{QStringLiteral(SORBENTINE_SOURCE_DIR "/bench/lcf_numpy.py")} + stackArgs,
+                                       QStringLiteral("numpy"));
+    const double numba = anchorSeconds(QStringLiteral("/usr/bin/python3"),
+                                       QStringList{QStringLiteral(SORBENTINE_SOURCE_DIR "/bench/lcf_numba.py")} + stackArgs
+                                           + QStringList{QString::number(cores), QString::number(runs)},
+                                       QStringLiteral("numba"));
+    double kernelSeconds[2];
+    for (int c = 0; c < 2; ++c)
+        kernelSeconds[c] = anchorSeconds(kernel, stackArgs + QStringList{QString::number(counts[c]), QString::number(runs)},
+                                         QStringLiteral("kernel"));
 
     std::printf("bench_runs: %d images of %d x %d, %lld one-pixel bins, 2 references, LCF, images at the end only; "
                 "%d cores (shared machine), median of %d runs\n",
@@ -271,6 +295,17 @@ int main(int argc, char *argv[])
         std::printf("numpy script (lcf_numpy.py, one core): %.3f s;  run on %d threads is %.1fx faster, program run "
                     "%.1fx\n",
                     numpy, cores, numpy / seconds[1], programRun[1] > 0 ? numpy / programRun[1] : 0.0);
+    if (numba > 0)
+        std::printf("numba script (lcf_numba.py, %d threads, compile left out): %.3f s;  the run takes %.2fx its time "
+                    "(target at most 0.5x)\n",
+                    cores, numba, seconds[1] / numba);
+    for (int c = 0; c < 2; ++c) {
+        if (kernelSeconds[c] > 0)
+            std::printf("C++ kernel (lcf_kernel, %d thread(s)): %.3f s, %.2f us a bin;  the run takes %.2fx its time%s\n",
+                        counts[c], kernelSeconds[c], kernelSeconds[c] * 1e6 / bins, seconds[c] / kernelSeconds[c],
+                        c == 0 ? " (target at most 1.5x)" : "");
+    }
+    std::printf("run on %d threads against one: %.2fx (target at least 7x on 8 cores)\n", cores, seconds[0] / seconds[1]);
     if (sink == 12345.678)
         std::printf("\n");
     return 0;

@@ -2,6 +2,7 @@
 // generated stacks and saving one map of each as text; the numbers in the files are checked
 // against the mixtures the stacks were made of.
 #include "E2ERun.h"
+#include "LcfReferences.h"
 #include "image/TiffWriter.h"
 
 #include <QDir>
@@ -23,19 +24,10 @@ quint16 quantised(double mu)
     return quint16(std::lround(K * std::exp(-mu)));
 }
 
-// Two step-edge references on 8900, 8902, … 9198 eV: 0 up to 8996 eV, 1 from 9004 eV, R1
-// rising in a ramp, R2 through a white line. SorbentineD fits its post-edge line from 100 eV
-// above the first edge guess: the grid reaches 200 eV past the step, so that every program
-// finds both base lines flat.
+// The two references (LcfReferences.h) on 8900, 8902, … 9198 eV. SorbentineD fits its
+// post-edge line from 100 eV above the first edge guess: the grid reaches 200 eV past the
+// step, so that every program finds both base lines flat.
 constexpr int lcfImages = 150;
-double r1(int e)
-{
-    return e <= 8996 ? 0.0 : e == 8998 ? 0.25 : e == 9000 ? 0.5 : e == 9002 ? 0.75 : 1.0;
-}
-double r2(int e)
-{
-    return e <= 8996 ? 0.0 : e == 8998 ? 0.1 : e == 9000 ? 1.6 : e == 9002 ? 1.3 : 1.0;
-}
 
 // The LCF stack, 12 × 6: fraction 0.25 of R1 for x < 6 and 0.75 beyond, thickness 1 for y < 3
 // and 1.5 below; bins of 3 × 3 are uniform.
@@ -46,7 +38,7 @@ double lcfFraction(int x)
 double lcfMu(int x, int y, int e)
 {
     const double a = lcfFraction(x);
-    return (y < 3 ? 1.0 : 1.5) * (a * r1(e) + (1 - a) * r2(e));
+    return (y < 3 ? 1.0 : 1.5) * (a * lcfR1(e) + (1 - a) * lcfR2(e));
 }
 
 // The element stack, 8 × 4 on 7000, 7021, … eV: background 0.05, Cu jump 0.3 at its K edge
@@ -77,17 +69,6 @@ bool writeStack(const QString &dir, int w, int h, int e0, int de, int count, dou
     return true;
 }
 
-bool writeReference(const QString &file, double (*r)(int))
-{
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream out(&f);
-    for (int k = 0; k < lcfImages; ++k)
-        out << 8900 + 2 * k << ' ' << r(8900 + 2 * k) << '\n';
-    return true;
-}
-
 QStringList readLines(const QString &file)
 {
     QFile f(file);
@@ -110,8 +91,8 @@ private slots:
         const QString d = dir.path();
         QVERIFY(writeStack(d + QStringLiteral("/lcf"), 12, 6, 8900, 2, lcfImages, lcfMu));
         QVERIFY(writeStack(d + QStringLiteral("/el"), 8, 4, 7000, 21, 100, elemMu));
-        QVERIFY(writeReference(d + QStringLiteral("/r1.dat"), r1));
-        QVERIFY(writeReference(d + QStringLiteral("/r2.dat"), r2));
+        QVERIFY(writeLcfReference(d + QStringLiteral("/r1.dat"), lcfR1, lcfImages));
+        QVERIFY(writeLcfReference(d + QStringLiteral("/r2.dat"), lcfR2, lcfImages));
 
         QString script;
         QTextStream s(&script);
