@@ -8,8 +8,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageWriter>
 
 #include <cerrno>
 #include <csignal>
@@ -301,26 +299,4 @@ bool writeBytesSafely(const QString &file, const QByteArray &bytes, QString *rea
         return false;
     }
     return true;
-}
-
-bool saveImageSafely(const QImage &image, const QString &file)
-{
-    // QImage::save(file) takes the format from the lower-case suffix; a device has no name to
-    // take it from, so it is named here.
-    const QByteArray format = QFileInfo(file).suffix().toLower().toLatin1();
-    QByteArray encoded;
-    {
-        QBuffer buffer(&encoded);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, format);
-        if (!writer.write(image)) {
-            reportWriteFailure(file, writer.errorString());
-            return false;
-        }
-    }
-    QString reason;
-    if (writeBytesSafely(file, encoded, &reason))
-        return true;
-    reportWriteFailure(file, reason);
-    return false;
 }

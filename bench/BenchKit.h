@@ -7,9 +7,9 @@
 
 #include "app/Globals.h"
 #include "batch/CmdLine.h"
-#include "image/EOFSetup.h"
+#include "panels/EOFSetup.h"
 #include "image/LoadTiff.h"
-#include "image/SelectDataFiles.h"
+#include "panels/SelectDataFiles.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/Body.h"
 #include "spectrum/ElementTable.h"

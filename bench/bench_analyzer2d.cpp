@@ -7,8 +7,8 @@
 // may be shared: the core count says how many there are, not how many were free.
 //
 //   bench_analyzer2d [side=192] [runs=3] [anchor rows=24]
-#include "analysis/Analyzer.h"
-#include "analysis/ElemCtrl.h"
+#include "panels/Analyzer.h"
+#include "panels/ElemCtrl.h"
 #include "app/Globals.h"
 #include "batch/CmdLine.h"
 #include "bench/BenchKit.h"

@@ -11,9 +11,9 @@
 #include "BenchKit.h"
 
 #include "app/Globals.h"
-#include "image/EOFSetup.h"
+#include "panels/EOFSetup.h"
 #include "image/LoadTiff.h"
-#include "image/SelectDataFiles.h"
+#include "panels/SelectDataFiles.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/CalibCtrl.h"

@@ -10,12 +10,12 @@
 
 #include "BenchKit.h"
 
-#include "analysis/Analyzer.h"
-#include "analysis/SumUpCtrl.h"
+#include "panels/Analyzer.h"
+#include "panels/SumUpCtrl.h"
 #include "app/Globals.h"
-#include "image/EOFSetup.h"
+#include "panels/EOFSetup.h"
 #include "image/LoadTiff.h"
-#include "image/SelectDataFiles.h"
+#include "panels/SelectDataFiles.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/CalibCtrl.h"

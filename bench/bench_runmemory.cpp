@@ -5,8 +5,8 @@
 // Time" makes them. The machine may be shared: the figures say how many cores it has.
 //
 //   bench_runmemory [side=4096] [images=12] [half bin=0]
-#include "analysis/Analyzer.h"
-#include "analysis/LCFReference.h"
+#include "panels/Analyzer.h"
+#include "panels/LCFReference.h"
 #include "app/Globals.h"
 #include "bench/BenchKit.h"
 #include "mainwindow/Body.h"

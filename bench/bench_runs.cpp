@@ -12,9 +12,9 @@
 //
 //   bench_runs [images=100] [side=256] [runs=3]
 #include "analysis/AnalyzeProc.h"
-#include "analysis/Analyzer.h"
+#include "panels/Analyzer.h"
 #include "analysis/LCFFit.h"
-#include "analysis/LCFReference.h"
+#include "panels/LCFReference.h"
 #include "app/Globals.h"
 #include "batch/CmdLine.h"
 #include "bench/BenchKit.h"

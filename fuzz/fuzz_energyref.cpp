@@ -3,7 +3,7 @@
 // that images get from it.
 
 #include "fuzz/FuzzSupport.h"
-#include "image/EOFSetup.h"
+#include "panels/EOFSetup.h"
 
 namespace {
 QString inputPath;

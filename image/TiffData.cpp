@@ -2,10 +2,8 @@
 
 #include "app/MemoryBudget.h"
 #include "app/TextUtils.h"
+#include "image/DisplayFormat.h"
 #include "image/PixelMemory.h"
-#include "widgets/ColorBar.h"
-#include "widgets/ColorMapping.h"
-#include "widgets/ColorTables.h"
 
 #include <tiffio.h>
 
@@ -20,59 +18,22 @@ namespace {
 constexpr double largestDouble = 1.7976931348623157e308;
 constexpr double smallestPositiveDouble = 2.2250738585072014e-308;
 
-// The display buffer a w x h image of the given format needs: h rows of bytesPerLine bytes, as
-// QImage expects them; 0 when there is none (unknown format, no pixels, or too large for
-// QImage's int offsets).
-size_t displayImageBytes(int format, quint32 w, quint32 h)
+TiffData::DisplayPainter displayPainter;
+} // namespace
+
+size_t TiffData::displayImageBytes(int format, quint32 w, quint32 h)
 {
     if ((format != GrayFormat && format != HotFormat) || w == 0 || h == 0)
         return 0;
-    const qint64 line = (qint64(bytesPerPixel(format)) * w + 3) / 4 * 4;
+    const qint64 line = (qint64(::bytesPerPixel(format)) * w + 3) / 4 * 4;
     const qint64 size = line * h;
     return line > std::numeric_limits<int>::max() || size > std::numeric_limits<int>::max() ? 0 : size_t(size);
 }
 
-// From this many pixels on (and no fewer than the table's entries) a table of the colours
-// of the 16-bit values is cheaper than mapping each pixel on its own.
-constexpr qint64 lookupTableThreshold = 4096;
-
-// Writes the colours of columns [c0, c1) of one display row from the stored row src, whose
-// element sx = c - xOffset.
-template<typename T>
-unsigned char *colourSpan(const ColorMapping &m, const T *src, qint64 sx0, qint64 n, double lo, double range,
-                          unsigned char *out)
+void TiffData::setDisplayPainter(const DisplayPainter &painter)
 {
-    for (qint64 i = 0; i < n; ++i)
-        out = m.colorOf((double(src[sx0 + i]) - lo) / range, out);
-    return out;
+    displayPainter = painter;
 }
-
-// The same through a table of the colours of the 16-bit values first .. first + span - 1;
-// a value outside the table (never after a read) is mapped on its own.
-unsigned char *colourSpanByTable(const ColorMapping &m, const unsigned char *table, int first, int span, int bpp,
-                                 const quint16 *src, qint64 sx0, qint64 n, double lo, double range, unsigned char *out)
-{
-    src += sx0;
-    if (bpp == 1) {
-        for (qint64 i = 0; i < n; ++i) {
-            const unsigned k = unsigned(int(src[i]) - first);
-            if (Q_LIKELY(k < unsigned(span)))
-                out[i] = table[k];
-            else
-                m.colorOf((double(src[i]) - lo) / range, out + i);
-        }
-        return out + n;
-    }
-    for (qint64 i = 0; i < n; ++i) {
-        const unsigned k = unsigned(int(src[i]) - first);
-        if (Q_LIKELY(k < unsigned(span)))
-            out = static_cast<unsigned char *>(std::memcpy(out, table + size_t(k) * bpp, size_t(bpp))) + bpp;
-        else
-            out = m.colorOf((double(src[i]) - lo) / range, out);
-    }
-    return out;
-}
-} // namespace
 
 TiffData::TiffData()
     : format(GrayFormat)
@@ -165,7 +126,8 @@ void TiffData::freePixels()
     }
     rows.clear();
     flat = false;
-    delete image;
+    if (image && displayPainter.release)
+        displayPainter.release(*this);
     image = nullptr;
     releaseDisplay();
     PixelMemory::release(pixelBlock, pixelBlockBytes);
@@ -227,99 +189,31 @@ double TiffData::boxSum(int x, int y, int dx, int dy) const
 
 void TiffData::makeImage()
 {
-    delete image;
+    if (image && displayPainter.release)
+        displayPainter.release(*this);
     image = nullptr;
     releaseDisplay();
     // A flat image stands for an I0 value; a display of it would cost a full image.
-    if (flat)
+    if (flat || !displayPainter.paint)
         return;
-    const size_t bufferBytes = displayImageBytes(format, width, height);
-    if (bufferBytes == 0)
-        return;
-    const int w = int(width);
-    const int h = int(height);
+    displayPainter.paint(*this);
+}
+
+uchar *TiffData::displayBufferFor(size_t bufferBytes)
+{
     // A reader left room for the display image behind the rows; anything else gets a buffer of
-    // its own. Every byte is written below, so neither needs clearing first.
+    // its own. The painter writes every byte, so neither needs clearing first.
     if (bufferBytes <= displayRoom) {
         displayBuffer = pixelBlock + (pixelBlockBytes - displayRoom);
         PixelMemory::prefault(pixelBlock, pixelBlockBytes, pixelBlockBytes - displayRoom, bufferBytes);
     } else {
         displayBuffer = PixelMemory::allocate(bufferBytes);
         if (!displayBuffer)
-            return;
+            return nullptr;
         displayBytes = bufferBytes;
         PixelMemory::prefault(displayBuffer, bufferBytes, 0, bufferBytes);
     }
-
-    // One consistent copy of the bar's handles for the whole image, even while the GUI thread
-    // drags them. The bytes are always written in this image's own format, whatever the bar's
-    // format, so a bar of another format cannot overrun the buffer.
-    ColorMapping mapping = currentColorMapping();
-    mapping.format = format;
-    const int bpp = ::bytesPerPixel(format);
-    const qint64 lineBytes = bytesPerLine(format, w);
-    const size_t padding = size_t(lineBytes - qint64(w) * bpp);
-    const double lo = min;
-    const double range = max - min;
-
-    unsigned char outside[3] = {0, 0, 0};
-    mapping.colorOf((0.0 - lo) / range, outside);
-
-    // 16-bit images: a table over the values between the extremes.
-    const bool sixteenBit = pixelType == Tiff16 || pixelType == Img16;
-    int first = 0;
-    int span = 65536;
-    if (min <= max) {
-        first = int(qBound(0.0, std::floor(min), 65535.0));
-        span = int(qBound(0.0, std::ceil(max), 65535.0)) - first + 1;
-    }
-    std::vector<unsigned char> table;
-    if (sixteenBit && qint64(w) * h >= qMax<qint64>(span, lookupTableThreshold)) {
-        table.resize(size_t(span) * bpp);
-        unsigned char *t = table.data();
-        for (int v = first; v < first + span; ++v)
-            t = mapping.colorOf((double(v) - lo) / range, t);
-    }
-
-    const qint64 storedRows = qMin<qint64>(height, rows.size());
-    // Display columns [c0, c1) show stored columns c - xOffset.
-    const qint64 c0 = qBound<qint64>(0, xOffset, w);
-    const qint64 c1 = qBound<qint64>(0, qint64(xOffset) + width, w);
-    for (int r = 0; r < h; ++r) {
-        unsigned char *out = displayBuffer + r * lineBytes;
-        const qint64 sy = qint64(r) - yOffset;
-        const void *src = (sy >= 0 && sy < storedRows) ? rows.at(int(sy)) : nullptr;
-        // QImage reads the padding at the end of a row too.
-        std::memset(out + qint64(w) * bpp, 0, padding);
-        if (!src || pixelType < Tiff16 || pixelType > Float32 || c1 <= c0) {
-            for (int c = 0; c < w; ++c, out += bpp)
-                std::memcpy(out, outside, size_t(bpp));
-            continue;
-        }
-        for (qint64 c = 0; c < c0; ++c, out += bpp)
-            std::memcpy(out, outside, size_t(bpp));
-        const qint64 sx0 = c0 - xOffset;
-        const qint64 n = c1 - c0;
-        switch (pixelType) {
-        case Tiff16:
-        case Img16:
-            out = table.empty() ? colourSpan(mapping, static_cast<const quint16 *>(src), sx0, n, lo, range, out)
-                                : colourSpanByTable(mapping, table.data(), first, span, bpp,
-                                                    static_cast<const quint16 *>(src), sx0, n, lo, range, out);
-            break;
-        case Img32:
-            out = colourSpan(mapping, static_cast<const quint32 *>(src), sx0, n, lo, range, out);
-            break;
-        case Float32:
-            out = colourSpan(mapping, static_cast<const float *>(src), sx0, n, lo, range, out);
-            break;
-        default:
-            break;
-        }
-        for (qint64 c = c1; c < w; ++c, out += bpp)
-            std::memcpy(out, outside, size_t(bpp));
-    }
-    image = newQImage(format, displayBuffer, w, h);
+    return displayBuffer;
 }
 
 bool TiffData::makeFlat(float value, quint32 w, quint32 h)
@@ -343,15 +237,6 @@ bool TiffData::makeFlat(float value, quint32 w, quint32 h)
     flatLevel = value;
     min = max = value;
     return true;
-}
-
-void TiffData::paintColorBar()
-{
-    if (!colorBar)
-        return;
-    colorBar->valueMin = min;
-    colorBar->valueMax = max;
-    colorBar->paintCBar();
 }
 
 double stackValue(const QVector<TiffData *> &stack, double energy, int x, int y, int dx, int dy)

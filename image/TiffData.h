@@ -1,16 +1,17 @@
 #ifndef SORBENTINE_TIFFDATA_H
 #define SORBENTINE_TIFFDATA_H
 
-#include <QImage>
 #include <QMetaType>
 #include <QString>
 #include <QVector>
 
 class ColorBar;
+class QImage;
 
 // One detector image of a stack: its pixel rows as stored in the file, their extremes, the
 // X-ray energy it was taken at and an 8-bit display image made through the global colour bar.
-// Created and read in a loader thread, then owned and used by the main window only.
+// Created and read in a loader thread, then owned and used by the main window only. The record
+// keeps the display image's buffer; the display layer paints it (see setDisplayPainter).
 class TiffData
 {
 public:
@@ -62,13 +63,31 @@ public:
     bool isFlat() const { return flat; }
     float flatValue() const { return flatLevel; }
 
+    // The display image anew, through the display painter; none without one or for a flat image.
     void makeImage();
-    void paintColorBar();
     // Sum over the (2|dx|+1) x (2|dy|+1) box centred on (x, y); pixels outside add nothing.
     double boxSum(int x, int y, int dx, int dy) const;
     // The pixel at image column x, row y (offsets applied); 0 when it does not exist.
     double pixelValue(int x, int y) const;
     void freePixels();
+
+    // How the display layer makes and lets go the display image (image over displayBuffer);
+    // handed in once at start-up, before any loader runs. Without it no record has a display
+    // image.
+    struct DisplayPainter
+    {
+        void (*paint)(TiffData &) = nullptr;   // makes image, after displayBufferFor
+        void (*release)(TiffData &) = nullptr; // deletes image
+    };
+    static void setDisplayPainter(const DisplayPainter &painter);
+    // The display buffer of `bytes` bytes (the room a reader left behind the rows when large
+    // enough, else one of its own), prefaulted and owned by the record; null when the memory
+    // cannot be had.
+    uchar *displayBufferFor(size_t bytes);
+    // The display buffer a w x h image of the given format needs: h rows of bytesPerLine bytes,
+    // as QImage expects them; 0 when there is none (unknown format, no pixels, or too large for
+    // QImage's int offsets).
+    static size_t displayImageBytes(int format, quint32 w, quint32 h);
 
 private:
     // The stored element at row sy, column sx, both inside the stored rows.

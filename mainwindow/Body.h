@@ -2,12 +2,12 @@
 #define SORBENTINE_BODY_H
 
 #include "analysis/AnalyzeCond.h"
-#include "analysis/Analyzed2DRes.h"
-#include "analysis/Analyzer.h"
+#include "widgets/Analyzed2DRes.h"
+#include "panels/Analyzer.h"
 #include "batch/CmdLine.h"
-#include "image/SelectImgDialog.h"
+#include "panels/SelectImgDialog.h"
 #include "image/TiffData.h"
-#include "image/XafsFileSelect.h"
+#include "panels/XafsFileSelect.h"
 #include "mainwindow/BinSpectrumSource.h"
 #include "mainwindow/ImgProc.h"
 #include "mainwindow/RunEngine.h"

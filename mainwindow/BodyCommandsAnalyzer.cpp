@@ -2,7 +2,7 @@
 // scales, residual absorption, element rows and their background values, and the 2D runs.
 #include "mainwindow/Body.h"
 
-#include "analysis/AElemsConds.h"
+#include "panels/AElemsConds.h"
 #include "mainwindow/BodyCommands.h"
 
 #include <QDebug>

@@ -3,8 +3,8 @@
 #include "mainwindow/Body.h"
 
 #include "app/Log.h"
-#include "image/EOFSetup.h"
-#include "image/SelectDataFiles.h"
+#include "panels/EOFSetup.h"
+#include "panels/SelectDataFiles.h"
 #include "mainwindow/BodyCommands.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 // 16-bit TIFF, as text or as a float TIFF, the reference maps' pictures, and the flat and dark images.
 #include "mainwindow/Body.h"
 
-#include "analysis/LCFReference.h"
+#include "panels/LCFReference.h"
 #include "app/Log.h"
-#include "analysis/MapGrid.h"
+#include "widgets/MapGrid.h"
 #include "app/MemoryBudget.h"
 #include "app/SafeWrite.h"
 #include "image/FloatTiffWriter.h"

@@ -2,7 +2,7 @@
 // it found and clearing the shifts of the I1 stack.
 #include "mainwindow/Body.h"
 
-#include "image/SelectDataFiles.h"
+#include "panels/SelectDataFiles.h"
 
 void Body::giveProcData()
 {

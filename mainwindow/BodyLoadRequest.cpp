@@ -3,7 +3,7 @@
 #include "mainwindow/Body.h"
 
 #include "image/LoadTiff.h"
-#include "image/SelectDataFiles.h"
+#include "panels/SelectDataFiles.h"
 
 namespace {
 struct LoadArgs

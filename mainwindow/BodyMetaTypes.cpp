@@ -1,9 +1,9 @@
 // The value types that the main window's signals carry, registered before any connection.
 #include "mainwindow/Body.h"
 
-#include "analysis/AElemsConds.h"
-#include "analysis/ElemCtrl.h"
-#include "analysis/LCFReference.h"
+#include "panels/AElemsConds.h"
+#include "panels/ElemCtrl.h"
+#include "panels/LCFReference.h"
 
 Q_DECLARE_METATYPE(QVector<LCFReference *>)
 Q_DECLARE_METATYPE(QVector<ElemCtrl *>)

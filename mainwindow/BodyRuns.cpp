@@ -3,10 +3,10 @@
 // region order on the main thread, progress, stop and the result images.
 #include "mainwindow/Body.h"
 
-#include "analysis/AElemsConds.h"
-#include "analysis/ElemCtrl.h"
+#include "panels/AElemsConds.h"
+#include "panels/ElemCtrl.h"
 #include "analysis/LCFFit.h"
-#include "analysis/LCFReference.h"
+#include "panels/LCFReference.h"
 #include "app/Log.h"
 #include "mainwindow/BinSpectrumSums.h"
 #include "mainwindow/ResultsH5.h"

@@ -3,7 +3,7 @@
 #include "mainwindow/Body.h"
 #include "mainwindow/BinSpectrumSource.h"
 
-#include "image/SelectDataFiles.h"
+#include "panels/SelectDataFiles.h"
 #include "spectrum/ElementTable.h"
 
 #include <QPoint>

@@ -5,7 +5,7 @@
 
 #include "app/TextUtils.h"
 #include "image/LoadTiff.h"
-#include "image/SelectDataFiles.h"
+#include "panels/SelectDataFiles.h"
 #include "mainwindow/StackFileImages.h"
 
 #include <QDebug>

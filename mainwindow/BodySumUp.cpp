@@ -4,7 +4,7 @@
 #include "app/Log.h"
 #include "app/SafeWrite.h"
 
-#include "analysis/SumUpCtrl.h"
+#include "panels/SumUpCtrl.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #ifndef SORBENTINE_CALIBCTRL_H
 #define SORBENTINE_CALIBCTRL_H
 
-#include "analysis/EShiftMapDialog.h"
+#include "panels/EShiftMapDialog.h"
 #include "spectrum/XafsSpectrum.h"
 #include "ui_CalibCtrl.h"
 

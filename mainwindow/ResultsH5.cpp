@@ -1,8 +1,8 @@
 #include "mainwindow/ResultsH5.h"
 
 #include "analysis/AnalyzeCond.h"
-#include "analysis/Analyzed2DRes.h"
-#include "analysis/MapGrid.h"
+#include "widgets/Analyzed2DRes.h"
+#include "widgets/MapGrid.h"
 #include "app/SafeWrite.h"
 #include "image/Hdf5.h"
 

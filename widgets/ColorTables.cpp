@@ -1,5 +1,8 @@
 #include "widgets/ColorTables.h"
 
+#include "image/TiffData.h"
+#include "widgets/DisplayImage.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -67,11 +70,6 @@ int alignedWidth(int n)
     return int(alignedBytes(n));
 }
 
-int bytesPerPixel(int format)
-{
-    return format == HotFormat ? 3 : 1;
-}
-
 int bytesPerLine(int format, int w)
 {
     return alignedWidth(bytesPerPixel(format) * w);
@@ -105,6 +103,7 @@ void buildColorTables()
                 << QColor(255, 0, 200) << QColor(200, 255, 0) << QColor(200, 0, 255) << QColor(0, 255, 200)
                 << QColor(0, 200, 255);
     currentColorBar = nullptr;
+    TiffData::setDisplayPainter({makeDisplayImage, releaseDisplayImage});
     if (grayColorTable)
         return; // tables are read-only once built
     grayColorTable = new unsigned char[grayEntries];

@@ -1,9 +1,10 @@
 #include "widgets/ImgDispA.h"
 
-#include "analysis/Analyzed2DRes.h"
+#include "widgets/Analyzed2DRes.h"
 #include "image/TiffData.h"
 #include "widgets/ColorBar.h"
 #include "widgets/ColorTables.h"
+#include "widgets/DisplayImage.h"
 
 #include <QPainter>
 
@@ -206,7 +207,7 @@ void ImgDispA::drawImage(QPainter *p)
         if (!image)
             return;
         if (data)
-            data->paintColorBar();
+            paintColorBar(*data);
         shown = image;
         p->drawImage(QRectF(0, 0, W, H), *shown, QRectF(viewX, viewY, viewW, viewH));
     }

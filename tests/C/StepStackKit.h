@@ -18,7 +18,7 @@
 // around 8999 eV: the refined edge is 8998 eV and the jump Δ.
 
 #include "analysis/AnalyzeCond.h"
-#include "analysis/Analyzer.h"
+#include "panels/Analyzer.h"
 #include "app/Globals.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/BodyTestKit.h"

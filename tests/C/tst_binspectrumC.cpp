@@ -7,8 +7,8 @@
 #include "support/MapPixels.h"
 #include "mainwindow/CalibTestKit.h"
 
-#include "analysis/Analyzed2DRes.h"
-#include "analysis/Analyzer.h"
+#include "widgets/Analyzed2DRes.h"
+#include "panels/Analyzer.h"
 #include "app/Globals.h"
 #include "mainwindow/Body.h"
 #include "support/TestSupport.h"

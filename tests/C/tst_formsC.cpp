@@ -3,8 +3,8 @@
 // the file panel has no 'Live' box. Code and batch commands find widgets by these names.
 // The forms come in through the classes' headers, which find this build's generated form
 // headers; a test that included ui_<Form>.h itself would get the shared form made for it.
-#include "analysis/LCFReference.h"
-#include "image/SelectDataFiles.h"
+#include "panels/LCFReference.h"
+#include "panels/SelectDataFiles.h"
 #include "mainwindow/Body.h"
 #include "support/TestSupport.h"
 

@@ -9,8 +9,8 @@
 #include "support/MapPixels.h"
 
 #include "analysis/AnalyzeProc.h"
-#include "analysis/Analyzer.h"
-#include "analysis/LCFReference.h"
+#include "panels/Analyzer.h"
+#include "panels/LCFReference.h"
 #include "app/Globals.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/CalibCtrl.h"

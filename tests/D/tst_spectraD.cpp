@@ -13,8 +13,8 @@
 #include "mainwindow/CalibTestKit.h"
 
 #include "analysis/AnalyzeProc.h"
-#include "analysis/Analyzer.h"
-#include "analysis/LCFReference.h"
+#include "panels/Analyzer.h"
+#include "panels/LCFReference.h"
 #include "app/Globals.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/CalibCtrl.h"

@@ -1,6 +1,6 @@
-#include "analysis/AElemsConds.h"
+#include "panels/AElemsConds.h"
 #include "analysis/AnalyzeProc.h"
-#include "analysis/ElemCtrl.h"
+#include "panels/ElemCtrl.h"
 #include "app/Startup.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "analysis/Analyzed2DRes.h"
-#include "analysis/MapGrid.h"
+#include "widgets/Analyzed2DRes.h"
+#include "widgets/MapGrid.h"
 #include "app/Log.h"
 #include "app/MemoryBudget.h"
 #include "support/MapPixels.h"

@@ -1,6 +1,6 @@
 #include "analysis/AnalyzeProc.h"
 #include "support/MapPixels.h"
-#include "analysis/Analyzed2DRes.h"
+#include "widgets/Analyzed2DRes.h"
 #include "spectrum/ElementTable.h"
 #include "support/TestSupport.h"
 

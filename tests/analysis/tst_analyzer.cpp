@@ -1,13 +1,13 @@
 // The analysis panel on its own: construction, reference rows, one spectrum at a time through
 // the real worker thread, element rows and results, correlation, current map, scales, capture,
 // map files and map processing.
-#include "analysis/AElemsConds.h"
+#include "panels/AElemsConds.h"
 #include "support/MapPixels.h"
-#include "analysis/Analyzer.h"
-#include "analysis/ElemCtrl.h"
-#include "analysis/LCFReference.h"
+#include "panels/Analyzer.h"
+#include "panels/ElemCtrl.h"
+#include "panels/LCFReference.h"
 #include "app/Startup.h"
-#include "image/XafsFileSelect.h"
+#include "panels/XafsFileSelect.h"
 #include "spectrum/ElementTable.h"
 #include "support/AnalyzerFixture.h"
 #include "support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "analysis/Analyzer2.h"
+#include "panels/Analyzer2.h"
 #include "app/Startup.h"
 #include "support/TestSupport.h"
 

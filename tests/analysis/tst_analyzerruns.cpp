@@ -5,12 +5,12 @@
 // Every pixel is a power of two, 2^(15 − n) with an integer n per pixel and energy, and no I0 is
 // used: the beam of a bin is its pixel count, so a bin of equal pixels has μ = (n − 15)·ln 2
 // exactly, and the models below hold on the stored pixels without any quantisation error.
-#include "analysis/Analyzer.h"
+#include "panels/Analyzer.h"
 #include "support/MapPixels.h"
-#include "analysis/ElemCtrl.h"
-#include "analysis/LCFReference.h"
+#include "panels/ElemCtrl.h"
+#include "panels/LCFReference.h"
 #include "app/Globals.h"
-#include "image/XafsFileSelect.h"
+#include "panels/XafsFileSelect.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/BodyTestKit.h"
 #include "spectrum/ElementTable.h"

@@ -1,4 +1,4 @@
-#include "analysis/ElemCtrl.h"
+#include "panels/ElemCtrl.h"
 #include "app/Startup.h"
 #include "support/TestSupport.h"
 

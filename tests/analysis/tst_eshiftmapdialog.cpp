@@ -1,4 +1,4 @@
-#include "analysis/EShiftMapDialog.h"
+#include "panels/EShiftMapDialog.h"
 #include "app/Globals.h"
 #include "app/Startup.h"
 #include "support/TestSupport.h"

@@ -1,5 +1,5 @@
 #include "analysis/AnalyzeProc.h"
-#include "analysis/LCFReference.h"
+#include "panels/LCFReference.h"
 #include "app/Startup.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "analysis/SumUpCtrl.h"
+#include "panels/SumUpCtrl.h"
 #include "app/Startup.h"
 #include "support/TestSupport.h"
 

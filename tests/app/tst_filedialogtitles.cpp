@@ -4,15 +4,15 @@
 // patterns kept, it opens large enough to show the name, size, type and date of a file, and
 // in the working directory when its folder is missing.
 
-#include "analysis/Analyzer.h"
-#include "analysis/LCFReference.h"
+#include "panels/Analyzer.h"
+#include "panels/LCFReference.h"
 #include "app/Globals.h"
 #include "app/Startup.h"
 #include "batch/BatchCtrl.h"
-#include "image/EOFSetup.h"
-#include "image/SelectDataFiles.h"
-#include "image/SelectImgDialog.h"
-#include "image/XafsFileSelect.h"
+#include "panels/EOFSetup.h"
+#include "panels/SelectDataFiles.h"
+#include "panels/SelectImgDialog.h"
+#include "panels/XafsFileSelect.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/CalibCtrl.h"
 #include "support/TestSupport.h"

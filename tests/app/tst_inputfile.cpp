@@ -6,7 +6,7 @@
 
 #include "app/InputFile.h"
 #include "app/Log.h"
-#include "image/EOFSetup.h"
+#include "panels/EOFSetup.h"
 #include "image/TiffData.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/CalibCtrl.h"

@@ -1,4 +1,4 @@
-#include "image/EOFSetup.h"
+#include "panels/EOFSetup.h"
 
 #include "app/LineReader.h"
 #include "app/Startup.h"

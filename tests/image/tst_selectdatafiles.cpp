@@ -1,6 +1,6 @@
-#include "image/EOFSetup.h"
-#include "image/SelectDataFiles.h"
-#include "image/SelectImgDialog.h"
+#include "panels/EOFSetup.h"
+#include "panels/SelectDataFiles.h"
+#include "panels/SelectImgDialog.h"
 
 #include "app/Globals.h"
 #include "support/TestSupport.h"

@@ -6,6 +6,7 @@
 #include "widgets/ColorBar.h"
 #include "widgets/ColorMapping.h"
 #include "widgets/ColorTables.h"
+#include "widgets/DisplayImage.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -358,9 +359,9 @@ void TestTiffData::paintColorBarLabels()
 {
     ColorBar bar(nullptr);
     QScopedPointer<TiffData> d(gridImage(3, 2));
-    d->paintColorBar(); // no bar set: nothing happens
+    paintColorBar(*d); // no bar set: nothing happens
     d->colorBar = &bar;
-    d->paintColorBar();
+    paintColorBar(*d);
     QCOMPARE(bar.valueMin, 0.0);
     QCOMPARE(bar.valueMax, 12.0);
 }

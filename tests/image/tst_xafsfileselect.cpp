@@ -1,4 +1,4 @@
-#include "image/XafsFileSelect.h"
+#include "panels/XafsFileSelect.h"
 
 #include "app/Globals.h"
 #include "support/TestSupport.h"

@@ -6,13 +6,13 @@
 // lines and widget lookup by form object name.
 
 #include "analysis/AnalyzeProc.h"
-#include "analysis/Analyzer.h"
+#include "panels/Analyzer.h"
 #include "batch/CmdLine.h"
 #include "image/LoadTiff.h"
-#include "image/SelectDataFiles.h"
+#include "panels/SelectDataFiles.h"
 #include "image/TiffData.h"
 #include "image/TiffWriter.h"
-#include "image/XafsFileSelect.h"
+#include "panels/XafsFileSelect.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/ImgProc.h"
 

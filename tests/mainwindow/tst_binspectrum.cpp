@@ -5,7 +5,7 @@
 #include "BodyTestKit.h"
 
 #include "analysis/AnalyzeCond.h"
-#include "analysis/Analyzer.h"
+#include "panels/Analyzer.h"
 #include "app/Globals.h"
 #include "mainwindow/Body.h"
 #include "support/TestSupport.h"

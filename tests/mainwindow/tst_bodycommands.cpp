@@ -6,7 +6,7 @@
 #include "app/Globals.h"
 #include "batch/BatchCtrl.h"
 #include "batch/BatchDispatcher.h"
-#include "image/EOFSetup.h"
+#include "panels/EOFSetup.h"
 #include "mainwindow/Body.h"
 #include "support/TestSupport.h"
 #include "widgets/ColorBar.h"

@@ -4,11 +4,11 @@
 
 #include "BodyTestKit.h"
 
-#include "analysis/Analyzer.h"
-#include "analysis/Analyzer2.h"
+#include "panels/Analyzer.h"
+#include "panels/Analyzer2.h"
 #include "app/Globals.h"
 #include "batch/BatchCtrl.h"
-#include "image/EOFSetup.h"
+#include "panels/EOFSetup.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/CalibCtrl.h"
 #include "mainwindow/SaveDataCfg.h"

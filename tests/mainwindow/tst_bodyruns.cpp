@@ -10,12 +10,12 @@
 
 #include "BodyTestKit.h"
 
-#include "analysis/AElemsConds.h"
+#include "panels/AElemsConds.h"
 #include "analysis/AnalyzeCond.h"
 #include "analysis/AnalyzeProc.h"
-#include "analysis/Analyzer.h"
-#include "analysis/ElemCtrl.h"
-#include "analysis/LCFReference.h"
+#include "panels/Analyzer.h"
+#include "panels/ElemCtrl.h"
+#include "panels/LCFReference.h"
 #include "app/Globals.h"
 #include "app/Log.h"
 #include "app/MemoryBudget.h"

@@ -5,7 +5,7 @@
 
 #include "BodyTestKit.h"
 
-#include "analysis/Analyzer.h"
+#include "panels/Analyzer.h"
 #include "app/Globals.h"
 #include "app/Log.h"
 #include "app/MemoryBudget.h"

@@ -5,8 +5,8 @@
 
 #include "BodyTestKit.h"
 
-#include "analysis/Analyzer.h"
-#include "analysis/LCFReference.h"
+#include "panels/Analyzer.h"
+#include "panels/LCFReference.h"
 #include "app/Globals.h"
 #include "app/Startup.h"
 #include "mainwindow/Body.h"

@@ -6,8 +6,8 @@
 
 #include "app/Log.h"
 #include "batch/BatchCtrl.h"
-#include "image/SelectDataFiles.h"
-#include "image/SelectImgDialog.h"
+#include "panels/SelectDataFiles.h"
+#include "panels/SelectImgDialog.h"
 #include "mainwindow/Body.h"
 #include "support/TestSupport.h"
 

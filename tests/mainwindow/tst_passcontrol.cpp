@@ -6,7 +6,7 @@
 #include "BodyTestKit.h"
 #include "CalibTestKit.h"
 
-#include "analysis/Analyzer.h"
+#include "panels/Analyzer.h"
 #include "app/Globals.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/CalibCtrl.h"

@@ -9,8 +9,8 @@
 #include "support/MapPixels.h"
 #include "CalibTestKit.h"
 
-#include "analysis/Analyzer.h"
-#include "analysis/SumUpCtrl.h"
+#include "panels/Analyzer.h"
+#include "panels/SumUpCtrl.h"
 #include "app/Globals.h"
 #include "app/Log.h"
 #include "mainwindow/Body.h"

@@ -11,9 +11,9 @@
 
 #include "BodyTestKit.h"
 
-#include "analysis/Analyzer.h"
-#include "analysis/ElemCtrl.h"
-#include "analysis/LCFReference.h"
+#include "panels/Analyzer.h"
+#include "panels/ElemCtrl.h"
+#include "panels/LCFReference.h"
 #include "app/Globals.h"
 #include "image/Hdf5.h"
 #include "mainwindow/Body.h"

@@ -4,7 +4,7 @@
 
 #include "BodyTestKit.h"
 
-#include "analysis/Analyzer.h"
+#include "panels/Analyzer.h"
 #include "app/Globals.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/BodySpectraText.h"

@@ -4,8 +4,8 @@
 
 #include "BodyTestKit.h"
 
-#include "analysis/Analyzer.h"
-#include "analysis/SumUpCtrl.h"
+#include "panels/Analyzer.h"
+#include "panels/SumUpCtrl.h"
 #include "app/Globals.h"
 #include "mainwindow/Body.h"
 #include "support/TestSupport.h"

@@ -2,8 +2,8 @@
 // comes up no taller, can be made smaller and then scrolls its contents, which keep their own
 // size; the analysis panel scrolls its element rows instead of growing with them. Built for
 // each of the three programs.
-#include "analysis/Analyzer.h"
-#include "analysis/ElemCtrl.h"
+#include "panels/Analyzer.h"
+#include "panels/ElemCtrl.h"
 #include "mainwindow/Body.h"
 #include "support/TestSupport.h"
 #include "widgets/WindowFit.h"

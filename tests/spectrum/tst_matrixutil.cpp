@@ -1,6 +1,6 @@
 #include "spectrum/MatrixUtil.h"
 
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QTemporaryFile>
 #include <QtTest>
@@ -59,7 +59,7 @@ class TestMatrixUtil : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initTestGlobals(); }
+    void initTestCase() { initCoreTestGlobals(); }
 
     void swappedRowsPivot();
     void zeroFirstColumn();

@@ -1,6 +1,6 @@
 #include "spectrum/Spectrum.h"
 
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QtTest>
 
@@ -9,7 +9,7 @@ class TestSpectrum : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initTestGlobals(); }
+    void initTestCase() { initCoreTestGlobals(); }
 
     void newSpectrum();
     void appendExtremes();

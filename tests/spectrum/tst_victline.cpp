@@ -1,7 +1,7 @@
 #include "spectrum/Constants.h"
 #include "spectrum/VictLine.h"
 
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QtTest>
 
@@ -51,7 +51,7 @@ class TestVictLine : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initTestGlobals(); }
+    void initTestCase() { initCoreTestGlobals(); }
 
     void newLine();
     void straightFitExact();

@@ -1,6 +1,6 @@
 #include "spectrum/XafsSpectrum.h"
 
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -150,7 +150,7 @@ private slots:
 
 void TestXafsSpectrum::initTestCase()
 {
-    initTestGlobals();
+    initCoreTestGlobals();
     qRegisterMetaType<XafsSpectrum>("XafsSpectrum");
     qRegisterMetaType<SuggestElm>("SuggestElm");
     qRegisterMetaType<XafsSpectrum *>("XafsSpectrum*");

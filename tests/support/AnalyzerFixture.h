@@ -8,9 +8,9 @@
 // Header-only, so that a benchmark can use it without the test library.
 
 #include "analysis/AnalyzeCond.h"
-#include "analysis/Analyzer.h"
-#include "analysis/ElemCtrl.h"
-#include "analysis/LCFReference.h"
+#include "panels/Analyzer.h"
+#include "panels/ElemCtrl.h"
+#include "panels/LCFReference.h"
 #include "spectrum/Spectrum.h"
 #include "spectrum/SuggestElm.h"
 #include "spectrum/XafsSpectrum.h"

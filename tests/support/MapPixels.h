@@ -1,7 +1,7 @@
 #ifndef SORBENTINE_TESTS_MAPPIXELS_H
 #define SORBENTINE_TESTS_MAPPIXELS_H
 
-#include "analysis/Analyzed2DRes.h"
+#include "widgets/Analyzed2DRes.h"
 
 #include <QVector>
 

@@ -4,6 +4,7 @@
 #include "app/ParamStore.h"
 #include "app/Startup.h"
 #include "batch/CmdLine.h"
+#include "support/CoreTestSupport.h"
 #include "widgets/ColorTables.h"
 
 #include <QApplication>
@@ -23,11 +24,9 @@ void initTestGlobals()
     if (done)
         return;
     done = true;
-    QStandardPaths::setTestModeEnabled(true);
-    initGlobals();
+    initCoreTestGlobals();
     buildColorTables();
     initBatchWords();
-    initSorbentineResources();
 }
 
 DesktopFont::DesktopFont()

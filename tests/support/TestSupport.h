@@ -1,6 +1,8 @@
 #ifndef SORBENTINE_TESTSUPPORT_H
 #define SORBENTINE_TESTSUPPORT_H
 
+#include "support/CoreTestSupport.h"
+
 #include <QByteArray>
 #include <QFont>
 #include <QTranslator>
@@ -106,11 +108,5 @@ public:
 
 // The bytes of a file; empty when it cannot be read.
 QByteArray readTestFile(const QString &path);
-
-// Relative closeness for floating point checks.
-inline bool nearlyEqual(double a, double b, double rel = 1e-9)
-{
-    return qAbs(a - b) <= rel * qMax(1.0, qAbs(b));
-}
 
 #endif

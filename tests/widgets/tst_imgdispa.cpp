@@ -1,4 +1,4 @@
-#include "analysis/Analyzed2DRes.h"
+#include "widgets/Analyzed2DRes.h"
 #include "image/TiffData.h"
 #include "support/TestSupport.h"
 #include "widgets/ColorBar.h"

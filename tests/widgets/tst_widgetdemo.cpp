@@ -1,7 +1,7 @@
 // A demonstration of the display widgets on a generated image, grabbed offscreen. Set
 // SORBENTINE_DEMO_DIR to keep the pictures (one PNG per widget and one of the whole panel);
 // otherwise they go to a temporary folder that is removed at the end.
-#include "analysis/Analyzed2DRes.h"
+#include "widgets/Analyzed2DRes.h"
 #include "image/TiffData.h"
 #include "support/TestSupport.h"
 #include "widgets/ChCoord.h"

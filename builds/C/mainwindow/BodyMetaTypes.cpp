@@ -2,9 +2,9 @@
 // suggested edge energy crosses as a plain double.
 #include "mainwindow/Body.h"
 
-#include "analysis/AElemsConds.h"
-#include "analysis/ElemCtrl.h"
-#include "analysis/LCFReference.h"
+#include "panels/AElemsConds.h"
+#include "panels/ElemCtrl.h"
+#include "panels/LCFReference.h"
 
 Q_DECLARE_METATYPE(QVector<LCFReference *>)
 Q_DECLARE_METATYPE(QVector<ElemCtrl *>)

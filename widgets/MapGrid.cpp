@@ -1,6 +1,6 @@
-#include "analysis/MapGrid.h"
+#include "widgets/MapGrid.h"
 
-#include "analysis/Analyzed2DRes.h"
+#include "widgets/Analyzed2DRes.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "image/SelectImgDialog.h"
+#include "panels/SelectImgDialog.h"
 
 #include "app/Globals.h"
 #include "app/SafeWrite.h"

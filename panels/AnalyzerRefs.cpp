@@ -1,9 +1,9 @@
 // The reference rows of the LCF / MLCF mode, the reference set of a request and the answers
 // to the fit requests.
-#include "analysis/Analyzer.h"
+#include "panels/Analyzer.h"
 
-#include "analysis/ElemCtrl.h"
-#include "analysis/LCFReference.h"
+#include "panels/ElemCtrl.h"
+#include "panels/LCFReference.h"
 #include "widgets/Tavrinel.h"
 
 #include <QButtonGroup>

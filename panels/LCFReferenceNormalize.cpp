@@ -1,6 +1,6 @@
 // The reference's base lines in the form its Victoreen box asks for (Sorbentine: linear 0 for
 // Victoreen; the earlier builds: victoreen set).
-#include "analysis/LCFReference.h"
+#include "panels/LCFReference.h"
 
 void LCFReference::normalizeAsBoxSays()
 {

@@ -1,4 +1,4 @@
-#include "image/EOFSetup.h"
+#include "panels/EOFSetup.h"
 #include "app/InputFile.h"
 #include "app/Log.h"
 

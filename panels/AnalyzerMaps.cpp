@@ -1,8 +1,8 @@
 // The current map, the display scales and the map-processing mode.
-#include "analysis/Analyzer.h"
+#include "panels/Analyzer.h"
 
-#include "analysis/ElemCtrl.h"
-#include "analysis/LCFReference.h"
+#include "panels/ElemCtrl.h"
+#include "panels/LCFReference.h"
 
 #include <QButtonGroup>
 #include <QDebug>

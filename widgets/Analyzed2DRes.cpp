@@ -1,4 +1,4 @@
-#include "analysis/Analyzed2DRes.h"
+#include "widgets/Analyzed2DRes.h"
 
 #include "app/Log.h"
 #include "app/MemoryBudget.h"

@@ -1,4 +1,4 @@
-#include "analysis/ElemCtrl.h"
+#include "panels/ElemCtrl.h"
 
 #include "widgets/ValueFields.h"
 

@@ -1,9 +1,9 @@
 // The analysis of one spectrum at a time with the suggestion it came with (Sorbentine's
 // edge-search conditions, the earlier builds' suggested edge energy), kept for the refit that a
 // reference row's energy shift asks for.
-#include "analysis/Analyzer.h"
+#include "panels/Analyzer.h"
 
-#include "analysis/AElemsConds.h"
+#include "panels/AElemsConds.h"
 #include "widgets/Tavrinel.h"
 
 #include <QButtonGroup>

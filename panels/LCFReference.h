@@ -1,7 +1,7 @@
 #ifndef SORBENTINE_LCFREFERENCE_H
 #define SORBENTINE_LCFREFERENCE_H
 
-#include "analysis/Analyzed2DRes.h"
+#include "widgets/Analyzed2DRes.h"
 #include "analysis/RowSnapshots.h"
 #include "spectrum/XafsSpectrum.h"
 #include "ui_LCFReference.h"

@@ -1,7 +1,7 @@
 #ifndef SORBENTINE_ELEMCTRL_H
 #define SORBENTINE_ELEMCTRL_H
 
-#include "analysis/Analyzed2DRes.h"
+#include "widgets/Analyzed2DRes.h"
 #include "analysis/RowSnapshots.h"
 #include "ui_ElemCtrl.h"
 

@@ -1,7 +1,7 @@
 // The element rows, the results of an element analysis and the correlation test.
-#include "analysis/Analyzer.h"
+#include "panels/Analyzer.h"
 
-#include "analysis/ElemCtrl.h"
+#include "panels/ElemCtrl.h"
 #include "spectrum/ElementTable.h"
 #include "widgets/Tavrinel.h"
 #include "widgets/ValueFields.h"

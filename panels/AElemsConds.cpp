@@ -1,4 +1,4 @@
-#include "analysis/AElemsConds.h"
+#include "panels/AElemsConds.h"
 
 AElemsConds::AElemsConds(QWidget *parent)
     : QFrame(parent)

@@ -1,7 +1,7 @@
-#include "image/SelectDataFiles.h"
+#include "panels/SelectDataFiles.h"
 
-#include "image/EOFSetup.h"
-#include "image/SelectImgDialog.h"
+#include "panels/EOFSetup.h"
+#include "panels/SelectImgDialog.h"
 #include "widgets/MiddleElidedCombo.h"
 
 #include <QButtonGroup>

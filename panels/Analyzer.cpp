@@ -1,7 +1,7 @@
-#include "analysis/Analyzer.h"
+#include "panels/Analyzer.h"
 
-#include "analysis/ElemCtrl.h"
-#include "analysis/LCFReference.h"
+#include "panels/ElemCtrl.h"
+#include "panels/LCFReference.h"
 #include "widgets/Tavrinel.h"
 #include "widgets/ValueFields.h"
 

@@ -1,4 +1,4 @@
-#include "analysis/LCFReference.h"
+#include "panels/LCFReference.h"
 
 #include "widgets/ValueFields.h"
 

@@ -3,8 +3,8 @@
 
 #include "analysis/AnalyzeCond.h"
 #include "analysis/AnalyzeProc.h"
-#include "analysis/Analyzed2DRes.h"
-#include "analysis/EShiftMapDialog.h"
+#include "widgets/Analyzed2DRes.h"
+#include "panels/EShiftMapDialog.h"
 #include "analysis/RowSnapshots.h"
 #include "spectrum/SuggestElm.h"
 #include "spectrum/XafsSpectrum.h"

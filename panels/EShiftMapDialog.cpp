@@ -1,4 +1,4 @@
-#include "analysis/EShiftMapDialog.h"
+#include "panels/EShiftMapDialog.h"
 
 #include "app/Globals.h"
 #include "widgets/FileDialogs.h"

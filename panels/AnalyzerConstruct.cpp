@@ -1,6 +1,6 @@
 // The analysis panel's constructor: the panel, then the conditions it starts with (in the
 // earlier builds, no suggested edge energy kept yet).
-#include "analysis/Analyzer.h"
+#include "panels/Analyzer.h"
 
 Analyzer::Analyzer(QWidget *parent)
     : QFrame(parent)

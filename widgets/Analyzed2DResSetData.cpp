@@ -1,6 +1,6 @@
 // One block of a result map, with the running extremes; Sorbentine also keeps the block centre
 // that set them.
-#include "analysis/Analyzed2DRes.h"
+#include "widgets/Analyzed2DRes.h"
 
 #include "app/BuildVariant.h"
 

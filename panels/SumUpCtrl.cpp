@@ -1,4 +1,4 @@
-#include "analysis/SumUpCtrl.h"
+#include "panels/SumUpCtrl.h"
 
 SumUpCtrl::SumUpCtrl(QWidget *parent)
     : QFrame(parent, Qt::WindowFlags())
