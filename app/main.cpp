@@ -44,9 +44,10 @@ int main(int argc, char *argv[])
         body.show();
         bool scriptRead = true;
         if (!opt.batchFile.isEmpty()) {
-            // A script that cannot be read is reported; with "-x" it ends the program, as nobody
-            // may be there to see the window.
-            scriptRead = body.batchCtrl->readScript(opt.batchFile, true);
+            // With "-x" nobody may be there to see the window: a script that cannot be read is
+            // reported and ends the program.
+            scriptRead = opt.runBatch ? body.batchCtrl->readScript(opt.batchFile, true)
+                                      : body.batchCtrl->setBatchFile(opt.batchFile);
         }
         if (opt.runBatch && !scriptRead) {
             scriptRunNotRead();
