@@ -160,6 +160,9 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString d = dir.path();
+        // Settings and the log of their own, so that no other program run changes what these see.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(d + QStringLiteral("/config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(d + QStringLiteral("/data")));
         QVERIFY(writeTiffSeries(d + QStringLiteral("/tif")));
         QVERIFY(writeHdf5(d + QStringLiteral("/dx.h5"), "/exchange/data", "/exchange/energy", true));
         QVERIFY(writeHdf5(d + QStringLiteral("/stxm.nxs"), "/entry1/Counter0/data", "/entry1/Counter0/energy", false));

@@ -33,9 +33,9 @@ private slots:
             "calib_load_map bad.emp\n"
             "no_such_word 1\n"
             "quit\n");
-        // A file that cannot be opened is named with the system's reason, in the program's
-        // language as in this test's.
-        const QString noFile = QString::fromLocal8Bit(std::strerror(ENOENT));
+        // A file that cannot be opened is named with the system's reason in the interface's
+        // language ("-e": English), whatever the locale.
+        const QString noFile = QStringLiteral("No such file or directory");
         const QStringList expected = {
             "Can not open folder nodir/",
             "Can not open (1) missing.tif : " + noFile,

@@ -556,7 +556,7 @@ void TestImageReaders::malformed()
 void TestImageReaders::debugLinesNameTheFile()
 {
     const QString missing = path(QStringLiteral("missing.tif"));
-    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can not open (1) %1 : %2").arg(missing, QString::fromLocal8Bit(std::strerror(ENOENT)))));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can not open (1) %1 : %2").arg(missing, QStringLiteral("No such file or directory"))));
     QVERIFY(!TiffData().load(missing));
 
     const QString shortFile = path(QStringLiteral("fourteen.img"));

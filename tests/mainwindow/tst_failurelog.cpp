@@ -62,7 +62,7 @@ private slots:
 
         // Each row: a script line, and its one failure line, which names the file and, for a
         // file that cannot be opened, the system's reason.
-        const QString noFile = QString::fromLocal8Bit(std::strerror(ENOENT));
+        const QString noFile = QStringLiteral("No such file or directory");
         const QList<QPair<QString, QString>> cases = {
             {QStringLiteral("load_I1_files_of_pattern NEW \"%1/nodir/\" *.tif"), QStringLiteral("Can not open folder %1/nodir/")},
             {QStringLiteral("load_I1_files NEW \"%1/missing.tif\""), QStringLiteral("Can not open (1) %1/missing.tif : ") + noFile},
