@@ -242,7 +242,6 @@ EMPHeader Body::loadMapHeader(QTextStream &in)
 
 void Body::loadEMap(QString fname)
 {
-    stopPassBeforeDataChange();
     EMPHeader dropped;
     loadMap(fname, energyShiftMap, dropped);
 }
