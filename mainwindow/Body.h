@@ -41,6 +41,7 @@ class QFileDialog;
 class QTextStream;
 class QThread;
 class SaveDataCfg;
+struct BinFastPathSettings;
 struct ResultsEntry;
 
 // The main window: it owns both image stacks, the dark image and the auxiliary spectra,
@@ -214,6 +215,7 @@ public:
 #endif
         FitSuggestion fitSuggestion{};
         XafsSpectrum spectrum(const Spectrum &points, double shift) const;
+        BinFastPathSettings fastPathSettings() const; // what the 2D LCF run's fast path reads
     };
     BinRecipe binRecipe();
     // The spectrum of the bin centred on (ac.cx, ac.cy), handed to the analysis panel.
@@ -230,7 +232,6 @@ private:
     RunKind runKind = RunKind::None;
 
 public:
-
     // The batch executor's handlers, one group each (mainwindow/BodyCommands*.cpp): they carry
     // out a command on this window's form and data.
     struct FileCommands;
