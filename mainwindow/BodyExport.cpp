@@ -82,7 +82,7 @@ bool Body::savePicture(const QImage &picture, const QString &file)
 
 void Body::saveImage(QString fname)
 {
-    savePicture(dispA->copyOfView(), fname);
+    savePicture(ui.dispA->copyOfView(), fname);
     saveColorBar(withTag(fname, QStringLiteral("cBar")));
 }
 

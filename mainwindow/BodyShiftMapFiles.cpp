@@ -366,6 +366,6 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
     }
     f.close();
     map.genImg();
-    dispA->update();
+    ui.dispA->update();
     logWithTime(QStringLiteral("End Reading EMP file   "));
 }

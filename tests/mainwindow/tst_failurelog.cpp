@@ -3,6 +3,7 @@
 // line in the log file.
 
 #include "BodyTestKit.h"
+#include "support/BodyForm.h"
 
 #include "app/Log.h"
 #include "batch/BatchCtrl.h"
@@ -84,7 +85,7 @@ private slots:
         script << QStringLiteral(":echo \"script done\"");
 
         Body b(nullptr);
-        BatchCtrl *w = b.batchCtrl;
+        BatchCtrl *w = b.batchWindow();
         QVERIFY(!w->isVisible());
         w->BatchCmds->setPlainText(script.join(QLatin1Char('\n')));
         w->execBatchSlot();
@@ -119,7 +120,7 @@ private slots:
         QFETCH(QString, named);
         QTemporaryDir tmp;
         Body b(nullptr);
-        SelectImgDialog *dialog = b.SelectI1Files->dialog;
+        SelectImgDialog *dialog = formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog;
         QVERIFY(dialog);
         dialog->setDirectory(tmp.path());
         QSignalSpy chosen(dialog, &QFileDialog::filesSelected);
@@ -159,13 +160,13 @@ private slots:
             }
             return true;
         };
-        QTRY_VERIFY(!isWhite(b.dispA->grab().toImage().copy(b.dispA->rect().adjusted(4, 4, -4, -4))));
-        LoadWatch watch(b.i1Loader);
+        QTRY_VERIFY(!isWhite(formWidget<ImgDispA>(b, "dispA")->grab().toImage().copy(formWidget<ImgDispA>(b, "dispA")->rect().adjusted(4, 4, -4, -4))));
+        LoadWatch watch(b.i1StackLoader());
         b.readI1Files({notes}, true);
         QVERIFY(watch.waitFor(1));
-        QVERIFY(b.i1Stack.isEmpty());
-        QCOMPARE(b.SelectI1Files->Selected->count(), 0);
-        QTRY_VERIFY(isWhite(b.dispA->grab().toImage().copy(b.dispA->rect().adjusted(4, 4, -4, -4))));
+        QVERIFY(b.i1Images().isEmpty());
+        QCOMPARE(formWidget<SelectDataFiles>(b, "SelectI1Files")->Selected->count(), 0);
+        QTRY_VERIFY(isWhite(formWidget<ImgDispA>(b, "dispA")->grab().toImage().copy(formWidget<ImgDispA>(b, "dispA")->rect().adjusted(4, 4, -4, -4))));
     }
 };
 
