@@ -5,6 +5,7 @@
 #include "spectrum/Constants.h"
 
 #include <algorithm>
+#include <cmath>
 
 FlatNormalize::FlatNormalize(const QVector<double> &energies, int linear, const SuggestElm &cond)
     : n(energies.size())
@@ -61,7 +62,20 @@ bool FlatNormalize::normalize(Scratch &w) const
     const double edge0 = p[c].x();
     x.pre = VictLine();
     x.post = VictLine();
-    x.fitBaseLines(edge0, linear);
+    const double preTo = edge0 + x.preEnd;
+    const double postFrom = edge0 + x.postStart;
+    if (linear && !std::isnan(preTo) && !std::isnan(postFrom)) {
+        // The straight lines over the points of their windows, found among the rising energies.
+        const double *e = energies.constData();
+        const auto firstAtOrAbove = [e, this](double E) { return int(std::lower_bound(e, e + n, E) - e); };
+        const double preFrom = p[0].x();
+        const double postTo = p[n - 1].x();
+        x.pre.fitStraightRange(p, n, firstAtOrAbove(preFrom), firstAtOrAbove(preTo), preFrom, preTo, linear);
+        x.post.fitStraightRange(p, n, firstAtOrAbove(postFrom), firstAtOrAbove(postTo), postFrom, postTo, linear);
+        x.joinBaseLines(edge0);
+    } else {
+        x.fitBaseLines(edge0, linear);
+    }
     if (x.pre.junctionActive || x.post.junctionActive)
         return false;
 
