@@ -4,7 +4,7 @@
 
 #include "panels/LCFReference.h"
 #include "app/Log.h"
-#include "widgets/MapGrid.h"
+#include "analysis/MapGrid.h"
 #include "app/MemoryBudget.h"
 #include "app/SafeWrite.h"
 #include "image/FloatTiffWriter.h"
