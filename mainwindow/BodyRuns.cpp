@@ -159,7 +159,7 @@ bool Body::beginRun(RunKind kind)
         return false;
     // In another mode the run would fit nothing: no run starts.
     if (!(lcf ? analyzer->SelMLCFA : analyzer->SelElemA)->isChecked()) {
-        logFailure().noquote() << (lcf ? "2D LCF needs the LCF mode" : "2D element analysis needs the element mode");
+        logFailure(lcf ? tr("2D LCF needs the LCF mode") : tr("2D element analysis needs the element mode"));
         return false;
     }
     QVector<Analyzed2DRes *> maps;
@@ -259,7 +259,7 @@ void Body::setupRunConnections()
     const auto modeChanged = [this] {
         if ((runKind == RunKind::LCF && !analyzer->SelMLCFA->isChecked())
             || (runKind == RunKind::Elems && !analyzer->SelElemA->isChecked())) {
-            logFailure().noquote() << "2D run ended: the analysis mode was changed";
+            logFailure(tr("2D run ended: the analysis mode was changed"));
             const RunKind kind = runKind;
             runEngine.cancel();
             showLatestBin();

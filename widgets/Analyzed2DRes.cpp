@@ -17,6 +17,13 @@
 
 namespace {
 
+// A map whose values could not be given memory.
+void reportNoRoom(const QString &name, const AnalyzeCond &cond)
+{
+    logFailure(QCoreApplication::translate("Failure", "Can't allocate map %1 %2 x %3")
+                   .arg(debugText(name), QString::number(cond.W), QString::number(cond.H)));
+}
+
 // One value of the 16-bit export: clamped to [lo, hi] (lo first, then hi) and scaled to
 // 0 .. 65535, truncated. A value that is not finite and a range of zero width give 0.
 quint16 exportValue(double v, double lo, double hi)
@@ -140,7 +147,7 @@ void Analyzed2DRes::keepImageBefore(const double *values)
     try {
         colours.resize(size_t(cells.count()) * size_t(bpp));
     } catch (const std::bad_alloc &) {
-        logFailure() << "Can't allocate map" << name << cond.W << "x" << cond.H;
+        reportNoRoom(name, cond);
         return;
     }
     uchar *out = colours.data();
@@ -168,7 +175,7 @@ bool Analyzed2DRes::spreadToPixels()
     if (!spreadData || (withProc && !spreadProc)) {
         freeValues(spreadData);
         freeValues(spreadProc);
-        logFailure() << "Can't allocate map" << name << cond.W << "x" << cond.H;
+        reportNoRoom(name, cond);
         return false;
     }
     const std::vector<qint64> columns = cells.columnCells();
@@ -214,7 +221,7 @@ double *Analyzed2DRes::ensureProc()
     if (!proc && data) {
         proc = newValues(cells.count());
         if (!proc)
-            logFailure() << "Can't allocate map" << name << cond.W << "x" << cond.H;
+            reportNoRoom(name, cond);
     }
     return proc;
 }
@@ -258,7 +265,7 @@ void Analyzed2DRes::resetToRegion(const AnalyzeCond &ac)
     if (cond.W > 0 && cond.H > 0) {
         data = newValues(n);
         if (!data) {
-            logFailure() << "Can't allocate map" << name << cond.W << "x" << cond.H;
+            reportNoRoom(name, cond);
             freeArrays();
         }
     }
