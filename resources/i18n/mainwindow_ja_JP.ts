@@ -168,27 +168,27 @@
         <translation>残差吸収マップ</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyRuns.cpp" line="162"/>
+        <location filename="../../mainwindow/BodyRuns.cpp" line="177"/>
         <source>2D LCF needs the LCF mode</source>
         <translation>2D LCF には LCF モードが必要です</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyRuns.cpp" line="162"/>
+        <location filename="../../mainwindow/BodyRuns.cpp" line="177"/>
         <source>2D element analysis needs the element mode</source>
         <translation>2D 元素解析には元素モードが必要です</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyRuns.cpp" line="177"/>
+        <location filename="../../mainwindow/BodyRuns.cpp" line="192"/>
         <source>the 2D LCF maps</source>
         <translation>2D LCF マップ</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyRuns.cpp" line="177"/>
+        <location filename="../../mainwindow/BodyRuns.cpp" line="192"/>
         <source>the 2D element maps</source>
         <translation>2D 元素マップ</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyRuns.cpp" line="262"/>
+        <location filename="../../mainwindow/BodyRuns.cpp" line="277"/>
         <source>2D run ended: the analysis mode was changed</source>
         <translation>解析モードが変更されたため、2D 解析を終了しました</translation>
     </message>
