@@ -4,6 +4,7 @@
 #include "app/MemoryBudget.h"
 #include "app/SafeWrite.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QTextStream>
 
@@ -138,7 +139,7 @@ bool MapData::spreadToPixels()
     if (!spreadData || (withProc && !spreadProc)) {
         releaseValues(spreadData);
         releaseValues(spreadProc);
-        logFailure() << "Can't allocate map" << name << cond.W << "x" << cond.H;
+        reportNoRoom();
         return false;
     }
     cells.forEachPixel([&](qint64 i, qint64 c) {
@@ -170,7 +171,7 @@ double *MapData::ensureProc()
     if (!proc && data) {
         proc = newValues(cells.count());
         if (!proc)
-            logFailure() << "Can't allocate map" << name << cond.W << "x" << cond.H;
+            reportNoRoom();
     }
     return proc;
 }
@@ -211,7 +212,7 @@ void MapData::resetToRegion(const AnalyzeCond &ac)
     if (cond.W > 0 && cond.H > 0) {
         data = newValues(cells.count());
         if (!data)
-            logFailure() << "Can't allocate map" << name << cond.W << "x" << cond.H;
+            reportNoRoom();
     }
 }
 
@@ -444,4 +445,10 @@ void MapData::writeText(QIODevice &device, bool comma, bool xyz)
     } while (cond.next());
     if (!xyz)
         out << "\n";
+}
+
+void MapData::reportNoRoom() const
+{
+    logFailure(QCoreApplication::translate("Failure", "Can't allocate map %1 %2 x %3")
+                   .arg(debugText(name), QString::number(cond.W), QString::number(cond.H)));
 }

@@ -88,6 +88,8 @@ protected:
     void shownRange(double &lo, double &hi) const;
     bool inside(int x, int y) const { return x >= 0 && x < cond.W && y >= 0 && y < cond.H; }
     void freeValues();
+    // Names a map whose values (or picture) could not be given memory.
+    void reportNoRoom() const;
 
     // What a picture over the values keeps: told before values (data or proc) change, and
     // asked, when the map turns into one value per pixel, for the bytes it keeps a cell and to

@@ -39,7 +39,7 @@ void Analyzed2DRes::valuesChanging(const double *values)
     try {
         colours.resize(size_t(cellLayout().count()) * size_t(bpp));
     } catch (const std::bad_alloc &) {
-        logFailure() << "Can't allocate map" << name << cond.W << "x" << cond.H;
+        reportNoRoom();
         return;
     }
     uchar *out = colours.data();
