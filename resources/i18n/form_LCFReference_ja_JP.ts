@@ -5,41 +5,49 @@
     <name>LCFReference</name>
     <message>
         <location filename="../../forms/LCFReference.ui" line="9"/>
+        <location filename="../../builds/C/forms/LCFReference.ui" line="12"/>
         <source>LCFReference</source>
         <translation>LCF参照</translation>
     </message>
     <message>
         <location filename="../../forms/LCFReference.ui" line="19"/>
+        <location filename="../../builds/C/forms/LCFReference.ui" line="23"/>
         <source>at</source>
         <translation>位置</translation>
     </message>
     <message>
         <location filename="../../forms/LCFReference.ui" line="31"/>
+        <location filename="../../builds/C/forms/LCFReference.ui" line="37"/>
         <source>[eV]  </source>
         <translation>[eV]  </translation>
     </message>
     <message>
         <location filename="../../forms/LCFReference.ui" line="36"/>
+        <location filename="../../builds/C/forms/LCFReference.ui" line="43"/>
         <source>  dE [eV]</source>
         <translation>  dE [eV]</translation>
     </message>
     <message>
         <location filename="../../forms/LCFReference.ui" line="48"/>
+        <location filename="../../builds/C/forms/LCFReference.ui" line="57"/>
         <source>[%]  </source>
         <translation>[%]  </translation>
     </message>
     <message>
         <location filename="../../forms/LCFReference.ui" line="66"/>
+        <location filename="../../builds/C/forms/LCFReference.ui" line="78"/>
         <source>mut</source>
         <translation>mut</translation>
     </message>
     <message>
         <location filename="../../forms/LCFReference.ui" line="71"/>
+        <location filename="../../builds/C/forms/LCFReference.ui" line="84"/>
         <source>dMut</source>
         <translation>dMut</translation>
     </message>
     <message>
         <location filename="../../forms/LCFReference.ui" line="94"/>
+        <location filename="../../builds/C/forms/LCFReference.ui" line="110"/>
         <source>Victreen</source>
         <translation>ビクトリーン</translation>
     </message>

@@ -143,7 +143,7 @@
         <translation>%1 に書き出すマップがありません</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyCommandsFiles.cpp" line="53"/>
+        <location filename="../../mainwindow/BodyCommandsFiles.cpp" line="54"/>
         <source>Can not open folder %1</source>
         <translation>フォルダ %1 を開けません</translation>
     </message>
@@ -168,37 +168,37 @@
         <translation>残差吸収マップ</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyRuns.cpp" line="177"/>
+        <location filename="../../mainwindow/BodyRuns.cpp" line="176"/>
         <source>2D LCF needs the LCF mode</source>
         <translation>2D LCF には LCF モードが必要です</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyRuns.cpp" line="177"/>
+        <location filename="../../mainwindow/BodyRuns.cpp" line="176"/>
         <source>2D element analysis needs the element mode</source>
         <translation>2D 元素解析には元素モードが必要です</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyRuns.cpp" line="192"/>
+        <location filename="../../mainwindow/BodyRuns.cpp" line="191"/>
         <source>the 2D LCF maps</source>
         <translation>2D LCF マップ</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyRuns.cpp" line="192"/>
+        <location filename="../../mainwindow/BodyRuns.cpp" line="191"/>
         <source>the 2D element maps</source>
         <translation>2D 元素マップ</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyRuns.cpp" line="277"/>
+        <location filename="../../mainwindow/BodyRuns.cpp" line="275"/>
         <source>2D run ended: the analysis mode was changed</source>
         <translation>解析モードが変更されたため、2D 解析を終了しました</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyShiftMapFiles.cpp" line="300"/>
+        <location filename="../../mainwindow/BodyShiftMapFiles.cpp" line="299"/>
         <source>Energy map size %1 x %2 is larger than %3 x %3 and no image fixes the size, file refused : %4</source>
         <translation>エネルギーマップのサイズ %1 x %2 が %3 x %3 を超え、サイズを決める画像もないため、ファイルを読み込みません: %4</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyShiftMapFiles.cpp" line="357"/>
+        <location filename="../../mainwindow/BodyShiftMapFiles.cpp" line="356"/>
         <source>value(s) that give no finite energy shift, read as an offset of 0</source>
         <translation>有限のエネルギーシフトにならない値 (オフセット 0 として読み込み)</translation>
     </message>

@@ -2,14 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
-    <name>Failure</name>
-    <message>
-        <location filename="../../widgets/Analyzed2DRes.cpp" line="23"/>
-        <source>Can&apos;t allocate map %1 %2 x %3</source>
-        <translation>マップ %1 (%2 x %3) のメモリーを確保できません</translation>
-    </message>
-</context>
-<context>
     <name>QFileDialog</name>
     <message>
         <location filename="../../widgets/FileDialogs.cpp" line="24"/>
