@@ -31,13 +31,15 @@ QString numberedName(const QString &fname, int ext, const QString &suffix)
     return QDir(fi.absolutePath()).absoluteFilePath(name);
 }
 
-void saveColorBar(const QString &file)
+// The colour scale labelled with the range of what the picture beside it shows, painted anew:
+// the bar widget may not have been repainted yet for a map or an image just chosen.
+void saveColorBar(const QString &file, double lo, double hi)
 {
     if (!currentColorBar) {
         logFailure().noquote() << "No colour scale to write to" << file;
         return;
     }
-    Body::savePicture(currentColorBar->pixmap.toImage(), file);
+    Body::savePicture(currentColorBar->pictureFor(lo, hi), file);
 }
 
 // False, with a failure line, before a run has made the map to write.
@@ -83,7 +85,16 @@ bool Body::savePicture(const QImage &picture, const QString &file)
 void Body::saveImage(QString fname)
 {
     savePicture(dispA->copyOfView(), fname);
-    saveColorBar(withTag(fname, QStringLiteral("cBar")));
+    // The range the view labels the bar with when it draws (ImgDispA::drawImage).
+    double lo = CBar->valueMin, hi = CBar->valueMax;
+    if (dispA->showOverlayer) {
+        if (dispA->overlay && dispA->overlay->imgValid)
+            dispA->overlay->activeRange(lo, hi);
+    } else if (dispA->data && dispA->data->colorBar && dispA->currentImage()) {
+        lo = dispA->data->min;
+        hi = dispA->data->max;
+    }
+    saveColorBar(withTag(fname, QStringLiteral("cBar")), lo, hi);
 }
 
 void Body::saveImageWNum(QString fname, QString num)
@@ -126,7 +137,9 @@ void Body::saveData(QString fname)
         saveDataAsTiff(fname, n);
         // The colour bar is a TIFF picture as the map: a name without a suffix gets that one.
         const QString named = QFileInfo(fname).suffix().isEmpty() ? fname + QStringLiteral(".tif") : fname;
-        saveColorBar(withTag(withTag(named, QString::number(n)), QStringLiteral("cBar")));
+        double lo, hi;
+        map->activeRange(lo, hi);
+        saveColorBar(withTag(withTag(named, QString::number(n)), QStringLiteral("cBar")), lo, hi);
     } else if (saveDataCfg->SaveAsFloatTiff->isChecked()) {
         qDebug() << "selected float tiff";
         if (hasMapToWrite(map, fname))

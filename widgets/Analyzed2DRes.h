@@ -79,6 +79,9 @@ public:
     // The whole picture of renderPart, for the picture exports (made anew at each call).
     QImage picture() const { return renderPart(QRect(0, 0, cond.W, cond.H)); }
     void updateColorBar();
+    // The range the colours span and the colour bar is labelled with: the fixed scale, the
+    // processed values' or the values'.
+    void activeRange(double &lo, double &hi) const;
     void copyFrom(const Analyzed2DRes *src);
     // Writes the text export whole or not at all; false (reported naming the file) when the
     // file cannot be written, the old file then being as it was.
@@ -113,7 +116,6 @@ private:
     const double *shownValues() { return showProc ? ensureProc() : data; }
     bool inside(int x, int y) const { return x >= 0 && x < cond.W && y >= 0 && y < cond.H; }
     double dataAt(int x, int y) const { return valueAt(x, y); }
-    void activeRange(double &lo, double &hi) const;
     // Writes t into every pixel of the block centred at (ix, iy) with half sizes |xw|, |yw|
     // that lies inside the image (a map without data keeps nothing).
     void writeBlock(int ix, int iy, int xw, int yw, double t);

@@ -125,6 +125,7 @@ private slots:
     void saveDataDefaultsAndNames_data();
     void saveDataDefaultsAndNames();
     void noMapNoFiles();
+    void colourScaleOfTheSavedMap();
     void viewPictureAndColourScale();
     void allReferenceImages();
     void flatAndDark();
@@ -323,6 +324,38 @@ void TestExport::noMapNoFiles()
     body->saveData(dir.filePath(QStringLiteral("none.dat")));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none-0.tif"))));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none-0.dat"))));
+}
+
+// The colour scale saved with a map is the picture the bar settles on for that map, whatever it
+// showed when the save came: the same map gives the same bytes.
+void TestExport::colourScaleOfTheSavedMap()
+{
+    body->show();
+    QVERIFY(QTest::qWaitForWindowExposed(body.data()));
+    body->saveDataCfg->SaveAsTiff->setChecked(true);
+    Analyzed2DRes *map = currentMap();
+    map->fixedScale = false;
+    fillMap(map, blocksRegion(), {0, 2.5, 5, 7.5, 10, 12.5});
+    map->genImg();
+    body->dispA->overlay = map;
+    body->dispA->showOverlayer = true;
+    body->dispA->grab(); // the view labels the bar with the map's range
+    QCOMPARE(body->CBar->valueMax, 12.5);
+    const QString settled = dir.filePath(QStringLiteral("settled.tif"));
+    QVERIFY(Body::savePicture(body->CBar->pixmap.toImage(), settled));
+
+    body->saveData(dir.filePath(QStringLiteral("m1.tif")));
+    // The bar painted for something else since, as before a repaint for the map.
+    body->CBar->valueMin = -3;
+    body->CBar->valueMax = 400;
+    body->CBar->paintCBar();
+    body->saveData(dir.filePath(QStringLiteral("m2.tif")));
+    const QByteArray expected = fileBytes(settled);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("m1-0-cBar.tif"))), expected);
+    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("m2-0-cBar.tif"))), expected);
+    body->dispA->showOverlayer = false;
+    body->dispA->overlay = nullptr;
 }
 
 void TestExport::viewPictureAndColourScale()
