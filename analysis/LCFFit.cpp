@@ -90,6 +90,12 @@ void LCFFit::prepareFor(const QVector<double> &energies)
     tableL = QVector<double>(w.cells.begin() + m * m, w.cells.begin() + 2 * m * m);
     tableU = QVector<double>(w.cells.begin() + 2 * m * m, w.cells.end());
     tablePerm = w.perm;
+    curveFirst = 0;
+    while (curveFirst < points && !inCurve[curveFirst])
+        ++curveFirst;
+    curveCount = 0;
+    while (curveFirst + curveCount < points && inCurve[curveFirst + curveCount])
+        ++curveCount;
     hasTable = true;
 }
 
@@ -178,6 +184,11 @@ int LCFFit::accumulate(const XafsSpectrum &s, Scratch &w, const double *energy, 
 
 const char *LCFFit::solve(const XafsSpectrum &s, Scratch &w, bool table, QVector<double> &c, QVector<double> &a) const
 {
+    return solve(s.dMut, w, table, c, a);
+}
+
+const char *LCFFit::solve(double dMut, Scratch &w, bool table, QVector<double> &c, QVector<double> &a) const
+{
     const int n = used.size();
     const int first = mlcf ? 2 : 0; // solution index of the first reference coefficient
     const int m = order();
@@ -226,7 +237,7 @@ const char *LCFFit::solve(const XafsSpectrum &s, Scratch &w, bool table, QVector
                     c[k] = c[k] / sum;
             }
         } else {
-            const double jump = std::max(s.dMut, 0.0);
+            const double jump = std::max(dMut, 0.0);
             for (int k = 0; k < n; ++k)
                 a[k] = c[k] * jump;
         }

@@ -36,6 +36,7 @@ public:
         QVector<double *> A, L, U;
         QVector<double> b, y, x, v;
         QVector<int> perm;
+        QVector<double> curve; // fitFlat's curve values, at the points inside the curve window
         int order = -1;
         void prepare(int m);
     };
@@ -47,6 +48,22 @@ public:
     // curve's points (empty for a fit without result; the residual is read from it); failure
     // the reason of a fit without result for the debug line, else null.
     void fit(const XafsSpectrum &s, Scratch &w, LCFResult &result, Spectrum &curve, const char *&failure) const;
+
+    // A sample on exactly the energies of prepareFor, as flat arrays of its points: the raw
+    // values y (in the points' y), the pre-base double-normalised values and the edge jump.
+    struct FlatSample
+    {
+        int points = 0;
+        const QPointF *raw = nullptr;
+        const double *dnorm = nullptr;
+        double dMut = 0;
+    };
+    // Whether fitFlat may fit spectra on these energies: prepareFor took exactly them.
+    bool tableMatches(const QVector<double> &energies) const;
+    // What fit gives for the unshifted spectrum without energy correction that s stands for,
+    // to the bit (defined in LCFFitFlat.cpp); only the curve values the residual reads are
+    // built, in w.
+    void fitFlat(const FlatSample &s, Scratch &w, LCFResult &result, const char *&failure) const;
 
     bool isMLCF() const { return mlcf; }
     // The debug line of a fit without result, as the worker writes it.
@@ -64,6 +81,8 @@ public:
     // sum taken before clamping), a the amounts (LCF: c × the edge jump; MLCF: the clamped
     // coefficients). Returns the reason when there is no result (c NaN), else null.
     const char *solve(const XafsSpectrum &s, Scratch &w, bool table, QVector<double> &c, QVector<double> &a) const;
+    // The same with the sample's edge jump given.
+    const char *solve(double dMut, Scratch &w, bool table, QVector<double> &c, QVector<double> &a) const;
     // The fitted curve Σ c_k · (the references' preBaseDoubleNormalized) at the sample's
     // fitting energies inside the curve window.
     void makeCurve(const XafsSpectrum &s, const double *energy, bool table, const QVector<double> &c,
@@ -99,6 +118,7 @@ private:
     QVector<double> tableL, tableU; // m × m, row-major
     QVector<int> tablePerm;
     bool tableDecomposed = false;
+    int curveFirst = 0, curveCount = 0; // the table's points in the curve window, for fitFlat
 };
 
 #endif

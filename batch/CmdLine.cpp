@@ -20,6 +20,7 @@ int lookupWord(const QVector<CmdWord> &table, const QString &cmd, int none)
 void fillCtlWordTable()
 {
     const char *const controls[] = {":for", ":next", ":echo", ":rem_start", ":rem_end", ":end"};
+    ctlWordTable.clear();
     for (int c = 0; c < NotCtlWord; ++c)
         ctlWordTable.append({c, QString::fromLatin1(controls[c])});
 }

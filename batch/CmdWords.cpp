@@ -47,6 +47,7 @@ void appendCommands(int from, int to)
 void initBatchWords()
 {
     fillCtlWordTable();
+    cmdWordTable.clear();
 
     appendCommands(0, 7);
     appendCommands(114, 114);

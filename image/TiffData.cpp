@@ -251,19 +251,18 @@ bool TiffData::makeFlat(float value, quint32 w, quint32 h)
     return true;
 }
 
-double stackValue(const QVector<TiffData *> &stack, double energy, int x, int y, int dx, int dy)
+StackSpan stackSpan(const QVector<TiffData *> &stack, double energy)
 {
     const int n = stack.size();
     if (n <= 0)
-        return 1.0;
-    auto sum = [&](int i) { return stack.at(i)->boxSum(x, y, dx, dy); };
-    auto e = [&](int i) { return stack.at(i)->energy; };
+        return {};
     if (n == 1)
-        return sum(0);
+        return {0, -1};
+    auto e = [&](int i) { return stack.at(i)->energy; };
     if (energy < e(0))
-        return lerp(energy, e(0), sum(0), e(1), sum(1));
+        return {0, 1};
     if (energy >= e(n - 1))
-        return lerp(energy, e(n - 2), sum(n - 2), e(n - 1), sum(n - 1));
+        return {n - 2, n - 1};
     // Bisection for k with E(k - 1) <= energy < E(k).
     int lo = 1;
     int hi = n - 1;
@@ -274,8 +273,19 @@ double stackValue(const QVector<TiffData *> &stack, double energy, int x, int y,
         else
             hi = mid;
     }
-    const int k = lo;
-    return lerp(energy, e(k - 1), sum(k - 1), e(k), sum(k));
+    return {lo - 1, lo};
+}
+
+double stackValue(const QVector<TiffData *> &stack, double energy, int x, int y, int dx, int dy)
+{
+    const StackSpan span = stackSpan(stack, energy);
+    if (span.first < 0)
+        return 1.0;
+    const TiffData *a = stack.at(span.first);
+    if (span.second < 0)
+        return a->boxSum(x, y, dx, dy);
+    const TiffData *b = stack.at(span.second);
+    return lerp(energy, a->energy, a->boxSum(x, y, dx, dy), b->energy, b->boxSum(x, y, dx, dy));
 }
 
 void deleteStack(QVector<TiffData *> &stack)

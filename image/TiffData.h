@@ -131,6 +131,14 @@ Q_DECLARE_METATYPE(TiffData *)
 
 // Box sum of a stack at any energy, interpolated between the two enclosing images.
 double stackValue(const QVector<TiffData *> &stack, double energy, int x, int y, int dx, int dy);
+// The images stackValue reads at an energy: none (the value is 1), one (its box sum), or two,
+// interpolated at the energy between (energy of first, its sum) and (energy of second, its sum).
+struct StackSpan
+{
+    int first = -1;
+    int second = -1;
+};
+StackSpan stackSpan(const QVector<TiffData *> &stack, double energy);
 // Deletes every image of the stack and empties it.
 void deleteStack(QVector<TiffData *> &stack);
 

@@ -2,6 +2,8 @@
 // through them.
 #include "mainwindow/BinSpectrumSums.h"
 
+#include "app/TextUtils.h"
+
 namespace {
 #if defined(__x86_64__) && defined(__GNUC__)
 // Zeroes the upper parts of every vector register. A string function of the C library that
@@ -80,7 +82,68 @@ void pixelRun(const TiffData *image, int x0, int dx, int count, int y, double *o
 }
 } // namespace
 
-void gatherBinSums(const BinSpectrumSource &source, int x0, int dx, int count, int y, int bx, int by, BinSums &sums)
+I0Plan planI0(const BinSpectrumSource &source)
+{
+    I0Plan plan;
+    const int n = source.i1.size();
+    plan.spans.resize(size_t(n));
+    plan.slot.assign(size_t(source.i0.size()), -1);
+    for (int i = 0; i < n; ++i) {
+        const StackSpan span = stackSpan(source.i0, source.i1.at(i)->energy);
+        plan.spans[size_t(i)] = span;
+        for (int j : {span.first, span.second})
+            if (j >= 0)
+                plan.slot[size_t(j)] = 0;
+    }
+    for (int j = 0; j < source.i0.size(); ++j) {
+        if (plan.slot[size_t(j)] < 0)
+            continue;
+        plan.slot[size_t(j)] = int(plan.images.size());
+        plan.images.push_back(j);
+    }
+    return plan;
+}
+
+namespace {
+// The box sums of one image for the bins centred on (x0 + k·dx, y): out[k · stride].
+void imageRun(const TiffData *image, int x0, int dx, int count, int y, int bx, int by, double *out, size_t stride)
+{
+    if (bx == 0 && by == 0) {
+        pixelRun(image, x0, dx, count, y, out, stride);
+        return;
+    }
+    for (int k = 0; k < count; ++k)
+        out[size_t(k) * stride] = image->boxSum(x0 + k * dx, y, bx, by);
+}
+
+// stackValue through a plan, from the I0 images' box sums of bin k.
+void plannedI0(const BinSpectrumSource &source, const I0Plan &plan, int count, BinSums &sums)
+{
+    const int n = sums.images;
+    const size_t m = plan.images.size();
+    for (int k = 0; k < count; ++k) {
+        const double *box = sums.i0Images.data() + size_t(k) * m;
+        double *out = sums.i0.data() + size_t(k) * n;
+        for (int i = 0; i < n; ++i) {
+            const StackSpan span = plan.spans[size_t(i)];
+            if (span.first < 0) {
+                out[i] = 1.0;
+                continue;
+            }
+            const double a = box[plan.slot[size_t(span.first)]];
+            if (span.second < 0) {
+                out[i] = a;
+                continue;
+            }
+            out[i] = lerp(sums.energy[size_t(i)], source.i0.at(span.first)->energy, a,
+                          source.i0.at(span.second)->energy, box[plan.slot[size_t(span.second)]]);
+        }
+    }
+}
+} // namespace
+
+void gatherBinSums(const BinSpectrumSource &source, int x0, int dx, int count, int y, int bx, int by, BinSums &sums,
+                   const I0Plan *plan)
 {
     const int n = source.i1.size();
     sums.images = n;
@@ -95,14 +158,16 @@ void gatherBinSums(const BinSpectrumSource &source, int x0, int dx, int count, i
     for (int i = 0; i < n; ++i) {
         const TiffData *image = source.i1.at(i);
         sums.energy[size_t(i)] = image->energy;
-        if (bx == 0 && by == 0) {
-            pixelRun(image, x0, dx, count, y, sums.i1.data() + i, size_t(n));
-            continue;
-        }
-        for (int k = 0; k < count; ++k)
-            sums.i1[size_t(k) * n + i] = image->boxSum(x0 + k * dx, y, bx, by);
+        imageRun(image, x0, dx, count, y, bx, by, sums.i1.data() + i, size_t(n));
     }
-    if (source.useI0 && !source.totalI0) {
+    if (source.useI0 && !source.totalI0 && plan) {
+        const size_t m = plan->images.size();
+        sums.i0.resize(size_t(count) * size_t(n));
+        sums.i0Images.resize(size_t(count) * m);
+        for (size_t j = 0; j < m; ++j)
+            imageRun(source.i0.at(plan->images[j]), x0, dx, count, y, bx, by, sums.i0Images.data() + j, m);
+        plannedI0(source, *plan, count, sums);
+    } else if (source.useI0 && !source.totalI0) {
         sums.i0.resize(size_t(count) * size_t(n));
         for (int i = 0; i < n; ++i) {
             const double energy = sums.energy[size_t(i)];

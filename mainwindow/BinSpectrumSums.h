@@ -21,11 +21,25 @@ struct BinSums
     std::vector<double> i1;   // [bin * images + image]: the I1 box sums
     std::vector<double> i0;   // [bin * images + image]: the I0 stack at the image's energy,
                               // filled only when the spectrum reads it (UseI0, no total I0)
+    std::vector<double> i0Images; // [bin * plan's images + slot]: with an I0 plan, the box sums
+                                  // of the I0 images it reads
 };
 
-// Fills `sums` for the `count` bins centred on (x0 + k·dx, y), k = 0 … count − 1.
+// What the I0 values of every bin read, found once for a run: for each I1 image the I0 images
+// that stackValue interpolates between at its energy, and the I0 images any of them reads.
+struct I0Plan
+{
+    std::vector<StackSpan> spans; // per I1 image
+    std::vector<int> images;      // I0 stack indices read, rising
+    std::vector<int> slot;        // per I0 image: its place in images, or -1
+};
+I0Plan planI0(const BinSpectrumSource &source);
+
+// Fills `sums` for the `count` bins centred on (x0 + k·dx, y), k = 0 … count − 1. With a plan
+// of the source, every I0 image's box sum is taken once for each bin and the I0 values are
+// interpolated from those: the same values as stackValue's.
 void gatherBinSums(const BinSpectrumSource &source, int x0, int dx, int count, int y, int bx, int by,
-                   BinSums &sums);
+                   BinSums &sums, const I0Plan *plan = nullptr);
 
 // The bin spectrum of bin k of a gathered run, centred on (x, y): what source.at(x, y, bx, by)
 // gives. Defined by each build with its own formula.

@@ -40,6 +40,7 @@ class QFileDialog;
 class QTextStream;
 class QThread;
 class SaveDataCfg;
+struct BinFastPathSettings;
 struct ResultsEntry;
 
 // The main window: it owns both image stacks, the dark image and the auxiliary spectra,
@@ -154,6 +155,7 @@ public:
 #endif
         FitSuggestion fitSuggestion{};
         XafsSpectrum spectrum(const Spectrum &points, double shift) const;
+        BinFastPathSettings fastPathSettings() const; // what the 2D LCF run's fast path reads
     };
     BinRecipe binRecipe();
     // The spectrum of the bin centred on (ac.cx, ac.cy), handed to the analysis panel.

@@ -8,6 +8,7 @@
 #include "analysis/LCFFit.h"
 #include "panels/LCFReference.h"
 #include "app/Log.h"
+#include "mainwindow/BinFastPath.h"
 #include "mainwindow/BinSpectrumSums.h"
 #include "mainwindow/ResultsH5.h"
 
@@ -61,15 +62,28 @@ struct Body::BinInput
     // from this one on along its row, which the pool thread computes next.
     XafsSpectrum spectrumAt(const RunBin &bin, Gathered &g) const
     {
-        const double shift = body->energyShiftAt(bin.cx, bin.cy);
+        const int k = gather(bin, g, nullptr);
+        clearUpperVectorRegisters();
+        return spectrumFrom(bin, g, k);
+    }
+
+    // Gathers the box sums from this bin on unless g holds them; returns the bin's place in
+    // them. The sums of one gathering come from one plan (or none): the run passes its own.
+    int gather(const RunBin &bin, Gathered &g, const I0Plan *plan) const
+    {
         if (g.first < 0 || bin.index < g.first || bin.index >= g.first + g.sums.count) {
             const qint64 rowEnd = (bin.index / columns + 1) * columns;
             const int count = int(std::min(rowEnd - bin.index, gatherRun));
-            gatherBinSums(source, bin.cx, dx, count, bin.cy, bx, by, g.sums);
+            gatherBinSums(source, bin.cx, dx, count, bin.cy, bx, by, g.sums, plan);
             g.first = bin.index;
         }
-        const int k = int(bin.index - g.first);
-        clearUpperVectorRegisters();
+        return int(bin.index - g.first);
+    }
+
+    // The bin's spectrum from its place k in the gathered sums.
+    XafsSpectrum spectrumFrom(const RunBin &bin, const Gathered &g, int k) const
+    {
+        const double shift = body->energyShiftAt(bin.cx, bin.cy);
         const Spectrum raw = binSpectrumFromSums(source, g.sums, k, bin.cx, bin.cy, bx, by);
         clearUpperVectorRegisters();
         return recipe.spectrum(raw, shift);
@@ -80,6 +94,7 @@ struct Body::LCFRun
 {
     BinInput input;
     LCFFit fit;
+    BinFastPath fast; // the common bins' way to the same result
     // The settings the fit was made with, for the results file.
     bool mlcf = false;
     double fitStart = 0, fitEnd = 0; // eV, as entered
@@ -347,6 +362,8 @@ void Body::startLCF2DAnalysis()
         energies.append(image->energy);
     run->fit.prepareFor(energies);
     run->energies = energies;
+    run->fast = BinFastPath(run->input.source, run->input.bx, run->input.by, run->input.recipe.fastPathSettings(),
+                            run->fit);
     lcfRun = run;
 
     RunEngine::Pass<LCFBin> pass;
@@ -355,12 +372,19 @@ void Body::startLCF2DAnalysis()
         auto scratch = std::make_shared<LCFFit::Scratch>();
         auto curve = std::make_shared<Spectrum>();
         auto gathered = std::make_shared<BinInput::Gathered>();
-        return [run, scratch, curve, gathered](const RunBin &bin, LCFBin &rec) {
+        auto fast = std::make_shared<BinFastPath::Scratch>();
+        return [run, scratch, curve, gathered, fast](const RunBin &bin, LCFBin &rec) {
             const LCFRun &in = *run; // read only: every pool thread shares it
             const char *failure = nullptr;
-            const XafsSpectrum spectrum = in.input.spectrumAt(bin, *gathered);
+            const int k = in.input.gather(bin, *gathered, in.fast.i0Plan());
             clearUpperVectorRegisters();
-            in.fit.fit(spectrum, *scratch, rec.result, *curve, failure);
+            const double shift = in.input.body->energyShiftAt(bin.cx, bin.cy);
+            if (!in.fast.fit(in.input.source, in.fit, gathered->sums, k, bin.cx, bin.cy, shift, *fast, *scratch,
+                             rec.result, failure)) {
+                const XafsSpectrum spectrum = in.input.spectrumFrom(bin, *gathered, k);
+                clearUpperVectorRegisters();
+                in.fit.fit(spectrum, *scratch, rec.result, *curve, failure);
+            }
             if (failure)
                 in.fit.logFailure(failure);
         };

@@ -46,7 +46,37 @@ RunBin RunRegion::bin(qint64 index) const
 
 RunEngine::RunEngine(QObject *parent)
     : QObject(parent)
+    , sliceTimer(new QTimer(this))
 {
+    sliceTimer->setSingleShot(true);
+    sliceTimer->setTimerType(Qt::PreciseTimer);
+    connect(sliceTimer, &QTimer::timeout, this, &RunEngine::showSliceLater);
+}
+
+bool RunEngine::showSlice(bool now)
+{
+    if (!slicePending || !job || !job->sliceDone)
+        return true;
+    const qint64 since = sinceSlice.isValid() ? sinceSlice.elapsed() : sliceMs;
+    if (!now && since < sliceMs) {
+        if (!sliceTimer->isActive())
+            sliceTimer->start(int(sliceMs - since));
+        return true;
+    }
+    sliceTimer->stop();
+    slicePending = false;
+    sinceSlice.start();
+    const quint64 pass = serial;
+    job->sliceDone();
+    return serial == pass;
+}
+
+void RunEngine::showSliceLater()
+{
+    // A drain under way shows its slice itself when it ends; a timer that came early waits
+    // again.
+    if (!draining)
+        showSlice(false);
 }
 
 RunEngine::~RunEngine()
@@ -249,13 +279,12 @@ void RunEngine::drain()
     }
     if (recorded > recordedBefore)
         emit progressed(recorded, region->count());
-    if (recorded > recordedBefore && job && job->sliceDone) {
-        job->sliceDone();
-        if (serial != pass) {
-            leaveDrain(false);
-            retired.clear();
-            return;
-        }
+    if (recorded > recordedBefore)
+        slicePending = true;
+    if (!showSlice(recordedBlocks >= blocks)) {
+        leaveDrain(false);
+        retired.clear();
+        return;
     }
     if (recordedBlocks >= blocks) {
         leaveDrain(false);
@@ -291,6 +320,9 @@ void RunEngine::close()
     }
     pool.waitForDone();
     ++serial;
+    slicePending = false;
+    sinceSlice.invalidate();
+    sliceTimer->stop();
     if (draining)
         retired.push_back(std::move(job));
     job.reset();

@@ -16,8 +16,10 @@
 //   - record: called on the main thread for every bin in region order, with the record the
 //     kernel filled. Map writes, log lines, file writes and progress belong here; so they
 //     happen in exactly the order of a one-bin-at-a-time walk;
-//   - sliceDone (optional): on the main thread after each slice of records, for what only the
-//     latest bin needs to show (a field, a curve);
+//   - sliceDone (optional): on the main thread after a slice of records, for what only the
+//     latest bin needs to show (a field, a curve): at most once every sliceMs while the pass
+//     goes on (records that come sooner are shown by a call sliceMs after the last one), and
+//     always after the last record;
 //   - finished: on the main thread after the last bin was recorded (after its sliceDone);
 //   - stopped: on the main thread when stop() ended the pass early (see below).
 //
@@ -69,6 +71,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
@@ -182,6 +185,11 @@ private:
     // The end of a drain that recorded (draining was set): posts the next drain when records
     // are left for later or a nested drain was turned away meanwhile.
     void leaveDrain(bool moreLater);
+    // Calls sliceDone for the records since its last call: at once when that call is sliceMs
+    // ago or `now` is set, else through sliceTimer when it is; false when the callback ended
+    // the pass.
+    bool showSlice(bool now);
+    Q_INVOKABLE void showSliceLater();
     // Ends the pass under way: the pool threads are told and waited for, the job goes (later,
     // when its record callback is running).
     void close();
@@ -215,6 +223,9 @@ private:
                         // or replaced its pass is told by it
     bool draining = false;
     bool drainTurnedAway = false; // a drain arrived while one was recording
+    bool slicePending = false;    // records since the last sliceDone
+    QElapsedTimer sinceSlice;     // since the last sliceDone of the pass
+    QTimer *sliceTimer = nullptr; // the call of sliceDone that waits for its time
     bool shutdown = false;
     std::vector<std::unique_ptr<Job>> retired; // passes ended inside their own record callback
 };

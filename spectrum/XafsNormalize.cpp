@@ -10,12 +10,36 @@
 
 #include "spectrum/XafsSpectrum.h"
 
+#include "spectrum/EdgeSteps.h"
+
 #include <cmath>
 
-namespace {
+EdgeSearch edgeSearchWindow(const QPointF *p, int n, bool useWindow, double lo, double hi)
+{
+    EdgeSearch w;
+    w.to = n - 1;
+    if (!useWindow)
+        return w;
+    const auto mid = [p](int i) { return (p[i].x() + p[i + 1].x()) / 2; };
+    if (n < 2 || mid(0) > hi) {
+        w.search = false;
+        return w;
+    }
+    w.from = n - 1;
+    for (int i = 0; i <= n - 2; ++i)
+        if (mid(i) > lo) {
+            w.from = i;
+            break;
+        }
+    w.to = n - 1;
+    for (int i = 1; i <= n - 2; ++i)
+        if (mid(i) > hi) {
+            w.to = i;
+            break;
+        }
+    return w;
+}
 
-// The index i in [from, to) of the steepest forward rise s[i + 1] − s[i] of the smoothed values;
-// of equal rises the first; 0 without a positive rise.
 int steepestRise(const double *s, int from, int to)
 {
     double best = 0;
@@ -30,7 +54,11 @@ int steepestRise(const double *s, int from, int to)
     return index;
 }
 
-} // namespace
+bool edgeRejected(const SuggestElm &cond, double edge, double dMut, double preRms, double postRms)
+{
+    return edge < cond.E0 + cond.preEnd || edge > cond.E0 + cond.postStart
+        || (dMut < cond.thJumpSigma * preRms && dMut < cond.thJumpSigma * postRms);
+}
 
 void XafsSpectrum::normalize(LineFormFlag form)
 {
@@ -56,36 +84,15 @@ void XafsSpectrum::normalizeUnderConditions(int linear)
     const double *s = smoothed.constData();
 
     // First guess: the steepest rise of the smoothed values, inside the suggestion window when
-    // the suggestion is in use.
+    // the suggestion is in use: point midpoints against the window, both in stored energies
+    // when shifted.
     int c = 0;
     if (n > 0) {
-        bool search = true;
-        int d = 0;
-        int e = n - 1;
-        if (cond.use) {
-            // Point midpoints against the window, both in stored energies when shifted.
-            const double lo = shifted ? cond.E0 + cond.preEnd + shift : cond.E0 + cond.preEnd;
-            const double hi = shifted ? cond.E0 + cond.postStart + shift : cond.E0 + cond.postStart;
-            const auto mid = [p](int i) { return (p[i].x() + p[i + 1].x()) / 2; };
-            if (n < 2 || mid(0) > hi) {
-                search = false;
-            } else {
-                d = n - 1;
-                for (int i = 0; i <= n - 2; ++i)
-                    if (mid(i) > lo) {
-                        d = i;
-                        break;
-                    }
-                e = n - 1;
-                for (int i = 1; i <= n - 2; ++i)
-                    if (mid(i) > hi) {
-                        e = i;
-                        break;
-                    }
-            }
-        }
-        if (search)
-            c = steepestRise(s, d, e);
+        const double lo = shifted ? cond.E0 + cond.preEnd + shift : cond.E0 + cond.preEnd;
+        const double hi = shifted ? cond.E0 + cond.postStart + shift : cond.E0 + cond.postStart;
+        const EdgeSearch w = edgeSearchWindow(p, n, cond.use, lo, hi);
+        if (w.search)
+            c = steepestRise(s, w.from, w.to);
     }
     const double edge0 = n > 0 ? effectiveX(c) : 0;
     edge = edge0;
@@ -97,12 +104,9 @@ void XafsSpectrum::normalizeUnderConditions(int linear)
     rebuildNormalizedCurves();
 
     // A rejected result keeps the curves computed above with the rejected jump.
-    if (cond.use) {
-        if (edge < cond.E0 + cond.preEnd || edge > cond.E0 + cond.postStart
-            || (dMut < cond.thJumpSigma * pre.rms && dMut < cond.thJumpSigma * post.rms)) {
-            edge = cond.E0;
-            dMut = 0;
-        }
+    if (cond.use && edgeRejected(cond, edge, dMut, pre.rms, post.rms)) {
+        edge = cond.E0;
+        dMut = 0;
     }
 }
 

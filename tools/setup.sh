@@ -10,3 +10,4 @@ $SUDO apt-get install -y --no-install-recommends \
 $SUDO apt-get install -y --no-install-recommends dpkg-dev # cpack -G DEB finds the package's dependencies
 $SUDO apt-get install -y --no-install-recommends qt5-image-formats-plugins # TIFF pictures of the colour scale
 $SUDO apt-get install -y --no-install-recommends desktop-file-utils appstream man-db lintian librsvg2-bin # checks of the desktop entry, metadata, manual pages and package; icon rendering
+$SUDO apt-get install -y --no-install-recommends python3-numpy python3-numba # the anchors of bench_runs (bench/lcf_numpy.py, bench/lcf_numba.py)

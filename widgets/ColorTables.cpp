@@ -99,7 +99,7 @@ QImage *newQImage(int format, unsigned char *buffer, int w, int h)
 
 void buildColorTables()
 {
-    linePalette << QColor(255, 0, 0) << QColor(0, 255, 0) << QColor(0, 0, 255) << QColor(255, 200, 0)
+    linePalette = QVector<QColor>() << QColor(255, 0, 0) << QColor(0, 255, 0) << QColor(0, 0, 255) << QColor(255, 200, 0)
                 << QColor(255, 0, 200) << QColor(200, 255, 0) << QColor(200, 0, 255) << QColor(0, 255, 200)
                 << QColor(0, 200, 255);
     currentColorBar = nullptr;

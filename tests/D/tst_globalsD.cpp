@@ -49,7 +49,6 @@ private slots:
     {
         QCOMPARE(yenRoot.size(), 7);
         QCOMPARE(yenRoot.at(2), QChar(0x00A5));
-        const int words = cmdWordTable.size();
         // main's set-up: the defaults, then the batch words.
         initGlobals();
         initBatchWords();
@@ -59,8 +58,8 @@ private slots:
                  QByteArray("C:\xC2\xA5"
                             "Data"));
         QVERIFY(!ShowAnalyzer2Button);
-        // The batch words of this build were filled: 114 more entries.
-        QCOMPARE(cmdWordTable.size() - words, 114);
+        // The batch words of this build, filled once however often this runs: 114 entries.
+        QCOMPARE(cmdWordTable.size(), 114);
     }
 
     void startUp_data()

@@ -65,6 +65,21 @@ QVector<double> pixelModel(AnalyzeCond ac, const QVector<double> &binValues, QVe
     return px;
 }
 
+// The map reset to the region, each bin written once in walk order with the values
+// 1.5 k − 2 of bin k, the third bin without a result; gives the values written.
+QVector<double> fillBins(Analyzed2DRes &map, AnalyzeCond walk)
+{
+    map.resetToRegion(walk);
+    QVector<double> binValues;
+    walk.begin();
+    do {
+        const double v = binValues.size() == 2 ? NaN : 1.5 * binValues.size() - 2;
+        binValues << v;
+        map.setData(walk.cx, walk.cy, walk.bx, walk.by, v);
+    } while (walk.next());
+    return binValues;
+}
+
 bool sameDouble(double a, double b)
 {
     return (std::isnan(a) && std::isnan(b)) || a == b;
@@ -274,15 +289,8 @@ private slots:
         AnalyzeCond ac;
         ac.init(W, H, half, half, area, step, step);
         Analyzed2DRes map(QStringLiteral("m"));
-        map.resetToRegion(ac);
-        QVector<double> binValues;
+        const QVector<double> binValues = fillBins(map, ac);
         AnalyzeCond walk = ac;
-        walk.begin();
-        do {
-            const double v = binValues.size() == 2 ? NaN : 1.5 * binValues.size() - 2;
-            binValues << v;
-            map.setData(walk.cx, walk.cy, walk.bx, walk.by, v);
-        } while (walk.next());
         QVector<bool> covered;
         const QVector<double> model = pixelModel(ac, binValues, &covered);
         QCOMPARE(map.bytesHeld(), cells * qint64(sizeof(double)));
@@ -372,6 +380,100 @@ private slots:
         QCOMPARE(qAlpha(map.renderView(QRectF(3, 0, 2, 2), QSize(2, 2)).pixel(1, 0)), 0);
         map.genImg();
         QCOMPARE(int(map.picture().constScanLine(0)[0]), 255);
+    }
+
+    // Every way of drawing a map (its whole image, a part, a stretched view) colours each pixel
+    // by the colour bar's rule from that pixel's value and the active range, whatever the map
+    // keeps per bin; and the picture genImg fixed stays so when values come later, also when a
+    // write beside the bins turns the map into a value per pixel.
+    void picturesFollowTheColourRule_data()
+    {
+        QTest::addColumn<int>("W");
+        QTest::addColumn<int>("H");
+        QTest::addColumn<int>("half");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QRectF>("area");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("fixed"); // the fixed scale -3 .. 9 instead of the data range
+        QTest::newRow("one-pixel bins, grey") << 5 << 4 << 0 << -1 << QRectF(0, 0, 5, 4) << int(GrayFormat) << false;
+        QTest::newRow("adjacent bins, hot") << 7 << 5 << 1 << -1 << QRectF(0, 0, 7, 5) << int(HotFormat) << false;
+        QTest::newRow("gaps between bins, grey") << 9 << 6 << 1 << 4 << QRectF(0, 0, 9, 6) << int(GrayFormat) << true;
+        QTest::newRow("overlapping bins, hot") << 6 << 5 << 1 << 1 << QRectF(0, 0, 6, 5) << int(HotFormat) << true;
+        QTest::newRow("region past the image, grey") << 5 << 4 << 1 << -1 << QRectF(-3, -3, 10, 9) << int(GrayFormat) << false;
+        QTest::newRow("offset region, hot") << 8 << 6 << 1 << -1 << QRectF(2, 1, 5, 4) << int(HotFormat) << false;
+    }
+    void picturesFollowTheColourRule()
+    {
+        QFETCH(int, W);
+        QFETCH(int, H);
+        QFETCH(int, half);
+        QFETCH(int, step);
+        QFETCH(QRectF, area);
+        QFETCH(int, format);
+        QFETCH(bool, fixed);
+        ColorBar bar;
+        bar.format = format;
+        bar.lower = 0.2;
+        bar.upper = 0.9;
+        currentColorBar = &bar;
+        AnalyzeCond ac;
+        ac.init(W, H, half, half, area, step, step);
+        Analyzed2DRes map(QStringLiteral("m"));
+        map.imageFormat = format;
+        const QVector<double> binValues = fillBins(map, ac);
+        if (fixed) {
+            map.fixedScale = true;
+            map.scaleMin = -3;
+            map.scaleMax = 9;
+        }
+        const double lo = fixed ? -3.0 : map.dataMin, hi = fixed ? 9.0 : map.dataMax;
+        map.genImg();
+
+        // Each pixel: the fraction (v − lo) / (hi − lo) of its value (0 for no result), through
+        // the bar's handles and table.
+        ColorMapping rule;
+        rule.format = format;
+        rule.lower = 0.2;
+        rule.upper = 0.9;
+        const QVector<double> model = pixelModel(ac, binValues);
+        QImage expected(W, H, QImage::Format(format));
+        for (int y = 0; y < H; ++y) {
+            uchar *out = expected.scanLine(y);
+            for (int x = 0; x < W; ++x) {
+                const double v = model.at(y * W + x);
+                out = rule.colorOf(std::isnan(v) ? 0.0 : (v - lo) / (hi - lo), out);
+            }
+        }
+        auto viewOf = [&](const QImage &whole, const QRectF &view, const QSize &size) {
+            QImage out(size, QImage::Format_ARGB32);
+            out.fill(Qt::transparent);
+            for (int j = 0; j < size.height(); ++j) {
+                for (int i = 0; i < size.width(); ++i) {
+                    const int x = int(std::floor(view.x() + (i + 0.5) * view.width() / size.width()));
+                    const int y = int(std::floor(view.y() + (j + 0.5) * view.height() / size.height()));
+                    if (x >= 0 && y >= 0 && x < W && y < H)
+                        out.setPixel(i, j, whole.pixelColor(x, y).rgb());
+                }
+            }
+            return out;
+        };
+        const QRect part(1, 1, W - 2, H - 1);
+        const QRectF view(-1.5, 0.5, W, H - 1.0); // past the left edge, 2.5 screen pixels an image pixel
+        const QSize viewSize(int(2.5 * W), int(2.5 * (H - 1)));
+        auto checkPictures = [&]() {
+            QCOMPARE(map.picture(), expected);
+            QCOMPARE(map.renderPart(part), expected.copy(part));
+            QCOMPARE(map.renderView(view, viewSize), viewOf(expected, view, viewSize));
+        };
+        checkPictures();
+        QVERIFY(map.img());
+        QCOMPARE(*map.img(), expected);
+
+        // Later values, one on a bin and one beside the bins, leave the fixed picture as it was.
+        map.setData(ac.x0 + ac.bx, ac.y0 + ac.by, ac.bx, ac.by, 100.0);
+        map.setData(W - 1, H - 1, 0, 0, -50.0);
+        checkPictures();
+        currentColorBar = nullptr;
     }
 
     void textExport_data()

@@ -392,6 +392,13 @@ private slots:
     {
         QCOMPARE(cmdWordTable.size(), 124); // the 121 common words and this build's three
         QCOMPARE(ctlWordTable.size(), 6);
+        // Filling the tables again leaves them as they are.
+        const QVector<CmdWord> words = cmdWordTable;
+        initBatchWords();
+        QCOMPARE(cmdWordTable.size(), 124);
+        QCOMPARE(ctlWordTable.size(), 6);
+        for (int i = 0; i < words.size(); ++i)
+            QVERIFY(cmdWordTable.at(i).code == words.at(i).code && cmdWordTable.at(i).word == words.at(i).word);
         CmdLine c;
         c.cmd = QStringLiteral("LOAD_i1_FILES");
         QCOMPARE(cmdWordCode(c), 4);

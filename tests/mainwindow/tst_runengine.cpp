@@ -78,6 +78,7 @@ private slots:
     void recordMayEndOrRestart();
     void startStopsThePassUnderWay();
     void gateHoldsThePass();
+    void sliceDoneAtMostEverySlice();
     void nestedEventLoopInRecord();
     void noPassAfterShutDown();
     void threadCountFromEnvironment_data();
@@ -401,6 +402,56 @@ void TestRunEngine::gateHoldsThePass()
     QCOMPARE(stopped, 1);
     QCOMPARE(finished, 1);
     QVERIFY(!engine.isActive());
+}
+
+// What only the latest bin shows is shown at most once every sliceMs while the pass goes on,
+// shows the records that came sooner a little later, and always shows the last record before
+// the pass finishes.
+void TestRunEngine::sliceDoneAtMostEverySlice()
+{
+    // One pool thread, whose blocks of 64 bins come far more often than every sliceMs.
+    RunEngine engine;
+    engine.setThreadCount(1);
+    const AnalyzeCond ac = regionOf(100, 64, 0, 0, QRectF(0, 0, 100, 64));
+    qint64 recorded = 0;
+    std::vector<qint64> shown; // the records done at each call of sliceDone
+    qint64 shownAtFinish = -1;
+    RunEngine::Pass<Rec> pass;
+    pass.region = ac;
+    pass.makeKernel = []() -> RunEngine::Pass<Rec>::Kernel {
+        return [](const RunBin &b, Rec &r) {
+            for (int i = 0; i < 5; ++i)
+                r.value += busy(b.cx + i, b.cy);
+        };
+    };
+    pass.record = [&](const RunBin &, Rec &) { ++recorded; };
+    pass.sliceDone = [&] { shown.push_back(recorded); };
+    // An event loop that wakes for every posted drain, as the program's does (QTest's waits
+    // sleep between their rounds and so gather the blocks).
+    QEventLoop loop;
+    pass.finished = [&] {
+        shownAtFinish = shown.empty() ? -1 : shown.back();
+        loop.quit();
+    };
+
+    // Held after two blocks: their records are shown although no record follows.
+    engine.setBlockGate(2);
+    QElapsedTimer t;
+    t.start();
+    engine.start(std::move(pass));
+    QTRY_VERIFY(recorded > 0 && !shown.empty() && shown.back() == recorded);
+    QTest::qWait(3 * RunEngine::sliceMs);
+    QCOMPARE(shown.back(), recorded);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    engine.setBlockGate(-1);
+    loop.exec();
+    QVERIFY(!engine.isActive());
+    const qint64 ms = t.elapsed();
+    QCOMPARE(recorded, qint64(6400));
+    QCOMPARE(shownAtFinish, recorded);
+    // Each call but the first and the last comes at least sliceMs after the one before.
+    QVERIFY2(qint64(shown.size()) <= ms / RunEngine::sliceMs + 2,
+             qPrintable(QStringLiteral("%1 calls in %2 ms").arg(shown.size()).arg(ms)));
 }
 
 // A record callback that runs an event loop of its own: the drain that arrives meanwhile

@@ -123,6 +123,10 @@ void TestColorTables::palette()
     QCOMPARE(paletteColor(10), QColor(0, 255, 0));
     QCOMPARE(paletteColor(-1), QColor(0, 200, 255));
     QCOMPARE(defaultColorBarFormat, 24);
+    // Building the tables again keeps the palette as it is.
+    buildColorTables();
+    QCOMPARE(linePalette.size(), 9);
+    QCOMPARE(paletteColor(9), QColor(255, 0, 0));
 
     const QVector<QColor> saved = linePalette;
     linePalette.clear();

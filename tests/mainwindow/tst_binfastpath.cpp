@@ -1,0 +1,295 @@
+// The 2D LCF run's fast path against the general path of a bin (binSpectrumFromSums, the bin
+// recipe's spectrum, LCFFit::fit): every result the same to the bit over a table of stacks and
+// settings, and the general path left to the bins with an energy shift or a base-line junction.
+
+#include "analysis/LCFFit.h"
+#include "analysis/RowSnapshots.h"
+#include "image/TiffData.h"
+#include "mainwindow/BinFastPath.h"
+#include "mainwindow/BinSpectrumSums.h"
+#include "spectrum/XafsSpectrum.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int W = 7;
+constexpr int H = 5;
+
+// The stack's energies: 41 points, 5 eV apart from 8900 eV, the edge near 9000 eV.
+QVector<double> stackEnergies()
+{
+    QVector<double> e;
+    for (int i = 0; i <= 40; ++i)
+        e.append(8900.0 + 5.0 * i);
+    return e;
+}
+
+// μ of pixel (x, y) at E: a base line whose slope below the edge is preSlope per 100 eV in the
+// odd columns and −0.2 in the even ones, and above it postSlope, an edge of height 1 + x/10 at 9000 + y eV rising over
+// 15 eV, and a ripple that differs from pixel to pixel.
+double mu(int x, int y, double E, double preSlope, double postSlope)
+{
+    const double e0 = 9000.0 + y;
+    preSlope = x % 2 == 1 ? preSlope : -0.2;
+    const double t = (E - 8900.0) / 100.0;
+    const double base = 0.3 + (E < e0 ? preSlope * t : preSlope * (e0 - 8900.0) / 100.0 + postSlope * (E - e0) / 100.0);
+    const double edge = (1.0 + x / 10.0) / (1.0 + std::exp(-(E - e0) / 5.0));
+    return base + edge + 0.01 * std::sin(0.7 * E + 3.0 * x + 5.0 * y);
+}
+
+double i0Level(int x, int y, double E)
+{
+    return 5000.0 + 37.0 * x + 11.0 * y + 2.0 * (E - 8900.0);
+}
+
+TiffData *floatImage(double energy, const std::function<double(int, int)> &value)
+{
+    auto *d = new TiffData;
+    if (!d->preparePixels(TiffData::Float32, W, H)) {
+        delete d;
+        return nullptr;
+    }
+    d->energy = energy;
+    float *p = static_cast<float *>(d->pixelStart());
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            p[y * W + x] = float(value(x, y));
+    d->finishPixels();
+    return d;
+}
+
+quint64 bits(double v)
+{
+    quint64 b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// Bit patterns, so that a NaN equals only the same NaN and −0 differs from +0.
+QVector<quint64> bitsOf(const QVector<double> &v)
+{
+    QVector<quint64> b;
+    for (double d : v)
+        b.append(bits(d));
+    return b;
+}
+
+struct Stacks
+{
+    std::vector<std::unique_ptr<TiffData>> owned;
+    BinSpectrumSource source;
+};
+
+} // namespace
+
+class TestBinFastPath : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameAsGeneralPath_data();
+    void sameAsGeneralPath();
+    void plannedI0SameAsStackValue_data();
+    void plannedI0SameAsStackValue();
+};
+
+void TestBinFastPath::sameAsGeneralPath_data()
+{
+    QTest::addColumn<int>("linear");
+    QTest::addColumn<bool>("suggestion");
+    QTest::addColumn<bool>("mlcf");
+    QTest::addColumn<int>("bx");
+    QTest::addColumn<int>("by");
+    QTest::addColumn<bool>("useI0");
+    QTest::addColumn<double>("i0Offset"); // eV between the I0 and the I1 images
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("fluo");
+    QTest::addColumn<double>("preSlope");
+    QTest::addColumn<double>("postSlope");
+    QTest::addColumn<double>("shift"); // the energy shift of every bin
+    QTest::addColumn<bool>("fastExpected"); // some bins take the fast path
+    QTest::addColumn<bool>("junctions"); // some bins have a junction
+
+    // Falling pre-edge, flatter post-edge lines: no junction.
+    QTest::newRow("straight, pixel bins")
+        << 1 << false << false << 0 << 0 << false << 0.0 << false << false << -0.2 << -0.05 << 0.0 << true << false;
+    QTest::newRow("straight, 2x1 bins, I0 at the I1 energies, dark")
+        << 1 << false << false << 2 << 1 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false;
+    QTest::newRow("straight, I0 between the I1 energies")
+        << 1 << true << false << 0 << 0 << true << 2.5 << false << false << -0.2 << -0.05 << 0.0 << true << false;
+    QTest::newRow("Victoreen, suggestion")
+        << 0 << true << false << 0 << 0 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false;
+    QTest::newRow("Victoreen, 2x1 bins, MLCF")
+        << 0 << false << true << 2 << 1 << true << 0.0 << false << false << 0.1 << -0.3 << 0.0 << true << false;
+    QTest::newRow("straight, MLCF, fluorescence")
+        << 1 << false << true << 0 << 0 << false << 0.0 << false << true << -0.2 << -0.05 << 0.0 << true << false;
+    // A rising pre-edge line steeper than the falling post-edge one: junctions on many bins.
+    QTest::newRow("straight, junctions") << 1 << false << false << 0 << 0 << true << 0.0 << false << false << 0.8
+                                         << -0.6 << 0.0 << true << true;
+    QTest::newRow("straight, junctions, 2x1 bins, MLCF")
+        << 1 << true << true << 2 << 1 << true << 0.0 << false << false << 0.8 << -0.6 << 0.0 << true << true;
+    QTest::newRow("energy shift") << 1 << false << false << 0 << 0 << true << 0.0 << false << false << -0.2 << -0.05
+                                  << 0.7 << false << false;
+    QTest::newRow("energy shift, Victoreen, 2x1 bins")
+        << 0 << true << true << 2 << 1 << true << 0.0 << true << false << -0.2 << -0.05 << -1.5 << false << false;
+}
+
+void TestBinFastPath::sameAsGeneralPath()
+{
+    QFETCH(int, linear);
+    QFETCH(bool, suggestion);
+    QFETCH(bool, mlcf);
+    QFETCH(int, bx);
+    QFETCH(int, by);
+    QFETCH(bool, useI0);
+    QFETCH(double, i0Offset);
+    QFETCH(bool, dark);
+    QFETCH(bool, fluo);
+    QFETCH(double, preSlope);
+    QFETCH(double, postSlope);
+    QFETCH(double, shift);
+    QFETCH(bool, fastExpected);
+    QFETCH(bool, junctions);
+
+    const QVector<double> energies = stackEnergies();
+    Stacks st;
+    BinSpectrumSource &src = st.source;
+    src.imgW = W;
+    src.imgH = H;
+    src.useI0 = useI0;
+    src.fluo = fluo;
+    const double darkLevel = dark ? 3.0 : 0.0;
+    for (double E : energies) {
+        // In fluorescence the values are I1 / I0 itself.
+        st.owned.emplace_back(floatImage(E, [&](int x, int y) {
+            const double m = mu(x, y, E, preSlope, postSlope);
+            return (fluo ? m * 1000.0 : i0Level(x, y, E) * std::exp(-m)) + darkLevel;
+        }));
+        QVERIFY(st.owned.back());
+        src.i1.append(st.owned.back().get());
+        if (useI0) {
+            const double e0 = E + i0Offset;
+            st.owned.emplace_back(floatImage(e0, [&](int x, int y) { return i0Level(x, y, e0) + darkLevel; }));
+            src.i0.append(st.owned.back().get());
+        }
+    }
+    if (dark) {
+        st.owned.emplace_back(floatImage(0, [&](int, int) { return darkLevel; }));
+        src.dark = st.owned.back().get();
+    }
+
+    SuggestElm cond;
+    cond.use = suggestion;
+    cond.E0 = 9000;
+    cond.preEnd = -20;
+    cond.postStart = 20;
+    // References: two edges of other shapes, normalised as the bins are.
+    LCFRefSnapshots refs;
+    for (int r = 0; r < 2; ++r) {
+        Spectrum s;
+        for (double E : energies)
+            s.append(E, 0.2 + (r + 1.0) / (1.0 + std::exp(-(E - 9000.0 - 4.0 * r) / (3.0 + 4.0 * r))));
+        refs.append(LCFRefSnapshot::of(r, true, XafsSpectrum(s, QStringLiteral("ref"), 1, 0, SuggestElm())));
+    }
+    LCFFit fit(mlcf, refs, 8920, 9150);
+    fit.prepareFor(energies);
+
+    BinFastPathSettings settings;
+    settings.available = true;
+    settings.linear = linear;
+    settings.cond = cond;
+    const BinFastPath fast(src, bx, by, settings, fit);
+    QVERIFY(fast.usable());
+    QCOMPARE(fast.i0Plan() != nullptr, useI0);
+
+    BinFastPath::Scratch fastScratch;
+    LCFFit::Scratch fastFit, generalFit;
+    int fastBins = 0;
+    int junctionBins = 0;
+    for (int y = 0; y < H; ++y) {
+        // One gathering a row, with the plan for the fast path and without it for the general.
+        BinSums planned, general;
+        gatherBinSums(src, 0, 1, W, y, bx, by, planned, fast.i0Plan());
+        gatherBinSums(src, 0, 1, W, y, bx, by, general);
+        for (int x = 0; x < W; ++x) {
+            const XafsSpectrum s(binSpectrumFromSums(src, general, x, x, y, bx, by), QStringLiteral("Body-AaP"), linear,
+                                 shift, cond);
+            LCFResult want;
+            Spectrum curve;
+            const char *wantFailure = nullptr;
+            fit.fit(s, generalFit, want, curve, wantFailure);
+            const bool junction = s.pre.junctionActive || s.post.junctionActive;
+            junctionBins += junction ? 1 : 0;
+
+            LCFResult got;
+            const char *gotFailure = nullptr;
+            const bool tookFast = fast.fit(src, fit, planned, x, x, y, shift, fastScratch, fastFit, got, gotFailure);
+            QCOMPARE(tookFast, shift == 0 && !junction);
+            if (!tookFast)
+                continue;
+            ++fastBins;
+            QCOMPARE(int(got.status), int(want.status));
+            QCOMPARE(got.rows, want.rows);
+            QCOMPARE(bitsOf(got.coef), bitsOf(want.coef));
+            QCOMPARE(bitsOf(got.amount), bitsOf(want.amount));
+            QCOMPARE(bits(got.Z), bits(want.Z));
+            QCOMPARE(QByteArray(gotFailure), QByteArray(wantFailure));
+        }
+    }
+    QCOMPARE(fastBins > 0, fastExpected);
+    QCOMPARE(junctionBins > 0, junctions);
+}
+
+void TestBinFastPath::plannedI0SameAsStackValue_data()
+{
+    QTest::addColumn<QVector<double>>("i0Energies");
+    QTest::addColumn<int>("bx");
+
+    QTest::newRow("at the I1 energies") << QVector<double> {8900, 8905, 8910, 8915} << 0;
+    QTest::newRow("between them, 2x1 bins") << QVector<double> {8902, 8907, 8912} << 2;
+    QTest::newRow("one image") << QVector<double> {8907} << 0;
+    QTest::newRow("below and above all") << QVector<double> {8800, 8801, 9900, 9901} << 1;
+    QTest::newRow("no image") << QVector<double> {} << 0;
+}
+
+// The I0 values gathered through a plan are stackValue's at every image and bin, including a
+// NaN pixel next to the one read (which the interpolation carries into the value).
+void TestBinFastPath::plannedI0SameAsStackValue()
+{
+    QFETCH(QVector<double>, i0Energies);
+    QFETCH(int, bx);
+    Stacks st;
+    BinSpectrumSource &src = st.source;
+    src.imgW = W;
+    src.imgH = H;
+    src.useI0 = true;
+    for (double E : {8900.0, 8905.0, 8910.0, 8915.0}) {
+        st.owned.emplace_back(floatImage(E, [](int x, int y) { return 100.0 + x + y; }));
+        src.i1.append(st.owned.back().get());
+    }
+    for (double E : i0Energies) {
+        st.owned.emplace_back(floatImage(E, [E](int x, int y) {
+            return x == 3 && y == 2 && E == 8905 ? std::nan("") : 1000.0 + E / 7.0 + 3.0 * x - y;
+        }));
+        src.i0.append(st.owned.back().get());
+    }
+    const I0Plan plan = planI0(src);
+    for (int y = 0; y < H; ++y) {
+        BinSums sums;
+        gatherBinSums(src, 0, 1, W, y, bx, 1, sums, &plan);
+        for (int x = 0; x < W; ++x)
+            for (int i = 0; i < src.i1.size(); ++i)
+                QCOMPARE(bits(sums.i0[size_t(x) * src.i1.size() + i]),
+                         bits(stackValue(src.i0, src.i1.at(i)->energy, x, y, bx, 1)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestBinFastPath)
+#include "tst_binfastpath.moc"
