@@ -260,7 +260,7 @@ bool TiffData::loadTiff(const QString &file)
         pixelType = NoPixels;
         return false;
     }
-    makeImage();
+    keepDisplayState();
     return true;
 }
 
@@ -348,7 +348,7 @@ bool TiffData::loadImg(const QString &file)
         return false;
     }
     f.close();
-    makeImage();
+    keepDisplayState();
     return true;
 }
 
@@ -464,7 +464,7 @@ bool TiffData::loadText(const QString &file)
         }
     }
     f.close();
-    makeImage();
+    keepDisplayState();
     return true;
 }
 
@@ -482,11 +482,13 @@ bool TiffData::preparePixels(int type, quint32 w, quint32 h)
         return false;
     pixelType = type;
     PixelMemory::prefault(pixelBlock, pixelBlockBytes, 0, rowBytes);
+    pendingRange = true;
     return true;
 }
 
 void TiffData::finishPixels()
 {
+    pendingRange = false;
     resetRange();
     for (quint32 r = 0; r < height && int(r) < rows.size(); ++r) {
         switch (pixelType) {
@@ -503,5 +505,5 @@ void TiffData::finishPixels()
             break;
         }
     }
-    makeImage();
+    keepDisplayState();
 }

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <future>
+#include <system_error>
 #include <memory>
 
 LoadTiff::LoadTiff(QObject *parent)
@@ -132,18 +134,33 @@ void LoadTiff::loadStack(const QString &file, quint64 callNo, int base, qint64 s
     bool ok = true;
     const qint64 end = qint64(stack->count()) - last;
     const qint64 total = end > first ? (end - first + step - 1) / step : 0;
+    // The extremes of each image are taken in a thread of their own while the next image is
+    // read, so that a load takes about as long as the reading alone.
+    std::future<void> finishing;
     for (qint64 k = first; k < end && !dropped(callNo); k += step) {
         if (wholeCall) // within a list, the list's files are the steps
             emit progressed((k - first) / step, total);
         auto *image = new TiffData;
         images.append(image);
         numbers.append(base + int(k));
-        if (!stack->read(int(k), *image, &error)) {
+        const bool read = stack->readPixels(int(k), *image, &error);
+        if (finishing.valid())
+            finishing.get();
+        if (!read) {
             logFailure().noquote() << error;
             ok = false;
             break;
         }
+        if (image->rangePending()) {
+            try {
+                finishing = std::async(std::launch::async, [image] { image->finishPixels(); });
+            } catch (const std::system_error &) { // no thread to be had: here, then
+                image->finishPixels();
+            }
+        }
     }
+    if (finishing.valid())
+        finishing.get();
     stack.reset();
     for (int j = 0; j < images.size(); ++j) {
         // A stop that came while the file was read already holds for it.

@@ -89,6 +89,7 @@ private slots:
     void makeImageLookupTableMatchesMapping();
     void makeImageDegenerateRanges();
     void makeImageOffsetsAndBarFormat();
+    void oneDisplayImageAtATime();
     void paintColorBarLabels();
 };
 
@@ -230,7 +231,8 @@ void TestTiffData::deleteAndFree()
     // has no rows to show and gets memory of its own, not that of the rows given back.
     TiffData read;
     QVERIFY(read.load(QFINDTESTDATA("../data/images/le16.tif")));
-    QVERIFY(read.image && read.displayBuffer);
+    QVERIFY(!read.image && !read.displayBuffer); // made when shown
+    QVERIFY(read.ensureImage() && read.displayBuffer);
     read.freePixels();
     QVERIFY(read.rows.isEmpty() && !read.image && !read.displayBuffer);
     QCOMPARE(read.width, 3u);
@@ -238,6 +240,45 @@ void TestTiffData::deleteAndFree()
     QVERIFY(read.image && read.displayBuffer);
     QCOMPARE(read.pixelValue(1, 0), 0.0);
     QCOMPARE(displayByte(read, 1, 0), 0);
+}
+
+// Only the record shown last has a display image. It shows the bar's handles and the offsets
+// the record kept (at load, at makeImage), whatever they are now; makeImage takes the present ones.
+void TestTiffData::oneDisplayImageAtATime()
+{
+    ColorBar bar(nullptr);
+    currentColorBar = &bar;
+    bar.lower = 0.25;
+    bar.upper = 0.75;
+    QScopedPointer<TiffData> a(image16(5, 1, {0, 25, 50, 75, 100}));
+    QScopedPointer<TiffData> b(image16(5, 1, {0, 25, 50, 75, 100}));
+    a->keepDisplayState();
+    b->keepDisplayState();
+    QVERIFY(!a->image && !b->image);
+    bar.lower = 0;
+    bar.upper = 1;
+    a->xOffset = 1;
+
+    QVERIFY(a->ensureImage());
+    // t = (v / 100 - 0.25) / 0.5 at the kept offset 0: 0, 0, 128, 255, 255
+    const int kept[] = {0, 0, 128, 255, 255};
+    for (int x = 0; x < 5; ++x)
+        QCOMPARE(displayByte(*a, x, 0), kept[x]);
+    QVERIFY(b->ensureImage());
+    QVERIFY(!a->image && !a->displayBuffer);
+    QVERIFY(a->ensureImage() && !b->image);
+    QCOMPARE(displayByte(*a, 2, 0), 128);
+
+    // Through the handles 0 .. 1 at offset 1: column 0 shows 0, then int(256 v / 100) capped.
+    a->makeImage();
+    const int present[] = {0, 0, 64, 128, 192};
+    for (int x = 0; x < 5; ++x)
+        QCOMPARE(displayByte(*a, x, 0), present[x]);
+
+    // The record with the image goes; the next one to show takes over without it.
+    a.reset();
+    QVERIFY(b->ensureImage());
+    QCOMPARE(displayByte(*b, 2, 0), 128);
 }
 
 void TestTiffData::makeImageGrey()
