@@ -90,6 +90,8 @@ private slots:
     void makeImageDegenerateRanges();
     void makeImageOffsetsAndBarFormat();
     void oneDisplayImageAtATime();
+    void extremesOfSixteenBitBlocks_data();
+    void extremesOfSixteenBitBlocks();
     void paintColorBarLabels();
 };
 
@@ -279,6 +281,47 @@ void TestTiffData::oneDisplayImageAtATime()
     a.reset();
     QVERIFY(b->ensureImage());
     QCOMPARE(displayByte(*b, 2, 0), 128);
+}
+
+// The extremes a reader's finishPixels takes of 16-bit rows, scanned many samples at a time:
+// the lowest and highest sample wherever they stand (first, last, inside a vector or in the
+// tail), across the sign bit of a 16-bit word too. The samples are 1000 + (7 i) % 97, whose
+// extremes 1000 and 1096 the low and high ones replace.
+void TestTiffData::extremesOfSixteenBitBlocks_data()
+{
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("lowAt");
+    QTest::addColumn<int>("highAt");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::newRow("one sample") << 1 << 1 << 0 << 0 << 5 << 5;
+    QTest::newRow("tail only") << 7 << 1 << 6 << 0 << 3 << 40000;
+    QTest::newRow("one vector and a tail") << 17 << 1 << 16 << 3 << 0 << 65535;
+    QTest::newRow("rows, ends") << 33 << 5 << 0 << 164 << 999 << 32768;
+    QTest::newRow("rows, inside") << 64 << 9 << 300 << 301 << 32767 << 32769;
+}
+
+void TestTiffData::extremesOfSixteenBitBlocks()
+{
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(int, lowAt);
+    QFETCH(int, highAt);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    TiffData d;
+    QVERIFY(d.preparePixels(TiffData::Img16, quint32(w), quint32(h)));
+    auto *p = static_cast<quint16 *>(d.pixelStart());
+    for (int i = 0; i < w * h; ++i)
+        p[i] = quint16(qBound(low, 1000 + (7 * i) % 97, high));
+    p[lowAt] = quint16(low);
+    p[highAt] = quint16(high);
+    QVERIFY(d.rangePending());
+    d.finishPixels();
+    QVERIFY(!d.rangePending());
+    QCOMPARE(d.min, double(low));
+    QCOMPARE(d.max, double(high));
 }
 
 void TestTiffData::makeImageGrey()
