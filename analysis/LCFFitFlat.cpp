@@ -5,6 +5,7 @@
 
 #include "app/TextUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool LCFFit::tableMatches(const QVector<double> &energies) const
@@ -26,15 +27,16 @@ void LCFFit::fitFlat(const FlatSample &s, Scratch &w, LCFResult &result, const c
 {
     static const double notANumber = std::nan("");
     failure = nullptr;
-    result.rows.clear();
     result.coef.clear();
     result.amount.clear();
     result.Z = 0;
     if (s.points == 0) {
+        result.rows.clear();
         result.status = LCFResult::NoPoints;
         return;
     }
     if (tooFewRows) {
+        result.rows.clear();
         result.status = LCFResult::TooFewRows;
         return;
     }
@@ -77,7 +79,10 @@ void LCFFit::fitFlat(const FlatSample &s, Scratch &w, LCFResult &result, const c
         failure = solve(s.dMut, w, true, result.coef, result.amount);
     }
     result.status = failure ? LCFResult::NoResult : LCFResult::Fitted;
-    result.rows = usedRows;
+    // Copied into the result's own list: sharing usedRows would have every pool thread count
+    // references on the same list.
+    result.rows.resize(usedRows.size());
+    std::copy(usedRows.cbegin(), usedRows.cend(), result.rows.begin());
     if (failure) {
         result.Z = notANumber;
         return;

@@ -510,7 +510,6 @@ bool Hdf5Stack::read(StackPart part, int i, TiffData &out, QString *error) const
         return false;
     }
     out.fileName = file;
-    out.finishPixels();
     const bool perEnergy = part == StackPart::Images || (part == StackPart::Flats && flatsPerEnergy());
     out.fileEnergy = perEnergy && i < energies.size() ? energies.at(i) : energies.value(0, qQNaN());
     return true;

@@ -20,6 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -105,17 +108,48 @@ template<typename T> void updateRange(const T *row, quint32 n, double &lo, doubl
     }
 }
 
-// min/max of a 16-bit row in integers, eight samples at a time where SSE2 is there: with the
-// sign bit flipped, unsigned order is signed order.
-void updateRange16(const quint16 *row, quint32 n, double &lo, double &hi)
+// min/max of 16-bit samples in integers, 16 at a time with AVX2 where the processor has it,
+// else 8 at a time with SSE2: with the sign bit flipped, unsigned order is signed order.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) quint64 scanRange16Avx2(const quint16 *row, quint64 n, quint16 &mn, quint16 &mx)
+{
+    quint64 i = 0;
+    if (n < 16)
+        return 0;
+    const __m256i flip = _mm256_set1_epi16(short(0x8000));
+    __m256i vmin = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(row)), flip);
+    __m256i vmax = vmin;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i v = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + i)), flip);
+        vmin = _mm256_min_epi16(vmin, v);
+        vmax = _mm256_max_epi16(vmax, v);
+    }
+    alignas(32) quint16 a[16], b[16];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(a), _mm256_xor_si256(vmin, flip));
+    _mm256_store_si256(reinterpret_cast<__m256i *>(b), _mm256_xor_si256(vmax, flip));
+    for (int j = 0; j < 16; ++j) {
+        mn = qMin(mn, a[j]);
+        mx = qMax(mx, b[j]);
+    }
+    return i;
+}
+
+const bool haveAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+
+void updateRange16(const quint16 *row, quint64 n, double &lo, double &hi)
 {
     if (n == 0)
         return;
     quint16 mn = row[0];
     quint16 mx = row[0];
-    quint32 i = 0;
+    quint64 i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (haveAvx2)
+        i = scanRange16Avx2(row, n, mn, mx);
+#endif
 #ifdef __SSE2__
-    if (n >= 8) {
+    if (i == 0 && n >= 8) {
         const __m128i flip = _mm_set1_epi16(short(0x8000));
         __m128i vmin = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row)), flip);
         __m128i vmax = vmin;
@@ -260,7 +294,7 @@ bool TiffData::loadTiff(const QString &file)
         pixelType = NoPixels;
         return false;
     }
-    makeImage();
+    keepDisplayState();
     return true;
 }
 
@@ -348,7 +382,7 @@ bool TiffData::loadImg(const QString &file)
         return false;
     }
     f.close();
-    makeImage();
+    keepDisplayState();
     return true;
 }
 
@@ -464,7 +498,7 @@ bool TiffData::loadText(const QString &file)
         }
     }
     f.close();
-    makeImage();
+    keepDisplayState();
     return true;
 }
 
@@ -482,12 +516,20 @@ bool TiffData::preparePixels(int type, quint32 w, quint32 h)
         return false;
     pixelType = type;
     PixelMemory::prefault(pixelBlock, pixelBlockBytes, 0, rowBytes);
+    pendingRange = true;
     return true;
 }
 
 void TiffData::finishPixels()
 {
+    pendingRange = false;
     resetRange();
+    // The readers' rows stand one after the other in the block: 16-bit ones are scanned in one go.
+    if (pixelType == Img16 && pixelBlock && rowBytes == size_t(width) * height * sizeof(quint16)) {
+        updateRange16(reinterpret_cast<const quint16 *>(pixelBlock), quint64(width) * height, min, max);
+        keepDisplayState();
+        return;
+    }
     for (quint32 r = 0; r < height && int(r) < rows.size(); ++r) {
         switch (pixelType) {
         case Img16:
@@ -503,5 +545,5 @@ void TiffData::finishPixels()
             break;
         }
     }
-    makeImage();
+    keepDisplayState();
 }

@@ -62,7 +62,7 @@ public:
             return stack->count(part);
         return stack->count(part) > 0 ? 1 : 0;
     }
-    bool read(int i, TiffData &out, QString *error) override
+    bool readPixels(int i, TiffData &out, QString *error) override
     {
         if (part == StackPart::Images || (part == StackPart::Flats && stack->flatsPerEnergy()))
             return stack->read(part, i, out, error);
@@ -80,7 +80,7 @@ class XimPart : public StackFile
 {
 public:
     int count() const override { return energies.size(); }
-    bool read(int i, TiffData &out, QString *error) override
+    bool readPixels(int i, TiffData &out, QString *error) override
     {
         if (!XimStack::readXim(XimStack::ximName(header, i), out, error))
             return false;
@@ -96,11 +96,23 @@ class SpectrumPart : public StackFile
 {
 public:
     int count() const override { return points.size(); }
-    bool read(int i, TiffData &out, QString *error) override { return readFlatPoint(points.at(i), file, out, error); }
+    bool readPixels(int i, TiffData &out, QString *error) override
+    {
+        return readFlatPoint(points.at(i), file, out, error);
+    }
     QString file;
     QVector<QPointF> points;
 };
 } // namespace
+
+bool StackFile::read(int i, TiffData &out, QString *error)
+{
+    if (!readPixels(i, out, error))
+        return false;
+    if (out.rangePending())
+        out.finishPixels();
+    return true;
+}
 
 bool isHdf5Name(const QString &file)
 {

@@ -391,9 +391,11 @@ void Body::startLCF2DAnalysis()
     pass.record = [this, run](const RunBin &bin, LCFBin &rec) {
         runReachedBin(RunKind::LCF, bin);
         recordLCFBin(rec.result);
-        run->last = rec.result;
         if (rec.result.ranFit())
             run->lastFitted = bin.index;
+        // Swapped, not copied: the record's lists go back to its pool thread unshared, so
+        // that its next fit writes them in place instead of allocating anew.
+        std::swap(run->last, rec.result);
     };
     pass.sliceDone = [this] { showLatestBin(); };
     pass.finished = [this] { finishRun(RunKind::LCF); };

@@ -72,15 +72,9 @@ bool VictLine::solveStraight(int n, double sy, double sx, double sxy, double sxx
     return ok;
 }
 
-bool VictLine::fitStraightRange(const QPointF *p, int total, int from, int to, double a, double b,
-                                LineFormFlag form)
+bool VictLine::fitStraightRange(const QPointF *p, int total, int from, int to, double a, double b, LineFormFlag form)
 {
-    if constexpr (thisBuild == Build::Sorbentine)
-        linear = form;
-    else
-        isVictoreen = form;
-    rangeStart = a;
-    rangeEnd = b;
+    beginFit(a, b, form);
     fitOk = false;
     if (total <= 2)
         return false;

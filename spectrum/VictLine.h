@@ -84,6 +84,8 @@ public:
 
 private:
     void sampleBezier();
+    // The form and the range of a fit, set before it.
+    void beginFit(double a, double b, LineFormFlag form);
     // The straight fit's solution from its sums over n points.
     bool solveStraight(int n, double sy, double sx, double sxy, double sxx);
 };

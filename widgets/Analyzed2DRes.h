@@ -51,6 +51,9 @@ public:
     // The whole picture of renderPart, for the picture exports (made anew at each call).
     QImage picture() const { return renderPart(QRect(0, 0, cond.W, cond.H)); }
     void updateColorBar();
+    // The range the colours span and the colour bar is labelled with: the fixed scale, the
+    // processed values' or the values'.
+    void activeRange(double &lo, double &hi) const;
     void copyFrom(const Analyzed2DRes *src);
 
 public slots:
@@ -81,7 +84,6 @@ protected:
 
 private:
     void freeImage();
-    void activeRange(double &lo, double &hi) const;
     // Colours count pixels of row y, columns xs[0 .. count), as genImg fixed them.
     void colourPixels(int y, const int *xs, int count, uchar *out) const;
 

@@ -633,8 +633,8 @@ void TestBodyStacks::loadShowsProgressInStatusLine()
 {
     QVERIFY(showBody());
     QVERIFY(!body->findChild<QProgressBar *>(QStringLiteral("workProgress"))); // nothing has run yet
-    LoaderGate gate(body->i1Loader, i1Files.at(2), dir.filePath(QStringLiteral("gate-progress")));
-    LoadWatch watch(body->i1Loader);
+    LoaderGate gate(body->i1StackLoader(), i1Files.at(2), dir.filePath(QStringLiteral("gate-progress")));
+    LoadWatch watch(body->i1StackLoader());
     body->readI1Files(i1Files, true);
 
     QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), 20000);
@@ -650,7 +650,7 @@ void TestBodyStacks::loadShowsProgressInStatusLine()
     gate.release();
     QVERIFY(watch.waitFor(1));
     QTRY_VERIFY(line->isHidden());
-    QCOMPARE(body->i1Stack.size(), 6);
+    QCOMPARE(body->i1Images().size(), 6);
 }
 
 void TestBodyStacks::backToBackNewLoads_data()
