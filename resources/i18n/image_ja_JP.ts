@@ -149,7 +149,7 @@
     </message>
     <message>
         <location filename="../../image/Hdf5Stack.cpp" line="488"/>
-        <location filename="../../image/Hdf5Stack.cpp" line="538"/>
+        <location filename="../../image/Hdf5Stack.cpp" line="537"/>
         <source>Out of memory reading %1 of %2</source>
         <translation>%2 の %1 を読むメモリーが足りません</translation>
     </message>
@@ -159,7 +159,7 @@
         <translation>%3 の %2 の画像 %1 を読めません: %4</translation>
     </message>
     <message>
-        <location filename="../../image/Hdf5Stack.cpp" line="524"/>
+        <location filename="../../image/Hdf5Stack.cpp" line="523"/>
         <source>No images to average in %1</source>
         <translation>%1 に平均する画像がありません</translation>
     </message>
@@ -194,107 +194,107 @@
         <translation>I0 スペクトルではありません (%1): %2</translation>
     </message>
     <message>
-        <location filename="../../image/ImageReaders.cpp" line="69"/>
+        <location filename="../../image/ImageReaders.cpp" line="72"/>
         <source>Empty image: %1 x %2 %3</source>
         <translation>空の画像です: %1 x %2 %3</translation>
     </message>
     <message>
-        <location filename="../../image/ImageReaders.cpp" line="167"/>
+        <location filename="../../image/ImageReaders.cpp" line="201"/>
         <source>Not an image file: %1</source>
         <translation>画像ファイルではありません: %1</translation>
     </message>
     <message>
-        <location filename="../../image/ImageReaders.cpp" line="178"/>
+        <location filename="../../image/ImageReaders.cpp" line="212"/>
         <source>Unsupported TIFF image (not readable) %1</source>
         <translation>対応していない TIFF 画像です (読めません) %1</translation>
     </message>
     <message>
-        <location filename="../../image/ImageReaders.cpp" line="185"/>
+        <location filename="../../image/ImageReaders.cpp" line="219"/>
         <source>Unsupported TIFF image (%1) %2</source>
         <translation>対応していない TIFF 画像です (%1) %2</translation>
     </message>
     <message>
-        <location filename="../../image/ImageReaders.cpp" line="193"/>
+        <location filename="../../image/ImageReaders.cpp" line="227"/>
         <source>no image size</source>
         <translation>画像サイズがありません</translation>
     </message>
     <message>
-        <location filename="../../image/ImageReaders.cpp" line="207"/>
+        <location filename="../../image/ImageReaders.cpp" line="241"/>
         <source>tiled</source>
         <translation>タイル形式</translation>
     </message>
     <message>
-        <location filename="../../image/ImageReaders.cpp" line="210"/>
+        <location filename="../../image/ImageReaders.cpp" line="244"/>
         <source>bits per sample is not 16</source>
         <translation>サンプルあたりのビット数が 16 ではありません</translation>
     </message>
     <message>
-        <location filename="../../image/ImageReaders.cpp" line="212"/>
+        <location filename="../../image/ImageReaders.cpp" line="246"/>
         <source>more than one sample per pixel</source>
         <translation>1 画素に複数のサンプルがあります</translation>
     </message>
     <message>
-        <location filename="../../image/ImageReaders.cpp" line="214"/>
+        <location filename="../../image/ImageReaders.cpp" line="248"/>
         <location filename="../../image/XimStack.cpp" line="364"/>
         <source>image too large</source>
         <translation>画像が大きすぎます</translation>
     </message>
     <message>
-        <location filename="../../image/ImageReaders.cpp" line="217"/>
+        <location filename="../../image/ImageReaders.cpp" line="251"/>
         <source>scanline shorter than the row</source>
         <translation>走査線が行より短いです</translation>
     </message>
     <message>
-        <location filename="../../image/ImageReaders.cpp" line="227"/>
-        <location filename="../../image/ImageReaders.cpp" line="324"/>
-        <location filename="../../image/ImageReaders.cpp" line="430"/>
+        <location filename="../../image/ImageReaders.cpp" line="261"/>
+        <location filename="../../image/ImageReaders.cpp" line="358"/>
+        <location filename="../../image/ImageReaders.cpp" line="464"/>
         <location filename="../../image/StackFile.cpp" line="37"/>
         <source>Out of memory reading %1</source>
         <translation>%1 を読むメモリーが足りません</translation>
     </message>
     <message>
-        <location filename="../../image/ImageReaders.cpp" line="245"/>
+        <location filename="../../image/ImageReaders.cpp" line="279"/>
         <source>Error on reading rows %1 to %2 of %3</source>
         <translation>%3 の %1 行目から %2 行目を読めません</translation>
     </message>
     <message>
-        <location filename="../../image/ImageReaders.cpp" line="388"/>
+        <location filename="../../image/ImageReaders.cpp" line="422"/>
         <source>Number out of range in the header: %1 %2 %3</source>
         <translation>ヘッダーの数値が範囲外です: %1 %2 %3</translation>
     </message>
     <message>
-        <location filename="../../image/ImageReaders.cpp" line="402"/>
+        <location filename="../../image/ImageReaders.cpp" line="436"/>
         <source>Declared image size too large for the file: %1 %2 %3</source>
         <translation>宣言された画像サイズがファイルに対して大きすぎます: %1 %2 %3</translation>
     </message>
     <message>
-        <location filename="../../image/LoadTiff.cpp" line="98"/>
-        <location filename="../../image/LoadTiff.cpp" line="121"/>
+        <location filename="../../image/LoadTiff.cpp" line="106"/>
+        <location filename="../../image/LoadTiff.cpp" line="129"/>
         <source>Not a regular file, not loaded : %1</source>
         <translation>通常のファイルではないため、読み込みません: %1</translation>
     </message>
     <message>
-        <location filename="../../image/StackFile.cpp" line="124"/>
+        <location filename="../../image/StackFile.cpp" line="136"/>
         <source>An I0 spectrum gives I0, not images : %1</source>
         <translation>I0 スペクトルは画像ではなく I0 を与えます: %1</translation>
     </message>
     <message>
-        <location filename="../../image/StackFile.cpp" line="136"/>
+        <location filename="../../image/StackFile.cpp" line="148"/>
         <source>A stack header holds no flat or dark images : %1</source>
         <translation>スタックヘッダーにはフラット画像もダーク画像もありません: %1</translation>
     </message>
     <message>
-        <location filename="../../image/StackFile.cpp" line="149"/>
+        <location filename="../../image/StackFile.cpp" line="161"/>
         <source>No flat images and no monitor in %1 (layout %2)</source>
         <translation>%1 にフラット画像もモニターもありません (レイアウト %2)</translation>
     </message>
     <message>
-        <location filename="../../image/StackFile.cpp" line="156"/>
+        <location filename="../../image/StackFile.cpp" line="168"/>
         <source>An energy is listed twice in %1</source>
         <translation>%1 に同じエネルギーが 2 回あります</translation>
     </message>
     <message>
-        <location filename="../../image/StackFile.cpp" line="162"/>
+        <location filename="../../image/StackFile.cpp" line="174"/>
         <source>No dark images in %1 (layout %2)</source>
         <translation>%1 にダーク画像がありません (レイアウト %2)</translation>
     </message>

@@ -67,8 +67,8 @@
         <location filename="../../mainwindow/Body.cpp" line="104"/>
         <location filename="../../mainwindow/Body.cpp" line="323"/>
         <location filename="../../mainwindow/Body.cpp" line="339"/>
-        <location filename="../../mainwindow/BodyExport.cpp" line="112"/>
-        <location filename="../../mainwindow/BodyExport.cpp" line="114"/>
+        <location filename="../../mainwindow/BodyExport.cpp" line="123"/>
+        <location filename="../../mainwindow/BodyExport.cpp" line="125"/>
         <source>Any Files (* *.*)</source>
         <translation>すべてのファイル (* *.*)</translation>
     </message>
@@ -98,12 +98,12 @@
         <translation>I0スペクトル (*.xsp)</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyExport.cpp" line="112"/>
+        <location filename="../../mainwindow/BodyExport.cpp" line="123"/>
         <source>Tiff File (*.tif)</source>
         <translation>Tiffファイル (*.tif)</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyExport.cpp" line="114"/>
+        <location filename="../../mainwindow/BodyExport.cpp" line="125"/>
         <source>Data File (*.dat)</source>
         <translation>データファイル (*.dat)</translation>
     </message>
@@ -138,7 +138,7 @@
         <translation>エネルギーシフトマップ読込</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyExport.cpp" line="48"/>
+        <location filename="../../mainwindow/BodyExport.cpp" line="50"/>
         <source>No map to write to %1</source>
         <translation>%1 に書き出すマップがありません</translation>
     </message>
@@ -148,17 +148,17 @@
         <translation>フォルダ %1 を開けません</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyExport.cpp" line="37"/>
+        <location filename="../../mainwindow/BodyExport.cpp" line="39"/>
         <source>No colour scale to write to %1</source>
         <translation>%1 に書き出すカラースケールがありません</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyExport.cpp" line="77"/>
+        <location filename="../../mainwindow/BodyExport.cpp" line="79"/>
         <source>No picture to write to %1</source>
         <translation>%1 に書き出す画像がありません</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyExport.cpp" line="195"/>
+        <location filename="../../mainwindow/BodyExport.cpp" line="208"/>
         <source>Save Flat Dark: no image loaded, flat.dat and dark.dat not written</source>
         <translation>Save Flat Dark: 画像が読み込まれていないため、flat.dat と dark.dat は書き出していません</translation>
     </message>
