@@ -6,6 +6,7 @@
 // drops the passes' own debug lines and a generated edge stack.
 
 #include "app/Globals.h"
+#include "../tests/support/BodyForm.h"
 #include "batch/CmdLine.h"
 #include "panels/EOFSetup.h"
 #include "image/LoadTiff.h"
@@ -76,17 +77,17 @@ inline void twoReferenceImage(std::vector<quint16> &data, int side, double r1, d
 inline bool loadI1Stack(QApplication &app, Body &body, const QStringList &files)
 {
     bool ended = false;
-    QObject::connect(body.i1Loader, &LoadTiff::finishLoadFiles, &body, [&ended] { ended = true; });
+    QObject::connect(body.i1StackLoader(), &LoadTiff::finishLoadFiles, &body, [&ended] { ended = true; });
     body.readI1Files(files, true);
     while (!ended)
         app.processEvents(QEventLoop::WaitForMoreEvents);
     app.processEvents();
-    body.UseI0->setChecked(false);
-    body.HWidth->setText(QStringLiteral("0"));
-    body.VWidth->setText(QStringLiteral("0"));
-    if (body.i1Stack.size() == files.size())
+    formWidget<QCheckBox>(body, "UseI0")->setChecked(false);
+    formWidget<QLineEdit>(body, "HWidth")->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(body, "VWidth")->setText(QStringLiteral("0"));
+    if (body.i1Images().size() == files.size())
         return true;
-    std::fprintf(stderr, "%d of %d images loaded\n", int(body.i1Stack.size()), int(files.size()));
+    std::fprintf(stderr, "%d of %d images loaded\n", int(body.i1Images().size()), int(files.size()));
     return false;
 }
 
@@ -99,7 +100,7 @@ double medianRunSeconds(QApplication &app, Body &body, int runs, Start start)
         QElapsedTimer timer;
         timer.start();
         start();
-        while (body.running)
+        while (body.runInProgress())
             app.processEvents(QEventLoop::WaitForMoreEvents);
         t.push_back(timer.nsecsElapsed() * 1e-9);
     }
@@ -146,14 +147,14 @@ inline QStringList writeEdgeStack(const QString &dir, int images, int side, doub
 // beam taken as the pixel count, bins of one pixel and the whole image selected.
 inline void loadEdgeStack(QApplication &app, Body &body, const QStringList &files, double firstE, int side)
 {
-    body.UseI0->setChecked(false);
-    body.SelectI1Files->eofSetup->FromFileNum->setChecked(true);
-    body.SelectI1Files->eofSetup->Start->setText(QString::number(firstE));
-    body.SelectI1Files->eofSetup->newStart();
-    body.SelectI1Files->eofSetup->Delta->setText(QStringLiteral("1"));
-    body.SelectI1Files->eofSetup->newDelta();
+    formWidget<QCheckBox>(body, "UseI0")->setChecked(false);
+    formWidget<SelectDataFiles>(body, "SelectI1Files")->eofSetup->FromFileNum->setChecked(true);
+    formWidget<SelectDataFiles>(body, "SelectI1Files")->eofSetup->Start->setText(QString::number(firstE));
+    formWidget<SelectDataFiles>(body, "SelectI1Files")->eofSetup->newStart();
+    formWidget<SelectDataFiles>(body, "SelectI1Files")->eofSetup->Delta->setText(QStringLiteral("1"));
+    formWidget<SelectDataFiles>(body, "SelectI1Files")->eofSetup->newDelta();
     loadI1Stack(app, body, files);
-    body.dispA->setSelectedArea(0, 0, side, side);
+    formWidget<ImgDispA>(body, "dispA")->setSelectedArea(0, 0, side, side);
 }
 
 } // namespace BenchKit

@@ -61,7 +61,7 @@ QStringList writeStack(const QString &dir, int side)
 QByteArray mapBytes(const Body &body)
 {
     QByteArray all;
-    for (const Analyzed2DRes *m : body.elemsMaps)
+    for (const Analyzed2DRes *m : body.elemsRunMaps())
         all.append(reinterpret_cast<const char *>(m->data), int(sizeof(double) * m->cellLayout().count()));
     return all;
 }
@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
     Body body;
     if (!loadI1Stack(app, body, files))
         return 1;
-    Analyzer *a = body.analyzer;
+    Analyzer *a = body.analysisPanel();
     a->setTargetElements(QStringLiteral("Fe Cu"));
     a->setElemsDE(50);
     a->selectAnalysisMode(2);
@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
     double seconds[2];
     QByteArray maps[2];
     for (int c = 0; c < 2; ++c) {
-        body.runEngine.setThreadCount(counts[c]);
+        body.passEngine().setThreadCount(counts[c]);
         seconds[c] = medianRunSeconds(app, body, runs, [&body] { body.startElems2DAnalysis(); });
         maps[c] = mapBytes(body);
     }
@@ -125,7 +125,7 @@ int main(int argc, char *argv[])
         body.analyzeAPoint(ac);
         while (answers == before)
             app.processEvents(QEventLoop::WaitForMoreEvents);
-        body.elemsCond = ac;
+        body.elemsRunRegion() = ac;
         body.recordElemsResForAPoint();
         ++anchorBins;
     } while (ac.next() && ac.cy < region.y0 + anchorRows);

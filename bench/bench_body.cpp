@@ -5,6 +5,7 @@
 //   bench_body [images=200] [side=1024] [moves=60] [bin half width=2]
 
 #include "app/Globals.h"
+#include "../tests/support/BodyForm.h"
 #include "app/Log.h"
 #include "batch/CmdLine.h"
 #include "panels/EOFSetup.h"
@@ -112,10 +113,10 @@ int main(int argc, char *argv[])
     Body body;
     body.resize(1400, 1100);
     body.show();
-    body.SelectI1Files->ShowLatest->setChecked(false);
-    body.SelectI1Files->eofSetup->FromFileNum->setChecked(true);
-    body.SelectI1Files->eofSetup->Start->setText(QStringLiteral("8900"));
-    body.SelectI1Files->eofSetup->Delta->setText(QStringLiteral("1"));
+    formWidget<SelectDataFiles>(body, "SelectI1Files")->ShowLatest->setChecked(false);
+    formWidget<SelectDataFiles>(body, "SelectI1Files")->eofSetup->FromFileNum->setChecked(true);
+    formWidget<SelectDataFiles>(body, "SelectI1Files")->eofSetup->Start->setText(QStringLiteral("8900"));
+    formWidget<SelectDataFiles>(body, "SelectI1Files")->eofSetup->Delta->setText(QStringLiteral("1"));
     app.processEvents();
 
     std::vector<double> bare, viaBody;
@@ -123,7 +124,7 @@ int main(int argc, char *argv[])
         bare.push_back(bareLoop(files));
         bool ended = false;
         const QMetaObject::Connection c =
-            QObject::connect(body.i1Loader, &LoadTiff::finishLoadFiles, &body, [&ended] { ended = true; });
+            QObject::connect(body.i1StackLoader(), &LoadTiff::finishLoadFiles, &body, [&ended] { ended = true; });
         QElapsedTimer t;
         t.start();
         body.readI1Files(files, true);
@@ -138,19 +139,19 @@ int main(int argc, char *argv[])
     std::printf("load: bare loop %.1f images/s, through Body %.1f images/s, ratio %.2f\n", images / bareS,
                 images / bodyS, bareS / bodyS);
 
-    body.HWidth->setText(QString::number(half));
-    body.VWidth->setText(QString::number(half));
+    formWidget<QLineEdit>(body, "HWidth")->setText(QString::number(half));
+    formWidget<QLineEdit>(body, "VWidth")->setText(QString::number(half));
     body.showData(0);
     app.processEvents();
     std::vector<double> ms;
-    ImgDispA *view = body.dispA;
+    ImgDispA *view = formWidget<ImgDispA>(body, "dispA");
     for (int i = 0; i < moves; ++i) {
         const QPoint p(20 + (i * 37) % (view->width() - 40), 20 + (i * 53) % (view->height() - 40));
         QElapsedTimer t;
         t.start();
         QMouseEvent move(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view, &move);
-        body.spectrumView->Xafs->repaint();
+        body.positionSpectrumView()->Xafs->repaint();
         ms.push_back(t.nsecsElapsed() / 1e6);
         app.processEvents();
     }

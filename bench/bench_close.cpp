@@ -5,6 +5,7 @@
 //   bench_close [images=300] [side=1024] [loaded before the close=8] [runs=3]
 
 #include "BenchKit.h"
+#include "../tests/support/BodyForm.h"
 
 #include "mainwindow/ImgProc.h"
 
@@ -51,12 +52,12 @@ int main(int argc, char **argv)
     for (int run = 0; run < runs; ++run) {
         auto body = std::make_unique<Body>(nullptr);
         body->show();
-        body->SelectI1Files->ShowLatest->setChecked(true);
-        body->SelectI1Files->eofSetup->FromFileNum->setChecked(true);
-        body->SelectI1Files->eofSetup->Start->setText(QStringLiteral("9000"));
-        body->SelectI1Files->eofSetup->Delta->setText(QStringLiteral("1"));
+        formWidget<SelectDataFiles>(*body, "SelectI1Files")->ShowLatest->setChecked(true);
+        formWidget<SelectDataFiles>(*body, "SelectI1Files")->eofSetup->FromFileNum->setChecked(true);
+        formWidget<SelectDataFiles>(*body, "SelectI1Files")->eofSetup->Start->setText(QStringLiteral("9000"));
+        formWidget<SelectDataFiles>(*body, "SelectI1Files")->eofSetup->Delta->setText(QStringLiteral("1"));
         loadI1Stack(app, *body, files.mid(0, 1));
-        ImgProc &p = body->imgProc;
+        ImgProc &p = body->registrationPanel();
         p.EdgeDetect->setChecked(true);
         p.SetRef->click();
         p.Compare->setChecked(true);
@@ -64,15 +65,15 @@ int main(int argc, char **argv)
         p.ASetShift->setChecked(true);
 
         body->readI1Files(files.mid(1), false);
-        while (body->i1Stack.size() < before + 1 && body->i1Loader->busy)
+        while (body->i1Images().size() < before + 1 && body->i1StackLoader()->busy)
             app.processEvents(QEventLoop::WaitForMoreEvents, 50);
-        arrived = body->i1Stack.size();
+        arrived = body->i1Images().size();
         QElapsedTimer sinceClose;
         QTimer::singleShot(0, body.get(), [&] {
             sinceClose.start();
             body->close();
         });
-        while (!sinceClose.isValid() || body->i1Loader->busy)
+        while (!sinceClose.isValid() || body->i1StackLoader()->busy)
             app.processEvents(QEventLoop::WaitForMoreEvents, 50);
         app.processEvents();
         toStopped.push_back(sinceClose.nsecsElapsed() * 1e-6);

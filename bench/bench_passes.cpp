@@ -59,9 +59,9 @@ int main(int argc, char *argv[])
 
     Body body;
     BenchKit::loadEdgeStack(app, body, files, 8950, side);
-    body.analyzer->RAAtEV->setText(QStringLiteral("8990"));
-    body.analyzer->RAFactor->setText(QStringLiteral("0.5"));
-    body.analyzer->SumUpC->ranges = {SumUpRange{0, images, 0}};
+    body.analysisPanel()->RAAtEV->setText(QStringLiteral("8990"));
+    body.analysisPanel()->RAFactor->setText(QStringLiteral("0.5"));
+    body.analysisPanel()->SumUpC->ranges = {SumUpRange{0, images, 0}};
     QDir::setCurrent(dir.path());
     const int bins = side * side;
     // The machine may be shared: its load average tells how many cores others took.
@@ -79,9 +79,8 @@ int main(int argc, char *argv[])
     const std::vector<Pass> passes = {
         {"residual absorption", [&] { body.startRA2DAnalysis(); }},
         {"calibration", [&] {
-             body.calibCount = 0;
              body.execCalibration();
-             while (body.calibCount == 0)
+             while (body.calibratedBins() == 0)
                  app.processEvents();
              // The pass is done once its last line is logged and its fields are set.
              app.processEvents();
@@ -97,7 +96,7 @@ int main(int argc, char *argv[])
         double rate[2] = {0, 0};
         const int counts[2] = {1, threads};
         for (int c = 0; c < 2; ++c) {
-            body.runEngine.setThreadCount(counts[c]);
+            body.passEngine().setThreadCount(counts[c]);
             std::vector<double> s;
             for (int r = 0; r < runs; ++r) {
                 QElapsedTimer t;
@@ -105,7 +104,7 @@ int main(int argc, char *argv[])
                 p.run();
                 // The passes end through the event loop; a pass that held the GUI thread
                 // had ended when it returned.
-                while (body.runEngine.isActive())
+                while (body.passEngine().isActive())
                     app.processEvents(QEventLoop::WaitForMoreEvents);
                 s.push_back(t.nsecsElapsed() / 1e9);
             }

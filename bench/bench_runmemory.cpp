@@ -6,6 +6,7 @@
 //
 //   bench_runmemory [side=4096] [images=12] [half bin=0]
 #include "panels/Analyzer.h"
+#include "../tests/support/BodyForm.h"
 #include "panels/LCFReference.h"
 #include "app/Globals.h"
 #include "bench/BenchKit.h"
@@ -111,9 +112,9 @@ int main(int argc, char *argv[])
     const qint64 loaded = peakResident();
     // 16-bit rows and a grey display image of one byte a pixel, per image.
     const qint64 stack = qint64(images) * side * side * 3;
-    body.HWidth->setText(QString::number(half));
-    body.VWidth->setText(QString::number(half));
-    Analyzer *a = body.analyzer;
+    formWidget<QLineEdit>(body, "HWidth")->setText(QString::number(half));
+    formWidget<QLineEdit>(body, "VWidth")->setText(QString::number(half));
+    Analyzer *a = body.analysisPanel();
     a->selectAnalysisMode(0);
     a->setLCFStd(0, true, 0, r1, QStringLiteral("0"));
     a->setLCFStd(1, true, 0, r2, QStringLiteral("0"));
@@ -123,11 +124,11 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     body.startLCF2DAnalysis();
-    if (!body.running) {
+    if (!body.runInProgress()) {
         std::fprintf(stderr, "bench_runmemory: the run did not start\n");
         return 1;
     }
-    while (body.running)
+    while (body.runInProgress())
         app.processEvents(QEventLoop::WaitForMoreEvents);
     const double seconds = timer.nsecsElapsed() * 1e-9;
     const qint64 ran = peakResident();

@@ -124,9 +124,9 @@ double runSeconds(const QByteArray &log)
 QByteArray mapBytes(const Body &body)
 {
     QByteArray all;
-    for (const Analyzed2DRes *m : body.lcfMaps)
+    for (const Analyzed2DRes *m : body.lcfRunMaps())
         all.append(reinterpret_cast<const char *>(m->data), int(sizeof(double) * m->cellLayout().count()));
-    const Analyzed2DRes &z = body.analyzer->zansaMap;
+    const Analyzed2DRes &z = body.analysisPanel()->zansaMap;
     all.append(reinterpret_cast<const char *>(z.data), int(sizeof(double) * z.cellLayout().count()));
     return all;
 }
@@ -159,7 +159,7 @@ int main(int argc, char *argv[])
     Body body;
     if (!loadI1Stack(app, body, files))
         return 1;
-    Analyzer *a = body.analyzer;
+    Analyzer *a = body.analysisPanel();
     a->selectAnalysisMode(0);
     a->setLCFStd(0, true, 0, r1, QStringLiteral("0"));
     a->setLCFStd(1, true, 0, r2, QStringLiteral("0"));
@@ -179,7 +179,7 @@ int main(int argc, char *argv[])
     double seconds[2];
     QByteArray maps[2];
     for (int c = 0; c < 2; ++c) {
-        body.runEngine.setThreadCount(counts[c]);
+        body.passEngine().setThreadCount(counts[c]);
         seconds[c] = medianRunSeconds(app, body, runs, [&body] { body.startLCF2DAnalysis(); });
         maps[c] = mapBytes(body);
     }
@@ -214,7 +214,7 @@ int main(int argc, char *argv[])
         refs << a->refs[j]->snapshot(j);
     LCFFit fit(false, refs, a->LCFRange1->text().toDouble(), a->LCFRange2->text().toDouble());
     QVector<double> energies;
-    for (const TiffData *image : body.i1Stack)
+    for (const TiffData *image : body.i1Images())
         energies << image->energy;
     fit.prepareFor(energies);
     LCFFit::Scratch w;

@@ -7,6 +7,7 @@
 //   bench_spectraexport [images=200] [side=256] [runs=3]
 
 #include "BenchKit.h"
+#include "../tests/support/BodyForm.h"
 
 #include "app/Globals.h"
 #include "app/Startup.h"
@@ -69,13 +70,13 @@ int main(int argc, char *argv[])
     }
 
     Body body;
-    body.SelectI1Files->eofSetup->FromFileNum->setChecked(true);
-    body.SelectI1Files->eofSetup->Start->setText(QStringLiteral("8900"));
-    body.SelectI1Files->eofSetup->Delta->setText(QStringLiteral("0.5"));
+    formWidget<SelectDataFiles>(body, "SelectI1Files")->eofSetup->FromFileNum->setChecked(true);
+    formWidget<SelectDataFiles>(body, "SelectI1Files")->eofSetup->Start->setText(QStringLiteral("8900"));
+    formWidget<SelectDataFiles>(body, "SelectI1Files")->eofSetup->Delta->setText(QStringLiteral("0.5"));
     if (!loadI1Stack(app, body, files))
         return 1;
-    body.dispA->resetImageViewWindow();
-    body.dispA->selected = false;
+    formWidget<ImgDispA>(body, "dispA")->resetImageViewWindow();
+    formWidget<ImgDispA>(body, "dispA")->selected = false;
 
     // The same numbers for the bare loop, made before any timing.
     const int bins = side * side;
@@ -101,7 +102,7 @@ int main(int argc, char *argv[])
         QElapsedTimer t;
         t.start();
         body.saveEachRawXafsSpectrum(viaBody);
-        while (body.runEngine.isActive())
+        while (body.passEngine().isActive())
             app.processEvents(QEventLoop::WaitForMoreEvents);
         bodyS.push_back(t.nsecsElapsed() / 1e9);
         bodyBytes = QFileInfo(viaBody).size();

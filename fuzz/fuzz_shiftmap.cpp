@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
                               "0.001\n";
     fuzz::writeScratch(inputPath, warmUp.constData(), size_t(warmUp.size()));
     EMPHeader h;
-    body->loadMap(inputPath, body->energyShiftMap, h);
+    body->loadMap(inputPath, body->shiftMap(), h);
     QCoreApplication::processEvents();
     QFile::remove(inputPath);
     return 0;
@@ -66,11 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool noImage = data[0] % 2;
     if (!fuzz::writeScratch(inputPath, data + 1, size - 1))
         return 0;
-    body->imgW = noImage ? -1 : 8;
-    body->imgH = noImage ? -1 : 6;
+    body->imageWidth() = noImage ? -1 : 8;
+    body->imageHeight() = noImage ? -1 : 6;
     if (!noImage || declaredPixels(inputPath) <= maxAdoptedPixels) {
         EMPHeader h;
-        body->loadMap(inputPath, body->energyShiftMap, h);
+        body->loadMap(inputPath, body->shiftMap(), h);
     }
     QFile::remove(inputPath);
     return 0;

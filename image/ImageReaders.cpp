@@ -66,7 +66,8 @@ bool refusedAsEmpty(qint64 w, qint64 h, const QString &file)
 {
     if (w > 0 && h > 0)
         return false;
-    logFailure().noquote() << "Empty image:" << w << "x" << h << file;
+    logFailure(QCoreApplication::translate("Failure", "Empty image: %1 x %2 %3")
+                   .arg(QString::number(w), QString::number(h), file));
     return true;
 }
 
@@ -163,7 +164,7 @@ bool TiffData::load(const QString &file)
         head.truncate(nul);
     if (head.startsWith("#RVNQ-CTImg"))
         return loadText(file);
-    logFailure().noquote() << "Not an image file:" << file;
+    logFailure(QCoreApplication::translate("Failure", "Not an image file: %1").arg(file));
     return false;
 }
 
@@ -174,21 +175,22 @@ bool TiffData::loadTiff(const QString &file)
     // Without a memory map libtiff reads uncompressed strips straight into the rows.
     TIFF *tif = TIFFOpen(nativeFileName(file).constData(), "rm");
     if (!tif) {
-        logFailure().noquote() << "Unsupported TIFF image (not readable)" << file;
+        logFailure(QCoreApplication::translate("Failure", "Unsupported TIFF image (not readable) %1").arg(file));
         return false;
     }
     fileName = file;
     resetRange();
 
     auto refuse = [&](const char *why) {
-        logFailure().noquote() << QStringLiteral("Unsupported TIFF image (%1)").arg(QLatin1String(why)) << file;
+        logFailure(QCoreApplication::translate("Failure", "Unsupported TIFF image (%1) %2")
+                       .arg(QCoreApplication::translate("Failure", why), file));
         TIFFClose(tif);
         return false;
     };
     uint32_t h = 0;
     uint32_t w = 0;
     if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) || !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w))
-        return refuse("no image size");
+        return refuse(QT_TRANSLATE_NOOP("Failure", "no image size"));
     if (refusedAsEmpty(w, h, file)) {
         TIFFClose(tif);
         return false;
@@ -202,17 +204,17 @@ bool TiffData::loadTiff(const QString &file)
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
     if (TIFFIsTiled(tif))
-        return refuse("tiled");
+        return refuse(QT_TRANSLATE_NOOP("Failure", "tiled"));
     const bool isFloat = bits == 32 && sampleFormat == SAMPLEFORMAT_IEEEFP;
     if (bits != 16 && !isFloat)
-        return refuse("bits per sample is not 16");
+        return refuse(QT_TRANSLATE_NOOP("Failure", "bits per sample is not 16"));
     if (samples != 1)
-        return refuse("more than one sample per pixel");
+        return refuse(QT_TRANSLATE_NOOP("Failure", "more than one sample per pixel"));
     if (tooManyPixels(w, h))
-        return refuse("image too large");
+        return refuse(QT_TRANSLATE_NOOP("Failure", "image too large"));
     const tmsize_t lineSize = TIFFScanlineSize(tif);
     if (lineSize < tmsize_t(bits / 8) * w || lineSize > tmsize_t(std::numeric_limits<quint32>::max()))
-        return refuse("scanline shorter than the row");
+        return refuse(QT_TRANSLATE_NOOP("Failure", "scanline shorter than the row"));
     uint32_t perStrip = 0;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
     perStrip = qBound<uint32_t>(1, perStrip, qMax<uint32_t>(h, 1));
@@ -222,7 +224,7 @@ bool TiffData::loadTiff(const QString &file)
     scanlineSize = quint32(lineSize);
     pixelType = isFloat ? Float32 : Tiff16;
     if (!allocateRows(size_t(lineSize), h)) {
-        logFailure().noquote() << "Out of memory reading" << file;
+        logFailure(QCoreApplication::translate("Failure", "Out of memory reading %1").arg(file));
         pixelType = NoPixels;
         TIFFClose(tif);
         return false;
@@ -240,7 +242,8 @@ bool TiffData::loadTiff(const QString &file)
         const uint32_t n = qMin(perStrip, h - r);
         const tmsize_t bytes = tmsize_t(n) * lineSize;
         if (s >= strips || TIFFReadEncodedStrip(tif, s, rows.at(int(r)), bytes) != bytes) {
-            logFailure().noquote() << "Error on reading rows" << r << "to" << r + n - 1 << "of" << file;
+            logFailure(QCoreApplication::translate("Failure", "Error on reading rows %1 to %2 of %3")
+                           .arg(QString::number(r), QString::number(r + n - 1), file));
             ok = false;
             break;
         }
@@ -318,7 +321,7 @@ bool TiffData::loadImg(const QString &file)
     // The size is checked against the file before anything is allocated for it.
     bool ok = f.seek(d) && f.size() - d >= dataBytes;
     if (ok && !allocateRows(size_t(lineBytes), height)) {
-        logFailure().noquote() << "Out of memory reading" << file;
+        logFailure(QCoreApplication::translate("Failure", "Out of memory reading %1").arg(file));
         pixelType = NoPixels;
         return false;
     }
@@ -382,7 +385,8 @@ int TiffData::readTextHeader(const QString &file)
             : k == QLatin1String("RANGE_Y1")         ? &y1
                                                      : nullptr;
         if (target && !headerInt(value, *target)) {
-            logFailure().noquote() << "Number out of range in the header:" << key << value << file;
+            logFailure(QCoreApplication::translate("Failure", "Number out of range in the header: %1 %2 %3")
+                           .arg(key, value, file));
             return -1;
         }
     }
@@ -395,7 +399,8 @@ int TiffData::readTextHeader(const QString &file)
         return -1;
     // Every pixel line takes at least one byte, so a size beyond the file's bytes is forged.
     if (tooManyPixels(w, h) || w * h > fileBytes) {
-        logFailure().noquote() << "Declared image size too large for the file:" << w << h << file;
+        logFailure(QCoreApplication::translate("Failure", "Declared image size too large for the file: %1 %2 %3")
+                       .arg(QString::number(w), QString::number(h), file));
         return -1;
     }
     width = quint32(w);
@@ -422,7 +427,7 @@ bool TiffData::loadText(const QString &file)
         readCappedLine(in, line); // read above within the cap
     pixelType = Float32;
     if (!allocateRows(size_t(width) * sizeof(float), height)) {
-        logFailure().noquote() << "Out of memory reading" << file;
+        logFailure(QCoreApplication::translate("Failure", "Out of memory reading %1").arg(file));
         pixelType = NoPixels;
         return false;
     }

@@ -95,7 +95,7 @@ void LoadTiff::loadList(const QStringList &files, bool ignoreLive, int skip, int
         // nothing to read: only regular files are loaded.
         const QFileInfo info(file);
         if (info.exists() && !info.isFile()) {
-            logFailure().noquote() << QStringLiteral("Not a regular file, not loaded : %1").arg(file);
+            logFailure(QCoreApplication::translate("Failure", "Not a regular file, not loaded : %1").arg(file));
             continue;
         }
         if (isStackFile(file) || isI0SpectrumName(file)) {
@@ -118,7 +118,7 @@ void LoadTiff::loadStack(const QString &file, quint64 callNo, int base, qint64 s
 {
     const QFileInfo info(file);
     if (info.exists() && !info.isFile()) {
-        logFailure().noquote() << QStringLiteral("Not a regular file, not loaded : %1").arg(file);
+        logFailure(QCoreApplication::translate("Failure", "Not a regular file, not loaded : %1").arg(file));
         return;
     }
     QString error;

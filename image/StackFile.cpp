@@ -5,6 +5,7 @@
 #include "image/TiffData.h"
 #include "image/XimStack.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -33,7 +34,7 @@ bool hasHdf5Signature(const QString &file)
 bool readFlatPoint(const QPointF &point, const QString &file, TiffData &out, QString *error)
 {
     if (!out.makeFlat(float(point.y()), 0, 0)) {
-        *error = QStringLiteral("Out of memory reading %1").arg(file);
+        *error = QCoreApplication::translate("Failure", "Out of memory reading %1").arg(file);
         return false;
     }
     out.fileName = file;
@@ -120,7 +121,7 @@ std::unique_ptr<StackFile> openStackFile(const QString &file, StackPart part, QS
 {
     if (isI0SpectrumName(file)) {
         if (part != StackPart::Flats) {
-            *error = QStringLiteral("An I0 spectrum gives I0, not images : %1").arg(file);
+            *error = QCoreApplication::translate("Failure", "An I0 spectrum gives I0, not images : %1").arg(file);
             return nullptr;
         }
         auto s = std::make_unique<SpectrumPart>();
@@ -131,7 +132,8 @@ std::unique_ptr<StackFile> openStackFile(const QString &file, StackPart part, QS
     }
     if (hasSuffix(file, {"hdr"})) {
         if (part != StackPart::Images) {
-            *error = QStringLiteral("A stack header holds no flat or dark images : %1").arg(file);
+            *error
+                = QCoreApplication::translate("Failure", "A stack header holds no flat or dark images : %1").arg(file);
             return nullptr;
         }
         auto s = std::make_unique<XimPart>();
@@ -144,18 +146,20 @@ std::unique_ptr<StackFile> openStackFile(const QString &file, StackPart part, QS
     if (!stack->open(file, stackLayouts(), error))
         return nullptr;
     if (part == StackPart::Flats && stack->count(StackPart::Flats) == 0 && !stack->hasMonitor()) {
-        *error = QStringLiteral("No flat images and no monitor in %1 (layout %2)").arg(file, stack->layoutName());
+        *error = QCoreApplication::translate("Failure", "No flat images and no monitor in %1 (layout %2)")
+                     .arg(file, stack->layoutName());
         return nullptr;
     }
     if (part == StackPart::Flats && stack->count(StackPart::Flats) == 0) {
         QVector<QPointF> check;
         if (!I0Spectrum::sortedPoints(stack->energies, stack->monitor, check)) {
-            *error = QStringLiteral("An energy is listed twice in %1").arg(file);
+            *error = QCoreApplication::translate("Failure", "An energy is listed twice in %1").arg(file);
             return nullptr;
         }
     }
     if (part == StackPart::Darks && stack->count(StackPart::Darks) == 0) {
-        *error = QStringLiteral("No dark images in %1 (layout %2)").arg(file, stack->layoutName());
+        *error
+            = QCoreApplication::translate("Failure", "No dark images in %1 (layout %2)").arg(file, stack->layoutName());
         return nullptr;
     }
     return std::make_unique<Hdf5Part>(std::move(stack), part);

@@ -1,6 +1,7 @@
 #ifndef SORBENTINE_BINSPECTRUMSOURCE_H
 #define SORBENTINE_BINSPECTRUMSOURCE_H
 
+#include "analysis/MapCells.h"
 #include "image/TiffData.h"
 #include "spectrum/Spectrum.h"
 
@@ -23,6 +24,26 @@ struct BinSpectrumSource
     bool fluo = false;
     bool totalI0 = false; // a total-I0 spectrum is loaded
     QVector<QPointF> totalPoints; // its I0 curve
+
+    // The energy-shift map as a pass started: its image size, its cells and their values
+    // (eV); no values while no map is loaded.
+    struct ShiftMap
+    {
+        int W = 0, H = 0;
+        MapCells cells;
+        QVector<double> values;
+        // The value at a pixel; 0 outside the map and while it holds no values.
+        double at(int x, int y) const { return valueAt(cells, W, H, values.constData(), x, y); }
+        // The same reading over a map's own cells and values (null: none).
+        static double valueAt(const MapCells &cells, int W, int H, const double *values, int x, int y)
+        {
+            if (!values || x < 0 || y < 0 || x >= W || y >= H)
+                return 0;
+            const qint64 c = cells.cellAt(x, y);
+            return c < 0 ? 0.0 : values[c];
+        }
+    };
+    ShiftMap shift; // filled for the passes only (Body::passSource)
 
     // The bin spectrum around (x, y). A build that writes debug lines while it builds it does
     // so through debugLine (app/Log.h), so a pass writes them in region order.

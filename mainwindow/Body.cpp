@@ -111,28 +111,28 @@ Body::Body(QWidget *parent)
     qRegisterMetaType<TiffData *>("TiffData*");
     qRegisterMetaType<AnalyzeCond>("AnalyzeCond");
 
-    setupUi(this);
-    fitToolBoxPages(ToolBox);
+    ui.setupUi(this);
+    fitToolBoxPages(ui.ToolBox);
     makeCentralScrollable(this);
 
-    currentColorBar = CBar;
-    CBarAll->setText(tr("Set All"));
-    connect(CBar, &ColorBar::cBarUpdating, this, &Body::cBarUpdating);
-    connect(CBarAll, &QPushButton::clicked, this, &Body::cBarUpdated);
+    currentColorBar = ui.CBar;
+    ui.CBarAll->setText(tr("Set All"));
+    connect(ui.CBar, &ColorBar::cBarUpdating, this, &Body::cBarUpdating);
+    connect(ui.CBarAll, &QPushButton::clicked, this, &Body::cBarUpdated);
 
-    dispModeGroup.addButton(ShowData, 0);
-    dispModeGroup.addButton(ShowI0, 1);
-    dispModeGroup.addButton(ShowShiftMap, 2);
-    dispModeGroup.addButton(ShowResAnalysis, 3);
+    dispModeGroup.addButton(ui.ShowData, 0);
+    dispModeGroup.addButton(ui.ShowI0, 1);
+    dispModeGroup.addButton(ui.ShowShiftMap, 2);
+    dispModeGroup.addButton(ui.ShowResAnalysis, 3);
 
     imgW = imgH = -1;
     cx = cy = 0;
-    HCross->orientation = 0;
-    VCross->orientation = 1;
+    ui.HCross->orientation = 0;
+    ui.VCross->orientation = 1;
 
     suggestEdgeEnergy();
-    connect(SuggestingElm, &QLineEdit::editingFinished, this, &Body::newElmSuggested);
-    connect(SuggestingEdge, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &Body::newEdgeSuggested);
+    connect(ui.SuggestingElm, &QLineEdit::editingFinished, this, &Body::newElmSuggested);
+    connect(ui.SuggestingEdge, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &Body::newEdgeSuggested);
 
     setupBatch();
     setupLoaders();
@@ -148,15 +148,15 @@ Body::Body(QWidget *parent)
     setupFourierButton();
     setupSumUp();
 
-    connect(CheckVals, &QPushButton::clicked, this, &Body::showAnalyzedVals);
+    connect(ui.CheckVals, &QPushButton::clicked, this, &Body::showAnalyzedVals);
 
     bgFileSelect.setWindowTitle(tr("BG File"));
     bgFileSelect.dialog->setWindowTitle(tr("BG Spectrum"));
     bgView.setWindowTitle(tr("BG Specturm"));
     bgView.autoScale = true;
     bgView.Normalized->setChecked(false);
-    connect(SelectBG, &QPushButton::clicked, &bgFileSelect, &QWidget::show);
-    connect(ShowBG, &QPushButton::clicked, &bgView, &QWidget::show);
+    connect(ui.SelectBG, &QPushButton::clicked, &bgFileSelect, &QWidget::show);
+    connect(ui.ShowBG, &QPushButton::clicked, &bgView, &QWidget::show);
     connect(&bgFileSelect, &XafsFileSelect::newFile, this, &Body::selectedBG);
     connect(&bgFileSelect, &XafsFileSelect::cleared, this, &Body::clearedBG);
 }
@@ -171,7 +171,7 @@ void Body::setupBatch()
     batchCtrl = new BatchCtrl(nullptr);
     batchCtrl->connectDispatcher(dispatcher);
 
-    connect(BatchCtrlB, &QPushButton::clicked, batchCtrl, &QWidget::show);
+    connect(ui.BatchCtrlB, &QPushButton::clicked, batchCtrl, &QWidget::show);
     connect(dispatcher, &BatchDispatcher::execCmdSig, this, &Body::execCmdSlot, Qt::QueuedConnection);
     // The answer goes out with the line it is for, so that the answer of a line of a run that
     // Exec has replaced in the meantime does not move the new run on.
@@ -184,24 +184,24 @@ void Body::setupBatch()
 
 void Body::setupLoaders()
 {
-    SelectI1Files->Select->setText(tr("I1 Data"));
-    SelectI1Files->eofSetup->setWindowTitle(QStringLiteral("I1 Data"));
-    SelectI0Files->Select->setText(tr("I0 Data"));
-    SelectI0Files->eofSetup->setWindowTitle(QStringLiteral("I0 Data"));
-    SelectI1Files->dialog->setWindowTitle(tr("I1 Images"));
-    SelectI0Files->dialog->setWindowTitle(tr("I0 Images"));
+    ui.SelectI1Files->Select->setText(tr("I1 Data"));
+    ui.SelectI1Files->eofSetup->setWindowTitle(QStringLiteral("I1 Data"));
+    ui.SelectI0Files->Select->setText(tr("I0 Data"));
+    ui.SelectI0Files->eofSetup->setWindowTitle(QStringLiteral("I0 Data"));
+    ui.SelectI1Files->dialog->setWindowTitle(tr("I1 Images"));
+    ui.SelectI0Files->dialog->setWindowTitle(tr("I0 Images"));
     // Beside the image files: files that hold a whole stack, and for I0 an I0 spectrum.
-    for (SelectDataFiles *panel : {SelectI1Files, SelectI0Files}) {
+    for (SelectDataFiles *panel : {ui.SelectI1Files, ui.SelectI0Files}) {
         QStringList filters = panel->dialog->nameFilters();
         const int at = qMax(0, filters.size() - 1);
         filters.insert(at, tr("HDF5 Stacks (*.h5 *.hdf5 *.nxs)"));
         filters.insert(at + 1, tr("Stack Headers (*.hdr)"));
-        if (panel == SelectI0Files)
+        if (panel == ui.SelectI0Files)
             filters.insert(at + 2, tr("I0 Spectra (*.xsp)"));
         panel->dialog->setNameFilters(filters);
     }
-    TotalI0ofI1XAFS->dialog->setWindowTitle(tr("Total I0 of I1"));
-    TotalI0ofI0XAFS->dialog->setWindowTitle(tr("Total I0 of I0"));
+    ui.TotalI0ofI1XAFS->dialog->setWindowTitle(tr("Total I0 of I1"));
+    ui.TotalI0ofI0XAFS->dialog->setWindowTitle(tr("Total I0 of I0"));
 
     i1Thread = new QThread();
     i1Loader = new LoadTiff();
@@ -230,42 +230,42 @@ void Body::setupLoaders()
     connect(&runEngine, &RunEngine::progressed, progress, &WorkProgress::progressed);
     connect(&runEngine, &RunEngine::ended, progress, &WorkProgress::ended);
 
-    connect(SelectI1Files, &SelectDataFiles::filesSelected, this, &Body::readI1Files);
-    connect(SelectI0Files, &SelectDataFiles::filesSelected, this, &Body::readI0Files);
-    connect(SelectI1Files, &SelectDataFiles::clear, this, &Body::clearI1Files);
-    connect(SelectI0Files, &SelectDataFiles::clear, this, &Body::clearI0Files);
-    connect(SelectI1Files, &SelectDataFiles::currentIndexChanged, this, &Body::showData);
+    connect(ui.SelectI1Files, &SelectDataFiles::filesSelected, this, &Body::readI1Files);
+    connect(ui.SelectI0Files, &SelectDataFiles::filesSelected, this, &Body::readI0Files);
+    connect(ui.SelectI1Files, &SelectDataFiles::clear, this, &Body::clearI1Files);
+    connect(ui.SelectI0Files, &SelectDataFiles::clear, this, &Body::clearI0Files);
+    connect(ui.SelectI1Files, &SelectDataFiles::currentIndexChanged, this, &Body::showData);
 
     dark = nullptr;
-    connect(SelectDark, &QPushButton::clicked, &darkDialog, &QWidget::show);
-    connect(ClearDark, &QPushButton::clicked, this, &Body::clearDark);
+    connect(ui.SelectDark, &QPushButton::clicked, &darkDialog, &QWidget::show);
+    connect(ui.ClearDark, &QPushButton::clicked, this, &Body::clearDark);
     connect(&darkDialog, &QFileDialog::fileSelected, this, &Body::selectedDark);
 
-    for (XafsFileSelect *picker : {TotalI0ofI1XAFS, TotalI0ofI0XAFS}) {
+    for (XafsFileSelect *picker : {ui.TotalI0ofI1XAFS, ui.TotalI0ofI0XAFS}) {
         picker->setMaxSelectBW(50);
         picker->setMaxClearBW(50);
     }
-    connect(TotalI0ofI1XAFS, &XafsFileSelect::newFile, this, &Body::newTotalI0ofI1File);
-    connect(TotalI0ofI0XAFS, &XafsFileSelect::newFile, this, &Body::newTotalI0ofI0File);
+    connect(ui.TotalI0ofI1XAFS, &XafsFileSelect::newFile, this, &Body::newTotalI0ofI1File);
+    connect(ui.TotalI0ofI0XAFS, &XafsFileSelect::newFile, this, &Body::newTotalI0ofI0File);
 }
 
 void Body::setupViewConnections()
 {
-    connect(ShowData, &QRadioButton::toggled, this, &Body::selectedDataI0);
-    connect(Prev, &QToolButton::clicked, this, &Body::prev);
-    connect(Next, &QToolButton::clicked, this, &Body::next);
-    connect(SeekBar, &QSlider::sliderMoved, this, &Body::sliderMoved);
+    connect(ui.ShowData, &QRadioButton::toggled, this, &Body::selectedDataI0);
+    connect(ui.Prev, &QToolButton::clicked, this, &Body::prev);
+    connect(ui.Next, &QToolButton::clicked, this, &Body::next);
+    connect(ui.SeekBar, &QSlider::sliderMoved, this, &Body::sliderMoved);
     // Keys, clicks on the groove and the wheel move the handle without sliderMoved: they take
     // the same way as a drag. Setting the slider from the program triggers no action.
-    connect(SeekBar, &QAbstractSlider::actionTriggered, this, [this](int action) {
+    connect(ui.SeekBar, &QAbstractSlider::actionTriggered, this, [this](int action) {
         if (action != QAbstractSlider::SliderNoAction && action != QAbstractSlider::SliderMove)
-            sliderMoved(SeekBar->sliderPosition());
+            sliderMoved(ui.SeekBar->sliderPosition());
     });
-    connect(ZoomIn, &QPushButton::clicked, dispA, &ImgDispA::setViewWAsSelectedArea);
-    connect(ResetScale, &QPushButton::clicked, dispA, &ImgDispA::resetImageViewWindow);
-    connect(dispA, &ImgDispA::mouseMoved, this, QOverload<double, double>::of(&Body::showXafsSpectrum));
-    connect(dispA, &DispA::drawImage2, this, &Body::draw);
-    connect(dispA, &DispA::mouseMoved0, this, &Body::onMouseMovedInDispA);
+    connect(ui.ZoomIn, &QPushButton::clicked, ui.dispA, &ImgDispA::setViewWAsSelectedArea);
+    connect(ui.ResetScale, &QPushButton::clicked, ui.dispA, &ImgDispA::resetImageViewWindow);
+    connect(ui.dispA, &ImgDispA::mouseMoved, this, QOverload<double, double>::of(&Body::showXafsSpectrum));
+    connect(ui.dispA, &DispA::drawImage2, this, &Body::draw);
+    connect(ui.dispA, &DispA::mouseMoved0, this, &Body::onMouseMovedInDispA);
 }
 
 void Body::setupCalibCtrl()
@@ -274,15 +274,15 @@ void Body::setupCalibCtrl()
     calibCtrl = new CalibCtrl(nullptr);
     calibCtrl->saveDialog->setWindowTitle(tr("Save Energy Shift Map"));
     calibCtrl->loadDialog->setWindowTitle(tr("Load Energy Shift Map"));
-    connect(OpenCalibCtrl, &QPushButton::clicked, calibCtrl, &QWidget::show);
+    connect(ui.OpenCalibCtrl, &QPushButton::clicked, calibCtrl, &QWidget::show);
     connect(calibCtrl, &CalibCtrl::newStdFileLoaded, this, &Body::newStdFile);
     connect(calibCtrl, &CalibCtrl::execCalibration, this, &Body::execCalibration, Qt::QueuedConnection);
     connect(this, &Body::doCalibNextPoint, this, &Body::calibNextPoint, Qt::QueuedConnection);
-    connect(ShowShiftMap, &QRadioButton::toggled, this, &Body::showShiftMap);
+    connect(ui.ShowShiftMap, &QRadioButton::toggled, this, &Body::showShiftMap);
     connect(calibCtrl, &CalibCtrl::saveEMap, this, QOverload<QString>::of(&Body::saveEMap));
     connect(calibCtrl, &CalibCtrl::loadEMap, this, &Body::loadEMap);
     connect(calibCtrl, &CalibCtrl::clearMap, this, &Body::clearShiftMap);
-    dispA->setShowOverlayer(ShowShiftMap->isChecked());
+    ui.dispA->setShowOverlayer(ui.ShowShiftMap->isChecked());
 }
 
 void Body::setupSpectrumView()
@@ -291,13 +291,13 @@ void Body::setupSpectrumView()
     spectrumView->setWindowTitle(tr("Spectrum at the position"));
     spectrumView->show();
     windows.append(spectrumView);
-    connect(ShowTavrinel, &QPushButton::clicked, spectrumView, &QWidget::show);
+    connect(ui.ShowTavrinel, &QPushButton::clicked, spectrumView, &QWidget::show);
 }
 
 void Body::setupAnalyzer()
 {
     analyzer = new Analyzer(nullptr);
-    connect(ShowAnalyzer, &QPushButton::clicked, analyzer, &Analyzer::show);
+    connect(ui.ShowAnalyzer, &QPushButton::clicked, analyzer, &Analyzer::show);
     connect(analyzer, &Analyzer::askAnalyzeCond, this, &Body::askAnalyzeCond);
     connect(analyzer, &Analyzer::askAnalyze, this, &Body::startLCF2DAnalysis);
     connect(analyzer, &Analyzer::askAnalyze, analyzer, &Analyzer::showFirstUsedReference);
@@ -305,7 +305,7 @@ void Body::setupAnalyzer()
     connect(analyzer, &Analyzer::askRAAnalyze, this, &Body::startRA2DAnalysis);
     connect(analyzer, &Analyzer::changedSelection, this, &Body::selectedNewRef);
     running = false;
-    connect(ShowResAnalysis, &QRadioButton::toggled, this, &Body::showResAnalysis);
+    connect(ui.ShowResAnalysis, &QRadioButton::toggled, this, &Body::showResAnalysis);
     connect(analyzer, &Analyzer::loadMap, this, &Body::loadMap);
     setupRunConnections();
 }
@@ -313,8 +313,8 @@ void Body::setupAnalyzer()
 void Body::setupAnalyzer2()
 {
     analyzer2 = new Analyzer2(nullptr);
-    ShowAnalyzer2->setVisible(ShowAnalyzer2Button);
-    connect(ShowAnalyzer2, &QPushButton::clicked, analyzer2, &QWidget::show);
+    ui.ShowAnalyzer2->setVisible(ShowAnalyzer2Button);
+    connect(ui.ShowAnalyzer2, &QPushButton::clicked, analyzer2, &QWidget::show);
     connect(this, &Body::doCollectQInfo, analyzer2, &Analyzer2::doCollectQInfo);
 }
 
@@ -322,36 +322,36 @@ void Body::setupSaveDialogs()
 {
     saveImageDialog = newSaveDialog({tr("Image File (*.png)"), tr("Any Files (* *.*)")});
     saveImageDialog->setWindowTitle(tr("Save Image"));
-    connect(SaveImage, &QPushButton::clicked, saveImageDialog, &QWidget::show);
+    connect(ui.SaveImage, &QPushButton::clicked, saveImageDialog, &QWidget::show);
     connect(saveImageDialog, &QFileDialog::fileSelected, this, &Body::saveImage);
 
     saveDataDialog = newSaveDialog({});
     saveDataDialog->setWindowTitle(tr("Save Data"));
     saveDataCfg = new SaveDataCfg(nullptr);
-    connect(SaveDataCfgB, &QPushButton::clicked, saveDataCfg, &QWidget::show);
-    connect(SaveData, &QPushButton::clicked, this, &Body::showSaveDataDialog);
+    connect(ui.SaveDataCfgB, &QPushButton::clicked, saveDataCfg, &QWidget::show);
+    connect(ui.SaveData, &QPushButton::clicked, this, &Body::showSaveDataDialog);
     connect(saveDataDialog, &QFileDialog::fileSelected, this, &Body::saveData);
-    connect(SaveFlatDark, &QPushButton::clicked, this, &Body::saveFlatDark);
+    connect(ui.SaveFlatDark, &QPushButton::clicked, this, &Body::saveFlatDark);
 }
 
 void Body::setupSaveEachDialog()
 {
     saveEachDialog = newSaveDialog({tr("XAFS Spectra (*.dat)"), tr("Any Files (* *.*)")});
     saveEachDialog->setWindowTitle(tr("Save Each Spectrum"));
-    connect(SaveEachSpectrum, &QPushButton::clicked, saveEachDialog, &QWidget::show);
+    connect(ui.SaveEachSpectrum, &QPushButton::clicked, saveEachDialog, &QWidget::show);
     connect(saveEachDialog, &QFileDialog::fileSelected, this, &Body::saveEachSpectrum);
 }
 
 void Body::setupProcButtons()
 {
-    connect(DeGlitch, &QPushButton::clicked, this, &Body::deglitch);
-    connect(ShowProcImg, &QCheckBox::toggled, this, &Body::showProcImg);
-    connect(NormalizeEShift, &QPushButton::clicked, this, &Body::normalizeEShift);
+    connect(ui.DeGlitch, &QPushButton::clicked, this, &Body::deglitch);
+    connect(ui.ShowProcImg, &QCheckBox::toggled, this, &Body::showProcImg);
+    connect(ui.NormalizeEShift, &QPushButton::clicked, this, &Body::normalizeEShift);
 }
 
 void Body::setupImgProc()
 {
-    connect(ShowImgProc, &QPushButton::clicked, &imgProc, &QWidget::show);
+    connect(ui.ShowImgProc, &QPushButton::clicked, &imgProc, &QWidget::show);
     connect(&imgProc, &ImgProc::askGiveData, this, &Body::giveProcData);
     connect(&imgProc, &ImgProc::imgShift, this, &Body::setImgShift);
     connect(&imgProc, &ImgProc::askClearAllShifts, this, &Body::clearAllShifts);
@@ -359,7 +359,7 @@ void Body::setupImgProc()
 
 void Body::setupFourierButton()
 {
-    connect(ExecFourierA, &QPushButton::clicked, this, &Body::execFourierA);
+    connect(ui.ExecFourierA, &QPushButton::clicked, this, &Body::execFourierA);
 }
 
 void Body::setupSumUp()
@@ -396,8 +396,8 @@ Body::~Body()
     stopWorkerThreads();
     writeFileDialogSettingsOnce(this);
 
-    dispA->setData(nullptr);
-    dispA->overlay = nullptr;
+    ui.dispA->setData(nullptr);
+    ui.dispA->overlay = nullptr;
     delete i1Loader;
     i1Loader = nullptr;
     delete i0Loader;
@@ -428,6 +428,6 @@ Body::~Body()
     delete analyzer2;
     delete saveDataDialog;
     delete saveEachDialog;
-    if (currentColorBar == CBar)
+    if (currentColorBar == ui.CBar)
         currentColorBar = nullptr;
 }

@@ -23,6 +23,7 @@
 #include <QButtonGroup>
 #include <QMainWindow>
 #include <QPainter>
+#include <QPoint>
 #include <QPair>
 #include <QStringList>
 #include <QVector>
@@ -47,7 +48,7 @@ struct ResultsEntry;
 // builds every panel, window and worker thread, wires them together and hosts the work that
 // no panel does itself. Its definitions are spread over the mainwindow/Body*.cpp files, one
 // per workflow; the constructor and the wiring are in Body.cpp.
-class Body : public QMainWindow, public Ui_Body
+class Body : public QMainWindow
 {
     Q_OBJECT
 
@@ -55,6 +56,59 @@ public:
     explicit Body(QWidget *parent = nullptr);
     ~Body() override;
 
+    // The kind of the 2D run in progress; `running` is set exactly while it is not None.
+    enum class RunKind { None, LCF, Elems };
+
+    // What the window holds, for the program's start-up and the tests.
+    BatchCtrl *batchWindow() const { return batchCtrl; }
+    BatchDispatcher *batchInterpreter() const { return dispatcher; }
+    LoadTiff *i1StackLoader() const { return i1Loader; }
+    LoadTiff *i0StackLoader() const { return i0Loader; }
+    const QVector<TiffData *> &i1Images() const { return i1Stack; }
+    const QVector<TiffData *> &i0Images() const { return i0Stack; }
+    const TiffData *darkImage() const { return dark; }
+    SelectImgDialog &darkImageDialog() { return darkDialog; }
+    Tavrinel *positionSpectrumView() const { return spectrumView; }
+    const QVector<QWidget *> &spectrumWindows() const { return windows; }
+    const QButtonGroup &viewSelectors() const { return dispModeGroup; }
+    CalibCtrl *calibrationPanel() const { return calibCtrl; }
+    Analyzed2DRes &shiftMap() { return energyShiftMap; }
+    const Analyzed2DRes &shiftMap() const { return energyShiftMap; }
+    // The region of the last calibration, the one an ".emp" file is written over.
+    AnalyzeCond &calibrationRegion() { return calibCond; }
+    // The bins the last complete calibration pass computed.
+    int calibratedBins() const { return calibCount; }
+    XafsSpectrum &standardSpectrum() { return stdSpectrum; }
+    int imageWidth() const { return imgW; }
+    int imageHeight() const { return imgH; }
+    // The current point: the pixel whose spectrum is shown.
+    QPoint currentPoint() const { return QPoint(cx, cy); }
+    Analyzer *analysisPanel() const { return analyzer; }
+    Analyzer2 *analyzer2Panel() const { return analyzer2; }
+    // A 2D LCF or element run is under way.
+    bool runInProgress() const { return running; }
+    RunKind currentRunKind() const { return runKind; }
+    const AnalyzeCond &lcfRunRegion() const { return lcfCond; }
+    // The element run's region; recordElemsResForAPoint records the latest answer at its bin.
+    AnalyzeCond &elemsRunRegion() { return elemsCond; }
+    const QVector<Analyzed2DRes *> &lcfRunMaps() const { return lcfMaps; }
+    const QVector<Analyzed2DRes *> &elemsRunMaps() const { return elemsMaps; }
+    // The residual-absorption maps of the last run (the panel's maps), null before one.
+    Analyzed2DRes *raDMutResult() const { return raDMutMap; }
+    Analyzed2DRes *raRestResult() const { return raRestMap; }
+    Analyzed2DRes *raRatioResult() const { return raRatiMap; }
+    double raRunFactor() const { return raFactor; }
+    double raRunEnergy() const { return raEnergy; }
+    QFileDialog *saveImageFileDialog() const { return saveImageDialog; }
+    QFileDialog *saveDataFileDialog() const { return saveDataDialog; }
+    QFileDialog *saveEachFileDialog() const { return saveEachDialog; }
+    SaveDataCfg *saveDataPanel() const { return saveDataCfg; }
+    ImgProc &registrationPanel() { return imgProc; }
+    XafsFileSelect &bgSpectrumPicker() { return bgFileSelect; }
+    Tavrinel &bgSpectrumView() { return bgView; }
+    RunEngine &passEngine() { return runEngine; }
+
+private:
     QThread *i1Thread = nullptr;
     QThread *i0Thread = nullptr;
     LoadTiff *i1Loader = nullptr;
@@ -107,6 +161,7 @@ public:
     XafsSpectrum totalI0ofI1;
     XafsSpectrum totalI0ofI0;
 
+public:
     // Spectra and profiles of a bin of (2|bx| + 1) x (2|by| + 1) pixels around (x, y).
 #if SORBENTINE_BUILD == 0
     SuggestElm readSuggestElm();
@@ -119,6 +174,8 @@ public:
     Spectrum binSpectrumAt(int x, int y, int bx, int by);
     // What binSpectrumAt and rawBinSpectrumAt read, as values for the pool threads of a pass.
     BinSpectrumSource binSpectrumSource() const;
+    // binSpectrumSource with a copy of the energy-shift map: what a pass's kernels read.
+    BinSpectrumSource passSource() const;
     Spectrum rawBinSpectrumAt(int x, int y, int bx, int by);
     // A bin's spectrum normalised as this build's pass does it, with the bin's energy
     // correction; made from value snapshots on the main thread, called on pool threads.
@@ -131,8 +188,11 @@ public:
     SelectDataFiles *shownPanel();
     TiffData *currentImage();
 
+private:
     // The per-bin passes run on this engine, one pass at a time (mainwindow/RunEngine.h).
     RunEngine runEngine;
+
+public:
     // Everything that loads, clears or changes what a pass reads (the stacks, their offsets,
     // the dark image, the total-I0 spectrum, the energy-shift map) calls this first: the pass
     // under way is stopped as its Stop does, and no pool thread reads the data any more.
@@ -168,13 +228,17 @@ public:
     void awaitLoad(BatchWait stack);
     void awaitRun();
 
-    // The kind of the 2D run in progress; `running` is set exactly while it is not None.
-    enum class RunKind { None, LCF, Elems };
+private:
     RunKind runKind = RunKind::None;
 
-    // The analysis-panel commands of the batch executor, which reach into the panel's own
-    // slots as the main window may.
+public:
+    // The batch executor's handlers, one group each (mainwindow/BodyCommands*.cpp): they carry
+    // out a command on this window's form and data.
+    struct FileCommands;
+    struct DisplayCommands;
     struct AnalyzerCommands;
+    struct CalibCommands;
+    struct ExportCommands;
 
 signals:
 #if SORBENTINE_BUILD >= 1
@@ -272,6 +336,8 @@ private slots:
     void i0LoadEnded();
 
 private:
+    Ui_Body ui{};
+
     // The value types of the main window's queued signals.
     static void registerMetaTypes();
     void setupBatch();

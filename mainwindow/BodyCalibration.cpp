@@ -23,12 +23,12 @@ void Body::newStdFile()
 
 void Body::initCalibCond()
 {
-    const QRectF area = dispA->selected ? QRectF(dispA->selX, dispA->selY, dispA->selW, dispA->selH)
-                                        : QRectF(dispA->viewX, dispA->viewY, dispA->viewW, dispA->viewH);
+    const QRectF area = ui.dispA->selected ? QRectF(ui.dispA->selX, ui.dispA->selY, ui.dispA->selW, ui.dispA->selH)
+                                        : QRectF(ui.dispA->viewX, ui.dispA->viewY, ui.dispA->viewW, ui.dispA->viewH);
     // Half sizes as magnitudes within the image and a region within one bin of it: negative
     // ones would make steps that never leave the row, huge ones walks that never end.
-    const int bx = boundedHalfSize(HWidth->text(), imgW);
-    const int by = boundedHalfSize(VWidth->text(), imgH);
+    const int bx = boundedHalfSize(ui.HWidth->text(), imgW);
+    const int by = boundedHalfSize(ui.VWidth->text(), imgH);
     calibCond.init(imgW, imgH, bx, by, boundedArea(area, imgW, imgH, bx, by), -1, -1);
 }
 
@@ -115,7 +115,7 @@ void Body::finishCalibPass(const AnalyzeCond &region)
     calibCtrl->DESigma->setText(QString::number(calibSigma, 'g', 6));
 
     energyShiftMap.genImg();
-    dispA->update();
+    ui.dispA->update();
     logWithTime(QStringLiteral("End Calibration   "));
 }
 
@@ -128,7 +128,7 @@ void Body::normalizeEShift()
         energyShiftMap.deglitch2(40.0);
         energyShiftMap.copyProc2Data();
         energyShiftMap.genImg();
-        dispA->update();
+        ui.dispA->update();
     }
     logWithTime(QStringLiteral("End Normalize E Shift  "));
 }

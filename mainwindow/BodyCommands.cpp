@@ -38,7 +38,7 @@ Answer unknownWord(Body &body, const CmdLine &cmd)
     CmdLine word;
     word.parse(cmd.cmd);
     if (!word.isCtlWord())
-        body.batchCtrl->showCmdErr(cmd);
+        body.batchWindow()->showCmdErr(cmd);
     return Answer::Now;
 }
 

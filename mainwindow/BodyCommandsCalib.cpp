@@ -4,11 +4,16 @@
 #include "mainwindow/BodyCommands.h"
 #include "mainwindow/CalibCtrl.h"
 
-namespace BatchCommands {
+using namespace BatchCommands;
+
+struct Body::CalibCommands
+{
+    static const QVector<Entry> &table();
+};
 
 // calib_exec is answered as soon as the pass is queued: the pass reaches the GUI thread before
 // the next line does, so that line sees the finished map.
-const QVector<Entry> &calibCommands()
+const QVector<Entry> &Body::CalibCommands::table()
 {
     static const QVector<Entry> commands = {
         {Cmd::calib_show_window,
@@ -51,4 +56,9 @@ const QVector<Entry> &calibCommands()
     return commands;
 }
 
+namespace BatchCommands {
+const QVector<Entry> &calibCommands()
+{
+    return Body::CalibCommands::table();
+}
 } // namespace BatchCommands

@@ -9,41 +9,43 @@
 #include <QAbstractButton>
 #include <QDebug>
 
-namespace BatchCommands {
-namespace {
+using namespace BatchCommands;
 
-// The suggested edge energy after the element, the edge or the use flag changed.
-void updateEdge(Body &b)
+struct Body::DisplayCommands
 {
-    b.newElmSuggested();
-}
+    // The suggested edge energy after the element, the edge or the use flag changed.
+    static void updateEdge(Body &b)
+    {
+        b.newElmSuggested();
+    }
 
-void selectDisplayMode(Body &b, int id)
-{
-    if (QAbstractButton *button = b.dispModeGroup.button(id))
-        button->setChecked(true);
-}
+    static void selectDisplayMode(Body &b, int id)
+    {
+        if (QAbstractButton *button = b.dispModeGroup.button(id))
+            button->setChecked(true);
+    }
 
-} // namespace
+    static const QVector<Entry> &table();
+};
 
-const QVector<Entry> &displayCommands()
+const QVector<Entry> &Body::DisplayCommands::table()
 {
     static const QVector<Entry> commands = {
-        {Cmd::set_fluo_type, [](Body &b, const CmdLine &c) { b.FluoType->setChecked(isOn(c.arg(0))); return Answer::Now; }},
-        {Cmd::set_band_w, [](Body &b, const CmdLine &c) { b.HWidth->setText(QString::number(toInt(c.arg(0)))); return Answer::Now; }},
-        {Cmd::set_band_h, [](Body &b, const CmdLine &c) { b.VWidth->setText(QString::number(toInt(c.arg(0)))); return Answer::Now; }},
+        {Cmd::set_fluo_type, [](Body &b, const CmdLine &c) { b.ui.FluoType->setChecked(isOn(c.arg(0))); return Answer::Now; }},
+        {Cmd::set_band_w, [](Body &b, const CmdLine &c) { b.ui.HWidth->setText(QString::number(toInt(c.arg(0)))); return Answer::Now; }},
+        {Cmd::set_band_h, [](Body &b, const CmdLine &c) { b.ui.VWidth->setText(QString::number(toInt(c.arg(0)))); return Answer::Now; }},
         {Cmd::select_disp_image, [](Body &b, const CmdLine &c) { selectDisplayMode(b, toInt(c.arg(0))); return Answer::Now; }},
         {Cmd::seek_image, [](Body &b, const CmdLine &c) { b.seekImage(toInt(c.arg(0))); return Answer::Now; }},
         {Cmd::move_position, [](Body &b, const CmdLine &c) {
-             b.dispA->setRealMousePos(toInt(c.arg(0)), toInt(c.arg(1)));
+             b.ui.dispA->setRealMousePos(toInt(c.arg(0)), toInt(c.arg(1)));
              return Answer::Now;
          }},
         {Cmd::save_spectra, [](Body &b, const CmdLine &c) { b.spectrumView->saveData(c.arg(0)); return Answer::Now; }},
         {Cmd::cbar_set_range, [](Body &b, const CmdLine &c) {
-             b.CBar->valueMin = toReal(c.arg(0));
-             b.CBar->valueMax = toReal(c.arg(1));
-             b.CBar->paintCBar();
-             qDebug().noquote() << "setting cbar" << b.CBar->valueMin << b.CBar->valueMax;
+             b.ui.CBar->valueMin = toReal(c.arg(0));
+             b.ui.CBar->valueMax = toReal(c.arg(1));
+             b.ui.CBar->paintCBar();
+             qDebug().noquote() << "setting cbar" << b.ui.CBar->valueMin << b.ui.CBar->valueMax;
              return Answer::Now;
          }},
         {Cmd::cbar_set_all, [](Body &b, const CmdLine &) {
@@ -52,15 +54,15 @@ const QVector<Entry> &displayCommands()
              return Answer::Now;
          }},
         {Cmd::select_region, [](Body &b, const CmdLine &c) {
-             b.dispA->setSelectedArea(toInt(c.arg(0)), toInt(c.arg(1)), toInt(c.arg(2)), toInt(c.arg(3)));
+             b.ui.dispA->setSelectedArea(toInt(c.arg(0)), toInt(c.arg(1)), toInt(c.arg(2)), toInt(c.arg(3)));
              return Answer::Now;
          }},
-        {Cmd::scale_reset, [](Body &b, const CmdLine &) { b.dispA->resetImageViewWindow(); return Answer::Now; }},
-        {Cmd::zoom_in, [](Body &b, const CmdLine &) { b.dispA->setViewWAsSelectedArea(); return Answer::Now; }},
+        {Cmd::scale_reset, [](Body &b, const CmdLine &) { b.ui.dispA->resetImageViewWindow(); return Answer::Now; }},
+        {Cmd::zoom_in, [](Body &b, const CmdLine &) { b.ui.dispA->setViewWAsSelectedArea(); return Answer::Now; }},
         {Cmd::tavrinel_normalize, [](Body &b, const CmdLine &c) { b.spectrumView->Normalized->setChecked(isOn(c.arg(0))); return Answer::Now; }},
         {Cmd::tavrinel_enerugy_correction, [](Body &b, const CmdLine &c) { b.spectrumView->ECorrect->setChecked(isOn(c.arg(0))); return Answer::Now; }},
         {Cmd::quit, [](Body &b, const CmdLine &) { emit b.finishing(); return Answer::Never; }},
-        {Cmd::Use_I0, [](Body &b, const CmdLine &c) { b.UseI0->setChecked(isOn(c.arg(0))); return Answer::Now; }},
+        {Cmd::Use_I0, [](Body &b, const CmdLine &c) { b.ui.UseI0->setChecked(isOn(c.arg(0))); return Answer::Now; }},
         {Cmd::Suggest_Elm, [](Body &b, const CmdLine &c) {
              // By its object name, as every command finds its widget: a form that names the
              // box otherwise has none of that name, and the line only refills the energy. The
@@ -74,23 +76,28 @@ const QVector<Entry> &displayCommands()
              return Answer::Now;
          }},
         {Cmd::Suggesting_Elm, [](Body &b, const CmdLine &c) {
-             b.SuggestingElm->setText(c.arg(0));
+             b.ui.SuggestingElm->setText(c.arg(0));
              updateEdge(b);
              return Answer::Now;
          }},
         {Cmd::Suggesting_Edge, [](Body &b, const CmdLine &c) {
              // An edge the combo box does not list would leave no edge chosen and the energy 0.
              const int n = toInt(c.arg(0));
-             if (n >= 0 && n < b.SuggestingEdge->count())
-                 b.SuggestingEdge->setCurrentIndex(n);
+             if (n >= 0 && n < b.ui.SuggestingEdge->count())
+                 b.ui.SuggestingEdge->setCurrentIndex(n);
              updateEdge(b);
              return Answer::Now;
          }},
-        {Cmd::Suggesting_Edge_eV, [](Body &b, const CmdLine &c) { b.SuggestingEeV->setText(c.arg(0)); return Answer::Now; }},
-        {Cmd::Suggesting_Pre_End_eV, [](Body &b, const CmdLine &c) { b.DPreE->setText(c.arg(0)); return Answer::Now; }},
-        {Cmd::Suggesting_Post_Start_eV, [](Body &b, const CmdLine &c) { b.DPostS->setText(c.arg(0)); return Answer::Now; }},
+        {Cmd::Suggesting_Edge_eV, [](Body &b, const CmdLine &c) { b.ui.SuggestingEeV->setText(c.arg(0)); return Answer::Now; }},
+        {Cmd::Suggesting_Pre_End_eV, [](Body &b, const CmdLine &c) { b.ui.DPreE->setText(c.arg(0)); return Answer::Now; }},
+        {Cmd::Suggesting_Post_Start_eV, [](Body &b, const CmdLine &c) { b.ui.DPostS->setText(c.arg(0)); return Answer::Now; }},
     };
     return commands;
 }
 
+namespace BatchCommands {
+const QVector<Entry> &displayCommands()
+{
+    return Body::DisplayCommands::table();
+}
 } // namespace BatchCommands

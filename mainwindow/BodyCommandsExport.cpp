@@ -6,17 +6,20 @@
 
 #include <QDebug>
 
-namespace BatchCommands {
+using namespace BatchCommands;
 
-namespace {
-Answer check(QAbstractButton *button)
+struct Body::ExportCommands
 {
-    button->setChecked(true);
-    return Answer::Now;
-}
-} // namespace
+    static Answer check(QAbstractButton *button)
+    {
+        button->setChecked(true);
+        return Answer::Now;
+    }
 
-const QVector<Entry> &exportCommands()
+    static const QVector<Entry> &table();
+};
+
+const QVector<Entry> &Body::ExportCommands::table()
 {
     static const QVector<Entry> commands = {
         {Cmd::save_image,
@@ -97,4 +100,9 @@ const QVector<Entry> &exportCommands()
     return commands;
 }
 
+namespace BatchCommands {
+const QVector<Entry> &exportCommands()
+{
+    return Body::ExportCommands::table();
+}
 } // namespace BatchCommands

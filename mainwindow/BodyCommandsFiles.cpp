@@ -9,70 +9,72 @@
 
 #include <QDir>
 
-namespace BatchCommands {
-namespace {
+using namespace BatchCommands;
 
-// The I1 stack's panel, or the I0 stack's.
-SelectDataFiles *i1(Body &b) { return b.SelectI1Files; }
-SelectDataFiles *i0(Body &b) { return b.SelectI0Files; }
-EOFSetup *eof1(Body &b) { return b.SelectI1Files->eofSetup; }
-EOFSetup *eof0(Body &b) { return b.SelectI0Files->eofSetup; }
-
-bool isNew(const QString &mode)
+struct Body::FileCommands
 {
-    return mode.toUpper() == QLatin1String("NEW");
-}
+    // The I1 stack's panel, or the I0 stack's.
+    static SelectDataFiles *i1(Body &b) { return b.ui.SelectI1Files; }
+    static SelectDataFiles *i0(Body &b) { return b.ui.SelectI0Files; }
+    static EOFSetup *eof1(Body &b) { return b.ui.SelectI1Files->eofSetup; }
+    static EOFSetup *eof0(Body &b) { return b.ui.SelectI0Files->eofSetup; }
 
-// The line is answered when this very load ends.
-Answer startLoad(Body &b, const QStringList &files, const QString &mode, bool i1Stack)
-{
-    if (i1Stack)
-        b.readI1Files(files, isNew(mode));
-    else
-        b.readI0Files(files, isNew(mode));
-    b.awaitLoad(i1Stack ? Body::BatchWait::I1Load : Body::BatchWait::I0Load);
-    return Answer::Later;
-}
+    static bool isNew(const QString &mode)
+    {
+        return mode.toUpper() == QLatin1String("NEW");
+    }
 
-Answer loadFiles(Body &b, const CmdLine &c, bool i1Stack)
-{
-    if (c.args.size() < 2)
-        return Answer::Now;
-    return startLoad(b, c.args.mid(1), c.arg(0), i1Stack);
-}
+    // The line is answered when this very load ends.
+    static Answer startLoad(Body &b, const QStringList &files, const QString &mode, bool i1Stack)
+    {
+        if (i1Stack)
+            b.readI1Files(files, isNew(mode));
+        else
+            b.readI0Files(files, isNew(mode));
+        b.awaitLoad(i1Stack ? Body::BatchWait::I1Load : Body::BatchWait::I0Load);
+        return Answer::Later;
+    }
 
-// The regular files of the directory a1 that match a2, a3, ... (all without filters), sorted
-// by name so that their order, and the energies given by position, never depend on the file
-// system; each is prefixed with a1 exactly as written.
-Answer loadFilesOfPattern(Body &b, const CmdLine &c, bool i1Stack)
-{
-    const QString dir = c.arg(1);
-    const QStringList filters = c.args.mid(2);
-    QStringList files;
-    if (!QDir(dir).exists())
-        logFailure().noquote() << "Can not open folder" << dir;
-    for (const QString &name : QDir(dir).entryList(filters, QDir::Files, QDir::Name))
-        files.append(dir + name);
-    return startLoad(b, files, c.arg(0), i1Stack);
-}
+    static Answer loadFiles(Body &b, const CmdLine &c, bool i1Stack)
+    {
+        if (c.args.size() < 2)
+            return Answer::Now;
+        return startLoad(b, c.args.mid(1), c.arg(0), i1Stack);
+    }
 
-void setEnergyRef(EOFSetup *e, const QString &file)
-{
-    e->FromRefFile->setChecked(!file.isEmpty());
-    e->RefFilePath->setText(file);
-    if (!file.isEmpty())
-        e->refFileSelected(file);
-}
+    // The regular files of the directory a1 that match a2, a3, ... (all without filters), sorted
+    // by name so that their order, and the energies given by position, never depend on the file
+    // system; each is prefixed with a1 exactly as written.
+    static Answer loadFilesOfPattern(Body &b, const CmdLine &c, bool i1Stack)
+    {
+        const QString dir = c.arg(1);
+        const QStringList filters = c.args.mid(2);
+        QStringList files;
+        if (!QDir(dir).exists())
+            logFailure(QCoreApplication::translate("Body", "Can not open folder %1").arg(dir));
+        for (const QString &name : QDir(dir).entryList(filters, QDir::Files, QDir::Name))
+            files.append(dir + name);
+        return startLoad(b, files, c.arg(0), i1Stack);
+    }
 
-void setDisplayUnit(EOFSetup *e, int n)
-{
-    if (n >= 0 && n < e->DisplayUnit->count())
-        e->DisplayUnit->setCurrentIndex(n);
-}
+    static void setEnergyRef(EOFSetup *e, const QString &file)
+    {
+        e->FromRefFile->setChecked(!file.isEmpty());
+        e->RefFilePath->setText(file);
+        if (!file.isEmpty())
+            e->refFileSelected(file);
+    }
 
-} // namespace
+    static void setDisplayUnit(EOFSetup *e, int n)
+    {
+        if (n >= 0 && n < e->DisplayUnit->count())
+            e->DisplayUnit->setCurrentIndex(n);
+    }
 
-const QVector<Entry> &fileCommands()
+    static const QVector<Entry> &table();
+};
+
+const QVector<Entry> &Body::FileCommands::table()
 {
     static const QVector<Entry> commands = {
         {Cmd::clear_I1_files, [](Body &b, const CmdLine &) { b.clearI1Files(); return Answer::Now; }},
@@ -124,4 +126,9 @@ const QVector<Entry> &fileCommands()
     return commands;
 }
 
+namespace BatchCommands {
+const QVector<Entry> &fileCommands()
+{
+    return Body::FileCommands::table();
+}
 } // namespace BatchCommands

@@ -4,7 +4,7 @@
 
 #include "panels/LCFReference.h"
 #include "app/Log.h"
-#include "widgets/MapGrid.h"
+#include "analysis/MapGrid.h"
 #include "app/MemoryBudget.h"
 #include "app/SafeWrite.h"
 #include "image/FloatTiffWriter.h"
@@ -34,7 +34,7 @@ QString numberedName(const QString &fname, int ext, const QString &suffix)
 void saveColorBar(const QString &file)
 {
     if (!currentColorBar) {
-        logFailure().noquote() << "No colour scale to write to" << file;
+        logFailure(QCoreApplication::translate("Body", "No colour scale to write to %1").arg(file));
         return;
     }
     Body::savePicture(currentColorBar->pixmap.toImage(), file);
@@ -74,7 +74,7 @@ int Body::firstShownReference() const
 bool Body::savePicture(const QImage &picture, const QString &file)
 {
     if (picture.isNull()) {
-        logFailure().noquote() << "No picture to write to" << file;
+        logFailure(tr("No picture to write to %1").arg(file));
         return false;
     }
     return saveImageSafely(picture, file);
@@ -82,7 +82,7 @@ bool Body::savePicture(const QImage &picture, const QString &file)
 
 void Body::saveImage(QString fname)
 {
-    savePicture(dispA->copyOfView(), fname);
+    savePicture(ui.dispA->copyOfView(), fname);
     saveColorBar(withTag(fname, QStringLiteral("cBar")));
 }
 
@@ -192,7 +192,7 @@ void Body::saveFlatDark()
 {
     // Before the first image the size is -1 x -1: there is no image to match.
     if (imgW <= 0 || imgH <= 0) {
-        logFailure().noquote() << "Save Flat Dark: no image loaded, flat.dat and dark.dat not written";
+        logFailure(tr("Save Flat Dark: no image loaded, flat.dat and dark.dat not written"));
         return;
     }
     writeConstImage(QStringLiteral("flat.dat"), imgW, imgH, 1);

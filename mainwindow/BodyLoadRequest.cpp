@@ -36,7 +36,7 @@ void Body::readI1Files(QStringList files, bool newFile)
         spectrumView->autoScale = true;
         loadStackCompanions(files, newFile);
 }
-    const LoadArgs a = loadArgsOf(SelectI1Files);
+    const LoadArgs a = loadArgsOf(ui.SelectI1Files);
     requestLoad(i1Loader, i1Loads, newFile);
     emit loadI1Files(files, a.ignoreLive, a.skip, a.cutFirst, a.cutLast);
 }
@@ -46,7 +46,7 @@ void Body::readI0Files(QStringList files, bool newFile)
     stopPassBeforeDataChange();
     if (newFile)
         clearI0Files();
-    const LoadArgs a = loadArgsOf(SelectI0Files);
+    const LoadArgs a = loadArgsOf(ui.SelectI0Files);
     requestLoad(i0Loader, i0Loads, newFile);
     emit loadI0Files(files, a.ignoreLive, a.skip, a.cutFirst, a.cutLast);
 }

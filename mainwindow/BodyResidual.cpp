@@ -13,8 +13,9 @@ void Body::startRA2DAnalysis()
     if (!mapsFitInMemory({&analyzer->dmutMap, &analyzer->restMap, &analyzer->ratioMap}, raCond,
                          tr("the residual absorption maps")))
         return;
-    raFactor = analyzer->RAFactor->text().toDouble();
-    raEnergy = analyzer->RAAtEV->text().toDouble();
+    const Analyzer::RASettings ra = analyzer->raSettings();
+    raFactor = ra.factor;
+    raEnergy = ra.energy;
     // A pass under way reads the maps no longer once they are reset.
     stopPassBeforeDataChange();
     raDMutMap = &analyzer->dmutMap;
@@ -34,7 +35,7 @@ void Body::startRAPass(BinNormalizer normalize)
         double jump = 0;
         double rest = 0;
     };
-    const BinSpectrumSource source = binSpectrumSource();
+    const BinSpectrumSource source = passSource();
     const int bx = raCond.bx, by = raCond.by;
     const double E = raEnergy, factor = raFactor;
     RunEngine::Pass<Record> pass;
@@ -45,7 +46,7 @@ void Body::startRAPass(BinNormalizer normalize)
             if (b.newRow)
                 debugLine(QString::number(b.cy));
             // The bin's energy correction travels with the spectrum; E is read as entered.
-            const XafsSpectrum s = normalize(source.at(b.cx, b.cy, bx, by), energyShiftAt(b.cx, b.cy));
+            const XafsSpectrum s = normalize(source.at(b.cx, b.cy, bx, by), source.shift.at(b.cx, b.cy));
             const double pre = s.pre.lineValue(E);
             const double post = s.post.lineValue(E);
             r.jump = post - pre;
@@ -84,5 +85,5 @@ void Body::generateRAResImage()
     raDMutMap->genImg();
     raRestMap->genImg();
     raRatiMap->genImg();
-    dispA->overlay = analyzer->currentMap();
+    ui.dispA->overlay = analyzer->currentMap();
 }

@@ -38,14 +38,13 @@ struct Body::BinInput
 {
     BinSpectrumSource source;
     BinRecipe recipe;
-    const Body *body = nullptr; // for energyShiftAt only, which reads the energy-shift map
     int bx = 0, by = 0;
     int dx = 1;          // the region's step between bin centres along a row
     qint64 columns = 1;  // its bins per row
 
     XafsSpectrum spectrumAt(int cx, int cy) const
     {
-        const double shift = body->energyShiftAt(cx, cy);
+        const double shift = source.shift.at(cx, cy);
         return recipe.spectrum(source.at(cx, cy, bx, by), shift);
     }
 
@@ -83,7 +82,7 @@ struct Body::BinInput
     // The bin's spectrum from its place k in the gathered sums.
     XafsSpectrum spectrumFrom(const RunBin &bin, const Gathered &g, int k) const
     {
-        const double shift = body->energyShiftAt(bin.cx, bin.cy);
+        const double shift = source.shift.at(bin.cx, bin.cy);
         const Spectrum raw = binSpectrumFromSums(source, g.sums, k, bin.cx, bin.cy, bx, by);
         clearUpperVectorRegisters();
         return recipe.spectrum(raw, shift);
@@ -121,14 +120,14 @@ bool Body::fillAnalyzeCond(AnalyzeCond &ac)
 {
     if (i1Stack.isEmpty())
         return false;
-    const QRectF area = dispA->selected ? QRectF(dispA->selX, dispA->selY, dispA->selW, dispA->selH)
-                                        : QRectF(dispA->viewX, dispA->viewY, dispA->viewW, dispA->viewH);
+    const QRectF area = ui.dispA->selected ? QRectF(ui.dispA->selX, ui.dispA->selY, ui.dispA->selW, ui.dispA->selH)
+                                        : QRectF(ui.dispA->viewX, ui.dispA->viewY, ui.dispA->viewW, ui.dispA->viewH);
     // Half sizes as magnitudes within the image and a region within one bin of it, so that the
     // steps always move on and every walk ends soon.
     const TiffData *first = i1Stack.first();
     const int W = int(first->width), H = int(first->height);
-    const int bx = boundedHalfSize(HWidth->text(), W);
-    const int by = boundedHalfSize(VWidth->text(), H);
+    const int bx = boundedHalfSize(ui.HWidth->text(), W);
+    const int by = boundedHalfSize(ui.VWidth->text(), H);
     ac.init(W, H, bx, by, boundedArea(area, W, H, bx, by), -1, -1);
     return true;
 }
@@ -173,8 +172,8 @@ bool Body::beginRun(RunKind kind)
     if (!fillAnalyzeCond(cond))
         return false;
     // In another mode the run would fit nothing: no run starts.
-    if (!(lcf ? analyzer->SelMLCFA : analyzer->SelElemA)->isChecked()) {
-        logFailure().noquote() << (lcf ? "2D LCF needs the LCF mode" : "2D element analysis needs the element mode");
+    if (!(lcf ? analyzer->lcfModeChosen() : analyzer->elemsModeChosen())) {
+        logFailure(lcf ? tr("2D LCF needs the LCF mode") : tr("2D element analysis needs the element mode"));
         return false;
     }
     QVector<Analyzed2DRes *> maps;
@@ -222,11 +221,11 @@ void Body::runReachedBin(RunKind kind, const RunBin &bin)
     if (!bin.newRow)
         return;
     if (lcf) {
-        if (analyzer->DispOnTime->isChecked())
+        if (analyzer->lcfMapsShownOnTheWay())
             generateResImages();
         analyzer->setProgress(rowProgress(cond, cond.cy));
     } else {
-        if (analyzer->ElemsDispOnTime->isChecked())
+        if (analyzer->elemsMapsShownOnTheWay())
             generateElemsResImages();
         analyzer->setElemsProgress(rowProgress(cond, cond.cy));
     }
@@ -240,7 +239,7 @@ void Body::finishRun(RunKind kind)
         generateResImages();
     else
         generateElemsResImages();
-    dispA->update();
+    ui.dispA->update();
     if (lcf)
         logWithTime(QStringLiteral("2da 3:"));
     endRun(kind);
@@ -249,8 +248,7 @@ void Body::finishRun(RunKind kind)
 Body::BinInput Body::binInput(const AnalyzeCond &ac) const
 {
     BinInput in;
-    in.source = binSpectrumSource();
-    in.body = this;
+    in.source = passSource();
     in.bx = ac.bx;
     in.by = ac.by;
     const RunRegion region(ac);
@@ -272,9 +270,9 @@ void Body::setupRunConnections()
     // A run fits or analyses what the panel's mode selected when it began; another mode ends
     // it, with what it has recorded so far, once the code that changed the mode has returned.
     const auto modeChanged = [this] {
-        if ((runKind == RunKind::LCF && !analyzer->SelMLCFA->isChecked())
-            || (runKind == RunKind::Elems && !analyzer->SelElemA->isChecked())) {
-            logFailure().noquote() << "2D run ended: the analysis mode was changed";
+        if ((runKind == RunKind::LCF && !analyzer->lcfModeChosen())
+            || (runKind == RunKind::Elems && !analyzer->elemsModeChosen())) {
+            logFailure(tr("2D run ended: the analysis mode was changed"));
             const RunKind kind = runKind;
             runEngine.cancel();
             showLatestBin();
@@ -351,9 +349,10 @@ void Body::startLCF2DAnalysis()
     // Everything the bins read, once: the form, the stacks, the reference set and the window.
     auto run = std::make_shared<LCFRun>();
     run->input = runInput(lcfCond);
-    run->mlcf = analyzer->MLCF->isChecked();
-    run->fitStart = analyzer->LCFRange1->text().toDouble();
-    run->fitEnd = analyzer->LCFRange2->text().toDouble();
+    const Analyzer::LCFSettings settings = analyzer->lcfSettings();
+    run->mlcf = settings.mlcf;
+    run->fitStart = settings.fitStart;
+    run->fitEnd = settings.fitEnd;
     run->references = analyzer->referenceSet();
     run->fit = LCFFit(run->mlcf, run->references, run->fitStart, run->fitEnd);
     QVector<double> energies;
@@ -378,7 +377,7 @@ void Body::startLCF2DAnalysis()
             const char *failure = nullptr;
             const int k = in.input.gather(bin, *gathered, in.fast.i0Plan());
             clearUpperVectorRegisters();
-            const double shift = in.input.body->energyShiftAt(bin.cx, bin.cy);
+            const double shift = in.input.source.shift.at(bin.cx, bin.cy);
             if (!in.fast.fit(in.input.source, in.fit, gathered->sums, k, bin.cx, bin.cy, shift, *fast, *scratch,
                              rec.result, failure)) {
                 const XafsSpectrum spectrum = in.input.spectrumFrom(bin, *gathered, k);
@@ -434,7 +433,7 @@ void Body::generateResImages()
     for (Analyzed2DRes *map : qAsConst(lcfMaps))
         map->genImg();
     analyzer->zansaMap.genImg();
-    dispA->overlay = analyzer->currentMap();
+    ui.dispA->overlay = analyzer->currentMap();
 }
 
 // --- element analysis ---
@@ -472,7 +471,7 @@ void Body::startElems2DAnalysis()
         run->stdRatios.append(row->stdRatio);
     }
     run->mainT = analyzer->mainTargetGroup ? analyzer->mainTargetGroup->checkedId() : 0;
-    run->backgrounds = analyzer->AElemsCds->snapshot();
+    run->backgrounds = analyzer->elemsBackgrounds();
     elemsRun = run;
 
     RunEngine::Pass<ElemsBin> pass;
@@ -546,7 +545,7 @@ void Body::generateElemsResImages()
 {
     for (Analyzed2DRes *map : qAsConst(elemsMaps))
         map->genImg();
-    dispA->overlay = analyzer->currentMap();
+    ui.dispA->overlay = analyzer->currentMap();
 }
 
 void Body::setupResAnalysisImage()

@@ -15,8 +15,8 @@ void Body::showXafsSpectrum()
     const double d = energyShiftAt(cx, cy);
     const SuggestElm cond = readSuggestElm();
     const int linear = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
-    const int bx = boundedHalfSize(HWidth->text(), imgW);
-    const int by = boundedHalfSize(VWidth->text(), imgH);
+    const int bx = boundedHalfSize(ui.HWidth->text(), imgW);
+    const int by = boundedHalfSize(ui.VWidth->text(), imgH);
     const XafsSpectrum s(binSpectrumAt(cx, cy, bx, by), QStringLiteral("body-show"), linear, d, cond);
 
     const double e = spectrumView->setXafsSpectrum(s);
@@ -25,8 +25,8 @@ void Body::showXafsSpectrum()
         analyzer->analyzeSpectrum(analyzer->spectrum, cond);
         analyzer->view->setXafsSpectrum(analyzer->spectrum);
     }
-    Position->setText(QString::asprintf("(% 4d, % 4d)", cx, cy));
-    EShiftOnTbl->setText(QString::asprintf("%5.2f", d));
-    EShiftFromStd->setText(QString::asprintf("%5.2f", e));
+    ui.Position->setText(QString::asprintf("(% 4d, % 4d)", cx, cy));
+    ui.EShiftOnTbl->setText(QString::asprintf("%5.2f", d));
+    ui.EShiftFromStd->setText(QString::asprintf("%5.2f", e));
     spectrumView->setSpectrum(rawBinSpectrumAt(cx, cy, bx, by));
 }

@@ -139,7 +139,7 @@ bool Body::saveEachSpectrumWith(const QString &fname, const char *formatLine,
     {
         QByteArray line;
     };
-    const BinSpectrumSource source = binSpectrumSource();
+    const BinSpectrumSource source = passSource();
     const int bx = ac.bx, by = ac.by;
     RunEngine::Pass<Record> pass;
     pass.region = ac;
@@ -152,7 +152,7 @@ bool Body::saveEachSpectrumWith(const QString &fname, const char *formatLine,
             appendInt(r.line, b.cx);
             r.line.append(' ');
             appendInt(r.line, b.cy);
-            block->append({&source, b.cx, b.cy, bx, by, energyShiftAt(b.cx, b.cy)}, r.line);
+            block->append({&source, b.cx, b.cy, bx, by, source.shift.at(b.cx, b.cy)}, r.line);
             r.line.append('\n');
         };
     };
@@ -174,11 +174,11 @@ bool Body::saveEachSpectrumWith(const QString &fname, const char *formatLine,
 
 void Body::saveEachSpectrum(QString fname)
 {
-    if (SaveAsNormalizedXAFS->isChecked())
+    if (ui.SaveAsNormalizedXAFS->isChecked())
         saveEachNormalizedXafsSpectrum(fname);
-    if (SaveAsRawXAFS->isChecked())
+    if (ui.SaveAsRawXAFS->isChecked())
         saveEachRawXafsSpectrum(fname);
-    if (SaveAsRaw->isChecked())
+    if (ui.SaveAsRaw->isChecked())
         saveEachRawSpectrum(fname);
 }
 

@@ -13,9 +13,20 @@
 double Body::energyShiftAt(int x, int y) const
 {
     const Analyzed2DRes &map = energyShiftMap;
-    if (!map.data || x < 0 || y < 0 || x >= map.cond.W || y >= map.cond.H)
-        return 0;
-    return map.valueAt(x, y);
+    return BinSpectrumSource::ShiftMap::valueAt(map.cellLayout(), map.cond.W, map.cond.H, map.data, x, y);
+}
+
+BinSpectrumSource Body::passSource() const
+{
+    BinSpectrumSource src = binSpectrumSource();
+    const Analyzed2DRes &map = energyShiftMap;
+    if (map.data) {
+        src.shift.W = map.cond.W;
+        src.shift.H = map.cond.H;
+        src.shift.cells = map.cellLayout();
+        src.shift.values = QVector<double>(map.data, map.data + map.cellLayout().count());
+    }
+    return src;
 }
 
 BinSpectrumSource Body::binSpectrumSource() const
@@ -26,8 +37,8 @@ BinSpectrumSource Body::binSpectrumSource() const
     src.dark = dark;
     src.imgW = imgW;
     src.imgH = imgH;
-    src.useI0 = UseI0->isChecked();
-    src.fluo = FluoType->isChecked();
+    src.useI0 = ui.UseI0->isChecked();
+    src.fluo = ui.FluoType->isChecked();
     src.totalI0 = !totalI0ofI1.points.isEmpty();
     src.totalPoints = totalI0ofI1.i0Curve.points;
     return src;
@@ -85,7 +96,7 @@ Spectrum profileAlong(const TiffData *image, const QVector<TiffData *> &i0Stack,
 const TiffData *Body::profileImage(bool absorbance)
 {
     const QVector<TiffData *> &stack = absorbance ? i1Stack : i0Stack;
-    const int i = (ShowData->isChecked() ? SelectI1Files : SelectI0Files)->Selected->currentIndex();
+    const int i = (ui.ShowData->isChecked() ? ui.SelectI1Files : ui.SelectI0Files)->Selected->currentIndex();
     return (i >= 0 && i < stack.size()) ? stack.at(i) : nullptr;
 }
 
@@ -114,10 +125,10 @@ void Body::showXafsSpectrum(double x, double y)
 
 void Body::suggestEdgeEnergy()
 {
-    const int Z = atomicNumber(SuggestingElm->text());
+    const int Z = atomicNumber(ui.SuggestingElm->text());
     if (Z < 1 || Z > 99)
         return;
-    SuggestingEeV->setText(QString::number(1000 * edgeEnergyKeV(Z, SuggestingEdge->currentIndex()), 'g', 6));
+    ui.SuggestingEeV->setText(QString::number(1000 * edgeEnergyKeV(Z, ui.SuggestingEdge->currentIndex()), 'g', 6));
 }
 
 void Body::newEdgeSuggested(int)

@@ -16,12 +16,12 @@
 
 QVector<TiffData *> &Body::shownStack()
 {
-    return ShowData->isChecked() ? i1Stack : i0Stack;
+    return ui.ShowData->isChecked() ? i1Stack : i0Stack;
 }
 
 SelectDataFiles *Body::shownPanel()
 {
-    return ShowData->isChecked() ? SelectI1Files : SelectI0Files;
+    return ui.ShowData->isChecked() ? ui.SelectI1Files : ui.SelectI0Files;
 }
 
 TiffData *Body::currentImage()
@@ -112,10 +112,10 @@ void Body::loadedI1(TiffData *data, int fNo)
         return;
     }
     stopPassBeforeDataChange();
-    data->colorBar = CBar;
-    data->energy = SelectI1Files->addFile(data->fileName, fNo, data->fileEnergy);
+    data->colorBar = ui.CBar;
+    data->energy = ui.SelectI1Files->addFile(data->fileName, fNo, data->fileEnergy);
     i1Stack.append(data);
-    if (i1Loader->busy && !SelectI1Files->ShowLatest->isChecked())
+    if (i1Loader->busy && !ui.SelectI1Files->ShowLatest->isChecked())
         return;
     showXafsSpectrum();
     refreshI1Stack();
@@ -129,10 +129,10 @@ void Body::refreshI1Stack()
     imgH = int(i1Stack.first()->height);
     fitFlatI0Images();
     const int last = i1Stack.size() - 1;
-    SeekBar->setMaximum(last);
-    if (SelectI1Files->ShowLatest->isChecked())
+    ui.SeekBar->setMaximum(last);
+    if (ui.SelectI1Files->ShowLatest->isChecked())
         showData(last);
-    SelectI1Files->Selected->setCurrentIndex(last);
+    ui.SelectI1Files->Selected->setCurrentIndex(last);
 }
 
 void Body::loadedI0(TiffData *data, int fNo)
@@ -145,17 +145,17 @@ void Body::loadedI0(TiffData *data, int fNo)
         return;
     }
     stopPassBeforeDataChange();
-    data->colorBar = CBar;
+    data->colorBar = ui.CBar;
     if (data->isFlat()) {
         // A point of an I0 spectrum: its own energy, the I1 images' size.
         data->makeFlat(data->flatValue(), quint32(qMax(imgW, 0)), quint32(qMax(imgH, 0)));
         data->energy = data->fileEnergy;
-        SelectI0Files->listFile(data->fileName, data->energy);
+        ui.SelectI0Files->listFile(data->fileName, data->energy);
     } else {
-        data->energy = SelectI0Files->addFile(data->fileName, fNo, data->fileEnergy);
+        data->energy = ui.SelectI0Files->addFile(data->fileName, fNo, data->fileEnergy);
     }
     i0Stack.append(data);
-    if (!i0Loader->busy || SelectI0Files->ShowLatest->isChecked())
+    if (!i0Loader->busy || ui.SelectI0Files->ShowLatest->isChecked())
         showXafsSpectrum();
 }
 
@@ -173,9 +173,9 @@ void Body::finishedLoadI1Files()
 void Body::clearI1Files()
 {
     stopPassBeforeDataChange();
-    dispA->setData(nullptr);
-    dispA->overlay = nullptr;
-    SelectI1Files->clearFiles();
+    ui.dispA->setData(nullptr);
+    ui.dispA->overlay = nullptr;
+    ui.SelectI1Files->clearFiles();
     imgProc.newData(nullptr);
     imgProc.forgetImages(i1Stack);
     deleteStack(i1Stack);
@@ -184,9 +184,9 @@ void Body::clearI1Files()
 void Body::clearI0Files()
 {
     stopPassBeforeDataChange();
-    dispA->setData(nullptr);
-    dispA->overlay = nullptr;
-    SelectI0Files->clearFiles();
+    ui.dispA->setData(nullptr);
+    ui.dispA->overlay = nullptr;
+    ui.SelectI0Files->clearFiles();
     imgProc.forgetImages(i0Stack);
     deleteStack(i0Stack);
 }
@@ -200,7 +200,7 @@ void Body::selectedDark(QString fname)
     auto *d = new TiffData;
     if (loadDarkImage(*d, fname)) {
         dark = d;
-        DarkFileName->setText(fname);
+        ui.DarkFileName->setText(fname);
     } else {
         delete d;
     }
@@ -211,7 +211,7 @@ void Body::clearDark()
     stopPassBeforeDataChange();
     delete dark;
     dark = nullptr;
-    DarkFileName->setText(QString());
+    ui.DarkFileName->setText(QString());
 }
 
 void Body::selectedBG(QString fnaem)
@@ -254,16 +254,16 @@ void Body::newTotalI0ofI0File(QString fname)
 
 void Body::showData(int no)
 {
-    SeekBar->setValue(no);
-    ImgNo->setText(QString::number(no));
+    ui.SeekBar->setValue(no);
+    ui.ImgNo->setText(QString::number(no));
     const QVector<TiffData *> &stack = shownStack();
     if (no < 0 || no >= stack.size())
         return;
     TiffData *d = stack.at(no);
-    dispA->setData(d);
-    dispA->update();
+    ui.dispA->setData(d);
+    ui.dispA->update();
     imgProc.newData(d);
-    ImgNo->setToolTip(d->fileName);
+    ui.ImgNo->setToolTip(d->fileName);
 }
 
 void Body::seekImage(int imgNo)
@@ -301,10 +301,10 @@ void Body::sliderMoved(int idx)
 
 void Body::rebuildDisplayImages(bool all)
 {
-    if (ShowShiftMap->isChecked()) {
+    if (ui.ShowShiftMap->isChecked()) {
         if (energyShiftMap.data)
             energyShiftMap.genImg();
-    } else if (ShowResAnalysis->isChecked()) {
+    } else if (ui.ShowResAnalysis->isChecked()) {
         setupResAnalysisImage();
     } else if (TiffData *d = currentImage()) {
         if (all) {
@@ -314,7 +314,7 @@ void Body::rebuildDisplayImages(bool all)
             d->makeImage();
         }
     }
-    dispA->update();
+    ui.dispA->update();
 }
 
 void Body::cBarUpdating()
@@ -324,7 +324,7 @@ void Body::cBarUpdating()
 
 void Body::cBarUpdated()
 {
-    qDebug().noquote() << "cBarUpdated" << CBar->valueMin << CBar->valueMax;
+    qDebug().noquote() << "cBarUpdated" << ui.CBar->valueMin << ui.CBar->valueMax;
     rebuildDisplayImages(true);
 }
 
@@ -332,7 +332,7 @@ void Body::cBarUpdated()
 
 void Body::draw(QPainter *p)
 {
-    const ChCoord &c = dispA->coord;
+    const ChCoord &c = ui.dispA->coord;
     // Screen positions far outside the view are all alike; kept within a range whose sums
     // (QRect's right and bottom) cannot overflow, whatever the bands, the region or the size of
     // a map read before any image.
@@ -342,8 +342,8 @@ void Body::draw(QPainter *p)
     auto DX = [&](double v) { return screen(c.realToScreenDX(v)); };
     auto DY = [&](double v) { return screen(c.realToScreenDY(v)); };
 
-    const double hw = boundedHalfSize(HWidth->text(), imgW);
-    const double hh = boundedHalfSize(VWidth->text(), imgH);
+    const double hw = boundedHalfSize(ui.HWidth->text(), imgW);
+    const double hh = boundedHalfSize(ui.VWidth->text(), imgH);
     p->setPen(QPen(QColor(255, 0, 0), 2));
     p->drawRect(X(cx - hw), Y(cy - hh), DX(2 * hw + 1), DY(2 * hh + 1));
 
@@ -351,13 +351,13 @@ void Body::draw(QPainter *p)
     p->drawLine(X(cx), Y(0), X(cx), Y(imgH));
     p->drawLine(X(0), Y(cy), X(imgW), Y(cy));
 
-    if (dispA->selecting || dispA->selected) {
-        const double sx = dispA->selX, sy = dispA->selY, sw = dispA->selW, sh = dispA->selH;
+    if (ui.dispA->selecting || ui.dispA->selected) {
+        const double sx = ui.dispA->selX, sy = ui.dispA->selY, sw = ui.dispA->selW, sh = ui.dispA->selH;
         p->setPen(QPen(QColor(192, 192, 255)));
         p->drawRect(X(sx), Y(sy), DX(sw), DY(sh));
-        BoxSize->setText(QString::asprintf("(% 4d, % 4d)-(% 4d, % 4d)", int(sx), int(sy), int(sx + sw), int(sy + sh)));
+        ui.BoxSize->setText(QString::asprintf("(% 4d, % 4d)-(% 4d, % 4d)", int(sx), int(sy), int(sx + sw), int(sy + sh)));
     }
-    CBar->update();
+    ui.CBar->update();
 }
 
 namespace {
@@ -372,25 +372,25 @@ double mapValueAt(const Analyzed2DRes &map, int x, int y)
 
 void Body::onMouseMovedInDispA()
 {
-    const int x = int(dispA->coord.screenToRealX(dispA->mouse.current.x()));
-    const int y = int(dispA->coord.screenToRealY(dispA->mouse.current.y()));
+    const int x = int(ui.dispA->coord.screenToRealX(ui.dispA->mouse.current.x()));
+    const int y = int(ui.dispA->coord.screenToRealY(ui.dispA->mouse.current.y()));
 
-    const bool absorbance = ShowData->isChecked();
-    HCross->profile = horizontalProfileAt(y, 1, boundedHalfSize(VWidth->text(), imgH), absorbance);
-    HCross->marker = x;
-    HCross->update();
-    VCross->profile = verticalProfileAt(x, 1, boundedHalfSize(HWidth->text(), imgW), absorbance);
-    VCross->marker = y;
-    VCross->update();
+    const bool absorbance = ui.ShowData->isChecked();
+    ui.HCross->profile = horizontalProfileAt(y, 1, boundedHalfSize(ui.VWidth->text(), imgH), absorbance);
+    ui.HCross->marker = x;
+    ui.HCross->update();
+    ui.VCross->profile = verticalProfileAt(x, 1, boundedHalfSize(ui.HWidth->text(), imgW), absorbance);
+    ui.VCross->marker = y;
+    ui.VCross->update();
 
-    if (!ShowResAnalysis->isChecked()) {
+    if (!ui.ShowResAnalysis->isChecked()) {
         if (TiffData *d = currentImage())
-            Value->setText(withThousandsSeparators(QStringLiteral("%1").arg(d->pixelValue(x, y), 0, 'g', 4)));
+            ui.Value->setText(withThousandsSeparators(QStringLiteral("%1").arg(d->pixelValue(x, y), 0, 'g', 4)));
     } else if (Analyzed2DRes *map = analyzer->currentMap()) {
-        Value->setText(withThousandsSeparators(QStringLiteral("%1").arg(mapValueAt(*map, x, y), 0, 'g', 2)));
+        ui.Value->setText(withThousandsSeparators(QStringLiteral("%1").arg(mapValueAt(*map, x, y), 0, 'g', 2)));
     }
     if (dark)
-        DarkValue->setText(withThousandsSeparators(QString::number(dark->pixelValue(x, y), 'g', 6)));
+        ui.DarkValue->setText(withThousandsSeparators(QString::number(dark->pixelValue(x, y), 'g', 6)));
 }
 
 // --- result maps on the image view ---
@@ -400,17 +400,17 @@ void Body::showShiftMap(bool f)
     Q_UNUSED(f);
     if (!energyShiftMap.data)
         return;
-    dispA->overlay = &energyShiftMap;
-    dispA->setShowOverlayer(ShowShiftMap->isChecked() || ShowResAnalysis->isChecked());
-    dispA->update();
+    ui.dispA->overlay = &energyShiftMap;
+    ui.dispA->setShowOverlayer(ui.ShowShiftMap->isChecked() || ui.ShowResAnalysis->isChecked());
+    ui.dispA->update();
 }
 
 void Body::showResAnalysis(bool f)
 {
     Q_UNUSED(f);
-    dispA->overlay = analyzer->currentMap();
-    dispA->setShowOverlayer(ShowShiftMap->isChecked() || ShowResAnalysis->isChecked());
-    dispA->update();
+    ui.dispA->overlay = analyzer->currentMap();
+    ui.dispA->setShowOverlayer(ui.ShowShiftMap->isChecked() || ui.ShowResAnalysis->isChecked());
+    ui.dispA->update();
 }
 
 void Body::selectedNewRef()
@@ -426,7 +426,7 @@ void Body::showProcImg(bool f)
     map->showProc = f;
     map->genImg();
     update();
-    dispA->update();
+    ui.dispA->update();
 }
 
 void Body::deglitch()
@@ -434,13 +434,13 @@ void Body::deglitch()
     Analyzed2DRes *map = analyzer->currentMap();
     if (!map)
         return;
-    map->deglitchR = DeGlitchRatio->text().toDouble();
-    map->deglitchF = DeGlitchFactor->text().toDouble();
+    map->deglitchR = ui.DeGlitchRatio->text().toDouble();
+    map->deglitchF = ui.DeGlitchFactor->text().toDouble();
     map->showProc = true;
     map->genImg();
     map->deglitch();
     update();
-    dispA->update();
+    ui.dispA->update();
 }
 
 void Body::showAnalyzedVals()

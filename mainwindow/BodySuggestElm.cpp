@@ -7,12 +7,12 @@
 SuggestElm Body::readSuggestElm()
 {
     SuggestElm s;
-    s.use = UseSuggestElm->isChecked();
-    s.Z = atomicNumber(SuggestingElm->text());
-    s.edge = SuggestingEdge->currentIndex();
-    s.E0 = SuggestingEeV->text().toDouble();
-    s.preEnd = DPreE->text().toDouble();
-    s.postStart = DPostS->text().toDouble();
-    s.thJumpSigma = ThJumpSigma->text().toDouble();
+    s.use = ui.UseSuggestElm->isChecked();
+    s.Z = atomicNumber(ui.SuggestingElm->text());
+    s.edge = ui.SuggestingEdge->currentIndex();
+    s.E0 = ui.SuggestingEeV->text().toDouble();
+    s.preEnd = ui.DPreE->text().toDouble();
+    s.postStart = ui.DPostS->text().toDouble();
+    s.thJumpSigma = ui.ThJumpSigma->text().toDouble();
     return s;
 }

@@ -16,7 +16,7 @@ void Body::doSumUp()
     stopPassBeforeDataChange();
     Analyzed2DRes &map = analyzer->sumUpMap;
     map.resetToRegion(ac);
-    const QVector<SumUpRange> ranges = analyzer->SumUpC->ranges;
+    const QVector<SumUpRange> ranges = analyzer->sumUpRanges();
     const QVector<TiffData *> images = i1Stack;
     const int bx = ac.bx, by = ac.by;
     RunEngine::Pass<double> pass;

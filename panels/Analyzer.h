@@ -5,6 +5,7 @@
 #include "analysis/AnalyzeProc.h"
 #include "widgets/Analyzed2DRes.h"
 #include "panels/EShiftMapDialog.h"
+#include "panels/SumUpCtrl.h"
 #include "analysis/RowSnapshots.h"
 #include "spectrum/SuggestElm.h"
 #include "spectrum/XafsSpectrum.h"
@@ -48,7 +49,6 @@ struct EMPHeader
 class Analyzer : public QFrame, public Ui_Analyzer
 {
     Q_OBJECT
-    friend class Body; // the batch executor calls the private slots directly
 
 public:
     explicit Analyzer(QWidget *parent = nullptr);
@@ -127,6 +127,42 @@ public:
     void loadMap1(const QString &fname);
     void loadMap2(const QString &fname);
 
+    // The reference set of the next request. A 2D run bracketed by setContAccess(true) and
+    // setContAccess(false) is fitted against the set taken at its first bin, whatever the user
+    // changes meanwhile. The flags written directly do not tell where one run ends and the next
+    // begins, so then every request takes the rows as they stand.
+    LCFRefSnapshots referenceSet();
+    ElemCtrlSnapshots elemSnapshots() const;
+    // In the LCF mode with no reference map chosen for display (at first the residual-absorption
+    // choice is checked), chooses the first used reference's, so that a run's maps are seen.
+    void showFirstUsedReference();
+
+    // What the 2D LCF run reads of the panel when it starts: MLCF and the fitting range as
+    // entered (eV).
+    struct LCFSettings
+    {
+        bool mlcf = false;
+        double fitStart = 0;
+        double fitEnd = 0;
+    };
+    LCFSettings lcfSettings() const;
+    // What the residual-absorption run reads: its factor and its energy (eV) as entered.
+    struct RASettings
+    {
+        double factor = 0;
+        double energy = 0;
+    };
+    RASettings raSettings() const;
+    // The mode chosen: LCF / MLCF, element analysis.
+    bool lcfModeChosen() const;
+    bool elemsModeChosen() const;
+    // The maps are shown at every new row of a run: of the LCF run, of the element run.
+    bool lcfMapsShownOnTheWay() const;
+    bool elemsMapsShownOnTheWay() const;
+    // The element run's background conditions and the sum-up ranges as they stand.
+    AElemsCondsSnapshot elemsBackgrounds() const;
+    QVector<SumUpRange> sumUpRanges() const;
+
 signals:
     void askAnalyze();
 #if SORBENTINE_BUILD == 0
@@ -157,21 +193,23 @@ private slots:
     void analyzeSpectrumElemsFinished(const ElemResult &result);
     void selectedNewRef(int i);
     void scalePolicyChanged(bool f);
-    void scaleChanged();
     void selectedImgChanged(bool);
-    void newElems();
     void setElemsStd();
     void calcCorrelation();
-    void recalcCorMap();
     void newCorTh();
-    void setCorrelation(double cor);
     void processMaps();
     void captureAsMap1();
     void captureAsMap2();
-    void noticedNewZ(double z);
 
 public slots:
     void show();
+    // Also run by the batch executor after it writes a field, and by the 2D runs as a bin is
+    // recorded.
+    void scaleChanged();
+    void newElems();
+    void recalcCorMap();
+    void setCorrelation(double cor);
+    void noticedNewZ(double z);
     // Both continuous-access flags at once; a 2D run should start and end with it (see
     // referenceSet).
     void setContAccess(bool f);
@@ -207,13 +245,7 @@ private:
     void setupElemsAnalysis();
     void setupMapProcessing();
 
-    // The reference set of the next request. A 2D run bracketed by setContAccess(true) and
-    // setContAccess(false) is fitted against the set taken at its first bin, whatever the user
-    // changes meanwhile. The flags written directly do not tell where one run ends and the next
-    // begins, so then every request takes the rows as they stand.
-    LCFRefSnapshots referenceSet();
     void referencesChanged();
-    ElemCtrlSnapshots elemSnapshots() const;
     void noticedFraction(quint64 request, int row, double fraction, double amount);
     void noticedFittedCurve(quint64 request, const XafsSpectrum &curve);
 
@@ -225,9 +257,6 @@ private:
     void applyScales(bool setFixed, bool f);
     // changedSelection(), with the colour bar's legend set to the range of the map now current.
     void emitChangedSelection();
-    // In the LCF mode with no reference map chosen for display (at first the residual-absorption
-    // choice is checked), chooses the first used reference's, so that a run's maps are seen.
-    void showFirstUsedReference();
     void captureInto(Analyzed2DRes &target, QLineEdit *nameField);
     void loadInto(const QString &fname, Analyzed2DRes &target, QLineEdit *nameField);
 

@@ -53,3 +53,47 @@ void Analyzer::reAnalyzeSpectrum()
         return;
     analyzeSpectrum(spectrum, keptSuggestion<FitSuggestion>());
 }
+
+Analyzer::LCFSettings Analyzer::lcfSettings() const
+{
+    LCFSettings l;
+    l.mlcf = MLCF->isChecked();
+    l.fitStart = LCFRange1->text().toDouble();
+    l.fitEnd = LCFRange2->text().toDouble();
+    return l;
+}
+
+Analyzer::RASettings Analyzer::raSettings() const
+{
+    return {RAFactor->text().toDouble(), RAAtEV->text().toDouble()};
+}
+
+bool Analyzer::lcfModeChosen() const
+{
+    return SelMLCFA->isChecked();
+}
+
+bool Analyzer::elemsModeChosen() const
+{
+    return SelElemA->isChecked();
+}
+
+bool Analyzer::lcfMapsShownOnTheWay() const
+{
+    return DispOnTime->isChecked();
+}
+
+bool Analyzer::elemsMapsShownOnTheWay() const
+{
+    return ElemsDispOnTime->isChecked();
+}
+
+AElemsCondsSnapshot Analyzer::elemsBackgrounds() const
+{
+    return AElemsCds->snapshot();
+}
+
+QVector<SumUpRange> Analyzer::sumUpRanges() const
+{
+    return SumUpC->ranges;
+}

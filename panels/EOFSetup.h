@@ -17,10 +17,9 @@ class EOFSetup : public QFrame, public Ui_EngOfFilesSetup
 {
     Q_OBJECT
 
-    // The file-list panel and the batch executor write the fields and then run the matching
-    // reaction themselves, since writing a field emits no end-of-edit signal.
+    // The file-list panel writes the fields and then runs the matching reaction itself, since
+    // writing a field emits no end-of-edit signal.
     friend class SelectDataFiles;
-    friend class Body;
 
 public:
     explicit EOFSetup(QWidget *parent = nullptr);

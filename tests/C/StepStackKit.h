@@ -18,6 +18,7 @@
 // around 8999 eV: the refined edge is 8998 eV and the jump Δ.
 
 #include "analysis/AnalyzeCond.h"
+#include "support/BodyForm.h"
 #include "panels/Analyzer.h"
 #include "app/Globals.h"
 #include "mainwindow/Body.h"
@@ -83,12 +84,12 @@ struct StepStackBody
         if (!writeStepStack(dir.path(), files))
             return false;
         body.reset(new Body(nullptr));
-        BodyTestKit::LoadWatch watch(body->i1Loader);
+        BodyTestKit::LoadWatch watch(body->i1StackLoader());
         body->readI1Files(files, true);
-        if (!watch.waitFor(1) || body->i1Stack.size() != lastEV - firstEV + 1)
+        if (!watch.waitFor(1) || body->i1Images().size() != lastEV - firstEV + 1)
             return false;
         QObject::connect(
-            body->analyzer, &Analyzer::analyzeSpectrum0, context,
+            body->analysisPanel(), &Analyzer::analyzeSpectrum0, context,
             [this](const XafsSpectrum &s, const LCFRefSnapshots &, quint64, bool, double, double, double e) {
                 requests.append({s, e});
             });
@@ -100,25 +101,25 @@ struct StepStackBody
     void reset()
     {
         requests.clear();
-        body->running = false;
-        body->UseI0->setChecked(false);
-        body->FluoType->setChecked(false);
-        body->HWidth->setText(QStringLiteral("0"));
-        body->VWidth->setText(QStringLiteral("0"));
-        body->dispA->setSelectedArea(0, 0, stackW, stackH);
-        body->calibCtrl->TargetBGVictreen->setChecked(true);
-        body->analyzer->SelMLCFA->setChecked(true);
-        body->energyShiftMap.clear();
+        QVERIFY(!body->runInProgress());
+        formWidget<QCheckBox>(*body, "UseI0")->setChecked(false);
+        formWidget<QCheckBox>(*body, "FluoType")->setChecked(false);
+        formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));
+        formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
+        formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(0, 0, stackW, stackH);
+        body->calibrationPanel()->TargetBGVictreen->setChecked(true);
+        body->analysisPanel()->SelMLCFA->setChecked(true);
+        body->shiftMap().clear();
         setForm(false, QStringLiteral("8979"));
     }
 
     void setForm(bool box, const QString &eev, const QString &dPreE = QStringLiteral("-10"),
                  const QString &dPostS = QStringLiteral("10"))
     {
-        body->SuggestElm->setChecked(box);
-        body->SuggestingEeV->setText(eev);
-        body->DPreE->setText(dPreE);
-        body->DPostS->setText(dPostS);
+        formWidget<QCheckBox>(*body, "SuggestElm")->setChecked(box);
+        formWidget<QLineEdit>(*body, "SuggestingEeV")->setText(eev);
+        formWidget<QLineEdit>(*body, "DPreE")->setText(dPreE);
+        formWidget<QLineEdit>(*body, "DPostS")->setText(dPostS);
     }
 
     // The same correction at every pixel of the image.
@@ -126,9 +127,9 @@ struct StepStackBody
     {
         AnalyzeCond ac;
         ac.init(stackW, stackH, 0, 0, QRectF(0, 0, stackW, stackH), -1, -1);
-        body->energyShiftMap.resetToRegion(ac);
+        body->shiftMap().resetToRegion(ac);
         do {
-            body->energyShiftMap.setData(ac.cx, ac.cy, 0, 0, value);
+            body->shiftMap().setData(ac.cx, ac.cy, 0, 0, value);
         } while (ac.next());
     }
 };

@@ -4,6 +4,7 @@
 // their way through the maps, images and exports.
 
 #include "mainwindow/BodyTestKit.h"
+#include "support/BodyForm.h"
 #include "support/MapPixels.h"
 #include "mainwindow/CalibTestKit.h"
 
@@ -116,10 +117,10 @@ void TestBinSpectrumC::initTestCase()
 void TestBinSpectrumC::init()
 {
     body.reset(new Body(nullptr));
-    LoadWatch watch(body->i1Loader);
+    LoadWatch watch(body->i1StackLoader());
     body->readI1Files(i1Files, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body->i1Stack.size(), 3);
+    QCOMPARE(body->i1Images().size(), 3);
 }
 
 void TestBinSpectrumC::cleanup()
@@ -129,9 +130,9 @@ void TestBinSpectrumC::cleanup()
 
 bool TestBinSpectrumC::loadI0(const QStringList &files)
 {
-    LoadWatch watch(body->i0Loader);
+    LoadWatch watch(body->i0StackLoader());
     body->readI0Files(files, true);
-    return watch.waitFor(1) && body->i0Stack.size() == files.size();
+    return watch.waitFor(1) && body->i0Images().size() == files.size();
 }
 
 void TestBinSpectrumC::binSpectrum_data()
@@ -201,18 +202,18 @@ void TestBinSpectrumC::binSpectrum()
     QFETCH(bool, total);
     QFETCH(QVector<double>, mu);
 
-    body->FluoType->setChecked(fluo);
-    body->UseI0->setChecked(useI0);
+    formWidget<QCheckBox>(*body, "FluoType")->setChecked(fluo);
+    formWidget<QCheckBox>(*body, "UseI0")->setChecked(useI0);
     if (i0 == "one")
         QVERIFY(loadI0(i0One));
     else if (i0 == "two")
         QVERIFY(loadI0(i0Two));
     if (dark) {
         body->selectedDark(darkFile);
-        QVERIFY(body->dark != nullptr);
+        QVERIFY(body->darkImage() != nullptr);
     }
     if (total)
-        body->TotalI0ofI1XAFS->load(total9809);
+        formWidget<XafsFileSelect>(*body, "TotalI0ofI1XAFS")->load(total9809);
 
     const Spectrum s = body->binSpectrumAt(centre.x(), centre.y(), half.x(), half.y());
     QCOMPARE(s.points.size(), mu.size());
@@ -242,15 +243,15 @@ void TestBinSpectrumC::fluorescenceDebugLines()
     QFETCH(bool, total);
     QFETCH(QStringList, lines);
     if (total)
-        body->TotalI0ofI1XAFS->load(total9809);
-    body->FluoType->setChecked(true);
+        formWidget<XafsFileSelect>(*body, "TotalI0ofI1XAFS")->load(total9809);
+    formWidget<QCheckBox>(*body, "FluoType")->setChecked(true);
     CalibTestKit::DebugCapture capture;
     body->binSpectrumAt(1, 1, 1, 1);
     QCOMPARE(capture.startingWith(QStringLiteral("val ")), lines);
 
     // Transmission writes none.
     CalibTestKit::DebugCapture quiet;
-    body->FluoType->setChecked(false);
+    formWidget<QCheckBox>(*body, "FluoType")->setChecked(false);
     body->binSpectrumAt(1, 1, 1, 1);
     QVERIFY(quiet.startingWith(QStringLiteral("val ")).isEmpty());
 }
@@ -258,7 +259,7 @@ void TestBinSpectrumC::fluorescenceDebugLines()
 void TestBinSpectrumC::emptyWithoutImages()
 {
     Body fresh(nullptr);
-    fresh.FluoType->setChecked(true);
+    formWidget<QCheckBox>(fresh, "FluoType")->setChecked(true);
     CalibTestKit::DebugCapture capture;
     QVERIFY(fresh.binSpectrumAt(0, 0, 1, 1).points.isEmpty());
     QVERIFY(capture.startingWith(QStringLiteral("val ")).isEmpty());
@@ -321,24 +322,24 @@ void TestBinSpectrumC::mapBlock()
 // their images and exports and the spectra file, none of which may fail on them.
 void TestBinSpectrumC::unguardedValuesStayHarmless()
 {
-    body->TotalI0ofI1XAFS->load(total9809);
-    body->FluoType->setChecked(true);
-    body->HWidth->setText(QStringLiteral("1"));
-    body->VWidth->setText(QStringLiteral("1"));
-    body->dispA->setSelectedArea(0, 0, 5, 4);
-    body->SuggestElm->setChecked(true);
-    body->SuggestingEeV->setText(QStringLiteral("9010"));
+    formWidget<XafsFileSelect>(*body, "TotalI0ofI1XAFS")->load(total9809);
+    formWidget<QCheckBox>(*body, "FluoType")->setChecked(true);
+    formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("1"));
+    formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("1"));
+    formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(0, 0, 5, 4);
+    formWidget<QCheckBox>(*body, "SuggestElm")->setChecked(true);
+    formWidget<QLineEdit>(*body, "SuggestingEeV")->setText(QStringLiteral("9010"));
 
     body->execCalibration();
-    QTRY_VERIFY(body->calibCount > 0);
-    QVERIFY(body->energyShiftMap.imgValid);
-    const Analyzed2DRes &e = body->energyShiftMap;
+    QTRY_VERIFY(body->calibratedBins() > 0);
+    QVERIFY(body->shiftMap().imgValid);
+    const Analyzed2DRes &e = body->shiftMap();
     QVERIFY(e.dataMin <= e.dataMax ? std::isfinite(e.dataMin) && std::isfinite(e.dataMax) : true);
 
-    body->analyzer->RAAtEV->setText(QStringLiteral("9015"));
+    body->analysisPanel()->RAAtEV->setText(QStringLiteral("9015"));
     body->startRA2DAnalysis();
     QVERIFY(BodyTestKit::waitForPass(*body));
-    for (Analyzed2DRes *map : {&body->analyzer->dmutMap, &body->analyzer->restMap, &body->analyzer->ratioMap}) {
+    for (Analyzed2DRes *map : {&body->analysisPanel()->dmutMap, &body->analysisPanel()->restMap, &body->analysisPanel()->ratioMap}) {
         QVERIFY(map->imgValid);
         if (map->dataMin <= map->dataMax) {
             QVERIFY(std::isfinite(map->dataMin));
@@ -349,8 +350,8 @@ void TestBinSpectrumC::unguardedValuesStayHarmless()
     }
 
     body->showXafsSpectrum(1.0, 1.0);
-    QCOMPARE(body->analyzer->spectrum.points.size(), 3);
-    QVERIFY(std::isinf(body->analyzer->spectrum.points.at(2).y()));
+    QCOMPARE(body->analysisPanel()->spectrum.points.size(), 3);
+    QVERIFY(std::isinf(body->analysisPanel()->spectrum.points.at(2).y()));
 
     const QString file = dir.filePath(QStringLiteral("each.dat"));
     body->saveEachNormalizedXafsSpectrum(file);
@@ -374,11 +375,11 @@ void TestBinSpectrumC::passDebugLinesInOrder()
 {
     QFETCH(QString, pass);
     QFETCH(int, threads);
-    body->FluoType->setChecked(true);
-    body->HWidth->setText(QStringLiteral("0"));
-    body->VWidth->setText(QStringLiteral("0"));
-    body->dispA->setSelectedArea(0, 0, 5, 4);
-    body->runEngine.setThreadCount(threads);
+    formWidget<QCheckBox>(*body, "FluoType")->setChecked(true);
+    formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
+    formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(0, 0, 5, 4);
+    body->passEngine().setThreadCount(threads);
     QStringList expected;
     for (int y = 0; y < 4; ++y) {
         if (pass == QLatin1String("calibration"))
@@ -394,9 +395,8 @@ void TestBinSpectrumC::passDebugLinesInOrder()
     }
     CalibTestKit::DebugCapture capture;
     if (pass == QLatin1String("calibration")) {
-        body->calibCount = 0;
         body->execCalibration();
-        QTRY_VERIFY(body->calibCount > 0);
+        QTRY_VERIFY(body->calibratedBins() > 0);
     } else if (pass == QLatin1String("residual")) {
         body->startRA2DAnalysis();
     } else {

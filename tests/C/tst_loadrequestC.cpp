@@ -2,6 +2,7 @@
 // loader, and every listed file between the cuts is loaded, also those with "Live" in their
 // names; a new I1 list switches the spectrum view's x autoscale back on.
 #include "app/Globals.h"
+#include "support/BodyForm.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/BodyTestKit.h"
 #include "support/TestSupport.h"
@@ -30,7 +31,7 @@ private slots:
 private:
     bool load(bool i1, const QStringList &files, bool newFile)
     {
-        LoadWatch watch(i1 ? body->i1Loader : body->i0Loader);
+        LoadWatch watch(i1 ? body->i1StackLoader() : body->i0StackLoader());
         if (i1)
             body->readI1Files(files, newFile);
         else
@@ -103,7 +104,7 @@ void TestLoadRequestC::everyFileBetweenTheCuts()
     QFETCH(QString, cutFirst);
     QFETCH(QString, cutLast);
     QFETCH(QVector<int>, indices);
-    SelectDataFiles *panel = i1 ? body->SelectI1Files : body->SelectI0Files;
+    SelectDataFiles *panel = i1 ? formWidget<SelectDataFiles>(*body, "SelectI1Files") : formWidget<SelectDataFiles>(*body, "SelectI0Files");
     QVERIFY(!panel->findChild<QObject *>(QStringLiteral("IgnoreLiveFiles")));
     panel->Skip->setText(skip);
     panel->CutFirst->setText(cutFirst);
@@ -112,7 +113,7 @@ void TestLoadRequestC::everyFileBetweenTheCuts()
     QStringList expected;
     for (int i : indices)
         expected << files.at(i);
-    const QVector<TiffData *> &stack = i1 ? body->i1Stack : body->i0Stack;
+    const QVector<TiffData *> &stack = i1 ? body->i1Images() : body->i0Images();
     QCOMPARE(stackFiles(stack), expected);
     for (int j = 0; j < indices.size(); ++j) {
         QCOMPARE(stack.at(j)->energy, 9000.0 + 10 * indices.at(j));
@@ -124,19 +125,19 @@ void TestLoadRequestC::newListRestoresAutoScale()
 {
     // Looked at as the request goes out: the end of an I1 load switches it off again.
     const auto request = [this](bool i1, bool newFile) {
-        body->spectrumView->autoScale = false;
-        LoadWatch watch(i1 ? body->i1Loader : body->i0Loader);
+        body->positionSpectrumView()->autoScale = false;
+        LoadWatch watch(i1 ? body->i1StackLoader() : body->i0StackLoader());
         if (i1)
             body->readI1Files(files.mid(0, 2), newFile);
         else
             body->readI0Files(files.mid(0, 2), newFile);
-        const bool autoScale = body->spectrumView->autoScale;
+        const bool autoScale = body->positionSpectrumView()->autoScale;
         return watch.waitFor(1) ? int(autoScale) : -1;
     };
     QCOMPARE(request(false, true), 0); // a new I0 list leaves it alone
     QCOMPARE(request(true, false), 0); // so does an added I1 list
     QCOMPARE(request(true, true), 1);
-    QCOMPARE(body->i1Stack.size(), 2);
+    QCOMPARE(body->i1Images().size(), 2);
 }
 
 QTEST_MAIN(TestLoadRequestC)

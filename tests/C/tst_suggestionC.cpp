@@ -6,6 +6,7 @@
 // ends with the suggestion itself as the edge.
 
 #include "C/StepStackKit.h"
+#include "support/BodyForm.h"
 #include "support/MapPixels.h"
 
 #include "analysis/AnalyzeProc.h"
@@ -149,7 +150,7 @@ void TestSuggestionC::spectrumAtCursor()
     setShiftMap(1.5);
     body->showXafsSpectrum(1.0, 1.0);
 
-    const XafsSpectrum &s = body->analyzer->spectrum;
+    const XafsSpectrum &s = body->analysisPanel()->spectrum;
     QCOMPARE(s.name, QStringLiteral("body-show"));
     QCOMPARE(s.points.size(), lastEV - firstEV + 1);
     QCOMPARE(s.suggestedEeV, suggested);
@@ -160,11 +161,11 @@ void TestSuggestionC::spectrumAtCursor()
     QCOMPARE(s.victoreen, true);
     QCOMPARE(s.edge, edge);
     QVERIFY(nearlyEqual(s.dMut, jump, 1e-6));
-    QCOMPARE(body->analyzer->suggestedEeV, handed);
+    QCOMPARE(body->analysisPanel()->suggestedEeV, handed);
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.at(0).suggestedEeV, handed);
     QCOMPARE(requests.at(0).s.name, QStringLiteral("body-show"));
-    QCOMPARE(body->EShiftOnTbl->text(), QStringLiteral(" 1.50"));
+    QCOMPARE(formWidget<QLabel>(*body, "EShiftOnTbl")->text(), QStringLiteral(" 1.50"));
 }
 
 // A block of a 2D run keeps −10 and +10 eV whatever DPreE and DPostS hold.
@@ -231,19 +232,19 @@ void TestSuggestionC::calibrationPass()
     QFETCH(bool, inner);
     QFETCH(double, edge);
     setForm(box, eev, QStringLiteral("-40"), QStringLiteral("-8"));
-    body->calibCtrl->CalibTypeInnerP->setChecked(inner);
-    body->calibCtrl->CalibTypeDMidX->setChecked(!inner);
+    body->calibrationPanel()->CalibTypeInnerP->setChecked(inner);
+    body->calibrationPanel()->CalibTypeDMidX->setChecked(!inner);
     body->execCalibration();
     // The pass runs after a queued hop.
-    QTRY_COMPARE(body->calibCount, stackW * stackH);
-    const Analyzed2DRes &map = body->energyShiftMap;
+    QTRY_COMPARE(body->calibratedBins(), stackW * stackH);
+    const Analyzed2DRes &map = body->shiftMap();
     QVERIFY(map.data);
     for (int i = 0; i < stackW * stackH; ++i)
         QCOMPARE(mapPixel(map, i), edge);
     QCOMPARE(map.dataMin, edge);
     QCOMPARE(map.dataMax, edge);
-    QCOMPARE(body->calibCtrl->DEAvr->text(), QString::number(edge, 'g', 6));
-    QCOMPARE(body->calibCtrl->DESigma->text(), QStringLiteral("0"));
+    QCOMPARE(body->calibrationPanel()->DEAvr->text(), QString::number(edge, 'g', 6));
+    QCOMPARE(body->calibrationPanel()->DESigma->text(), QStringLiteral("0"));
 }
 
 // Jump and residual at RAAtEV from each bin's lines: post − pre = Δ and pre − f·Δ.
@@ -261,12 +262,12 @@ void TestSuggestionC::residualAbsorption()
     QFETCH(bool, box);
     QFETCH(QString, eev);
     setForm(box, eev, QStringLiteral("-10"), QStringLiteral("-8"));
-    body->analyzer->RAAtEV->setText(QStringLiteral("9050"));
-    body->analyzer->RAFactor->setText(QStringLiteral("0.5"));
+    body->analysisPanel()->RAAtEV->setText(QStringLiteral("9050"));
+    body->analysisPanel()->RAFactor->setText(QStringLiteral("0.5"));
     body->startRA2DAnalysis();
     QVERIFY(BodyTestKit::waitForPass(*body));
-    const Analyzed2DRes &dmut = body->analyzer->dmutMap;
-    const Analyzed2DRes &rest = body->analyzer->restMap;
+    const Analyzed2DRes &dmut = body->analysisPanel()->dmutMap;
+    const Analyzed2DRes &rest = body->analysisPanel()->restMap;
     QVERIFY(dmut.data && rest.data);
     for (int i = 0; i < stackW * stackH; ++i) {
         QVERIFY2(std::abs(mapPixel(dmut, i) - jump) < 1e-6, qPrintable(QString::number(mapPixel(dmut, i), 'g', 12)));
@@ -340,14 +341,14 @@ void TestSuggestionC::analyzerKeepsTheNumber()
     QCOMPARE(sent, (QVector<double> {-1.0, 8979.0, 9001.5, 9001.5}));
 
     // The number a 2D run's block handed over is the one kept afterwards.
-    body->analyzer->suggestedEeV = -1.0;
+    body->analysisPanel()->suggestedEeV = -1.0;
     setForm(false, QStringLiteral("8990"));
     AnalyzeCond ac;
     ac.init(stackW, stackH, 0, 0, QRectF(0, 0, stackW, stackH), -1, -1);
     body->analyzeAPoint(ac);
-    QCOMPARE(body->analyzer->suggestedEeV, 8990.0);
+    QCOMPARE(body->analysisPanel()->suggestedEeV, 8990.0);
     requests.clear();
-    body->analyzer->reAnalyzeSpectrum();
+    body->analysisPanel()->reAnalyzeSpectrum();
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.at(0).suggestedEeV, 8990.0);
 }

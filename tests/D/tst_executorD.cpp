@@ -2,6 +2,7 @@
 // unknown words here, logged as "Err: <line>" and answered at once, and they change nothing;
 // the shared words still act.
 #include "app/Globals.h"
+#include "support/BodyForm.h"
 #include "batch/BatchCtrl.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/BodyTestKit.h"
@@ -43,43 +44,43 @@ private slots:
     {
         QFETCH(QString, line);
         Body b(nullptr);
-        const bool useI0 = b.UseI0->isChecked();
-        const bool suggest = b.SuggestElm->isChecked();
-        const QStringList fields = {b.SuggestingElm->text(), b.SuggestingEdge->currentText(), b.SuggestingEeV->text(),
-                                    b.DPreE->text(), b.DPostS->text()};
-        const QString logBefore = b.batchCtrl->BatchLogs->toPlainText();
+        const bool useI0 = formWidget<QCheckBox>(b, "UseI0")->isChecked();
+        const bool suggest = formWidget<QCheckBox>(b, "SuggestElm")->isChecked();
+        const QStringList fields = {formWidget<QLineEdit>(b, "SuggestingElm")->text(), formWidget<QComboBox>(b, "SuggestingEdge")->currentText(), formWidget<QLineEdit>(b, "SuggestingEeV")->text(),
+                                    formWidget<QLineEdit>(b, "DPreE")->text(), formWidget<QLineEdit>(b, "DPostS")->text()};
+        const QString logBefore = b.batchWindow()->BatchLogs->toPlainText();
         QSignalSpy answered(&b, &Body::finishBatchExec);
         b.execCmdSlot(cmdLine(line), false);
         QCOMPARE(answered.size(), 1);
         // The line as it stands without its comment.
         const QString text = cmdLine(line).text;
-        QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().mid(logBefore.size()), QStringLiteral("Err: %1\n").arg(text));
-        QCOMPARE(b.UseI0->isChecked(), useI0);
-        QCOMPARE(b.SuggestElm->isChecked(), suggest);
-        QCOMPARE(QStringList({b.SuggestingElm->text(), b.SuggestingEdge->currentText(), b.SuggestingEeV->text(),
-                              b.DPreE->text(), b.DPostS->text()}),
+        QCOMPARE(b.batchWindow()->BatchLogs->toPlainText().mid(logBefore.size()), QStringLiteral("Err: %1\n").arg(text));
+        QCOMPARE(formWidget<QCheckBox>(b, "UseI0")->isChecked(), useI0);
+        QCOMPARE(formWidget<QCheckBox>(b, "SuggestElm")->isChecked(), suggest);
+        QCOMPARE(QStringList({formWidget<QLineEdit>(b, "SuggestingElm")->text(), formWidget<QComboBox>(b, "SuggestingEdge")->currentText(), formWidget<QLineEdit>(b, "SuggestingEeV")->text(),
+                              formWidget<QLineEdit>(b, "DPreE")->text(), formWidget<QLineEdit>(b, "DPostS")->text()}),
                  fields);
     }
 
     void sharedWordsStillAct()
     {
         Body b(nullptr);
-        const QString logBefore = b.batchCtrl->BatchLogs->toPlainText();
+        const QString logBefore = b.batchWindow()->BatchLogs->toPlainText();
         QSignalSpy answered(&b, &Body::finishBatchExec);
         b.execCmdSlot(cmdLine(QStringLiteral("set_band_w 4")), false);
         b.execCmdSlot(cmdLine(QStringLiteral("set_fluo_type 1")), false);
         QCOMPARE(answered.size(), 2);
-        QCOMPARE(b.HWidth->text(), QStringLiteral("4"));
-        QVERIFY(b.FluoType->isChecked());
+        QCOMPARE(formWidget<QLineEdit>(b, "HWidth")->text(), QStringLiteral("4"));
+        QVERIFY(formWidget<QCheckBox>(b, "FluoType")->isChecked());
         // Control words handled by the interpreter write nothing; a misspelt word is reported.
         b.execCmdSlot(cmdLine(QStringLiteral(":next L")), false);
         b.execCmdSlot(cmdLine(QStringLiteral("set_band_ww 5")), false);
         QCOMPARE(answered.size(), 4);
-        QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().mid(logBefore.size()), QStringLiteral("Err: set_band_ww 5\n"));
+        QCOMPARE(b.batchWindow()->BatchLogs->toPlainText().mid(logBefore.size()), QStringLiteral("Err: set_band_ww 5\n"));
         // Lines inside a comment block are answered without being looked at.
         b.execCmdSlot(cmdLine(QStringLiteral("Use_I0 0")), true);
         QCOMPARE(answered.size(), 5);
-        QVERIFY(b.UseI0->isChecked());
+        QVERIFY(formWidget<QCheckBox>(b, "UseI0")->isChecked());
     }
 };
 

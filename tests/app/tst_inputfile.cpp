@@ -155,15 +155,15 @@ const QList<ReaderRow> &readers()
              Body b(nullptr);
              EMPHeader h;
              h.W = 3;
-             b.loadMap(f, b.energyShiftMap, h);
-             return check(h.W == 3 && !h.valid && b.imgW == -1 && b.energyShiftMap.data == nullptr,
+             b.loadMap(f, b.shiftMap(), h);
+             return check(h.W == 3 && !h.valid && b.imageWidth() == -1 && b.shiftMap().data == nullptr,
                           "the map or its header changed", why);
          }},
         {"standard of the calibration panel",
          [](const QString &f, QString *why) {
              Body b(nullptr);
-             b.calibCtrl->loadStd(f);
-             return check(!b.calibCtrl->SelectStd->loaded && b.calibCtrl->standard->points.isEmpty(),
+             b.calibrationPanel()->loadStd(f);
+             return check(!b.calibrationPanel()->SelectStd->loaded && b.calibrationPanel()->standard->points.isEmpty(),
                           "a standard was read", why);
          }},
     };

@@ -6,6 +6,7 @@
 // lines and widget lookup by form object name.
 
 #include "analysis/AnalyzeProc.h"
+#include "support/BodyForm.h"
 #include "panels/Analyzer.h"
 #include "batch/CmdLine.h"
 #include "image/LoadTiff.h"
@@ -135,27 +136,27 @@ inline QByteArray fileContents(const QString &file)
 // event loop).
 inline bool waitForPass(Body &body, int timeoutMs = 60000)
 {
-    return QTest::qWaitFor([&body] { return !body.runEngine.isActive(); }, timeoutMs);
+    return QTest::qWaitFor([&body] { return !body.passEngine().isActive(); }, timeoutMs);
 }
 
 // The file that write() makes through a pass on `threads` pool threads (read once the pass
 // ended; empty when it did not end or made no file). The engine's default count is restored.
 inline QByteArray fileAtThreads(Body &body, int threads, const QString &file, const std::function<void()> &write)
 {
-    body.runEngine.setThreadCount(threads);
+    body.passEngine().setThreadCount(threads);
     QFile::remove(file);
     write();
     const bool ended = waitForPass(body);
-    body.runEngine.setThreadCount(0);
+    body.passEngine().setThreadCount(0);
     return ended ? fileContents(file) : QByteArray();
 }
 
 // Loads files as the I1 stack and waits for them; false when not all of them arrived.
 inline bool loadI1Stack(Body &b, const QStringList &files)
 {
-    LoadWatch watch(b.i1Loader);
+    LoadWatch watch(b.i1StackLoader());
     b.readI1Files(files, true);
-    return watch.waitFor(1) && b.i1Stack.size() == files.size();
+    return watch.waitFor(1) && b.i1Images().size() == files.size();
 }
 
 // Starts a load that registers every arriving image: images files of side x side pixels, a
@@ -172,10 +173,10 @@ inline bool startRegisteredLoad(Body &body, const QString &dir, int images, int 
                         [shift](int x, int y) { return 1000 + 800 * (((x + shift) / 32 + y / 32) % 2); }))
             return false;
     }
-    body.SelectI1Files->ShowLatest->setChecked(true);
+    formWidget<SelectDataFiles>(body, "SelectI1Files")->ShowLatest->setChecked(true);
     if (!loadI1Stack(body, files->mid(0, 1)))
         return false;
-    ImgProc &p = body.imgProc;
+    ImgProc &p = body.registrationPanel();
     p.EdgeDetect->setChecked(true);
     p.SetRef->click();
     p.Compare->setChecked(true);
@@ -191,8 +192,8 @@ inline bool workerIdle(Body &b)
 {
     bool answered = false;
     QMetaObject::invokeMethod(
-        b.analyzer->worker,
-        [&b, &answered] { QMetaObject::invokeMethod(b.analyzer, [&answered] { answered = true; }); },
+        b.analysisPanel()->worker,
+        [&b, &answered] { QMetaObject::invokeMethod(b.analysisPanel(), [&answered] { answered = true; }); },
         Qt::QueuedConnection);
     return QTest::qWaitFor([&answered] { return answered; }, 20000);
 }

@@ -3,6 +3,7 @@
 // energy correction, and the suggested edge energy.
 
 #include "BodyTestKit.h"
+#include "support/BodyForm.h"
 
 #include "analysis/AnalyzeCond.h"
 #include "panels/Analyzer.h"
@@ -119,12 +120,12 @@ void TestBinSpectrum::initTestCase()
 void TestBinSpectrum::init()
 {
     body.reset(new Body(nullptr));
-    LoadWatch watch(body->i1Loader);
+    LoadWatch watch(body->i1StackLoader());
     body->readI1Files(i1Files, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body->i1Stack.size(), 3);
+    QCOMPARE(body->i1Images().size(), 3);
     for (int k = 0; k < 3; ++k)
-        QCOMPARE(body->i1Stack.at(k)->energy, energies.at(k));
+        QCOMPARE(body->i1Images().at(k)->energy, energies.at(k));
 }
 
 void TestBinSpectrum::cleanup()
@@ -134,9 +135,9 @@ void TestBinSpectrum::cleanup()
 
 bool TestBinSpectrum::loadI0(const QStringList &files)
 {
-    LoadWatch watch(body->i0Loader);
+    LoadWatch watch(body->i0StackLoader());
     body->readI0Files(files, true);
-    return watch.waitFor(1) && body->i0Stack.size() == files.size();
+    return watch.waitFor(1) && body->i0Images().size() == files.size();
 }
 
 void TestBinSpectrum::binSpectrum_data()
@@ -237,22 +238,22 @@ void TestBinSpectrum::binSpectrum()
     QFETCH(QString, total);
     QFETCH(QVector<double>, mu);
 
-    body->FluoType->setChecked(fluo);
-    body->UseI0->setChecked(useI0);
+    formWidget<QCheckBox>(*body, "FluoType")->setChecked(fluo);
+    formWidget<QCheckBox>(*body, "UseI0")->setChecked(useI0);
     if (i0 == "one")
         QVERIFY(loadI0(i0One));
     else if (i0 == "two")
         QVERIFY(loadI0(i0Two));
     if (dark) {
         body->selectedDark(darkFile);
-        QVERIFY(body->dark != nullptr);
+        QVERIFY(body->darkImage() != nullptr);
     }
     if (total == "9809")
-        body->TotalI0ofI1XAFS->load(total9809);
+        formWidget<XafsFileSelect>(*body, "TotalI0ofI1XAFS")->load(total9809);
     else if (total == "plain")
-        body->TotalI0ofI1XAFS->load(totalPlain);
+        formWidget<XafsFileSelect>(*body, "TotalI0ofI1XAFS")->load(totalPlain);
     else if (total == "missing")
-        body->TotalI0ofI1XAFS->load(dir.filePath(QStringLiteral("missing.dat")));
+        formWidget<XafsFileSelect>(*body, "TotalI0ofI1XAFS")->load(dir.filePath(QStringLiteral("missing.dat")));
 
     const Spectrum s = body->binSpectrumAt(centre.x(), centre.y(), half.x(), half.y());
     QCOMPARE(s.points.size(), mu.size());
@@ -284,8 +285,8 @@ void TestBinSpectrum::rawBinSpectrum()
     QFETCH(QVector<double>, sums);
     QVERIFY(loadI0(i0One));
     body->selectedDark(darkFile);
-    body->FluoType->setChecked(true);
-    body->TotalI0ofI1XAFS->load(total9809);
+    formWidget<QCheckBox>(*body, "FluoType")->setChecked(true);
+    formWidget<XafsFileSelect>(*body, "TotalI0ofI1XAFS")->load(total9809);
 
     const Spectrum s = body->rawBinSpectrumAt(centre.x(), centre.y(), half.x(), half.y());
     QCOMPARE(s.points.size(), sums.size());
@@ -304,10 +305,10 @@ void TestBinSpectrum::noImagesNoSpectrum()
     QVERIFY(fresh.verticalProfileAt(0, 1, 1, true).points.isEmpty());
     QVERIFY(fresh.horizontalProfileAt(0, 1, 1, false).points.isEmpty());
     fresh.showXafsSpectrum(0.0, 0.0);
-    QVERIFY(fresh.spectrumView->target.points.isEmpty());
-    QVERIFY(fresh.analyzer->spectrum.points.isEmpty());
-    QCOMPARE(fresh.spectrumView->markerEnergy, -1.0);
-    QCOMPARE(fresh.Position->text(), QStringLiteral("(   0,    0)"));
+    QVERIFY(fresh.positionSpectrumView()->target.points.isEmpty());
+    QVERIFY(fresh.analysisPanel()->spectrum.points.isEmpty());
+    QCOMPARE(fresh.positionSpectrumView()->markerEnergy, -1.0);
+    QCOMPARE(formWidget<QLabel>(fresh, "Position")->text(), QStringLiteral("(   0,    0)"));
 }
 
 void TestBinSpectrum::spectrumAtPoint_data()
@@ -333,57 +334,63 @@ void TestBinSpectrum::spectrumAtPoint()
     QFETCH(QString, vWidth);
     QFETCH(QVector<double>, raw);
     QFETCH(double, pixels);
-    body->UseI0->setChecked(false);
-    body->HWidth->setText(hWidth);
-    body->VWidth->setText(vWidth);
+    formWidget<QCheckBox>(*body, "UseI0")->setChecked(false);
+    formWidget<QLineEdit>(*body, "HWidth")->setText(hWidth);
+    formWidget<QLineEdit>(*body, "VWidth")->setText(vWidth);
 
     body->showXafsSpectrum(2.9, 3.7);
-    QCOMPARE(body->cx, 2);
-    QCOMPARE(body->cy, 3);
-    QCOMPARE(body->Position->text(), QStringLiteral("(   2,    3)"));
+    QCOMPARE(body->currentPoint().x(), 2);
+    QCOMPARE(body->currentPoint().y(), 3);
+    QCOMPARE(formWidget<QLabel>(*body, "Position")->text(), QStringLiteral("(   2,    3)"));
 
-    const XafsSpectrum &target = body->spectrumView->target;
+    const XafsSpectrum &target = body->positionSpectrumView()->target;
     QCOMPARE(target.name, QStringLiteral("body-show"));
     QCOMPARE(target.eCorr, 0.0);
     QCOMPARE(target.points.size(), 3);
-    QCOMPARE(body->spectrumView->raw.points.size(), 3);
-    QCOMPARE(body->analyzer->spectrum.points.size(), 3);
+    QCOMPARE(body->positionSpectrumView()->raw.points.size(), 3);
+    QCOMPARE(body->analysisPanel()->spectrum.points.size(), 3);
     for (int i = 0; i < 3; ++i) {
         const double mu = std::log(pixels / raw.at(i)); // I0 = N without UseI0
         QCOMPARE(target.points.at(i).x(), energies.at(i));
         QVERIFY(nearlyEqual(target.points.at(i).y(), mu));
-        QVERIFY(nearlyEqual(body->analyzer->spectrum.points.at(i).y(), mu));
-        QCOMPARE(body->spectrumView->raw.points.at(i).y(), raw.at(i));
+        QVERIFY(nearlyEqual(body->analysisPanel()->spectrum.points.at(i).y(), mu));
+        QCOMPARE(body->positionSpectrumView()->raw.points.at(i).y(), raw.at(i));
     }
-    QCOMPARE(body->EShiftOnTbl->text(), QStringLiteral(" 0.00"));
-    QCOMPARE(body->EShiftFromStd->text(), QString::asprintf("%5.2f", target.edge - body->spectrumView->reference.edge));
+    QCOMPARE(formWidget<QLabel>(*body, "EShiftOnTbl")->text(), QStringLiteral(" 0.00"));
+    QCOMPARE(formWidget<QLabel>(*body, "EShiftFromStd")->text(), QString::asprintf("%5.2f", target.edge - body->positionSpectrumView()->reference.edge));
     // The marker sits at the energy of the shown image, the last one loaded.
-    QCOMPARE(body->spectrumView->markerEnergy, 9020.0);
+    QCOMPARE(body->positionSpectrumView()->markerEnergy, 9020.0);
 
     // Truncated towards zero, not down.
     body->showXafsSpectrum(-0.7, 1.2);
-    QCOMPARE(body->cx, 0);
-    QCOMPARE(body->cy, 1);
+    QCOMPARE(body->currentPoint().x(), 0);
+    QCOMPARE(body->currentPoint().y(), 1);
 }
 
 // While a 2D run owns the analysis panel the spectrum view still follows the point, but the
 // panel keeps the run's spectrum.
 void TestBinSpectrum::runKeepsAnalyzerSpectrum()
 {
-    body->HWidth->setText(QStringLiteral("0"));
-    body->VWidth->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
     body->showXafsSpectrum(1.0, 1.0);
-    const QVector<QPointF> before = body->analyzer->spectrum.points;
+    const QVector<QPointF> before = body->analysisPanel()->spectrum.points;
     QCOMPARE(before.size(), 3);
 
-    body->running = true;
+    // An element run (no element rows) held before its first block owns the panel.
+    body->passEngine().setBlockGate(0);
+    body->analysisPanel()->selectAnalysisMode(2);
+    body->startElems2DAnalysis();
+    QVERIFY(body->runInProgress());
     body->showXafsSpectrum(4.0, 3.0);
-    body->running = false;
-    QCOMPARE(body->analyzer->spectrum.points, before);
+    body->stopElems2DAnalysis();
+    body->passEngine().setBlockGate(-1);
+    QVERIFY(!body->runInProgress());
+    QCOMPARE(body->analysisPanel()->spectrum.points, before);
     // I0 = 1 (UseI0 with no I0 stack): μ = −ln I1, I1 = 20, 40, 19 at (4, 3).
-    QCOMPARE(body->spectrumView->target.points.size(), 3);
-    QVERIFY(nearlyEqual(body->spectrumView->target.points.at(1).y(), -std::log(40.0)));
-    QCOMPARE(body->Position->text(), QStringLiteral("(   4,    3)"));
+    QCOMPARE(body->positionSpectrumView()->target.points.size(), 3);
+    QVERIFY(nearlyEqual(body->positionSpectrumView()->target.points.at(1).y(), -std::log(40.0)));
+    QCOMPARE(formWidget<QLabel>(*body, "Position")->text(), QStringLiteral("(   4,    3)"));
 }
 
 void TestBinSpectrum::energyShiftAtPoint_data()
@@ -405,25 +412,36 @@ void TestBinSpectrum::energyShiftAtPoint()
     QFETCH(double, value);
     QFETCH(QString, text);
     QFETCH(double, eCorr);
-    body->HWidth->setText(QStringLiteral("1"));
-    body->VWidth->setText(QStringLiteral("1"));
+    formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("1"));
+    formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("1"));
 
     if (!mapSize.isEmpty()) {
         AnalyzeCond ac;
         ac.W = mapSize.width();
         ac.H = mapSize.height();
-        body->energyShiftMap.resetToRegion(ac);
-        body->energyShiftMap.setData(1, 1, 0, 0, 99.0); // a neighbour that must not be read
+        body->shiftMap().resetToRegion(ac);
+        body->shiftMap().setData(1, 1, 0, 0, 99.0); // a neighbour that must not be read
         if (mapSize.width() > 2 && mapSize.height() > 3)
-            body->energyShiftMap.setData(2, 3, 0, 0, value);
+            body->shiftMap().setData(2, 3, 0, 0, value);
     }
     body->showXafsSpectrum(2.0, 3.0);
-    QCOMPARE(body->EShiftOnTbl->text(), text);
-    QCOMPARE(body->spectrumView->target.eCorr, eCorr);
-    QCOMPARE(body->analyzer->spectrum.eCorr, eCorr);
+    QCOMPARE(formWidget<QLabel>(*body, "EShiftOnTbl")->text(), text);
+    QCOMPARE(body->positionSpectrumView()->target.eCorr, eCorr);
+    QCOMPARE(body->analysisPanel()->spectrum.eCorr, eCorr);
     // The correction is only carried: the points are those of the bin.
-    QCOMPARE(body->spectrumView->target.points.size(), 3);
-    QCOMPARE(body->spectrumView->target.points.at(0).x(), 9000.0);
+    QCOMPARE(body->positionSpectrumView()->target.points.size(), 3);
+    QCOMPARE(body->positionSpectrumView()->target.points.at(0).x(), 9000.0);
+
+    // A pass reads the same values from its own copy, which later writes to the map leave alone.
+    const BinSpectrumSource pass = body->passSource();
+    QCOMPARE(pass.shift.at(2, 3), eCorr);
+    QCOMPARE(pass.shift.at(1, 1), mapSize.isEmpty() ? 0.0 : 99.0);
+    QCOMPARE(pass.shift.at(-1, 0), 0.0);
+    if (!mapSize.isEmpty()) {
+        body->shiftMap().setData(1, 1, 0, 0, 7.0);
+        QCOMPARE(pass.shift.at(1, 1), 99.0);
+        QCOMPARE(body->energyShiftAt(1, 1), 7.0);
+    }
 }
 
 void TestBinSpectrum::suggestedEdge_data()
@@ -449,17 +467,17 @@ void TestBinSpectrum::suggestedEdge()
     QFETCH(QString, element);
     QFETCH(int, edge);
     QFETCH(QString, energy);
-    body->SuggestingEeV->setText(QStringLiteral("1234"));
-    body->SuggestingElm->setText(element);
+    formWidget<QLineEdit>(*body, "SuggestingEeV")->setText(QStringLiteral("1234"));
+    formWidget<QLineEdit>(*body, "SuggestingElm")->setText(element);
     if (edge != 0)
-        body->SuggestingEdge->setCurrentIndex(edge); // refills on its own
+        formWidget<QComboBox>(*body, "SuggestingEdge")->setCurrentIndex(edge); // refills on its own
     else
-        emit body->SuggestingElm->editingFinished();
-    QCOMPARE(body->SuggestingEeV->text(), energy);
+        emit formWidget<QLineEdit>(*body, "SuggestingElm")->editingFinished();
+    QCOMPARE(formWidget<QLineEdit>(*body, "SuggestingEeV")->text(), energy);
 
     // The refill happens on the two signals only, not on a plain text change.
-    body->SuggestingElm->setText(QStringLiteral("Cu"));
-    QCOMPARE(body->SuggestingEeV->text(), energy);
+    formWidget<QLineEdit>(*body, "SuggestingElm")->setText(QStringLiteral("Cu"));
+    QCOMPARE(formWidget<QLineEdit>(*body, "SuggestingEeV")->text(), energy);
 }
 
 QTEST_MAIN(TestBinSpectrum)

@@ -2,6 +2,7 @@
 // line is answered: at once, at the end of the load it started, or never.
 
 #include "BodyTestKit.h"
+#include "support/BodyForm.h"
 
 #include "app/Globals.h"
 #include "batch/BatchCtrl.h"
@@ -37,26 +38,26 @@ QHash<const TiffData *, uchar> markedPixels;
 QVariant probe(Body &b, const QString &what)
 {
     if (what == "@cx")
-        return b.cx;
+        return b.currentPoint().x();
     if (what == "@cy")
-        return b.cy;
+        return b.currentPoint().y();
     if (what == "@selection")
-        return QRectF(b.dispA->selX, b.dispA->selY, b.dispA->selW, b.dispA->selH);
+        return QRectF(formWidget<ImgDispA>(b, "dispA")->selX, formWidget<ImgDispA>(b, "dispA")->selY, formWidget<ImgDispA>(b, "dispA")->selW, formWidget<ImgDispA>(b, "dispA")->selH);
     if (what == "@selected")
-        return b.dispA->selected;
+        return formWidget<ImgDispA>(b, "dispA")->selected;
     if (what == "@view")
-        return QRectF(b.dispA->viewX, b.dispA->viewY, b.dispA->viewW, b.dispA->viewH);
+        return QRectF(formWidget<ImgDispA>(b, "dispA")->viewX, formWidget<ImgDispA>(b, "dispA")->viewY, formWidget<ImgDispA>(b, "dispA")->viewW, formWidget<ImgDispA>(b, "dispA")->viewH);
     if (what == "@cbarRange")
-        return QPointF(b.CBar->valueMin, b.CBar->valueMax);
+        return QPointF(formWidget<ColorBar>(b, "CBar")->valueMin, formWidget<ColorBar>(b, "CBar")->valueMax);
     if (what == "@i1Count")
-        return b.i1Stack.size();
+        return b.i1Images().size();
     if (what == "@i0Count")
-        return b.i0Stack.size();
+        return b.i0Images().size();
     if (what == "@shownIndex")
-        return b.i1Stack.indexOf(b.dispA->data);
+        return b.i1Images().indexOf(formWidget<ImgDispA>(b, "dispA")->data);
     if (what == "@rebuiltImages") {
         int n = 0;
-        for (const TiffData *d : qAsConst(b.i1Stack))
+        for (const TiffData *d : qAsConst(b.i1Images()))
             n += (d->displayBuffer && d->displayBuffer[0] == markedPixels.value(d)) ? 1 : 0;
         return n;
     }
@@ -70,11 +71,11 @@ QVariant probe(Body &b, const QString &what)
         const QString r = path.section(QLatin1Char(':'), 0, 0);
         path = path.section(QLatin1Char(':'), 1);
         if (r == "eofI1")
-            root = b.SelectI1Files->eofSetup;
+            root = formWidget<SelectDataFiles>(b, "SelectI1Files")->eofSetup;
         else if (r == "eofI0")
-            root = b.SelectI0Files->eofSetup;
+            root = formWidget<SelectDataFiles>(b, "SelectI0Files")->eofSetup;
         else if (r == "spectrumView")
-            root = b.spectrumView;
+            root = b.positionSpectrumView();
         else
             return QStringLiteral("unknown root %1").arg(r);
     }
@@ -145,7 +146,7 @@ void TestBodyCommands::initTestCase()
 
 bool TestBodyCommands::loadByHand(Body &b, bool i1, const QStringList &files, bool newFile)
 {
-    LoadWatch watch(i1 ? b.i1Loader : b.i0Loader);
+    LoadWatch watch(i1 ? b.i1StackLoader() : b.i0StackLoader());
     if (i1)
         b.readI1Files(files, newFile);
     else
@@ -159,13 +160,13 @@ bool TestBodyCommands::prepare(Body &b, const QString &prep)
         b.show();
         // A new I0 list clears the view too, so the I0 stack comes first.
         return QTest::qWaitForWindowExposed(&b) && loadByHand(b, false, i0Files, true)
-            && loadByHand(b, true, i1Files, true) && b.dispA->data == b.i1Stack.last();
+            && loadByHand(b, true, i1Files, true) && formWidget<ImgDispA>(b, "dispA")->data == b.i1Images().last();
     }
     if (prep == "marked") {
         if (!prepare(b, QStringLiteral("shown")))
             return false;
         markedPixels.clear();
-        for (TiffData *d : qAsConst(b.i1Stack)) {
+        for (TiffData *d : qAsConst(b.i1Images())) {
             if (!d->displayBuffer)
                 return false;
             markedPixels.insert(d, d->displayBuffer[0]);
@@ -376,9 +377,9 @@ void TestBodyCommands::answers()
     QFETCH(QString, log);
     QFETCH(QString, hWidth);
     Body b(nullptr);
-    const QString logBefore = b.batchCtrl->BatchLogs->toPlainText();
-    LoadWatch i1Watch(b.i1Loader);
-    LoadWatch i0Watch(b.i0Loader);
+    const QString logBefore = b.batchWindow()->BatchLogs->toPlainText();
+    LoadWatch i1Watch(b.i1StackLoader());
+    LoadWatch i0Watch(b.i0StackLoader());
     QSignalSpy answered(&b, &Body::finishBatchExec);
     QSignalSpy finished(&b, &Body::finishing);
 
@@ -388,10 +389,10 @@ void TestBodyCommands::answers()
     if (!loadEnds.isEmpty()) {
         QVERIFY((loadEnds == "I1" ? i1Watch : i0Watch).waitFor(1));
         QCOMPARE(answered.count(), atOnce + 1);
-        QCOMPARE((loadEnds == "I1" ? b.i1Stack : b.i0Stack).size(), loadEnds == "I1" ? 2 : 1);
+        QCOMPARE((loadEnds == "I1" ? b.i1Images() : b.i0Images()).size(), loadEnds == "I1" ? 2 : 1);
     }
-    QCOMPARE(b.batchCtrl->BatchLogs->toPlainText().mid(logBefore.size()), log);
-    QCOMPARE(b.HWidth->text(), hWidth);
+    QCOMPARE(b.batchWindow()->BatchLogs->toPlainText().mid(logBefore.size()), log);
+    QCOMPARE(formWidget<QLineEdit>(b, "HWidth")->text(), hWidth);
 }
 
 void TestBodyCommands::loadCommands_data()
@@ -438,16 +439,16 @@ void TestBodyCommands::loadCommands()
     if (!preload.isEmpty())
         QVERIFY(loadByHand(b, true, preload, true));
 
-    LoadWatch watch(i1 ? b.i1Loader : b.i0Loader);
+    LoadWatch watch(i1 ? b.i1StackLoader() : b.i0StackLoader());
     QSignalSpy answered(&b, &Body::finishBatchExec);
     b.execCmdSlot(cmdLine(line), false);
     QCOMPARE(answered.count(), 0);
     QVERIFY(watch.waitFor(1));
     QCOMPARE(answered.count(), 1);
-    QCOMPARE(listedFiles(i1 ? b.SelectI1Files : b.SelectI0Files), expected);
-    QCOMPARE(stackFiles(i1 ? b.i1Stack : b.i0Stack), expected);
+    QCOMPARE(listedFiles(i1 ? formWidget<SelectDataFiles>(b, "SelectI1Files") : formWidget<SelectDataFiles>(b, "SelectI0Files")), expected);
+    QCOMPARE(stackFiles(i1 ? b.i1Images() : b.i0Images()), expected);
     if (!i1)
-        QCOMPARE(stackFiles(b.i1Stack), preload);
+        QCOMPARE(stackFiles(b.i1Images()), preload);
 }
 
 void TestBodyCommands::handLoadWhileBatchWaits_data()
@@ -464,9 +465,9 @@ void TestBodyCommands::handLoadWhileBatchWaits()
 {
     QFETCH(bool, handFirst);
     Body b(nullptr);
-    LoaderGate gate(b.i1Loader, i1Files.at(0),
+    LoaderGate gate(b.i1StackLoader(), i1Files.at(0),
                     dir.filePath(handFirst ? QStringLiteral("gate-hand") : QStringLiteral("gate-batch")));
-    LoadWatch watch(b.i1Loader);
+    LoadWatch watch(b.i1StackLoader());
     QSignalSpy answered(&b, &Body::finishBatchExec);
     const QString batchLine = QStringLiteral("load_I1_files ADD %1 %2").arg(i1Files.at(0), gate.path);
 
@@ -486,7 +487,7 @@ void TestBodyCommands::handLoadWhileBatchWaits()
     QCOMPARE(answered.count(), 1);
     const QStringList expected
         = handFirst ? QStringList {i1Files.at(1), i1Files.at(0)} : QStringList {i1Files.at(0), i1Files.at(1)};
-    QCOMPARE(listedFiles(b.SelectI1Files), expected);
+    QCOMPARE(listedFiles(formWidget<SelectDataFiles>(b, "SelectI1Files")), expected);
 }
 
 // Exec pressed again while a load line of the first run waits: the new run starts at once, and
@@ -497,28 +498,28 @@ void TestBodyCommands::handLoadWhileBatchWaits()
 void TestBodyCommands::execWhileALineWaits()
 {
     Body b(nullptr);
-    LoaderGate gate(b.i1Loader, i1Files.at(0), dir.filePath(QStringLiteral("gate-old-run")));
+    LoaderGate gate(b.i1StackLoader(), i1Files.at(0), dir.filePath(QStringLiteral("gate-old-run")));
     QSignalSpy finishing(&b, &Body::finishing);
-    b.batchCtrl->BatchCmds->setPlainText(
+    b.batchWindow()->BatchCmds->setPlainText(
         QStringLiteral("load_I1_files ADD %1 %2\nset_band_w 5").arg(i1Files.at(0), gate.path));
-    b.batchCtrl->execCmdsSlot();
+    b.batchWindow()->execCmdsSlot();
     QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), 20000);
-    b.batchCtrl->BatchCmds->setPlainText(QStringLiteral("set_band_w 6\nquit\nset_band_w 7"));
-    b.batchCtrl->execCmdsSlot();
+    b.batchWindow()->BatchCmds->setPlainText(QStringLiteral("set_band_w 6\nquit\nset_band_w 7"));
+    b.batchWindow()->execCmdsSlot();
     QTRY_COMPARE_WITH_TIMEOUT(finishing.count(), 1, 20000);
-    QCOMPARE(b.HWidth->text(), QStringLiteral("6"));
+    QCOMPARE(formWidget<QLineEdit>(b, "HWidth")->text(), QStringLiteral("6"));
 
-    LoadWatch watch(b.i1Loader);
+    LoadWatch watch(b.i1StackLoader());
     gate.release();
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(b.i1Stack.size(), 1);
+    QCOMPARE(b.i1Images().size(), 1);
     // The old answer has reached the interpreter once a call queued after it has run there;
     // whatever it sent back is then waiting here.
     QMetaObject::invokeMethod(
-        b.dispatcher, [] {}, Qt::BlockingQueuedConnection);
+        b.batchInterpreter(), [] {}, Qt::BlockingQueuedConnection);
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(b.HWidth->text(), QStringLiteral("6"));
-    const QString log = b.batchCtrl->BatchLogs->toPlainText();
+    QCOMPARE(formWidget<QLineEdit>(b, "HWidth")->text(), QStringLiteral("6"));
+    const QString log = b.batchWindow()->BatchLogs->toPlainText();
     QVERIFY2(!log.contains(QStringLiteral("set_band_w : 7")) && !log.contains(QStringLiteral("set_band_w : 5")),
              qPrintable(log));
 }

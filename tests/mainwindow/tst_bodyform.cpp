@@ -3,6 +3,7 @@
 // closing, and a construction and short script that raise no connection warnings.
 
 #include "BodyTestKit.h"
+#include "support/BodyForm.h"
 
 #include "panels/Analyzer.h"
 #include "panels/Analyzer2.h"
@@ -101,31 +102,31 @@ QVariant formProperty(QObject *o, const QByteArray &prop)
 QWidget *windowNamed(Body &b, const QString &name)
 {
     if (name == "batchCtrl")
-        return b.batchCtrl;
+        return b.batchWindow();
     if (name == "spectrumView")
-        return b.spectrumView;
+        return b.positionSpectrumView();
     if (name == "calibCtrl")
-        return b.calibCtrl;
+        return b.calibrationPanel();
     if (name == "analyzer")
-        return b.analyzer;
+        return b.analysisPanel();
     if (name == "analyzer2")
-        return b.analyzer2;
+        return b.analyzer2Panel();
     if (name == "imgProc")
-        return &b.imgProc;
+        return &b.registrationPanel();
     if (name == "saveDataCfg")
-        return b.saveDataCfg;
+        return b.saveDataPanel();
     if (name == "bgFileSelect")
-        return &b.bgFileSelect;
+        return &b.bgSpectrumPicker();
     if (name == "bgView")
-        return &b.bgView;
+        return &b.bgSpectrumView();
     if (name == "darkDialog")
-        return &b.darkDialog;
+        return &b.darkImageDialog();
     if (name == "saveImageDialog")
-        return b.saveImageDialog;
+        return b.saveImageFileDialog();
     if (name == "saveDataDialog")
-        return b.saveDataDialog;
+        return b.saveDataFileDialog();
     if (name == "saveEachDialog")
-        return b.saveEachDialog;
+        return b.saveEachFileDialog();
     return nullptr;
 }
 
@@ -437,26 +438,26 @@ void TestBodyForm::windowFrame()
     // The form's central widget scrolls inside the window's.
     auto *scroll = qobject_cast<QScrollArea *>(body->centralWidget());
     QVERIFY(scroll);
-    QCOMPARE(scroll->widget(), body->centralwidget);
+    QCOMPARE(scroll->widget(), formWidget<QWidget>(*body, "centralwidget"));
     QVERIFY(body->menuBar()->actions().isEmpty());
     QVERIFY(body->findChildren<QToolBar *>().isEmpty());
     QVERIFY(body->findChildren<QStatusBar *>().isEmpty());
-    QCOMPARE(currentColorBar, body->CBar);
+    QCOMPARE(currentColorBar, formWidget<ColorBar>(*body, "CBar"));
     // The rotated button shows the caption it holds.
-    QCOMPARE(body->CBarAll->textHolder.text(), QStringLiteral("Set All"));
-    QCOMPARE(body->imgW, -1);
-    QCOMPARE(body->imgH, -1);
-    QCOMPARE(body->cx, 0);
-    QCOMPARE(body->cy, 0);
-    QVERIFY(body->dark == nullptr);
-    QCOMPARE(body->energyShiftMap.name, QStringLiteral("a2d esm"));
-    QVERIFY(body->energyShiftMap.data == nullptr);
-    QCOMPARE(body->dispModeGroup.id(body->ShowData), 0);
-    QCOMPARE(body->dispModeGroup.id(body->ShowI0), 1);
-    QCOMPARE(body->dispModeGroup.id(body->ShowShiftMap), 2);
-    QCOMPARE(body->dispModeGroup.id(body->ShowResAnalysis), 3);
-    QCOMPARE(body->SelectI1Files->eofSetup->windowTitle(), QStringLiteral("I1 Data"));
-    QCOMPARE(body->SelectI0Files->eofSetup->windowTitle(), QStringLiteral("I0 Data"));
+    QCOMPARE(formWidget<VPushButton>(*body, "CBarAll")->textHolder.text(), QStringLiteral("Set All"));
+    QCOMPARE(body->imageWidth(), -1);
+    QCOMPARE(body->imageHeight(), -1);
+    QCOMPARE(body->currentPoint().x(), 0);
+    QCOMPARE(body->currentPoint().y(), 0);
+    QVERIFY(body->darkImage() == nullptr);
+    QCOMPARE(body->shiftMap().name, QStringLiteral("a2d esm"));
+    QVERIFY(body->shiftMap().data == nullptr);
+    QCOMPARE(body->viewSelectors().id(formWidget<QRadioButton>(*body, "ShowData")), 0);
+    QCOMPARE(body->viewSelectors().id(formWidget<QRadioButton>(*body, "ShowI0")), 1);
+    QCOMPARE(body->viewSelectors().id(formWidget<QRadioButton>(*body, "ShowShiftMap")), 2);
+    QCOMPARE(body->viewSelectors().id(formWidget<QRadioButton>(*body, "ShowResAnalysis")), 3);
+    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->eofSetup->windowTitle(), QStringLiteral("I1 Data"));
+    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI0Files")->eofSetup->windowTitle(), QStringLiteral("I0 Data"));
 }
 
 void TestBodyForm::showAnalyzer2Setting_data()
@@ -474,40 +475,40 @@ void TestBodyForm::showAnalyzer2Setting()
     Body b(nullptr);
     ShowAnalyzer2Button = saved;
 
-    QCOMPARE(b.ShowAnalyzer2->isHidden(), !setting);
+    QCOMPARE(formWidget<QPushButton>(b, "ShowAnalyzer2")->isHidden(), !setting);
     b.show();
     QVERIFY(QTest::qWaitForWindowExposed(&b));
-    QCOMPARE(b.ShowAnalyzer2->isVisible(), setting);
+    QCOMPARE(formWidget<QPushButton>(b, "ShowAnalyzer2")->isVisible(), setting);
     // The setting is read when the window is built, not later.
     ShowAnalyzer2Button = !setting;
-    QCOMPARE(b.ShowAnalyzer2->isVisible(), setting);
+    QCOMPARE(formWidget<QPushButton>(b, "ShowAnalyzer2")->isVisible(), setting);
     ShowAnalyzer2Button = saved;
 }
 
 void TestBodyForm::windowsAfterConstruction()
 {
     sharedBody();
-    QVERIFY(body->spectrumView->isVisible());
-    QCOMPARE(body->spectrumView->windowTitle(), QStringLiteral("Spectrum at the position"));
-    QCOMPARE(body->windows, QVector<QWidget *> {body->spectrumView});
-    QCOMPARE(body->bgView.windowTitle(), QStringLiteral("BG Specturm"));
-    QVERIFY(!body->bgView.Normalized->isChecked());
-    QVERIFY(body->bgView.autoScale);
-    QCOMPARE(body->bgFileSelect.windowTitle(), QStringLiteral("BG File"));
+    QVERIFY(body->positionSpectrumView()->isVisible());
+    QCOMPARE(body->positionSpectrumView()->windowTitle(), QStringLiteral("Spectrum at the position"));
+    QCOMPARE(body->spectrumWindows(), QVector<QWidget *> {body->positionSpectrumView()});
+    QCOMPARE(body->bgSpectrumView().windowTitle(), QStringLiteral("BG Specturm"));
+    QVERIFY(!body->bgSpectrumView().Normalized->isChecked());
+    QVERIFY(body->bgSpectrumView().autoScale);
+    QCOMPARE(body->bgSpectrumPicker().windowTitle(), QStringLiteral("BG File"));
     for (const char *name :
          {"batchCtrl", "calibCtrl", "analyzer", "analyzer2", "imgProc", "saveDataCfg", "bgFileSelect", "bgView",
           "darkDialog", "saveImageDialog", "saveDataDialog", "saveEachDialog"}) {
         QWidget *w = windowNamed(*body, QString::fromLatin1(name));
         QVERIFY2(w && !w->isVisible(), name);
     }
-    QCOMPARE(body->darkDialog.fileMode(), QFileDialog::ExistingFiles);
-    QCOMPARE(body->darkDialog.acceptMode(), QFileDialog::AcceptOpen);
-    QCOMPARE(body->darkDialog.nameFilters(),
+    QCOMPARE(body->darkImageDialog().fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(body->darkImageDialog().acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(body->darkImageDialog().nameFilters(),
              QStringList({"RVNQ Files, IMG Files, Tiff Files (*.dat *.img *.tif *.tiff)", "Any Files (* *.*)"}));
-    QCOMPARE(QDir(body->darkDialog.directory()).absolutePath(), QDir(dir.path()).absolutePath());
-    QCOMPARE(body->saveImageDialog->acceptMode(), QFileDialog::AcceptSave);
-    QCOMPARE(body->saveImageDialog->nameFilters(), QStringList({"Image File (*.png)", "Any Files (* *.*)"}));
-    QCOMPARE(body->saveEachDialog->nameFilters(), QStringList({"XAFS Spectra (*.dat)", "Any Files (* *.*)"}));
+    QCOMPARE(QDir(body->darkImageDialog().directory()).absolutePath(), QDir(dir.path()).absolutePath());
+    QCOMPARE(body->saveImageFileDialog()->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(body->saveImageFileDialog()->nameFilters(), QStringList({"Image File (*.png)", "Any Files (* *.*)"}));
+    QCOMPARE(body->saveEachFileDialog()->nameFilters(), QStringList({"XAFS Spectra (*.dat)", "Any Files (* *.*)"}));
 }
 
 void TestBodyForm::buttonsShowWindows_data()
@@ -580,17 +581,17 @@ void TestBodyForm::noWiringWarnings()
             QStringLiteral("move_position 2 1"),
             QStringLiteral("set_band_h 2"),
         };
-        b.batchCtrl->BatchCmds->setPlainText(script.join(QLatin1Char('\n')));
-        b.batchCtrl->execCmdsSlot();
-        QTRY_COMPARE_WITH_TIMEOUT(b.VWidth->text(), QStringLiteral("2"), 20000);
-        QCOMPARE(b.HWidth->text(), QStringLiteral("1"));
-        QCOMPARE(b.i1Stack.size(), 3);
-        QCOMPARE(b.i0Stack.size(), 1);
-        QCOMPARE(b.ImgNo->text(), QStringLiteral("1"));
-        QCOMPARE(b.Position->text(), QStringLiteral("(   2,    1)"));
-        b.dispA->setRealMousePos(1.5, 2.5);
-        QCOMPARE(b.cx, 1);
-        QCOMPARE(b.cy, 2);
+        b.batchWindow()->BatchCmds->setPlainText(script.join(QLatin1Char('\n')));
+        b.batchWindow()->execCmdsSlot();
+        QTRY_COMPARE_WITH_TIMEOUT(formWidget<QLineEdit>(b, "VWidth")->text(), QStringLiteral("2"), 20000);
+        QCOMPARE(formWidget<QLineEdit>(b, "HWidth")->text(), QStringLiteral("1"));
+        QCOMPARE(b.i1Images().size(), 3);
+        QCOMPARE(b.i0Images().size(), 1);
+        QCOMPARE(formWidget<QLineEdit>(b, "ImgNo")->text(), QStringLiteral("1"));
+        QCOMPARE(formWidget<QLabel>(b, "Position")->text(), QStringLiteral("(   2,    1)"));
+        formWidget<ImgDispA>(b, "dispA")->setRealMousePos(1.5, 2.5);
+        QCOMPARE(b.currentPoint().x(), 1);
+        QCOMPARE(b.currentPoint().y(), 2);
     }
     qInstallMessageHandler(previousHandler);
     previousHandler = nullptr;
@@ -621,29 +622,29 @@ void TestBodyForm::panelsFit()
     b.show();
     QVERIFY(QTest::qWaitForWindowExposed(&b));
     const QSize start = b.size();
-    QCOMPARE(b.ToolBox->currentIndex(), 0);
-    for (int i = b.ToolBox->count() - 1; i >= 0; --i) {
-        b.ToolBox->setCurrentIndex(i);
+    QCOMPARE(formWidget<QToolBox>(b, "ToolBox")->currentIndex(), 0);
+    for (int i = formWidget<QToolBox>(b, "ToolBox")->count() - 1; i >= 0; --i) {
+        formWidget<QToolBox>(b, "ToolBox")->setCurrentIndex(i);
         QTest::qWait(20);
-        QWidget *page = b.ToolBox->widget(i);
+        QWidget *page = formWidget<QToolBox>(b, "ToolBox")->widget(i);
         auto *scroll = qobject_cast<QScrollArea *>(page->parentWidget()->parentWidget());
         QVERIFY(scroll);
         QVERIFY2(!scroll->horizontalScrollBar()->isVisible() && !scroll->verticalScrollBar()->isVisible(),
-                 qPrintable(b.ToolBox->itemText(i)));
+                 qPrintable(formWidget<QToolBox>(b, "ToolBox")->itemText(i)));
         for (QWidget *w : page->findChildren<QWidget *>())
             if (w->isVisible() && !qobject_cast<QScrollBar *>(w))
                 QVERIFY2(w->width() >= w->sizeHint().width() && w->height() >= w->minimumSizeHint().height(),
                          qPrintable(w->objectName()));
         QCOMPARE(b.size(), start);
     }
-    QVERIFY(b.CBarAll->height() >= b.CBarAll->sizeHint().height());
+    QVERIFY(formWidget<VPushButton>(b, "CBarAll")->height() >= formWidget<VPushButton>(b, "CBarAll")->sizeHint().height());
 
-    b.saveDataCfg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(b.saveDataCfg));
-    for (QWidget *w : b.saveDataCfg->findChildren<QWidget *>())
+    b.saveDataPanel()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(b.saveDataPanel()));
+    for (QWidget *w : b.saveDataPanel()->findChildren<QWidget *>())
         if (w->isVisible() && (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w)))
             QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
-    b.saveDataCfg->hide();
+    b.saveDataPanel()->hide();
 }
 
 QTEST_MAIN(TestBodyForm)

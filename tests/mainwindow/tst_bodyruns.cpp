@@ -9,6 +9,7 @@
 // stack was made of, within what the quantisation allows.
 
 #include "BodyTestKit.h"
+#include "support/BodyForm.h"
 
 #include "panels/AElemsConds.h"
 #include "analysis/AnalyzeCond.h"
@@ -179,7 +180,7 @@ private:
     // Waits for a run started by a direct call (no batch line waits for it) to end.
     static bool runEnds(Body &b)
     {
-        return QTest::qWaitFor([&b] { return !b.running; }, 20000);
+        return QTest::qWaitFor([&b] { return !b.runInProgress(); }, 20000);
     }
 
     QTemporaryDir dir;
@@ -215,18 +216,18 @@ Body *TestBodyRuns::newBody(const QStringList &files)
     body.reset(new Body(nullptr));
     if (!files.isEmpty() && !loadI1Stack(*body, files))
         return nullptr;
-    body->UseI0->setChecked(false); // the beam of a bin is its pixel count
-    body->HWidth->setText(QStringLiteral("1"));
-    body->VWidth->setText(QStringLiteral("1"));
+    formWidget<QCheckBox>(*body, "UseI0")->setChecked(false); // the beam of a bin is its pixel count
+    formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("1"));
+    formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("1"));
     return body.data();
 }
 
 void TestBodyRuns::useReferences(Body &b, bool mlcf)
 {
-    b.analyzer->selectAnalysisMode(0);
-    b.analyzer->setLCFStd(0, true, 0, r1File, QStringLiteral("0"));
-    b.analyzer->setLCFStd(1, true, 0, r2File, QStringLiteral("0"));
-    b.analyzer->setLCFMode(mlcf ? 1 : 0);
+    b.analysisPanel()->selectAnalysisMode(0);
+    b.analysisPanel()->setLCFStd(0, true, 0, r1File, QStringLiteral("0"));
+    b.analysisPanel()->setLCFStd(1, true, 0, r2File, QStringLiteral("0"));
+    b.analysisPanel()->setLCFMode(mlcf ? 1 : 0);
 }
 
 // --- exact maps ---
@@ -247,37 +248,37 @@ void TestBodyRuns::lcfMaps()
     Body *b = newBody(lcfFiles);
     QVERIFY(b);
     useReferences(*b, mlcf);
-    b->analyzer->DispOnTime->setChecked(dispOnTime);
+    b->analysisPanel()->DispOnTime->setChecked(dispOnTime);
 
     b->startLCF2DAnalysis();
-    QVERIFY(b->running);
-    QCOMPARE(b->runKind, Body::RunKind::LCF);
-    QVERIFY(b->analyzer->contAccess && b->analyzer->worker->contAccess);
+    QVERIFY(b->runInProgress());
+    QCOMPARE(b->currentRunKind(), Body::RunKind::LCF);
+    QVERIFY(b->analysisPanel()->contAccess && b->analysisPanel()->worker->contAccess);
     QVERIFY(runEnds(*b));
-    QCOMPARE(b->runKind, Body::RunKind::None);
-    QVERIFY(!b->analyzer->contAccess && !b->analyzer->worker->contAccess);
-    QCOMPARE(b->analyzer->Progress->text(), QStringLiteral("100.00"));
+    QCOMPARE(b->currentRunKind(), Body::RunKind::None);
+    QVERIFY(!b->analysisPanel()->contAccess && !b->analysisPanel()->worker->contAccess);
+    QCOMPARE(b->analysisPanel()->Progress->text(), QStringLiteral("100.00"));
 
-    const int n = b->analyzer->refs.size();
+    const int n = b->analysisPanel()->refs.size();
     QVERIFY(n >= 3);
-    QCOMPARE(b->lcfMaps.size(), 2 * n);
+    QCOMPARE(b->lcfRunMaps().size(), 2 * n);
     for (int j = 0; j < n; ++j) {
-        QCOMPARE(b->lcfMaps[j], b->analyzer->refs[j]->maps[0]);
-        QCOMPARE(b->lcfMaps[n + j], b->analyzer->refs[j]->maps[1]);
-        QCOMPARE(b->analyzer->refs[j]->maps[0]->no(), j);
-        QCOMPARE(b->analyzer->refs[j]->maps[1]->no(), n + j);
+        QCOMPARE(b->lcfRunMaps()[j], b->analysisPanel()->refs[j]->maps[0]);
+        QCOMPARE(b->lcfRunMaps()[n + j], b->analysisPanel()->refs[j]->maps[1]);
+        QCOMPARE(b->analysisPanel()->refs[j]->maps[0]->no(), j);
+        QCOMPARE(b->analysisPanel()->refs[j]->maps[1]->no(), n + j);
     }
-    Analyzed2DRes &zansa = b->analyzer->zansaMap;
+    Analyzed2DRes &zansa = b->analysisPanel()->zansaMap;
     QCOMPARE(zansa.no(), 2 * n);
-    QVERIFY(zansa.imgValid && b->lcfMaps[0]->imgValid);
+    QVERIFY(zansa.imgValid && b->lcfRunMaps()[0]->imgValid);
 
-    const Analyzed2DRes &amount1 = *b->lcfMaps[0], &amount2 = *b->lcfMaps[1];
-    const Analyzed2DRes &coef1 = *b->lcfMaps[n], &coef2 = *b->lcfMaps[n + 1];
+    const Analyzed2DRes &amount1 = *b->lcfRunMaps()[0], &amount2 = *b->lcfRunMaps()[1];
+    const Analyzed2DRes &coef1 = *b->lcfRunMaps()[n], &coef2 = *b->lcfRunMaps()[n + 1];
     // Bins of equal pixels give equal residuals: one value per quarter of the image, that of
     // a fit of one of its bins by a worker of our own, against the rows as they stand.
     LCFRefSnapshots refs;
     for (int j = 0; j < n; ++j)
-        refs << b->analyzer->refs[j]->snapshot(j);
+        refs << b->analysisPanel()->refs[j]->snapshot(j);
     AnalyzeProc own;
     own.contAccess = true;
     double ownZ = std::numeric_limits<double>::quiet_NaN();
@@ -287,8 +288,8 @@ void TestBodyRuns::lcfMaps()
         for (int qx = 0; qx < 2; ++qx) {
             const XafsSpectrum s(b->binSpectrumAt(1 + 6 * qx, 1 + 3 * qy, 1, 1), QStringLiteral("own"), 1, 0,
                                  b->readSuggestElm());
-            own.analyzeSpectrum0(s, refs, 1, mlcf, b->analyzer->LCFRange1->text().toDouble(),
-                                 b->analyzer->LCFRange2->text().toDouble(), b->readSuggestElm());
+            own.analyzeSpectrum0(s, refs, 1, mlcf, b->analysisPanel()->LCFRange1->text().toDouble(),
+                                 b->analysisPanel()->LCFRange2->text().toDouble(), b->readSuggestElm());
             quarterZ[qy][qx] = pixel(zansa, 6 * qx, 3 * qy);
             QVERIFY(std::isfinite(ownZ));
             QVERIFY2(nearlyEqual(quarterZ[qy][qx], ownZ, 1e-12),
@@ -307,8 +308,8 @@ void TestBodyRuns::lcfMaps()
         }
     }
     for (int j = 2; j < n; ++j) {
-        QVERIFY(allZero(*b->lcfMaps[j]));
-        QVERIFY(allZero(*b->lcfMaps[n + j]));
+        QVERIFY(allZero(*b->lcfRunMaps()[j]));
+        QVERIFY(allZero(*b->lcfRunMaps()[n + j]));
     }
 }
 
@@ -317,22 +318,22 @@ void TestBodyRuns::unusedReferenceKeepsZeroMaps()
 {
     Body *b = newBody(lcfFiles);
     QVERIFY(b);
-    b->analyzer->selectAnalysisMode(0);
-    b->analyzer->setLCFStd(0, true, 0, r1File, QStringLiteral("0"));
-    b->analyzer->setLCFStd(1, false, 0, r1File, QStringLiteral("0"));
-    b->analyzer->setLCFStd(2, true, 0, r2File, QStringLiteral("0"));
-    b->analyzer->setLCFMode(0);
+    b->analysisPanel()->selectAnalysisMode(0);
+    b->analysisPanel()->setLCFStd(0, true, 0, r1File, QStringLiteral("0"));
+    b->analysisPanel()->setLCFStd(1, false, 0, r1File, QStringLiteral("0"));
+    b->analysisPanel()->setLCFStd(2, true, 0, r2File, QStringLiteral("0"));
+    b->analysisPanel()->setLCFMode(0);
     b->startLCF2DAnalysis();
-    QVERIFY(b->running);
+    QVERIFY(b->runInProgress());
     QVERIFY(runEnds(*b));
 
-    const int n = b->analyzer->refs.size();
-    QVERIFY(allZero(*b->lcfMaps[1]));
-    QVERIFY(allZero(*b->lcfMaps[n + 1]));
+    const int n = b->analysisPanel()->refs.size();
+    QVERIFY(allZero(*b->lcfRunMaps()[1]));
+    QVERIFY(allZero(*b->lcfRunMaps()[n + 1]));
     for (int y = 0; y < lcfH; ++y) {
         for (int x = 0; x < lcfW; ++x) {
-            QVERIFY2(std::abs(pixel(*b->lcfMaps[n], x, y) - lcfFraction(x, y)) < fitTolerance, qPrintable(at(x, y)));
-            QVERIFY2(std::abs(pixel(*b->lcfMaps[n + 2], x, y) - (1 - lcfFraction(x, y))) < fitTolerance,
+            QVERIFY2(std::abs(pixel(*b->lcfRunMaps()[n], x, y) - lcfFraction(x, y)) < fitTolerance, qPrintable(at(x, y)));
+            QVERIFY2(std::abs(pixel(*b->lcfRunMaps()[n + 2], x, y) - (1 - lcfFraction(x, y))) < fitTolerance,
                      qPrintable(at(x, y)));
         }
     }
@@ -342,9 +343,9 @@ void TestBodyRuns::elementMaps()
 {
     Body *b = newBody(elemFiles);
     QVERIFY(b);
-    b->HWidth->setText(QStringLiteral("0"));
-    b->VWidth->setText(QStringLiteral("0"));
-    Analyzer *a = b->analyzer;
+    formWidget<QLineEdit>(*b, "HWidth")->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(*b, "VWidth")->setText(QStringLiteral("0"));
+    Analyzer *a = b->analysisPanel();
     a->setTargetElements(QStringLiteral("Fe Cu"));
     a->setElemsDE(50);
     a->setElemROI(QStringLiteral("Fe-K"), 7130, 7200);
@@ -357,22 +358,22 @@ void TestBodyRuns::elementMaps()
     a->selectMainTarget(QStringLiteral("Fe-K"));
 
     b->startElems2DAnalysis();
-    QVERIFY(b->running);
-    QCOMPARE(b->runKind, Body::RunKind::Elems);
+    QVERIFY(b->runInProgress());
+    QCOMPARE(b->currentRunKind(), Body::RunKind::Elems);
     QVERIFY(runEnds(*b));
     QVERIFY(!a->contAccess && !a->worker->contAccess);
     QCOMPARE(a->ElemsProgress->text(), QStringLiteral("100.00"));
 
-    QCOMPARE(b->elemsMaps.size(), 7 * 2 + 2);
+    QCOMPARE(b->elemsRunMaps().size(), 7 * 2 + 2);
     for (int k = 0; k < 7; ++k) {
         for (int j = 0; j < 2; ++j) {
-            QCOMPARE(b->elemsMaps[j + 2 * k], a->elems[j]->map(k));
+            QCOMPARE(b->elemsRunMaps()[j + 2 * k], a->elems[j]->map(k));
             QCOMPARE(a->elems[j]->map(k)->no(), j + 2 * k);
             QVERIFY(a->elems[j]->map(k)->imgValid);
         }
     }
-    QCOMPARE(b->elemsMaps[14], &a->elemsCorMap);
-    QCOMPARE(b->elemsMaps[15], &a->elemsCorThMap);
+    QCOMPARE(b->elemsRunMaps()[14], &a->elemsCorMap);
+    QCOMPARE(b->elemsRunMaps()[15], &a->elemsCorThMap);
     QCOMPARE(a->elemsCorMap.no(), 14);
     QCOMPARE(a->elemsCorThMap.no(), 15);
 
@@ -428,11 +429,11 @@ void TestBodyRuns::residualMaps()
     Body *b = newBody(lcfFiles);
     QVERIFY(b);
     if (!selection.isEmpty()) {
-        b->dispA->selected = true;
-        b->dispA->selX = selection.x();
-        b->dispA->selY = selection.y();
-        b->dispA->selW = selection.width();
-        b->dispA->selH = selection.height();
+        formWidget<ImgDispA>(*b, "dispA")->selected = true;
+        formWidget<ImgDispA>(*b, "dispA")->selX = selection.x();
+        formWidget<ImgDispA>(*b, "dispA")->selY = selection.y();
+        formWidget<ImgDispA>(*b, "dispA")->selW = selection.width();
+        formWidget<ImgDispA>(*b, "dispA")->selH = selection.height();
     }
     QSignalSpy answered(b, &Body::finishBatchExec);
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_set_ra_factor %1").arg(factor)), false);
@@ -440,12 +441,12 @@ void TestBodyRuns::residualMaps()
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_ra")), false);
     // Answered when the maps are complete.
     QVERIFY(QTest::qWaitFor([&] { return answered.count() == 3; }, 60000));
-    QCOMPARE(b->raFactor, factor);
-    QCOMPARE(b->raEnergy, 9050.0);
-    QCOMPARE(b->raDMutMap, &b->analyzer->dmutMap);
-    QCOMPARE(b->raRestMap, &b->analyzer->restMap);
-    QCOMPARE(b->raRatiMap, &b->analyzer->ratioMap);
-    QCOMPARE(b->raRatiMap->no(), -1);
+    QCOMPARE(b->raRunFactor(), factor);
+    QCOMPARE(b->raRunEnergy(), 9050.0);
+    QCOMPARE(b->raDMutResult(), &b->analysisPanel()->dmutMap);
+    QCOMPARE(b->raRestResult(), &b->analysisPanel()->restMap);
+    QCOMPARE(b->raRatioResult(), &b->analysisPanel()->ratioMap);
+    QCOMPARE(b->raRatioResult()->no(), -1);
 
     const double pre = binMu(0);
     auto inRegion = [&](int x, int y) { return selection.isEmpty() || selection.contains(x + 0.5, y + 0.5); };
@@ -462,17 +463,17 @@ void TestBodyRuns::residualMaps()
             const double jump = in ? binMu(lcfThickness(x, y)) - pre : 0;
             const double rest = in ? pre - factor * jump : 0;
             const double ratio = (rest - m) / (jump + (rest - m));
-            QVERIFY2(nearlyEqual(pixel(*b->raDMutMap, x, y), jump, 1e-9), qPrintable(at(x, y)));
-            QVERIFY2(nearlyEqual(pixel(*b->raRestMap, x, y), rest, 1e-9),
+            QVERIFY2(nearlyEqual(pixel(*b->raDMutResult(), x, y), jump, 1e-9), qPrintable(at(x, y)));
+            QVERIFY2(nearlyEqual(pixel(*b->raRestResult(), x, y), rest, 1e-9),
                      qPrintable(at(x, y)
-                                + QString(" %1 %2").arg(pixel(*b->raRestMap, x, y), 0, 'g', 15).arg(rest, 0, 'g', 15)));
-            QVERIFY2(nearlyEqual(pixel(*b->raRatiMap, x, y), ratio, 1e-9), qPrintable(at(x, y)));
+                                + QString(" %1 %2").arg(pixel(*b->raRestResult(), x, y), 0, 'g', 15).arg(rest, 0, 'g', 15)));
+            QVERIFY2(nearlyEqual(pixel(*b->raRatioResult(), x, y), ratio, 1e-9), qPrintable(at(x, y)));
         }
     }
     // The thicker bottom half has the larger jump and, with f > 0, the smallest rest.
     if (factor > 0)
-        QCOMPARE(pixel(*b->raRatiMap, 11, 5), 0.0);
-    QVERIFY(b->raRatiMap->imgValid && b->raDMutMap->imgValid && b->raRestMap->imgValid);
+        QCOMPARE(pixel(*b->raRatioResult(), 11, 5), 0.0);
+    QVERIFY(b->raRatioResult()->imgValid && b->raDMutResult()->imgValid && b->raRestResult()->imgValid);
 }
 
 // A pixel with d + (r − m) = 0 holds what the division gives; its image pixel is drawn as the
@@ -483,26 +484,27 @@ void TestBodyRuns::ratioWithZeroDenominator()
     QVERIFY(b);
     AnalyzeCond region;
     region.init(3, 1, 0, 0, QRectF(0, 0, 3, 1), -1, -1);
-    b->raDMutMap = &b->analyzer->dmutMap;
-    b->raRestMap = &b->analyzer->restMap;
-    b->raRatiMap = &b->analyzer->ratioMap;
-    for (Analyzed2DRes *map : {b->raDMutMap, b->raRestMap, b->raRatiMap})
+    // A run makes the panel's maps the run's; their values are then set by hand.
+    b->startRA2DAnalysis();
+    QVERIFY(QTest::qWaitFor([b] { return !b->passEngine().isActive(); }, 60000));
+    QCOMPARE(b->raRatioResult(), &b->analysisPanel()->ratioMap);
+    for (Analyzed2DRes *map : {b->raDMutResult(), b->raRestResult(), b->raRatioResult()})
         map->resetToRegion(region);
     // (0, 0): r = m = 0 and d = 0: 0/0. (1, 0): r = 1, d = 3: 1/4. (2, 0): r = 3, d = 1: 3/4.
-    b->raRestMap->setData(1, 0, 0, 0, 1);
-    b->raDMutMap->setData(1, 0, 0, 0, 3);
-    b->raRestMap->setData(2, 0, 0, 0, 3);
-    b->raDMutMap->setData(2, 0, 0, 0, 1);
+    b->raRestResult()->setData(1, 0, 0, 0, 1);
+    b->raDMutResult()->setData(1, 0, 0, 0, 3);
+    b->raRestResult()->setData(2, 0, 0, 0, 3);
+    b->raDMutResult()->setData(2, 0, 0, 0, 1);
     b->generateRAResImage();
-    QVERIFY(std::isnan(pixel(*b->raRatiMap, 0, 0)));
-    QCOMPARE(pixel(*b->raRatiMap, 1, 0), 0.25);
-    QCOMPARE(pixel(*b->raRatiMap, 2, 0), 0.75);
+    QVERIFY(std::isnan(pixel(*b->raRatioResult(), 0, 0)));
+    QCOMPARE(pixel(*b->raRatioResult(), 1, 0), 0.25);
+    QCOMPARE(pixel(*b->raRatioResult(), 2, 0), 0.75);
     // The scale is that of the finite values; the pixel that is not a number is drawn with
     // the colour of the scale's low end, the colour of the 1/4 pixel.
-    QCOMPARE(b->raRatiMap->dataMin, 0.25);
-    QCOMPARE(b->raRatiMap->dataMax, 0.75);
-    QVERIFY(b->raRatiMap->imgValid);
-    const QImage *img = b->raRatiMap->img();
+    QCOMPARE(b->raRatioResult()->dataMin, 0.25);
+    QCOMPARE(b->raRatioResult()->dataMax, 0.75);
+    QVERIFY(b->raRatioResult()->imgValid);
+    const QImage *img = b->raRatioResult()->img();
     QVERIFY(img);
     QCOMPARE(img->pixel(0, 0), img->pixel(1, 0));
     QVERIFY(img->pixel(0, 0) != img->pixel(2, 0));
@@ -549,14 +551,14 @@ void TestBodyRuns::binGeometry()
     QFETCH(int, by);
     Body *b = newBody(lcfFiles);
     QVERIFY(b);
-    b->HWidth->setText(hWidth);
-    b->VWidth->setText(vWidth);
+    formWidget<QLineEdit>(*b, "HWidth")->setText(hWidth);
+    formWidget<QLineEdit>(*b, "VWidth")->setText(vWidth);
     if (selection != QRectF()) {
-        b->dispA->selected = true;
-        b->dispA->selX = selection.x();
-        b->dispA->selY = selection.y();
-        b->dispA->selW = selection.width();
-        b->dispA->selH = selection.height();
+        formWidget<ImgDispA>(*b, "dispA")->selected = true;
+        formWidget<ImgDispA>(*b, "dispA")->selX = selection.x();
+        formWidget<ImgDispA>(*b, "dispA")->selY = selection.y();
+        formWidget<ImgDispA>(*b, "dispA")->selW = selection.width();
+        formWidget<ImgDispA>(*b, "dispA")->selH = selection.height();
     }
     AnalyzeCond ac;
     QVERIFY(b->fillAnalyzeCond(ac));
@@ -574,11 +576,11 @@ void TestBodyRuns::binGeometry()
 
     useReferences(*b, false);
     b->startLCF2DAnalysis();
-    QVERIFY(b->running);
+    QVERIFY(b->runInProgress());
     QVERIFY(runEnds(*b));
-    QCOMPARE(b->analyzer->Progress->text(), QStringLiteral("100.00"));
-    const int n = b->analyzer->refs.size();
-    const Analyzed2DRes &coef1 = *b->lcfMaps[n];
+    QCOMPARE(b->analysisPanel()->Progress->text(), QStringLiteral("100.00"));
+    const int n = b->analysisPanel()->refs.size();
+    const Analyzed2DRes &coef1 = *b->lcfRunMaps()[n];
     for (int y = 0; y < lcfH; ++y) {
         for (int x = 0; x < lcfW; ++x) {
             const QPoint *owner = nullptr;
@@ -773,10 +775,10 @@ void TestBodyRuns::settingCommands()
     // "row:" names a widget of the element rows, whose names repeat those of other panels.
     QList<QObject *> found;
     if (widget.startsWith(QStringLiteral("row:"))) {
-        for (ElemCtrl *row : qAsConst(b->analyzer->elems))
+        for (ElemCtrl *row : qAsConst(b->analysisPanel()->elems))
             found += row->findChildren<QObject *>(widget.mid(4));
     } else {
-        found = b->analyzer->findChildren<QObject *>(widget);
+        found = b->analysisPanel()->findChildren<QObject *>(widget);
     }
     QVERIFY2(!found.isEmpty(), qPrintable(widget));
     for (QObject *o : found) {
@@ -788,9 +790,9 @@ void TestBodyRuns::settingCommands()
             QFAIL(qPrintable(widget + QStringLiteral(" is neither a field nor a button")));
     }
     if (widget == QStringLiteral("CorTh"))
-        QCOMPARE(b->analyzer->corThreshold, 0.95);
+        QCOMPARE(b->analysisPanel()->corThreshold, 0.95);
     if (widget == QStringLiteral("AElemNames"))
-        QCOMPARE(b->analyzer->elems.size(), 2);
+        QCOMPARE(b->analysisPanel()->elems.size(), 2);
 }
 
 void TestBodyRuns::runCommandsAnsweredAtOnce_data()
@@ -825,8 +827,8 @@ void TestBodyRuns::runCommandsAnsweredAtOnce()
     QSignalSpy answered(b, &Body::finishBatchExec);
     b->execCmdSlot(cmdLine(line), false);
     QCOMPARE(answered.count(), 1);
-    QVERIFY(!b->running);
-    QVERIFY(!b->analyzer->contAccess);
+    QVERIFY(!b->runInProgress());
+    QVERIFY(!b->analysisPanel()->contAccess);
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 1);
 }
@@ -866,12 +868,12 @@ void TestBodyRuns::runsRefusedWithoutMemory()
     b->execCmdSlot(cmdLine(line), false);
     MemoryBudget::setAvailableForTest(-1);
     QCOMPARE(answered.count(), 1);
-    QVERIFY(!b->running);
-    QVERIFY(!b->runEngine.isActive());
+    QVERIFY(!b->runInProgress());
+    QVERIFY(!b->passEngine().isActive());
     QCOMPARE(failed.count(), 1);
     // Maps of a few bins: under one MB, rounded up.
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Not enough memory for %1: 1 MB needed, 0 MB available").arg(what));
-    const Analyzer &a = *b->analyzer;
+    const Analyzer &a = *b->analysisPanel();
     for (const Analyzed2DRes *m : {&a.zansaMap, &a.dmutMap, &a.restMap, &a.ratioMap, &a.elemsCorMap})
         QVERIFY(!m->data);
     for (const LCFReference *row : a.refs)
@@ -900,16 +902,16 @@ void TestBodyRuns::batchWaitsForTheRun()
         b->execCmdSlot(cmdLine(QStringLiteral("analyzer_elems_set_deVs 50")), false);
         b->execCmdSlot(cmdLine(QStringLiteral("analyzer_select_analysis_mode 2")), false);
     }
-    b->HWidth->setText(QStringLiteral("0"));
-    b->VWidth->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(*b, "HWidth")->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(*b, "VWidth")->setText(QStringLiteral("0"));
     const int W = lcf ? lcfW : elW, H = lcf ? lcfH : elH;
 
     QSignalSpy answered(b, &Body::finishBatchExec);
     bool completeAtAnswer = false;
     connect(b, &Body::finishBatchExec, this, [&] {
         // What the next batch line would see.
-        Analyzed2DRes *last = lcf ? b->lcfMaps[b->analyzer->refs.size()] : b->elemsMaps[0];
-        completeAtAnswer = !b->running && last->imgValid;
+        Analyzed2DRes *last = lcf ? b->lcfRunMaps()[b->analysisPanel()->refs.size()] : b->elemsRunMaps()[0];
+        completeAtAnswer = !b->runInProgress() && last->imgValid;
         for (int y = 0; y < H; ++y) {
             for (int x = 0; x < W; ++x)
                 completeAtAnswer = completeAtAnswer && pixel(*last, x, y) > 0;
@@ -917,7 +919,7 @@ void TestBodyRuns::batchWaitsForTheRun()
     });
     b->execCmdSlot(cmdLine(lcf ? QStringLiteral("analyzer_exec_LCF") : QStringLiteral("analyzer_exec_elems")), false);
     QCOMPARE(answered.count(), 0);
-    QVERIFY(b->running);
+    QVERIFY(b->runInProgress());
     QVERIFY(answered.wait(20000));
     QCOMPARE(answered.count(), 1);
     QVERIFY(completeAtAnswer);
@@ -937,18 +939,18 @@ void TestBodyRuns::modeChangeEndsTheRun()
 {
     Body *b = newBody(lcfFiles);
     QVERIFY(b);
-    b->HWidth->setText(QStringLiteral("0"));
-    b->VWidth->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(*b, "HWidth")->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(*b, "VWidth")->setText(QStringLiteral("0"));
     useReferences(*b, false);
     QSignalSpy answered(b, &Body::finishBatchExec);
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_LCF")), false);
-    QVERIFY(b->running);
+    QVERIFY(b->runInProgress());
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_select_analysis_mode 2")), false);
     QCOMPARE(answered.count(), 1); // the mode line itself
     QVERIFY(answered.wait(20000));
     QCOMPARE(answered.count(), 2);
-    QVERIFY(!b->running);
-    QVERIFY(!b->analyzer->contAccess && !b->analyzer->worker->contAccess);
+    QVERIFY(!b->runInProgress());
+    QVERIFY(!b->analysisPanel()->contAccess && !b->analysisPanel()->worker->contAccess);
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 2);
 }
@@ -961,26 +963,26 @@ void TestBodyRuns::editsDuringARunAreNotBins()
     Body *b = newBody(lcfFiles);
     QVERIFY(b);
     useReferences(*b, false);
-    const int n = b->analyzer->refs.size();
+    const int n = b->analysisPanel()->refs.size();
     QSignalSpy answered(b, &Body::finishBatchExec);
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_LCF")), false);
-    QVERIFY(b->running);
-    b->analyzer->AddRef->click();
-    QCOMPARE(b->analyzer->refs.size(), n + 1);
-    emit b->analyzer->refs[0]->DeltaE->editingFinished();
+    QVERIFY(b->runInProgress());
+    b->analysisPanel()->AddRef->click();
+    QCOMPARE(b->analysisPanel()->refs.size(), n + 1);
+    emit b->analysisPanel()->refs[0]->DeltaE->editingFinished();
     b->showXafsSpectrum(4, 4);
     QVERIFY(answered.wait(20000));
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 1);
-    QCOMPARE(b->lcfMaps.size(), 2 * n);
+    QCOMPARE(b->lcfRunMaps().size(), 2 * n);
     for (int y = 0; y < lcfH; ++y) {
         for (int x = 0; x < lcfW; ++x) {
-            QVERIFY2(std::abs(pixel(*b->lcfMaps[n], x, y) - lcfFraction(x, y)) < fitTolerance, qPrintable(at(x, y)));
-            QVERIFY2(std::abs(pixel(*b->lcfMaps[n + 1], x, y) - (1 - lcfFraction(x, y))) < fitTolerance,
+            QVERIFY2(std::abs(pixel(*b->lcfRunMaps()[n], x, y) - lcfFraction(x, y)) < fitTolerance, qPrintable(at(x, y)));
+            QVERIFY2(std::abs(pixel(*b->lcfRunMaps()[n + 1], x, y) - (1 - lcfFraction(x, y))) < fitTolerance,
                      qPrintable(at(x, y)));
         }
     }
-    QCOMPARE(b->analyzer->zansaMap.no(), 2 * n);
+    QCOMPARE(b->analysisPanel()->zansaMap.no(), 2 * n);
 }
 
 // Stopped with its only bin in flight: the late answer files nothing and answers nothing.
@@ -989,23 +991,23 @@ void TestBodyRuns::stopThenLateAnswer()
     Body *b = newBody(lcfFiles);
     QVERIFY(b);
     useReferences(*b, false);
-    b->dispA->selected = true;
-    b->dispA->selX = 0;
-    b->dispA->selY = 0;
-    b->dispA->selW = 1;
-    b->dispA->selH = 1;
+    formWidget<ImgDispA>(*b, "dispA")->selected = true;
+    formWidget<ImgDispA>(*b, "dispA")->selX = 0;
+    formWidget<ImgDispA>(*b, "dispA")->selY = 0;
+    formWidget<ImgDispA>(*b, "dispA")->selW = 1;
+    formWidget<ImgDispA>(*b, "dispA")->selH = 1;
     QSignalSpy answered(b, &Body::finishBatchExec);
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_LCF")), false);
-    QVERIFY(b->running);
+    QVERIFY(b->runInProgress());
     b->stop2DAnalysis();
-    QVERIFY(!b->running);
+    QVERIFY(!b->runInProgress());
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 0);
-    const int n = b->analyzer->refs.size();
-    for (const Analyzed2DRes *map : qAsConst(b->lcfMaps))
+    const int n = b->analysisPanel()->refs.size();
+    for (const Analyzed2DRes *map : qAsConst(b->lcfRunMaps()))
         QVERIFY(allZero(*map));
-    QVERIFY(allZero(b->analyzer->zansaMap));
-    QVERIFY(b->lcfMaps.size() == 2 * n);
+    QVERIFY(allZero(b->analysisPanel()->zansaMap));
+    QVERIFY(b->lcfRunMaps().size() == 2 * n);
 
     // The same for the element run, stopped by its own line.
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_target_elements Fe")), false);
@@ -1015,10 +1017,10 @@ void TestBodyRuns::stopThenLateAnswer()
     QCOMPARE(answered.count(), 0);
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_elems")), false); // stops: answered at once
     QCOMPARE(answered.count(), 1);
-    QVERIFY(!b->running);
+    QVERIFY(!b->runInProgress());
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 1);
-    for (const Analyzed2DRes *map : qAsConst(b->elemsMaps))
+    for (const Analyzed2DRes *map : qAsConst(b->elemsRunMaps()))
         QVERIFY(allZero(*map));
 }
 
@@ -1030,28 +1032,28 @@ void TestBodyRuns::lateAnswerNotTakenByTheNextRun()
     Body *b = newBody(lcfFiles);
     QVERIFY(b);
     useReferences(*b, false);
-    b->dispA->selected = true;
-    b->dispA->selX = 0;
-    b->dispA->selY = 0;
-    b->dispA->selW = 1;
-    b->dispA->selH = 1;
+    formWidget<ImgDispA>(*b, "dispA")->selected = true;
+    formWidget<ImgDispA>(*b, "dispA")->selX = 0;
+    formWidget<ImgDispA>(*b, "dispA")->selY = 0;
+    formWidget<ImgDispA>(*b, "dispA")->selW = 1;
+    formWidget<ImgDispA>(*b, "dispA")->selH = 1;
     QSignalSpy answered(b, &Body::finishBatchExec);
     const CmdLine exec = cmdLine(QStringLiteral("analyzer_exec_LCF"));
     b->execCmdSlot(exec, false);
-    QVERIFY(b->running);
+    QVERIFY(b->runInProgress());
     b->execCmdSlot(exec, false); // stops, answered at once
-    QVERIFY(!b->running);
+    QVERIFY(!b->runInProgress());
     QCOMPARE(answered.count(), 1);
-    b->dispA->selX = 6;
+    formWidget<ImgDispA>(*b, "dispA")->selX = 6;
     b->execCmdSlot(exec, false);
-    QVERIFY(b->running);
+    QVERIFY(b->runInProgress());
     QVERIFY(answered.wait(20000));
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 2);
-    const int n = b->analyzer->refs.size();
-    QVERIFY2(std::abs(pixel(*b->lcfMaps[n], 7, 1) - 0.75) < fitTolerance,
-             qPrintable(QString::number(pixel(*b->lcfMaps[n], 7, 1))));
-    QCOMPARE(pixel(*b->lcfMaps[n], 1, 1), 0.0);
+    const int n = b->analysisPanel()->refs.size();
+    QVERIFY2(std::abs(pixel(*b->lcfRunMaps()[n], 7, 1) - 0.75) < fitTolerance,
+             qPrintable(QString::number(pixel(*b->lcfRunMaps()[n], 7, 1))));
+    QCOMPARE(pixel(*b->lcfRunMaps()[n], 1, 1), 0.0);
 }
 
 // --- the runs on many threads against one bin at a time ---
@@ -1065,18 +1067,18 @@ bool TestBodyRuns::prepareRun(Body &b, RunCase c)
         break;
     case LCFOneReference:
         useReferences(b, false);
-        b.analyzer->setLCFStd(1, false, 0, r2File, QStringLiteral("0"));
+        b.analysisPanel()->setLCFStd(1, false, 0, r2File, QStringLiteral("0"));
         break;
     case ElemsRun:
-        b.analyzer->setTargetElements(QStringLiteral("Fe Cu"));
-        b.analyzer->setElemsDE(50);
-        b.analyzer->elems[1]->StdRatio->setText(QStringLiteral("1.5"));
-        b.analyzer->elems[1]->newStdRatio();
-        b.analyzer->selectAnalysisMode(2);
+        b.analysisPanel()->setTargetElements(QStringLiteral("Fe Cu"));
+        b.analysisPanel()->setElemsDE(50);
+        b.analysisPanel()->elems[1]->StdRatio->setText(QStringLiteral("1.5"));
+        b.analysisPanel()->elems[1]->newStdRatio();
+        b.analysisPanel()->selectAnalysisMode(2);
         break;
     case ElemsNoRows:
-        b.analyzer->setTargetElements(QString());
-        b.analyzer->selectAnalysisMode(2);
+        b.analysisPanel()->setTargetElements(QString());
+        b.analysisPanel()->selectAnalysisMode(2);
         break;
     }
     return true;
@@ -1145,24 +1147,24 @@ void TestBodyRuns::parallelRunsMatchOneBinAtATime()
     Body *b = newBody(lcf ? lcfFiles : elemFiles);
     QVERIFY(b);
     QVERIFY(prepareRun(*b, c));
-    b->HWidth->setText(QString::number(bx));
-    b->VWidth->setText(QString::number(by));
+    formWidget<QLineEdit>(*b, "HWidth")->setText(QString::number(bx));
+    formWidget<QLineEdit>(*b, "VWidth")->setText(QString::number(by));
     const int W = lcf ? lcfW : elW, H = lcf ? lcfH : elH;
     if (shiftMap) {
         // Shifts of a few eV, and 0 on a diagonal: bins of both kinds in one run.
         AnalyzeCond whole;
         whole.init(W, H, 0, 0, QRectF(0, 0, W, H), -1, -1);
-        b->energyShiftMap.resetToRegion(whole);
+        b->shiftMap().resetToRegion(whole);
         for (int y = 0; y < H; ++y) {
             for (int x = 0; x < W; ++x)
-                b->energyShiftMap.data[y * W + x] = x == y ? 0.0 : 0.37 * (x - 2 * y);
+                b->shiftMap().data[y * W + x] = x == y ? 0.0 : 0.37 * (x - 2 * y);
         }
     }
 
     QList<QByteArray> maps[2];
     QStringList logs[2];
     for (int t = 0; t < 2; ++t) {
-        b->runEngine.setThreadCount(t == 0 ? 1 : 4);
+        b->passEngine().setThreadCount(t == 0 ? 1 : 4);
         QSignalSpy answered(b, &Body::finishBatchExec);
         collected = &logs[t];
         const QtMessageHandler previous = qInstallMessageHandler(collectLine);
@@ -1173,15 +1175,15 @@ void TestBodyRuns::parallelRunsMatchOneBinAtATime()
         collected = nullptr;
         QVERIFY(ended);
         QCOMPARE(answered.count(), 1);
-        QVERIFY(!b->running);
-        QCOMPARE(b->analyzer->Progress->text() + b->analyzer->ElemsProgress->text(),
-                 lcf ? QStringLiteral("100.00") + b->analyzer->ElemsProgress->text()
-                     : b->analyzer->Progress->text() + QStringLiteral("100.00"));
-        const QVector<Analyzed2DRes *> &list = lcf ? b->lcfMaps : b->elemsMaps;
+        QVERIFY(!b->runInProgress());
+        QCOMPARE(b->analysisPanel()->Progress->text() + b->analysisPanel()->ElemsProgress->text(),
+                 lcf ? QStringLiteral("100.00") + b->analysisPanel()->ElemsProgress->text()
+                     : b->analysisPanel()->Progress->text() + QStringLiteral("100.00"));
+        const QVector<Analyzed2DRes *> &list = lcf ? b->lcfRunMaps() : b->elemsRunMaps();
         for (const Analyzed2DRes *m : list)
             maps[t] << bytesOf(*m);
         if (lcf)
-            maps[t] << bytesOf(b->analyzer->zansaMap);
+            maps[t] << bytesOf(b->analysisPanel()->zansaMap);
     }
     QCOMPARE(maps[1], maps[0]);
     QCOMPARE(withoutTimes(logs[1]), withoutTimes(logs[0]));
@@ -1191,12 +1193,12 @@ void TestBodyRuns::parallelRunsMatchOneBinAtATime()
     }
 
     // One bin at a time through the worker, as every bin once went.
-    const int n = lcf ? b->analyzer->refs.size() : b->analyzer->elems.size();
-    AnalyzeCond ac = lcf ? b->lcfCond : b->elemsCond;
+    const int n = lcf ? b->analysisPanel()->refs.size() : b->analysisPanel()->elems.size();
+    AnalyzeCond ac = lcf ? b->lcfRunRegion() : b->elemsRunRegion();
     ac.begin();
     int bins = 0;
     do {
-        QSignalSpy done(b->analyzer, lcf ? &Analyzer::finished : &Analyzer::analyzeElemsFinished);
+        QSignalSpy done(b->analysisPanel(), lcf ? &Analyzer::finished : &Analyzer::analyzeElemsFinished);
         b->analyzeAPoint(ac);
         QVERIFY(done.wait(5000));
         ++bins;
@@ -1204,34 +1206,34 @@ void TestBodyRuns::parallelRunsMatchOneBinAtATime()
             continue; // outside the maps: nothing was filed
         const int x = ac.cx, y = ac.cy;
         if (lcf) {
-            const LCFResult &r = b->analyzer->lcfResult;
+            const LCFResult &r = b->analysisPanel()->lcfResult;
             for (int k = 0; k < r.rows.size(); ++k) {
                 const int j = r.rows[k];
-                QVERIFY2(sameBits(pixel(*b->lcfMaps[j], x, y), r.amount[k]), qPrintable(at(x, y)));
-                QVERIFY2(sameBits(pixel(*b->lcfMaps[n + j], x, y), r.coef[k]), qPrintable(at(x, y)));
+                QVERIFY2(sameBits(pixel(*b->lcfRunMaps()[j], x, y), r.amount[k]), qPrintable(at(x, y)));
+                QVERIFY2(sameBits(pixel(*b->lcfRunMaps()[n + j], x, y), r.coef[k]), qPrintable(at(x, y)));
             }
             if (r.ranFit())
-                QVERIFY2(sameBits(pixel(b->analyzer->zansaMap, x, y), r.Z), qPrintable(at(x, y)));
+                QVERIFY2(sameBits(pixel(b->analysisPanel()->zansaMap, x, y), r.Z), qPrintable(at(x, y)));
         } else {
-            const ElemResult &r = b->analyzer->elemsResult;
+            const ElemResult &r = b->analysisPanel()->elemsResult;
             const QVector<double> *kinds[] = {&r.dMut, &r.ratioToMain, &r.muPlus, &r.muMinus, &r.dE, &r.roi, &r.nroi};
             for (int k = 0; k < 7; ++k) {
                 for (int j = 0; j < n; ++j)
-                    QVERIFY2(sameBits(pixel(*b->elemsMaps[j + k * n], x, y), kinds[k]->at(j)), qPrintable(at(x, y)));
+                    QVERIFY2(sameBits(pixel(*b->elemsRunMaps()[j + k * n], x, y), kinds[k]->at(j)), qPrintable(at(x, y)));
             }
-            QVERIFY2(sameBits(pixel(*b->elemsMaps[7 * n], x, y), b->analyzer->correlation), qPrintable(at(x, y)));
+            QVERIFY2(sameBits(pixel(*b->elemsRunMaps()[7 * n], x, y), b->analysisPanel()->correlation), qPrintable(at(x, y)));
             // No rows, no correlation: both maps keep the field's value, 1, above the threshold.
             if (c == ElemsNoRows) {
-                QCOMPARE(pixel(b->analyzer->elemsCorMap, x, y), 1.0);
-                QCOMPARE(pixel(b->analyzer->elemsCorThMap, x, y), 1.0);
+                QCOMPARE(pixel(b->analysisPanel()->elemsCorMap, x, y), 1.0);
+                QCOMPARE(pixel(b->analysisPanel()->elemsCorThMap, x, y), 1.0);
             }
         }
     } while (ac.next());
     // Centres x0 + bx + k·dx below the region's end.
     QCOMPARE(bins, (W - bx + 2 * bx) / (2 * bx + 1) * ((H - by + 2 * by) / (2 * by + 1)));
     if (c == LCFOneReference) {
-        QVERIFY(std::isfinite(pixel(*b->lcfMaps[0], 0, 0)));
-        QVERIFY(allZero(*b->lcfMaps[1]) && allZero(*b->lcfMaps[b->analyzer->refs.size() + 1]));
+        QVERIFY(std::isfinite(pixel(*b->lcfRunMaps()[0], 0, 0)));
+        QVERIFY(allZero(*b->lcfRunMaps()[1]) && allZero(*b->lcfRunMaps()[b->analysisPanel()->refs.size() + 1]));
     }
 }
 
@@ -1268,9 +1270,9 @@ void TestBodyRuns::interruptedParallelRun()
     Body *b = newBody(lcf ? lcfFiles : elemFiles);
     QVERIFY(b);
     QVERIFY(prepareRun(*b, lcf ? LCFRun : ElemsRun));
-    b->HWidth->setText(QStringLiteral("0"));
-    b->VWidth->setText(QStringLiteral("0"));
-    b->runEngine.setThreadCount(4);
+    formWidget<QLineEdit>(*b, "HWidth")->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(*b, "VWidth")->setText(QStringLiteral("0"));
+    b->passEngine().setThreadCount(4);
     const QString darkFile = dir.filePath(QStringLiteral("dark.tif"));
     QVERIFY(writeImage(darkFile, lcf ? lcfW : elW, lcf ? lcfH : elH, [](int, int) { return 3; }));
     const QString mapFile = dir.filePath(QStringLiteral("none.emp"));
@@ -1278,30 +1280,30 @@ void TestBodyRuns::interruptedParallelRun()
     // in its place.
     {
         const int W = lcf ? lcfW : elW, H = lcf ? lcfH : elH;
-        b->calibCond.init(W, H, 0, 0, QRectF(0, 0, W, H), -1, -1);
-        b->energyShiftMap.resetToRegion(b->calibCond);
+        b->calibrationRegion().init(W, H, 0, 0, QRectF(0, 0, W, H), -1, -1);
+        b->shiftMap().resetToRegion(b->calibrationRegion());
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
-                b->energyShiftMap.setData(x, y, 0, 0, 0.25 * x);
+                b->shiftMap().setData(x, y, 0, 0, 0.25 * x);
         b->saveEMap(mapFile);
         QVERIFY(QFileInfo(mapFile).size() > 0);
     }
     const bool batchWord = what.contains(QLatin1Char('_'));
 
     QSignalSpy answered(b, &Body::finishBatchExec);
-    LoadWatch loads(b->i1Loader);
+    LoadWatch loads(b->i1StackLoader());
     // Some bins recorded, most held back, so the interruption surely meets the run under way.
-    b->runEngine.setBlockGate(2);
+    b->passEngine().setBlockGate(2);
     b->execCmdSlot(cmdLine(lcf ? QStringLiteral("analyzer_exec_LCF") : QStringLiteral("analyzer_exec_elems")), false);
-    QVERIFY(b->running);
-    QVERIFY(b->runEngine.isActive());
-    QTRY_VERIFY(b->runEngine.recordedBins() > 0);
-    QVERIFY(b->runEngine.isActive());
+    QVERIFY(b->runInProgress());
+    QVERIFY(b->passEngine().isActive());
+    QTRY_VERIFY(b->passEngine().recordedBins() > 0);
+    QVERIFY(b->passEngine().isActive());
     if (what == QLatin1String("stop"))
         b->execCmdSlot(cmdLine(lcf ? QStringLiteral("analyzer_exec_LCF") : QStringLiteral("analyzer_exec_elems")),
                        false);
     else if (what == QLatin1String("mode"))
-        b->analyzer->selectAnalysisMode(lcf ? 2 : 0);
+        b->analysisPanel()->selectAnalysisMode(lcf ? 2 : 0);
     else if (what == QLatin1String("load"))
         b->readI1Files(lcf ? elemFiles : lcfFiles, true);
     else if (what == QLatin1String("clear"))
@@ -1311,30 +1313,30 @@ void TestBodyRuns::interruptedParallelRun()
     else if (what == QLatin1String("shiftmap"))
         b->clearShiftMap();
     else if (what == QLatin1String("rows"))
-        b->analyzer->setTargetElements(QStringLiteral("Fe"));
+        b->analysisPanel()->setTargetElements(QStringLiteral("Fe"));
     else if (batchWord)
         b->execCmdSlot(cmdLine(QString(what).replace(QLatin1String("%map"), mapFile)), false);
     if (what != QLatin1String("mode")) {
-        QVERIFY(!b->running);
-        QVERIFY(!b->runEngine.isActive());
+        QVERIFY(!b->runInProgress());
+        QVERIFY(!b->passEngine().isActive());
     }
-    b->runEngine.setBlockGate(-1);
-    QVERIFY(QTest::qWaitFor([b] { return !b->running && !b->runEngine.isActive(); }, 5000));
+    b->passEngine().setBlockGate(-1);
+    QVERIFY(QTest::qWaitFor([b] { return !b->runInProgress() && !b->passEngine().isActive(); }, 5000));
     QTest::qWait(50);
     const int runAnswers = answered.count() - (what == QLatin1String("stop") || batchWord ? 1 : 0);
     QCOMPARE(runAnswers, answers ? 1 : 0);
-    QVERIFY(!b->analyzer->contAccess);
+    QVERIFY(!b->analysisPanel()->contAccess);
     if (what == QLatin1String("load"))
         QVERIFY(loads.waitFor(1));
     // A new run starts and ends normally.
     if (what == QLatin1String("clear") || what == QLatin1String("clear_I1_files"))
         return;
     if (what == QLatin1String("mode"))
-        b->analyzer->selectAnalysisMode(lcf ? 0 : 2);
+        b->analysisPanel()->selectAnalysisMode(lcf ? 0 : 2);
     QSignalSpy again(b, &Body::finishBatchExec);
     b->execCmdSlot(cmdLine(lcf ? QStringLiteral("analyzer_exec_LCF") : QStringLiteral("analyzer_exec_elems")), false);
     QVERIFY(again.wait(20000));
-    QVERIFY(!b->running);
+    QVERIFY(!b->runInProgress());
 }
 
 QTEST_MAIN(TestBodyRuns)

@@ -4,6 +4,7 @@
 // replace each other, and shutdown in the middle of a load.
 
 #include "BodyTestKit.h"
+#include "support/BodyForm.h"
 
 #include "panels/Analyzer.h"
 #include "app/Globals.h"
@@ -18,11 +19,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QScopedPointer>
+#include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -61,6 +64,7 @@ private slots:
     void valueReadout();
     void darkImage();
     void failingLastFilesStillSetSize();
+    void loadShowsProgressInStatusLine();
     void backToBackNewLoads_data();
     void backToBackNewLoads();
     void destroyDuringLongLoad_data();
@@ -123,7 +127,7 @@ void TestBodyStacks::cleanup()
 
 bool TestBodyStacks::load(bool i1, const QStringList &files, bool newFile)
 {
-    LoadWatch watch(i1 ? body->i1Loader : body->i0Loader);
+    LoadWatch watch(i1 ? body->i1StackLoader() : body->i0StackLoader());
     if (i1)
         body->readI1Files(files, newFile);
     else
@@ -175,7 +179,7 @@ void TestBodyStacks::loadSelection()
     QFETCH(QString, cutLast);
     QFETCH(QVector<int>, indices);
 
-    SelectDataFiles *panel = i1 ? body->SelectI1Files : body->SelectI0Files;
+    SelectDataFiles *panel = i1 ? formWidget<SelectDataFiles>(*body, "SelectI1Files") : formWidget<SelectDataFiles>(*body, "SelectI0Files");
     panel->Skip->setText(skip);
     panel->CutFirst->setText(cutFirst);
     panel->CutLast->setText(cutLast);
@@ -185,17 +189,17 @@ void TestBodyStacks::loadSelection()
     for (int i : indices)
         expected << i1Files.at(i);
     QCOMPARE(listedFiles(panel), expected);
-    QCOMPARE(stackFiles(i1 ? body->i1Stack : body->i0Stack), expected);
+    QCOMPARE(stackFiles(i1 ? body->i1Images() : body->i0Images()), expected);
     // Each image is listed at the energy its name gives.
-    const QVector<TiffData *> &stack = i1 ? body->i1Stack : body->i0Stack;
+    const QVector<TiffData *> &stack = i1 ? body->i1Images() : body->i0Images();
     for (int j = 0; j < indices.size(); ++j)
         QCOMPARE(stack.at(j)->energy, 9000.0 + 10 * indices.at(j));
     if (i1) {
-        QCOMPARE(body->imgW, 8);
-        QCOMPARE(body->imgH, 6);
-        QCOMPARE(body->SeekBar->maximum(), indices.size() - 1);
+        QCOMPARE(body->imageWidth(), 8);
+        QCOMPARE(body->imageHeight(), 6);
+        QCOMPARE(formWidget<QSlider>(*body, "SeekBar")->maximum(), indices.size() - 1);
     } else {
-        QCOMPARE(body->imgW, -1); // only I1 images size the view
+        QCOMPARE(body->imageWidth(), -1); // only I1 images size the view
     }
 }
 
@@ -219,12 +223,12 @@ void TestBodyStacks::newAndAddedLists()
     QVERIFY(load(i1, second, newFile));
 
     const QStringList expected = newFile ? second : first + second;
-    SelectDataFiles *panel = i1 ? body->SelectI1Files : body->SelectI0Files;
+    SelectDataFiles *panel = i1 ? formWidget<SelectDataFiles>(*body, "SelectI1Files") : formWidget<SelectDataFiles>(*body, "SelectI0Files");
     QCOMPARE(listedFiles(panel), expected);
-    QCOMPARE(stackFiles(i1 ? body->i1Stack : body->i0Stack), expected);
+    QCOMPARE(stackFiles(i1 ? body->i1Images() : body->i0Images()), expected);
     QCOMPARE(panel->Count->text(), QString::number(expected.size()));
     // The other stack is never touched.
-    QVERIFY((i1 ? body->i0Stack : body->i1Stack).isEmpty());
+    QVERIFY((i1 ? body->i0Images() : body->i1Images()).isEmpty());
 }
 
 // A new I1 list forgets the old images, the shown one included, at once, and lets the
@@ -233,29 +237,29 @@ void TestBodyStacks::newAndAddedLists()
 void TestBodyStacks::newListClearsAtOnce()
 {
     QVERIFY(load(true, i1Files.mid(0, 2), true));
-    body->spectrumView->autoScale = false;
-    body->cx = 3;
-    body->cy = 2;
-    QVERIFY(body->dispA->data != nullptr);
+    body->showXafsSpectrum(3.0, 2.0);
+    QCOMPARE(body->currentPoint(), QPoint(3, 2));
+    body->positionSpectrumView()->autoScale = false;
+    QVERIFY(formWidget<ImgDispA>(*body, "dispA")->data != nullptr);
 
-    LoadWatch watch(body->i1Loader);
+    LoadWatch watch(body->i1StackLoader());
     body->readI1Files(i1Files.mid(2, 3), true);
-    QVERIFY(body->i1Stack.isEmpty());
-    QCOMPARE(body->SelectI1Files->Selected->count(), 0);
-    QVERIFY(body->dispA->data == nullptr);
-    QVERIFY(body->dispA->image == nullptr);
-    QVERIFY(body->spectrumView->autoScale);
+    QVERIFY(body->i1Images().isEmpty());
+    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->count(), 0);
+    QVERIFY(formWidget<ImgDispA>(*body, "dispA")->data == nullptr);
+    QVERIFY(formWidget<ImgDispA>(*body, "dispA")->image == nullptr);
+    QVERIFY(body->positionSpectrumView()->autoScale);
     // The size of the old list stays until the new one has arrived.
-    QCOMPARE(body->imgW, 8);
+    QCOMPARE(body->imageWidth(), 8);
 
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body->i1Stack.size(), 3);
-    QVERIFY(!body->spectrumView->autoScale);
-    QVERIFY(!body->analyzer->view->autoScale);
-    QCOMPARE(body->cx, 0);
-    QCOMPARE(body->cy, 0);
-    QCOMPARE(body->Position->text(), QStringLiteral("(   0,    0)"));
-    QCOMPARE(body->spectrumView->target.points.size(), 3);
+    QCOMPARE(body->i1Images().size(), 3);
+    QVERIFY(!body->positionSpectrumView()->autoScale);
+    QVERIFY(!body->analysisPanel()->view->autoScale);
+    QCOMPARE(body->currentPoint().x(), 0);
+    QCOMPARE(body->currentPoint().y(), 0);
+    QCOMPARE(formWidget<QLabel>(*body, "Position")->text(), QStringLiteral("(   0,    0)"));
+    QCOMPARE(body->positionSpectrumView()->target.points.size(), 3);
 }
 
 void TestBodyStacks::showLatest_data()
@@ -269,36 +273,36 @@ void TestBodyStacks::showLatest()
 {
     QFETCH(bool, showLatest);
     QVERIFY(load(true, i1Files.mid(0, 2), true));
-    TiffData *before = body->dispA->data;
-    QCOMPARE(before, body->i1Stack.at(1));
-    QCOMPARE(body->ImgNo->text(), QStringLiteral("1"));
+    TiffData *before = formWidget<ImgDispA>(*body, "dispA")->data;
+    QCOMPARE(before, body->i1Images().at(1));
+    QCOMPARE(formWidget<QLineEdit>(*body, "ImgNo")->text(), QStringLiteral("1"));
 
-    body->SelectI1Files->ShowLatest->setChecked(showLatest);
+    formWidget<SelectDataFiles>(*body, "SelectI1Files")->ShowLatest->setChecked(showLatest);
     // What the view shows as each image has been taken in (queued after the main window's
     // own handling of the same image).
     QVector<TiffData *> shownAtArrival;
     QVector<int> stackSizeAtArrival;
     QObject probe;
     connect(
-        body->i1Loader, &LoadTiff::loaded, &probe,
+        body->i1StackLoader(), &LoadTiff::loaded, &probe,
         [this, &shownAtArrival, &stackSizeAtArrival](TiffData *, int) {
-            shownAtArrival << body->dispA->data;
-            stackSizeAtArrival << body->i1Stack.size();
+            shownAtArrival << formWidget<ImgDispA>(*body, "dispA")->data;
+            stackSizeAtArrival << body->i1Images().size();
         },
         Qt::QueuedConnection);
     QVERIFY(load(true, i1Files.mid(2, 3), false));
 
     QCOMPARE(shownAtArrival.size(), 3);
     for (int j = 0; j < 3; ++j) {
-        TiffData *expected = showLatest ? body->i1Stack.at(stackSizeAtArrival.at(j) - 1) : before;
+        TiffData *expected = showLatest ? body->i1Images().at(stackSizeAtArrival.at(j) - 1) : before;
         QCOMPARE(shownAtArrival.at(j), expected);
     }
-    QCOMPARE(body->dispA->data, showLatest ? body->i1Stack.last() : before);
-    QCOMPARE(body->ImgNo->text(), showLatest ? QStringLiteral("4") : QStringLiteral("1"));
+    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, showLatest ? body->i1Images().last() : before);
+    QCOMPARE(formWidget<QLineEdit>(*body, "ImgNo")->text(), showLatest ? QStringLiteral("4") : QStringLiteral("1"));
     // Listed either way, with the selection on the last image.
-    QCOMPARE(body->SelectI1Files->Selected->count(), 5);
-    QCOMPARE(body->SelectI1Files->Selected->currentIndex(), 4);
-    QCOMPARE(body->SeekBar->maximum(), 4);
+    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->count(), 5);
+    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->currentIndex(), 4);
+    QCOMPARE(formWidget<QSlider>(*body, "SeekBar")->maximum(), 4);
 }
 
 // Without ShowLatest, Prev, Next and the slider move the panel's selection (the slider also
@@ -306,28 +310,28 @@ void TestBodyStacks::showLatest()
 void TestBodyStacks::browsingWithoutShowLatest()
 {
     QVERIFY(load(true, i1Files, true));
-    TiffData *shown = body->dispA->data;
-    QCOMPARE(shown, body->i1Stack.at(5));
-    body->SelectI1Files->ShowLatest->setChecked(false);
+    TiffData *shown = formWidget<ImgDispA>(*body, "dispA")->data;
+    QCOMPARE(shown, body->i1Images().at(5));
+    formWidget<SelectDataFiles>(*body, "SelectI1Files")->ShowLatest->setChecked(false);
 
-    body->Prev->click();
-    QCOMPARE(body->SelectI1Files->Selected->currentIndex(), 4);
-    QCOMPARE(body->dispA->data, shown);
+    formWidget<QToolButton>(*body, "Prev")->click();
+    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->currentIndex(), 4);
+    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, shown);
     body->sliderMoved(2);
-    QCOMPARE(body->SelectI1Files->Selected->currentIndex(), 2);
-    QCOMPARE(body->spectrumView->markerEnergy, 9020.0);
-    QCOMPARE(body->dispA->data, shown);
+    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->currentIndex(), 2);
+    QCOMPARE(body->positionSpectrumView()->markerEnergy, 9020.0);
+    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, shown);
     body->sliderMoved(9); // outside the stack: nothing moves
-    QCOMPARE(body->SelectI1Files->Selected->currentIndex(), 2);
-    QCOMPARE(body->spectrumView->markerEnergy, 9020.0);
+    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->currentIndex(), 2);
+    QCOMPARE(body->positionSpectrumView()->markerEnergy, 9020.0);
 
-    body->SelectI1Files->ShowLatest->setChecked(true);
-    body->Next->click();
-    QCOMPARE(body->SelectI1Files->Selected->currentIndex(), 3);
-    QCOMPARE(body->dispA->data, body->i1Stack.at(3));
-    QCOMPARE(body->ImgNo->text(), QStringLiteral("3"));
-    QCOMPARE(body->SeekBar->value(), 3);
-    QCOMPARE(body->ImgNo->toolTip(), i1Files.at(3));
+    formWidget<SelectDataFiles>(*body, "SelectI1Files")->ShowLatest->setChecked(true);
+    formWidget<QToolButton>(*body, "Next")->click();
+    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->currentIndex(), 3);
+    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->i1Images().at(3));
+    QCOMPARE(formWidget<QLineEdit>(*body, "ImgNo")->text(), QStringLiteral("3"));
+    QCOMPARE(formWidget<QSlider>(*body, "SeekBar")->value(), 3);
+    QCOMPARE(formWidget<QLineEdit>(*body, "ImgNo")->toolTip(), i1Files.at(3));
 }
 
 // Keys and clicks on the groove move the slider as a drag does: the selection follows, and with
@@ -336,13 +340,13 @@ void TestBodyStacks::sliderKeysAndClicks()
 {
     QVERIFY(showBody());
     QVERIFY(load(true, i1Files, true));
-    QSlider *bar = body->SeekBar;
+    QSlider *bar = formWidget<QSlider>(*body, "SeekBar");
     QCOMPARE(bar->value(), 5);
-    QSignalSpy shows(body->SelectI1Files, &SelectDataFiles::currentIndexChanged);
+    QSignalSpy shows(formWidget<SelectDataFiles>(*body, "SelectI1Files"), &SelectDataFiles::currentIndexChanged);
     const auto shown = [this, bar](int k) {
-        return bar->value() == k && body->SelectI1Files->Selected->currentIndex() == k
-            && body->dispA->data == body->i1Stack.at(k) && body->ImgNo->text() == QString::number(k)
-            && body->spectrumView->markerEnergy == 9000.0 + 10 * k;
+        return bar->value() == k && formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->currentIndex() == k
+            && formWidget<ImgDispA>(*body, "dispA")->data == body->i1Images().at(k) && formWidget<QLineEdit>(*body, "ImgNo")->text() == QString::number(k)
+            && body->positionSpectrumView()->markerEnergy == 9000.0 + 10 * k;
     };
 
     bar->setFocus();
@@ -363,11 +367,11 @@ void TestBodyStacks::sliderKeysAndClicks()
     QCOMPARE(shows.count(), 5);
 
     // Without ShowLatest the keys move the selection and the marker, as a drag does.
-    body->SelectI1Files->ShowLatest->setChecked(false);
+    formWidget<SelectDataFiles>(*body, "SelectI1Files")->ShowLatest->setChecked(false);
     QTest::keyClick(bar, Qt::Key_Right);
-    QCOMPARE(body->SelectI1Files->Selected->currentIndex(), 2);
-    QCOMPARE(body->spectrumView->markerEnergy, 9020.0);
-    QCOMPARE(body->dispA->data, body->i1Stack.at(1));
+    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->currentIndex(), 2);
+    QCOMPARE(body->positionSpectrumView()->markerEnergy, 9020.0);
+    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->i1Images().at(1));
 }
 
 void TestBodyStacks::i0SelectionNeverShows_data()
@@ -383,37 +387,37 @@ void TestBodyStacks::i0SelectionNeverShows()
     // A new I0 list clears the view as well, so it comes first.
     QVERIFY(load(false, i0Files, true));
     QVERIFY(load(true, i1Files.mid(0, 3), true));
-    QCOMPARE(body->SelectI0Files->Selected->count(), 2);
-    QCOMPARE(body->dispA->data, body->i1Stack.at(2));
+    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI0Files")->Selected->count(), 2);
+    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->i1Images().at(2));
 
     if (showI0) {
-        body->ShowI0->setChecked(true);
-        const int current = body->SelectI0Files->Selected->currentIndex();
+        formWidget<QRadioButton>(*body, "ShowI0")->setChecked(true);
+        const int current = formWidget<SelectDataFiles>(*body, "SelectI0Files")->Selected->currentIndex();
         QVERIFY(current >= 0);
-        QCOMPARE(body->dispA->data, body->i0Stack.at(current));
+        QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->i0Images().at(current));
     }
-    TiffData *shown = body->dispA->data;
-    const int other = body->SelectI0Files->Selected->currentIndex() == 0 ? 1 : 0;
-    body->SelectI0Files->Selected->setCurrentIndex(other);
-    QCOMPARE(body->dispA->data, shown);
-    body->SelectI0Files->next();
-    body->SelectI0Files->prev();
-    QCOMPARE(body->dispA->data, shown);
+    TiffData *shown = formWidget<ImgDispA>(*body, "dispA")->data;
+    const int other = formWidget<SelectDataFiles>(*body, "SelectI0Files")->Selected->currentIndex() == 0 ? 1 : 0;
+    formWidget<SelectDataFiles>(*body, "SelectI0Files")->Selected->setCurrentIndex(other);
+    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, shown);
+    formWidget<SelectDataFiles>(*body, "SelectI0Files")->next();
+    formWidget<SelectDataFiles>(*body, "SelectI0Files")->prev();
+    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, shown);
 }
 
 void TestBodyStacks::switchingToStackWithoutSelection()
 {
     QVERIFY(load(true, i1Files.mid(0, 3), true));
-    TiffData *shown = body->dispA->data;
-    QCOMPARE(body->SelectI0Files->Selected->currentIndex(), -1);
+    TiffData *shown = formWidget<ImgDispA>(*body, "dispA")->data;
+    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI0Files")->Selected->currentIndex(), -1);
 
-    body->ShowI0->setChecked(true);
-    QCOMPARE(body->ImgNo->text(), QStringLiteral("-1"));
-    QCOMPARE(body->dispA->data, shown);
+    formWidget<QRadioButton>(*body, "ShowI0")->setChecked(true);
+    QCOMPARE(formWidget<QLineEdit>(*body, "ImgNo")->text(), QStringLiteral("-1"));
+    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, shown);
 
-    body->ShowData->setChecked(true);
-    QCOMPARE(body->ImgNo->text(), QStringLiteral("2"));
-    QCOMPARE(body->dispA->data, body->i1Stack.at(2));
+    formWidget<QRadioButton>(*body, "ShowData")->setChecked(true);
+    QCOMPARE(formWidget<QLineEdit>(*body, "ImgNo")->text(), QStringLiteral("2"));
+    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->i1Images().at(2));
 }
 
 void TestBodyStacks::selectionBox_data()
@@ -436,13 +440,13 @@ void TestBodyStacks::selectionBox()
     QFETCH(bool, selected);
     QFETCH(QRectF, selection);
     QFETCH(QString, text);
-    body->dispA->selected = selected;
-    body->dispA->selX = selection.x();
-    body->dispA->selY = selection.y();
-    body->dispA->selW = selection.width();
-    body->dispA->selH = selection.height();
+    formWidget<ImgDispA>(*body, "dispA")->selected = selected;
+    formWidget<ImgDispA>(*body, "dispA")->selX = selection.x();
+    formWidget<ImgDispA>(*body, "dispA")->selY = selection.y();
+    formWidget<ImgDispA>(*body, "dispA")->selW = selection.width();
+    formWidget<ImgDispA>(*body, "dispA")->selH = selection.height();
     body->grab(); // paints the view, and with it the overlay
-    QCOMPARE(body->BoxSize->text(), text);
+    QCOMPARE(formWidget<QLabel>(*body, "BoxSize")->text(), text);
 }
 
 void TestBodyStacks::hugeBandsAndRegions_data()
@@ -474,20 +478,20 @@ void TestBodyStacks::hugeBandsAndRegions()
     QFETCH(int, by);
     QFETCH(QRect, region);
     QVERIFY(load(true, i1Files, true));
-    body->HWidth->setText(hWidth);
-    body->VWidth->setText(vWidth);
-    body->dispA->setSelectedArea(int(selection.x()), int(selection.y()), int(selection.x() + selection.width()),
+    formWidget<QLineEdit>(*body, "HWidth")->setText(hWidth);
+    formWidget<QLineEdit>(*body, "VWidth")->setText(vWidth);
+    formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(int(selection.x()), int(selection.y()), int(selection.x() + selection.width()),
                                  int(selection.y() + selection.height()));
     QVERIFY(showBody());
     body->grab();
-    body->dispA->setRealMousePos(3, 2);
-    QCOMPARE(body->cx, 3);
+    formWidget<ImgDispA>(*body, "dispA")->setRealMousePos(3, 2);
+    QCOMPARE(body->currentPoint().x(), 3);
 
     AnalyzeCond ac;
     QVERIFY(body->fillAnalyzeCond(ac));
     body->execCalibration(); // sets up its region at once, the pass follows as an event
     QCoreApplication::processEvents();
-    for (const AnalyzeCond &c : {ac, body->calibCond}) {
+    for (const AnalyzeCond &c : {ac, body->calibrationRegion()}) {
         QCOMPARE(c.bx, bx);
         QCOMPARE(c.by, by);
         QCOMPARE(QRect(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0), region);
@@ -511,14 +515,14 @@ void TestBodyStacks::drawAfterMapBeforeImages()
                                 "Height [pix]            : 2\n"
                                 "##-----------------\n"));
     body->loadEMap(file);
-    QCOMPARE(body->imgW, 8000);
-    body->HWidth->setText(QStringLiteral("2147483647"));
-    body->VWidth->setText(QStringLiteral("-2147483648"));
+    QCOMPARE(body->imageWidth(), 8000);
+    formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("2147483647"));
+    formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("-2147483648"));
     QVERIFY(showBody());
     body->grab();
-    body->dispA->setSelectedArea(-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647);
+    formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647);
     body->grab();
-    QCOMPARE(body->BoxSize->text(), QStringLiteral("(-2147483648, -2147483648)-( 2147483647,  2147483647)"));
+    QCOMPARE(formWidget<QLabel>(*body, "BoxSize")->text(), QStringLiteral("(-2147483648, -2147483648)-( 2147483647,  2147483647)"));
 }
 
 void TestBodyStacks::valueReadout_data()
@@ -542,36 +546,36 @@ void TestBodyStacks::valueReadout()
     QFETCH(QString, value);
     QVERIFY(showBody());
     QVERIFY(load(true, i1Files, true));
-    TiffData *shown = body->dispA->data;
-    QCOMPARE(shown, body->i1Stack.last());
+    TiffData *shown = formWidget<ImgDispA>(*body, "dispA")->data;
+    QCOMPARE(shown, body->i1Images().last());
     shown->xOffset = offset.x();
     shown->yOffset = offset.y();
 
-    body->dispA->setRealMousePos(mouse.x() + 0.5, mouse.y() + 0.5);
-    QCOMPARE(body->Value->text(), value);
+    formWidget<ImgDispA>(*body, "dispA")->setRealMousePos(mouse.x() + 0.5, mouse.y() + 0.5);
+    QCOMPARE(formWidget<QLineEdit>(*body, "Value")->text(), value);
     // The same move is the new current point.
-    QCOMPARE(body->cx, mouse.x());
-    QCOMPARE(body->cy, mouse.y());
-    QCOMPARE(body->HCross->marker, mouse.x());
-    QCOMPARE(body->VCross->marker, mouse.y());
-    QCOMPARE(body->DarkValue->text(), QStringLiteral("0.0")); // no dark image
+    QCOMPARE(body->currentPoint().x(), mouse.x());
+    QCOMPARE(body->currentPoint().y(), mouse.y());
+    QCOMPARE(formWidget<CrossSView>(*body, "HCross")->marker, mouse.x());
+    QCOMPARE(formWidget<CrossSView>(*body, "VCross")->marker, mouse.y());
+    QCOMPARE(formWidget<QLabel>(*body, "DarkValue")->text(), QStringLiteral("0.0")); // no dark image
 }
 
 void TestBodyStacks::darkImage()
 {
     QVERIFY(showBody());
     QVERIFY(load(true, i1Files, true));
-    body->UseI0->setChecked(false);
+    formWidget<QCheckBox>(*body, "UseI0")->setChecked(false);
 
     body->selectedDark(dir.filePath(QStringLiteral("missing.tif")));
-    QVERIFY(body->dark == nullptr);
-    QCOMPARE(body->DarkFileName->text(), QString());
+    QVERIFY(body->darkImage() == nullptr);
+    QCOMPARE(formWidget<QLabel>(*body, "DarkFileName")->text(), QString());
 
     body->selectedDark(darkFile);
-    QVERIFY(body->dark != nullptr);
-    QCOMPARE(body->DarkFileName->text(), darkFile);
-    body->dispA->setRealMousePos(5.5, 4.5);
-    QCOMPARE(body->DarkValue->text(), QStringLiteral("39")); // 7·5 + 4
+    QVERIFY(body->darkImage() != nullptr);
+    QCOMPARE(formWidget<QLabel>(*body, "DarkFileName")->text(), darkFile);
+    formWidget<ImgDispA>(*body, "dispA")->setRealMousePos(5.5, 4.5);
+    QCOMPARE(formWidget<QLabel>(*body, "DarkValue")->text(), QStringLiteral("39")); // 7·5 + 4
     // Bin 1 x 1 at (5, 4), I0 = N = 1: μ = ln(1 / (I1 − dark)); image 0: 1045 − 39 = 1006.
     Spectrum s = body->binSpectrumAt(5, 4, 0, 0);
     QCOMPARE(s.points.size(), 6);
@@ -579,19 +583,19 @@ void TestBodyStacks::darkImage()
     QVERIFY(nearlyEqual(s.points.at(5).y(), -std::log(6045.0 - 39.0)));
 
     // Over a result map that does not exist the value stays; the dark value still follows.
-    const QString value = body->Value->text();
-    body->ShowResAnalysis->setChecked(true);
-    body->dispA->setRealMousePos(6.5, 1.5);
-    QCOMPARE(body->Value->text(), value);
-    QCOMPARE(body->DarkValue->text(), QStringLiteral("43")); // 7·6 + 1
-    body->ShowData->setChecked(true);
-    body->dispA->setRealMousePos(5.5, 4.5);
+    const QString value = formWidget<QLineEdit>(*body, "Value")->text();
+    formWidget<QRadioButton>(*body, "ShowResAnalysis")->setChecked(true);
+    formWidget<ImgDispA>(*body, "dispA")->setRealMousePos(6.5, 1.5);
+    QCOMPARE(formWidget<QLineEdit>(*body, "Value")->text(), value);
+    QCOMPARE(formWidget<QLabel>(*body, "DarkValue")->text(), QStringLiteral("43")); // 7·6 + 1
+    formWidget<QRadioButton>(*body, "ShowData")->setChecked(true);
+    formWidget<ImgDispA>(*body, "dispA")->setRealMousePos(5.5, 4.5);
 
-    body->ClearDark->click();
-    QVERIFY(body->dark == nullptr);
-    QCOMPARE(body->DarkFileName->text(), QString());
-    body->dispA->setRealMousePos(2.5, 2.5);
-    QCOMPARE(body->DarkValue->text(), QStringLiteral("39")); // no longer follows the mouse
+    formWidget<QPushButton>(*body, "ClearDark")->click();
+    QVERIFY(body->darkImage() == nullptr);
+    QCOMPARE(formWidget<QLabel>(*body, "DarkFileName")->text(), QString());
+    formWidget<ImgDispA>(*body, "dispA")->setRealMousePos(2.5, 2.5);
+    QCOMPARE(formWidget<QLabel>(*body, "DarkValue")->text(), QStringLiteral("39")); // no longer follows the mouse
     s = body->binSpectrumAt(5, 4, 0, 0);
     QVERIFY(nearlyEqual(s.points.at(0).y(), -std::log(1045.0)));
     QVERIFY(nearlyEqual(s.points.at(5).y(), -std::log(6045.0)));
@@ -602,24 +606,51 @@ void TestBodyStacks::darkImage()
 // the view, the slider and the selection.
 void TestBodyStacks::failingLastFilesStillSetSize()
 {
-    LoaderGate gate(body->i1Loader, i1Files.at(1), dir.filePath(QStringLiteral("gate-size")));
-    body->SelectI1Files->ShowLatest->setChecked(false);
-    LoadWatch watch(body->i1Loader);
+    LoaderGate gate(body->i1StackLoader(), i1Files.at(1), dir.filePath(QStringLiteral("gate-size")));
+    formWidget<SelectDataFiles>(*body, "SelectI1Files")->ShowLatest->setChecked(false);
+    LoadWatch watch(body->i1StackLoader());
     body->readI1Files({i1Files.at(0), i1Files.at(1), gate.path, dir.filePath(QStringLiteral("missing.tif"))}, true);
 
     QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), 20000);
-    QTRY_COMPARE(body->i1Stack.size(), 2);
-    QCOMPARE(body->imgW, -1); // both arrived while the loader was busy
-    QCOMPARE(body->SelectI1Files->Selected->count(), 2);
+    QTRY_COMPARE(body->i1Images().size(), 2);
+    QCOMPARE(body->imageWidth(), -1); // both arrived while the loader was busy
+    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->count(), 2);
 
     gate.release();
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body->i1Stack.size(), 2);
-    QCOMPARE(body->imgW, 8);
-    QCOMPARE(body->imgH, 6);
-    QCOMPARE(body->SeekBar->maximum(), 1);
-    QCOMPARE(body->SelectI1Files->Selected->currentIndex(), 1);
-    QVERIFY(body->dispA->data == nullptr); // listed, not shown
+    QCOMPARE(body->i1Images().size(), 2);
+    QCOMPARE(body->imageWidth(), 8);
+    QCOMPARE(body->imageHeight(), 6);
+    QCOMPARE(formWidget<QSlider>(*body, "SeekBar")->maximum(), 1);
+    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->currentIndex(), 1);
+    QVERIFY(formWidget<ImgDispA>(*body, "dispA")->data == nullptr); // listed, not shown
+}
+
+// A load of six images shows its progress in the status line while it runs: held after the
+// third image, its bar stands at 2 of 6 steps done; once the last image has arrived the status
+// line is gone again.
+void TestBodyStacks::loadShowsProgressInStatusLine()
+{
+    QVERIFY(showBody());
+    QVERIFY(!body->findChild<QProgressBar *>(QStringLiteral("workProgress"))); // nothing has run yet
+    LoaderGate gate(body->i1Loader, i1Files.at(2), dir.filePath(QStringLiteral("gate-progress")));
+    LoadWatch watch(body->i1Loader);
+    body->readI1Files(i1Files, true);
+
+    QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), 20000);
+    QProgressBar *bar = nullptr;
+    QTRY_VERIFY((bar = body->findChild<QProgressBar *>(QStringLiteral("workProgress"))) && bar->value() == 333);
+    QCOMPARE(bar->maximum(), 1000);
+    QVERIFY2(bar->text().startsWith(QLatin1String("33%")), qPrintable(bar->text()));
+    auto *line = qobject_cast<QStatusBar *>(bar->parentWidget());
+    QVERIFY(line);
+    QVERIFY(line->isVisible());
+    QVERIFY(bar->isVisible());
+
+    gate.release();
+    QVERIFY(watch.waitFor(1));
+    QTRY_VERIFY(line->isHidden());
+    QCOMPARE(body->i1Stack.size(), 6);
 }
 
 void TestBodyStacks::backToBackNewLoads_data()
@@ -636,7 +667,7 @@ void TestBodyStacks::backToBackNewLoads()
     QFETCH(bool, i1);
     const QStringList first = i1Files.mid(0, 3);
     const QStringList second = i1Files.mid(4, 2);
-    LoadWatch watch(i1 ? body->i1Loader : body->i0Loader);
+    LoadWatch watch(i1 ? body->i1StackLoader() : body->i0StackLoader());
     if (i1) {
         body->readI1Files(first, true);
         body->readI1Files(second, true);
@@ -645,11 +676,11 @@ void TestBodyStacks::backToBackNewLoads()
         body->readI0Files(second, true);
     }
     QVERIFY(watch.waitFor(2));
-    QCOMPARE(stackFiles(i1 ? body->i1Stack : body->i0Stack), second);
-    QCOMPARE(listedFiles(i1 ? body->SelectI1Files : body->SelectI0Files), second);
+    QCOMPARE(stackFiles(i1 ? body->i1Images() : body->i0Images()), second);
+    QCOMPARE(listedFiles(i1 ? formWidget<SelectDataFiles>(*body, "SelectI1Files") : formWidget<SelectDataFiles>(*body, "SelectI0Files")), second);
     if (i1) {
-        QCOMPARE(body->SeekBar->maximum(), 1);
-        QCOMPARE(body->dispA->data, body->i1Stack.last());
+        QCOMPARE(formWidget<QSlider>(*body, "SeekBar")->maximum(), 1);
+        QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->i1Images().last());
     }
 }
 
@@ -695,7 +726,7 @@ void TestBodyStacks::loadRefusedWithoutMemory()
     const bool ended = load(true, i1Files.mid(0, 2), true);
     MemoryBudget::setAvailableForTest(-1);
     QVERIFY(ended);
-    QVERIFY(body->i1Stack.isEmpty());
+    QVERIFY(body->i1Images().isEmpty());
     QStringList refusals;
     for (const QList<QVariant> &line : qAsConst(failed))
         if (line.at(0).toString().startsWith(QLatin1String("Not enough memory")))
@@ -704,7 +735,7 @@ void TestBodyStacks::loadRefusedWithoutMemory()
     QCOMPARE(refusals, QStringList({QStringLiteral("Not enough memory for %1: 1 MB needed, 0 MB available").arg(i1Files.at(0)),
                                     QStringLiteral("Not enough memory for %1: 1 MB needed, 0 MB available").arg(i1Files.at(1))}));
     QVERIFY(load(true, i1Files.mid(0, 2), true));
-    QCOMPARE(body->i1Stack.size(), 2);
+    QCOMPARE(body->i1Images().size(), 2);
 }
 
 // Each arriving image is edge-detected, climbed to its best shift and given it; a close in the
@@ -712,25 +743,25 @@ void TestBodyStacks::loadRefusedWithoutMemory()
 void TestBodyStacks::closeDuringRegisteredLoad()
 {
     QStringList files;
-    ImgProc &p = body->imgProc;
+    ImgProc &p = body->registrationPanel();
     QSignalSpy shifts(&p, &ImgProc::imgShift);
     body->show();
     QVERIFY(startRegisteredLoad(*body, dir.path(), 60, 256, &files));
-    QVERIFY(QTest::qWaitFor([&] { return body->i1Stack.size() >= 4; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return body->i1Images().size() >= 4; }, 20000));
     int atClose = -1;
     QElapsedTimer sinceClose;
     // From the event loop, as a click on the window's close button comes.
     QTimer::singleShot(0, body.data(), [&] {
-        atClose = body->i1Stack.size();
+        atClose = body->i1Images().size();
         sinceClose.start();
         QVERIFY(body->close());
     });
     QVERIFY(QTest::qWaitFor([&] { return atClose >= 0; }, 20000));
     // The loader ends its list at the next file, and what it had handed over is deleted.
-    QVERIFY(QTest::qWaitFor([&] { return !body->i1Loader->busy; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !body->i1StackLoader()->busy; }, 20000));
     QCoreApplication::processEvents();
     QVERIFY2(sinceClose.elapsed() < 2000, qPrintable(QString::number(sinceClose.elapsed())));
-    QCOMPARE(body->i1Stack.size(), atClose);
+    QCOMPARE(body->i1Images().size(), atClose);
     QVERIFY2(atClose < files.size(), "the load ended before the close");
     QVERIFY(shifts.count() >= 3);
     // The rest is the window's own teardown: its file dialogs write their settings once.

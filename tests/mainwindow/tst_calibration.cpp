@@ -4,6 +4,7 @@
 // every spectrum of a pixel carries.
 
 #include "CalibTestKit.h"
+#include "support/BodyForm.h"
 
 #include "app/Globals.h"
 #include "app/Startup.h"
@@ -79,11 +80,11 @@ void TestCalibration::initTestCase()
 void TestCalibration::init()
 {
     body.reset(new Body(nullptr));
-    body->UseI0->setChecked(false);
-    LoadWatch watch(body->i1Loader);
+    formWidget<QCheckBox>(*body, "UseI0")->setChecked(false);
+    LoadWatch watch(body->i1StackLoader());
     body->readI1Files(stack, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body->i1Stack.size(), lastEV - firstEV + 1);
+    QCOMPARE(body->i1Images().size(), lastEV - firstEV + 1);
 }
 
 void TestCalibration::cleanup()
@@ -93,26 +94,28 @@ void TestCalibration::cleanup()
 
 void TestCalibration::readStandard()
 {
-    QSignalSpy loaded(body->calibCtrl, &CalibCtrl::newStdFileLoaded);
-    body->calibCtrl->loadStd(stdFile);
+    QSignalSpy loaded(body->calibrationPanel(), &CalibCtrl::newStdFileLoaded);
+    body->calibrationPanel()->loadStd(stdFile);
     QCOMPARE(loaded.count(), 1);
-    QCOMPARE(body->stdSpectrum.edge, leftEdge);
+    QCOMPARE(body->standardSpectrum().edge, leftEdge);
 }
 
 void TestCalibration::calibrate(int x, int y, int w, int h, int bx, int by)
 {
-    body->HWidth->setText(QString::number(bx));
-    body->VWidth->setText(QString::number(by));
-    body->dispA->setSelectedArea(x, y, x + w, y + h);
-    // The count is 0 from the start of a pass to its end, which comes in one slot.
-    body->calibCount = 0;
-    body->calibCtrl->ExecCalib->click();
-    QTRY_VERIFY(body->calibCount > 0);
+    formWidget<QLineEdit>(*body, "HWidth")->setText(QString::number(bx));
+    formWidget<QLineEdit>(*body, "VWidth")->setText(QString::number(by));
+    formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(x, y, x + w, y + h);
+    // The count is 0 from the start of a pass to its end, which comes in one slot; the click
+    // reaches the window queued, and the window queues the pass once it has reset the count.
+    QSignalSpy queued(body.data(), &Body::doCalibNextPoint);
+    body->calibrationPanel()->ExecCalib->click();
+    QTRY_COMPARE(queued.count(), 1);
+    QTRY_VERIFY(body->calibratedBins() > 0);
 }
 
 void TestCalibration::panel()
 {
-    CalibCtrl *p = body->calibCtrl;
+    CalibCtrl *p = body->calibrationPanel();
     QCOMPARE(p->objectName(), QStringLiteral("CalibCtrl"));
     QCOMPARE(p->windowTitle(), QStringLiteral("Calibration"));
     QCOMPARE(p->size(), QSize(643, 101));
@@ -159,10 +162,10 @@ void TestCalibration::panel()
 void TestCalibration::standardFile()
 {
     readStandard();
-    CalibCtrl *p = body->calibCtrl;
+    CalibCtrl *p = body->calibrationPanel();
     QCOMPARE(p->EdgeEeV->text(), QStringLiteral("9000"));
     QCOMPARE(p->SelectStd->Selected->text(), stdFile);
-    QCOMPARE(body->spectrumView->reference.edge, leftEdge);
+    QCOMPARE(body->positionSpectrumView()->reference.edge, leftEdge);
 
     // An unreadable file leaves an empty standard, clears the picker, keeps the edge fields.
     QSignalSpy cleared(p->SelectStd, &XafsFileSelect::cleared);
@@ -174,17 +177,17 @@ void TestCalibration::standardFile()
     QVERIFY(!p->SelectStd->loaded);
     QVERIFY(p->standard && p->standard->points.isEmpty());
     QCOMPARE(p->EdgeEeV->text(), QStringLiteral("9000"));
-    QCOMPARE(body->stdSpectrum.edge, leftEdge);
+    QCOMPARE(body->standardSpectrum().edge, leftEdge);
 }
 
 void TestCalibration::standardBaseLineToggle()
 {
     readStandard();
-    CalibCtrl *p = body->calibCtrl;
+    CalibCtrl *p = body->calibrationPanel();
     p->StdBGVictreen->setChecked(true);
     QCOMPARE(p->standard->linear, 0);
     // The main window keeps the copy taken when the file was read.
-    QCOMPARE(body->stdSpectrum.linear, 1);
+    QCOMPARE(body->standardSpectrum().linear, 1);
     p->EdgeEeV->setText(QStringLiteral("1"));
     p->StdBGSimple->setChecked(true);
     QCOMPARE(p->standard->linear, 1);
@@ -192,7 +195,7 @@ void TestCalibration::standardBaseLineToggle()
     // The next file is read with the form now chosen.
     p->StdBGVictreen->setChecked(true);
     p->loadStd(stdFile);
-    QCOMPARE(body->stdSpectrum.linear, 0);
+    QCOMPARE(body->standardSpectrum().linear, 0);
 }
 
 void TestCalibration::pass_data()
@@ -231,12 +234,12 @@ void TestCalibration::pass()
         readStandard();
     calibrate(region.x(), region.y(), region.width(), region.height(), bx, by);
 
-    QCOMPARE(body->calibCount, count);
-    CalibCtrl *p = body->calibCtrl;
+    QCOMPARE(body->calibratedBins(), count);
+    CalibCtrl *p = body->calibrationPanel();
     QCOMPARE(QStringList({p->DEMin->text(), p->DEMax->text(), p->DEAvr->text(), p->DESigma->text()}), fields);
 
     // Every pixel of a visited bin holds its half's shift; everything else 0.
-    const Analyzed2DRes &map = body->energyShiftMap;
+    const Analyzed2DRes &map = body->shiftMap();
     QCOMPARE(map.cond.W, stackW);
     QCOMPARE(map.cond.H, stackH);
     const double base = withStandard ? 0 : leftEdge;
@@ -260,12 +263,12 @@ void TestCalibration::innerProductMode()
 {
     readStandard();
     calibrate(0, 0, 8, 4, 0, 0);
-    const QVector<double> dMidx(body->energyShiftMap.data, body->energyShiftMap.data + stackW * stackH);
+    const QVector<double> dMidx(body->shiftMap().data, body->shiftMap().data + stackW * stackH);
 
-    body->calibCtrl->CalibTypeInnerP->setChecked(true);
+    body->calibrationPanel()->CalibTypeInnerP->setChecked(true);
     DebugCapture capture;
     calibrate(0, 0, 8, 4, 0, 0);
-    const QVector<double> inner(body->energyShiftMap.data, body->energyShiftMap.data + stackW * stackH);
+    const QVector<double> inner(body->shiftMap().data, body->shiftMap().data + stackW * stackH);
     QCOMPARE(inner, dMidx);
     QCOMPARE(capture.startingWith(QStringLiteral("CalibCtrl:: CTYPE_INNERP is not impremented.")).size(), 32);
 }
@@ -277,27 +280,27 @@ void TestCalibration::zeroHeightRegion()
     calibrate(0, 2, 8, 0, 0, 0);
     // The one row of the region is still walked; a region of no height is done once its row
     // starts, as the runs and the spectra export count it.
-    QCOMPARE(body->calibCount, 8);
+    QCOMPARE(body->calibratedBins(), 8);
     QCOMPARE(capture.startingWith(QStringLiteral("progress")), QStringList {QStringLiteral("progress 100")});
-    QCOMPARE(body->calibCtrl->DEAvr->text(), QStringLiteral("1"));
+    QCOMPARE(body->calibrationPanel()->DEAvr->text(), QStringLiteral("1"));
 }
 
 void TestCalibration::queuedHops()
 {
     readStandard();
-    body->HWidth->setText(QStringLiteral("0"));
-    body->VWidth->setText(QStringLiteral("0"));
-    body->dispA->setSelectedArea(0, 0, 8, 4);
-    body->calibCtrl->ExecCalib->click();
+    formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
+    formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(0, 0, 8, 4);
+    body->calibrationPanel()->ExecCalib->click();
     // The click returns before either hop has run.
-    QVERIFY(body->energyShiftMap.data == nullptr);
+    QVERIFY(body->shiftMap().data == nullptr);
     // Two clicks before the pass runs give one pass over the region, with its statistics.
-    body->calibCtrl->ExecCalib->click();
-    QTRY_COMPARE(body->calibCtrl->DEMax->text(), QStringLiteral("2"));
+    body->calibrationPanel()->ExecCalib->click();
+    QTRY_COMPARE(body->calibrationPanel()->DEMax->text(), QStringLiteral("2"));
     QCoreApplication::processEvents();
-    QCOMPARE(body->calibCount, 32);
-    QCOMPARE(body->calibCtrl->DEAvr->text(), QStringLiteral("1"));
-    QCOMPARE(body->calibCtrl->DESigma->text(), QStringLiteral("1"));
+    QCOMPARE(body->calibratedBins(), 32);
+    QCOMPARE(body->calibrationPanel()->DEAvr->text(), QStringLiteral("1"));
+    QCOMPARE(body->calibrationPanel()->DESigma->text(), QStringLiteral("1"));
 }
 
 void TestCalibration::noImageNoPass()
@@ -307,8 +310,8 @@ void TestCalibration::noImageNoPass()
     empty.execCmdSlot(cmdLine(QStringLiteral("calib_exec")), false);
     QCOMPARE(answers.count(), 1);
     QCoreApplication::processEvents();
-    QVERIFY(empty.energyShiftMap.data == nullptr);
-    QCOMPARE(empty.calibCount, 0);
+    QVERIFY(empty.shiftMap().data == nullptr);
+    QCOMPARE(empty.calibratedBins(), 0);
 }
 
 void TestCalibration::batchCommands()
@@ -320,20 +323,20 @@ void TestCalibration::batchCommands()
         ++expected;
         return answers.count() == expected;
     };
-    CalibCtrl *p = body->calibCtrl;
+    CalibCtrl *p = body->calibrationPanel();
     QVERIFY(run(QStringLiteral("calib_show_window")));
     QVERIFY(p->isVisible());
     QVERIFY(run(QStringLiteral("calib_load_std \"%1\"").arg(stdFile)));
     QCOMPARE(p->EdgeEeV->text(), QStringLiteral("9000"));
-    QCOMPARE(body->stdSpectrum.edge, leftEdge);
+    QCOMPARE(body->standardSpectrum().edge, leftEdge);
     QVERIFY(run(QStringLiteral("set_band_w 0")));
     QVERIFY(run(QStringLiteral("set_band_h 0")));
     QVERIFY(run(QStringLiteral("select_region 0 0 8 4")));
 
     // Answered before the pass runs: the map is set up, its values still 0.
     QVERIFY(run(QStringLiteral("calib_exec")));
-    QVERIFY(body->energyShiftMap.data != nullptr);
-    QCOMPARE(mapPixel(body->energyShiftMap, stackW - 1), 0.0);
+    QVERIFY(body->shiftMap().data != nullptr);
+    QCOMPARE(mapPixel(body->shiftMap(), stackW - 1), 0.0);
     QCOMPARE(p->DEMax->text(), QStringLiteral("0"));
     // The next line comes through the event queue behind the queued pass, as the interpreter
     // sends it, and is carried out once the pass has ended: it saves the finished map.
@@ -343,15 +346,15 @@ void TestCalibration::batchCommands()
         Qt::QueuedConnection);
     ++expected;
     QTRY_COMPARE(answers.count(), expected);
-    QCOMPARE(mapPixel(body->energyShiftMap, stackW - 1), 2.0);
+    QCOMPARE(mapPixel(body->shiftMap(), stackW - 1), 2.0);
     QCOMPARE(p->DEMax->text(), QStringLiteral("2"));
     QVERIFY(QFile::exists(file + QStringLiteral(".emp")));
     QVERIFY(run(QStringLiteral("calib_clear_map")));
-    QVERIFY(body->energyShiftMap.data == nullptr);
+    QVERIFY(body->shiftMap().data == nullptr);
     QVERIFY(run(QStringLiteral("calib_load_map \"%1.emp\"").arg(file)));
-    QVERIFY(body->energyShiftMap.data != nullptr);
-    QVERIFY(std::abs(mapPixel(body->energyShiftMap, stackW - 1) - 2.0) < 1e-4);
-    QVERIFY(std::abs(mapPixel(body->energyShiftMap, 0)) < 1e-9);
+    QVERIFY(body->shiftMap().data != nullptr);
+    QVERIFY(std::abs(mapPixel(body->shiftMap(), stackW - 1) - 2.0) < 1e-4);
+    QVERIFY(std::abs(mapPixel(body->shiftMap(), 0)) < 1e-9);
 
     QVERIFY(run(QStringLiteral("calib_set_edge_eV 8990.25 # as written")));
     QCOMPARE(p->EdgeEeV->text(), QStringLiteral("8990.25"));
@@ -376,46 +379,46 @@ void TestCalibration::normalizeEShift()
     QFETCH(QVector<double>, expected);
     AnalyzeCond ac;
     ac.init(3, 3, 0, 0, QRectF(0, 0, 3, 3), -1, -1);
-    Analyzed2DRes &map = body->energyShiftMap;
+    Analyzed2DRes &map = body->shiftMap();
     map.resetToRegion(ac);
     for (int i = 0; i < 9; ++i)
         map.setData(i % 3, i / 3, 0, 0, values.at(i));
-    body->NormalizeEShift->click();
+    formWidget<QPushButton>(*body, "NormalizeEShift")->click();
     QCOMPARE(mapPixels(map), expected);
     QVERIFY(map.imgValid);
 }
 
 void TestCalibration::normalizeEmptyMap()
 {
-    body->NormalizeEShift->click();
-    QVERIFY(body->energyShiftMap.data == nullptr);
-    QVERIFY(body->energyShiftMap.proc == nullptr);
-    QVERIFY(!body->energyShiftMap.imgValid);
+    formWidget<QPushButton>(*body, "NormalizeEShift")->click();
+    QVERIFY(body->shiftMap().data == nullptr);
+    QVERIFY(body->shiftMap().proc == nullptr);
+    QVERIFY(!body->shiftMap().imgValid);
 }
 
 void TestCalibration::energyCorrectionFollowsMap()
 {
     readStandard();
     calibrate(0, 0, 8, 4, 0, 0);
-    body->HWidth->setText(QStringLiteral("0"));
-    body->VWidth->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
 
     body->showXafsSpectrum(6, 2);
-    QCOMPARE(body->spectrumView->target.eCorr, 2.0);
-    QCOMPARE(body->EShiftOnTbl->text(), QStringLiteral(" 2.00"));
+    QCOMPARE(body->positionSpectrumView()->target.eCorr, 2.0);
+    QCOMPARE(formWidget<QLabel>(*body, "EShiftOnTbl")->text(), QStringLiteral(" 2.00"));
     // The right half's edge read on the standard's scale is the standard's edge.
-    QCOMPARE(body->spectrumView->target.edge - body->spectrumView->target.eCorr, leftEdge);
+    QCOMPARE(body->positionSpectrumView()->target.edge - body->positionSpectrumView()->target.eCorr, leftEdge);
     body->showXafsSpectrum(1, 2);
-    QCOMPARE(body->spectrumView->target.eCorr, 0.0);
+    QCOMPARE(body->positionSpectrumView()->target.eCorr, 0.0);
 
-    body->calibCtrl->ClearMap->click();
-    QCOMPARE(body->energyShiftMap.cond.W, 0);
-    QVERIFY(body->energyShiftMap.data == nullptr);
-    QCOMPARE(body->energyShiftMap.dataMin, 1e300);
-    QCOMPARE(body->energyShiftMap.dataMax, -1e300);
+    body->calibrationPanel()->ClearMap->click();
+    QCOMPARE(body->shiftMap().cond.W, 0);
+    QVERIFY(body->shiftMap().data == nullptr);
+    QCOMPARE(body->shiftMap().dataMin, 1e300);
+    QCOMPARE(body->shiftMap().dataMax, -1e300);
     body->showXafsSpectrum(6, 2);
-    QCOMPARE(body->spectrumView->target.eCorr, 0.0);
-    QCOMPARE(body->EShiftOnTbl->text(), QStringLiteral(" 0.00"));
+    QCOMPARE(body->positionSpectrumView()->target.eCorr, 0.0);
+    QCOMPARE(formWidget<QLabel>(*body, "EShiftOnTbl")->text(), QStringLiteral(" 0.00"));
 }
 
 void TestCalibration::grabs_data()
@@ -434,12 +437,12 @@ void TestCalibration::grabs()
     if (japanese) {
         QVERIFY(installTranslation(translator));
         body.reset(new Body(nullptr));
-        body->UseI0->setChecked(false);
-        LoadWatch watch(body->i1Loader);
+        formWidget<QCheckBox>(*body, "UseI0")->setChecked(false);
+        LoadWatch watch(body->i1StackLoader());
         body->readI1Files(stack, true);
         QVERIFY(watch.waitFor(1));
     }
-    CalibCtrl *p = body->calibCtrl;
+    CalibCtrl *p = body->calibrationPanel();
     QCOMPARE(p->ExecCalib->text(), japanese ? QStringLiteral("校正実行") : QStringLiteral("Exec Calib."));
     QCOMPARE(p->SelectStd->Select->text(), japanese ? QStringLiteral("標準を選択") : QStringLiteral("Select Std."));
     QCOMPARE(p->SelCrystal->itemText(0), QStringLiteral("Si(111)"));
@@ -448,8 +451,8 @@ void TestCalibration::grabs()
     p->show();
     body->resize(1200, 900);
     body->show();
-    body->ShowShiftMap->setChecked(true);
-    QVERIFY(body->dispA->overlay == &body->energyShiftMap);
+    formWidget<QRadioButton>(*body, "ShowShiftMap")->setChecked(true);
+    QVERIFY(formWidget<ImgDispA>(*body, "dispA")->overlay == &body->shiftMap());
     const QImage panel = p->grab().toImage();
     const QImage view = body->grab().toImage();
     QVERIFY(!panel.isNull() && !view.isNull());

@@ -7,6 +7,7 @@
 // when the loader has gone through the list, so that no script is left waiting.
 
 #include "BodyTestKit.h"
+#include "support/BodyForm.h"
 
 #include "panels/AElemsConds.h"
 #include "panels/Analyzer.h"
@@ -137,29 +138,29 @@ QString logBefore;
 // form); an empty object path means the root itself. Or one of the "@" values below.
 QVariant probe(Body &b, const QString &what, const QString &dir)
 {
-    Analyzer *a = b.analyzer;
+    Analyzer *a = b.analysisPanel();
     if (what == "@i1Count")
-        return b.i1Stack.size();
+        return b.i1Images().size();
     if (what == "@i0Count")
-        return b.i0Stack.size();
+        return b.i0Images().size();
     if (what == "@shownIndex")
-        return b.i1Stack.indexOf(b.dispA->data);
+        return b.i1Images().indexOf(formWidget<ImgDispA>(b, "dispA")->data);
     if (what == "@cx")
-        return b.cx;
+        return b.currentPoint().x();
     if (what == "@cy")
-        return b.cy;
+        return b.currentPoint().y();
     if (what == "@selection")
-        return QRectF(b.dispA->selX, b.dispA->selY, b.dispA->selW, b.dispA->selH);
+        return QRectF(formWidget<ImgDispA>(b, "dispA")->selX, formWidget<ImgDispA>(b, "dispA")->selY, formWidget<ImgDispA>(b, "dispA")->selW, formWidget<ImgDispA>(b, "dispA")->selH);
     if (what == "@selected")
-        return b.dispA->selected;
+        return formWidget<ImgDispA>(b, "dispA")->selected;
     if (what == "@view")
-        return QRectF(b.dispA->viewX, b.dispA->viewY, b.dispA->viewW, b.dispA->viewH);
+        return QRectF(formWidget<ImgDispA>(b, "dispA")->viewX, formWidget<ImgDispA>(b, "dispA")->viewY, formWidget<ImgDispA>(b, "dispA")->viewW, formWidget<ImgDispA>(b, "dispA")->viewH);
     if (what == "@cbarRange")
-        return QPointF(b.CBar->valueMin, b.CBar->valueMax);
+        return QPointF(formWidget<ColorBar>(b, "CBar")->valueMin, formWidget<ColorBar>(b, "CBar")->valueMax);
     if (what == "@log")
-        return b.batchCtrl->BatchLogs->toPlainText().mid(logBefore.size());
+        return b.batchWindow()->BatchLogs->toPlainText().mid(logBefore.size());
     if (what == "@running")
-        return b.running;
+        return b.runInProgress();
     if (what == "@ref0use")
         return a->refs.value(0) ? a->refs[0]->use : false;
     if (what == "@ref0shift")
@@ -171,29 +172,29 @@ QVariant probe(Body &b, const QString &what, const QString &dir)
     if (what == "@elemCount")
         return a->elems.size();
     if (what == "@stdLoaded")
-        return b.calibCtrl->standard != nullptr && !b.calibCtrl->standard->points.isEmpty();
+        return b.calibrationPanel()->standard != nullptr && !b.calibrationPanel()->standard->points.isEmpty();
     if (what == "@shiftMap") // filled over the stack
-        return b.energyShiftMap.data != nullptr && b.energyShiftMap.cond.W == smallW && b.energyShiftMap.imgValid;
+        return b.shiftMap().data != nullptr && b.shiftMap().cond.W == smallW && b.shiftMap().imgValid;
     if (what == "@raDone")
         return a->ratioMap.data != nullptr && a->ratioMap.imgValid && a->dmutMap.imgValid;
     // Every map of the run complete, and the bins of both halves filed: R1's fraction is 0.25
     // on the left and 0.75 on the right.
     if (what == "@lcfDone") {
         const int n = a->refs.size();
-        if (b.running || b.lcfMaps.size() != 2 * n || n < 2)
+        if (b.runInProgress() || b.lcfRunMaps().size() != 2 * n || n < 2)
             return false;
-        for (const Analyzed2DRes *m : qAsConst(b.lcfMaps)) {
+        for (const Analyzed2DRes *m : qAsConst(b.lcfRunMaps())) {
             if (!m->imgValid || !m->data)
                 return false;
         }
-        const Analyzed2DRes *r1 = b.lcfMaps[n];
+        const Analyzed2DRes *r1 = b.lcfRunMaps()[n];
         return std::abs(mapPixel(*r1, 0) - 0.25) < 0.01 && std::abs(mapPixel(*r1, smallW - 1) - 0.75) < 0.01;
     }
     // The Fe jump 0.2 on the left and 0.4 on the right, filed in row 0's dMut map.
     if (what == "@elemsDone") {
-        if (b.running || b.elemsMaps.isEmpty() || !b.elemsMaps[0]->imgValid || !b.elemsMaps[0]->data)
+        if (b.runInProgress() || b.elemsRunMaps().isEmpty() || !b.elemsRunMaps()[0]->imgValid || !b.elemsRunMaps()[0]->data)
             return false;
-        const Analyzed2DRes *m = b.elemsMaps[0];
+        const Analyzed2DRes *m = b.elemsRunMaps()[0];
         return std::abs(mapPixel(*m, 0) - 0.2) < 0.01 && std::abs(mapPixel(*m, smallW - 1) - 0.4) < 0.01;
     }
     if (what.startsWith("@exists:"))
@@ -206,13 +207,13 @@ QVariant probe(Body &b, const QString &what, const QString &dir)
         const QString r = path.section(QLatin1Char(':'), 0, 0);
         path = path.section(QLatin1Char(':'), 1);
         const QHash<QString, QObject *> roots {
-            {"eofI1", b.SelectI1Files->eofSetup},
-            {"eofI0", b.SelectI0Files->eofSetup},
-            {"sv", b.spectrumView},
+            {"eofI1", formWidget<SelectDataFiles>(b, "SelectI1Files")->eofSetup},
+            {"eofI0", formWidget<SelectDataFiles>(b, "SelectI0Files")->eofSetup},
+            {"sv", b.positionSpectrumView()},
             {"an", a},
             {"av", a->view},
-            {"cal", b.calibCtrl},
-            {"save", b.saveDataCfg},
+            {"cal", b.calibrationPanel()},
+            {"save", b.saveDataPanel()},
             {"ref0", a->refs.value(0)},
             {"ref1", a->refs.value(1)},
             {"el0", a->elems.value(0)},
@@ -332,7 +333,7 @@ void TestCommandTable::wordsHaveTheirCodes()
 
 bool TestCommandTable::loadByHand(Body &b, bool i1, const QStringList &files)
 {
-    LoadWatch watch(i1 ? b.i1Loader : b.i0Loader);
+    LoadWatch watch(i1 ? b.i1StackLoader() : b.i0StackLoader());
     if (i1)
         b.readI1Files(files, true);
     else
@@ -357,19 +358,19 @@ bool TestCommandTable::runLine(Body &b, const QString &line)
 // beam of a bin its pixel count.
 bool TestCommandTable::prepare(Body &b, const QString &prep)
 {
-    b.UseI0->setChecked(false);
-    b.HWidth->setText(QStringLiteral("0"));
-    b.VWidth->setText(QStringLiteral("0"));
+    formWidget<QCheckBox>(b, "UseI0")->setChecked(false);
+    formWidget<QLineEdit>(b, "HWidth")->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(b, "VWidth")->setText(QStringLiteral("0"));
     if (prep.isEmpty())
         return true;
     if (prep == "view") {
         b.show();
         // A new I0 list clears the view too, so the I0 stack comes first.
         return QTest::qWaitForWindowExposed(&b) && loadByHand(b, false, beamFiles) && loadByHand(b, true, viewFiles)
-            && b.dispA->data == b.i1Stack.last();
+            && formWidget<ImgDispA>(b, "dispA")->data == b.i1Images().last();
     }
     if (prep == "lcf" || prep == "lcfStack") {
-        if (!loadByHand(b, true, lcfFiles) || b.i1Stack.size() != 100)
+        if (!loadByHand(b, true, lcfFiles) || b.i1Images().size() != 100)
             return false;
         if (prep == "lcfStack")
             return true;
@@ -378,7 +379,7 @@ bool TestCommandTable::prepare(Body &b, const QString &prep)
             && runLine(b, QStringLiteral("analyzer_set_LCF_std 1 1 0 \"%1\" 0").arg(r2File));
     }
     if (prep == "elems" || prep == "elemStack") {
-        if (!loadByHand(b, true, elemFiles) || b.i1Stack.size() != 100)
+        if (!loadByHand(b, true, elemFiles) || b.i1Images().size() != 100)
             return false;
         if (prep == "elemStack")
             return runLine(b, QStringLiteral("analyzer_select_analysis_mode 2"));
@@ -851,10 +852,10 @@ void TestCommandTable::commandActs()
     QVERIFY(prepare(b, prep));
     for (const QString &l : qAsConst(setup))
         QVERIFY2(runLine(b, l), qPrintable(l));
-    logBefore = b.batchCtrl->BatchLogs->toPlainText();
+    logBefore = b.batchWindow()->BatchLogs->toPlainText();
 
-    LoadWatch i1Watch(b.i1Loader);
-    LoadWatch i0Watch(b.i0Loader);
+    LoadWatch i1Watch(b.i1StackLoader());
+    LoadWatch i0Watch(b.i0StackLoader());
     QSignalSpy answered(&b, &Body::finishBatchExec);
     QSignalSpy finishing(&b, &Body::finishing);
     if (!debug.isEmpty())
@@ -882,7 +883,7 @@ void TestCommandTable::commandActs()
     QCOMPARE(answered.count(), 1);
     QCOMPARE(finishing.count(), 0);
     QCOMPARE(probe(b, what, dir.path()), expected);
-    QVERIFY(!b.running);
+    QVERIFY(!b.runInProgress());
 }
 
 // "quit" asks for the end of the program and is never answered; in a comment block it is

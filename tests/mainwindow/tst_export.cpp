@@ -4,6 +4,7 @@
 // (also part way, which leave the old files), the save panel and its batch commands.
 
 #include "BodyTestKit.h"
+#include "support/BodyForm.h"
 
 #include "panels/Analyzer.h"
 #include "panels/LCFReference.h"
@@ -139,7 +140,7 @@ private slots:
     void batchExports();
 
 private:
-    Analyzed2DRes *currentMap() { return body->analyzer->currentMap(); }
+    Analyzed2DRes *currentMap() { return body->analysisPanel()->currentMap(); }
 
     QTemporaryDir dir;
     QStringList i1Files;
@@ -164,8 +165,8 @@ void TestExport::init()
 {
     body.reset(new Body(nullptr));
     // The sum-up mode's map is current whatever the reference rows show.
-    body->analyzer->SelSumUp->setChecked(true);
-    QCOMPARE(currentMap(), &body->analyzer->sumUpMap);
+    body->analysisPanel()->SelSumUp->setChecked(true);
+    QCOMPARE(currentMap(), &body->analysisPanel()->sumUpMap);
 }
 
 void TestExport::cleanup()
@@ -214,7 +215,7 @@ void TestExport::tiffQuantisation()
     QFETCH(QVector<int>, expected);
 
     fillMap(currentMap(), blocksRegion(), blocks);
-    SaveDataCfg *cfg = body->saveDataCfg;
+    SaveDataCfg *cfg = body->saveDataPanel();
     cfg->TiffFixedScale->setChecked(fixed);
     cfg->TiffScaleMin->setText(lo);
     cfg->TiffScaleMax->setText(hi);
@@ -233,7 +234,7 @@ void TestExport::tiffValuesWithoutNumber()
 {
     const double inf = std::numeric_limits<double>::infinity();
     fillMap(currentMap(), blocksRegion(), {std::nan(""), inf, -inf, 0.5, 0.5, 0.5});
-    body->saveDataCfg->TiffScaleMax->setText(QStringLiteral("1"));
+    body->saveDataPanel()->TiffScaleMax->setText(QStringLiteral("1"));
     body->saveDataAsTiff(dir.filePath(QStringLiteral("nan.tif")), 0);
     QCOMPARE(readTiff(dir.filePath(QStringLiteral("nan-0.tif"))).values, (QVector<int> {0, 0, 0, 32767, 32767, 32767}));
 }
@@ -260,7 +261,7 @@ void TestExport::textLayouts()
     AnalyzeCond ac;
     ac.init(W, H, 0, 0, QRectF(0, 0, 3, 2), -1, -1);
     fillMap(currentMap(), ac, {1.5, -2, 1e-7, 123456789, 0, 0.1});
-    SaveDataCfg *cfg = body->saveDataCfg;
+    SaveDataCfg *cfg = body->saveDataPanel();
     cfg->SaveAsTextData->setChecked(true);
     (comma ? cfg->DataCommaSeparated : cfg->DataSpaceSeparated)->setChecked(true);
     (xyz ? cfg->DataXYVal : cfg->DataValValVal)->setChecked(true);
@@ -296,7 +297,7 @@ void TestExport::saveDataDefaultsAndNames()
 
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("a")));
     if (shownRow >= 0)
-        body->analyzer->refs.at(shownRow)->Show->setChecked(true);
+        body->analysisPanel()->refs.at(shownRow)->Show->setChecked(true);
     // Values 0 to 12.5 against the default fixed scale 0 to 10: 2.5 is a quarter of it.
     fillMap(currentMap(), blocksRegion(), {0, 2.5, 5, 7.5, 10, 12.5});
     body->saveData(dir.filePath(chosen));
@@ -319,7 +320,7 @@ void TestExport::noMapNoFiles()
     // A map reset to no region holds no data: neither export writes a file.
     currentMap()->clear();
     body->saveDataAsTiff(dir.filePath(QStringLiteral("none.tif")), 0);
-    body->saveDataCfg->SaveAsTextData->setChecked(true);
+    body->saveDataPanel()->SaveAsTextData->setChecked(true);
     body->saveData(dir.filePath(QStringLiteral("none.dat")));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none-0.tif"))));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none-0.dat"))));
@@ -327,18 +328,18 @@ void TestExport::noMapNoFiles()
 
 void TestExport::viewPictureAndColourScale()
 {
-    LoadWatch watch(body->i1Loader);
+    LoadWatch watch(body->i1StackLoader());
     body->readI1Files(i1Files, true);
     QVERIFY(watch.waitFor(1));
-    body->dispA->setSelectedArea(1, 1, 4, 3);
-    body->dispA->setViewWAsSelectedArea();
+    formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(1, 1, 4, 3);
+    formWidget<ImgDispA>(*body, "dispA")->setViewWAsSelectedArea();
 
     body->saveImageWNum(dir.filePath(QStringLiteral("pic.png")), QStringLiteral("7"));
     const QImage pic(dir.filePath(QStringLiteral("pic-7.png")));
     // One pixel per image pixel of the visible window, 3 x 2 from (1, 1).
     QCOMPARE(pic.size(), QSize(3, 2));
-    QCOMPARE(pic.pixel(0, 0), body->dispA->image->pixel(1, 1));
-    QCOMPARE(pic.pixel(2, 1), body->dispA->image->pixel(3, 2));
+    QCOMPARE(pic.pixel(0, 0), formWidget<ImgDispA>(*body, "dispA")->image->pixel(1, 1));
+    QCOMPARE(pic.pixel(2, 1), formWidget<ImgDispA>(*body, "dispA")->image->pixel(3, 2));
     QCOMPARE(QImage(dir.filePath(QStringLiteral("pic-7-cBar.png"))).size(), QSize(20, 600));
 
     body->saveImage(dir.filePath(QStringLiteral("plain.png")));
@@ -351,7 +352,7 @@ void TestExport::allReferenceImages()
     const QVector<double> E = AnalyzerFixture::lcfEnergies();
     const QString r1 = dir.filePath(QStringLiteral("r1.dat"));
     QVERIFY(AnalyzerFixture::writeSpectrumFile(r1, E, AnalyzerFixture::referenceR1));
-    Analyzer *a = body->analyzer;
+    Analyzer *a = body->analysisPanel();
     for (LCFReference *row : qAsConst(a->refs)) {
         for (Analyzed2DRes *map : qAsConst(row->maps)) {
             fillMap(map, blocksRegion(), {1, 2, 3, 4, 5, 6});
@@ -384,7 +385,7 @@ void TestExport::flatAndDark()
     QVERIFY(!QFile::exists(QStringLiteral("flat.dat")));
     QVERIFY(!QFile::exists(QStringLiteral("dark.dat")));
 
-    LoadWatch watch(body->i1Loader);
+    LoadWatch watch(body->i1StackLoader());
     body->readI1Files(i1Files, true);
     QVERIFY(watch.waitFor(1));
     body->saveFlatDark();
@@ -416,7 +417,7 @@ void TestExport::failedWritesAreNamed()
     body->saveImage(dir.filePath(QStringLiteral("pic.nosuchformat")));
     QVERIFY(!QFile::exists(odd));
 
-    body->saveDataCfg->SaveAsTextData->setChecked(true);
+    body->saveDataPanel()->SaveAsTextData->setChecked(true);
     const QString text = dir.filePath(QStringLiteral("no/such/dir/m-0.dat"));
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can't open %1: No such file or directory").arg(text)));
     body->saveData(missing);
@@ -453,11 +454,11 @@ void TestExport::fullDiskKeepsOldFiles()
         QVERIFY(writeTestFile(QDir(folder).filePath(f), "GOOD"));
     fillMap(currentMap(), blocksRegion(), {1, 2, 3, 4, 5, 6});
     if (what.contains("picture") || what == "flat") {
-        LoadWatch watch(body->i1Loader);
+        LoadWatch watch(body->i1StackLoader());
         body->readI1Files(i1Files, true);
         QVERIFY(watch.waitFor(1));
     }
-    body->saveDataCfg->SaveAsTextData->setChecked(what == "text");
+    body->saveDataPanel()->SaveAsTextData->setChecked(what == "text");
     QVERIFY(QDir::setCurrent(folder));
 
     CapturedMessages messages;
@@ -606,7 +607,7 @@ void TestExport::batchCommands()
     QFETCH(QString, widget);
     QFETCH(QString, expected);
 
-    SaveDataCfg *cfg = body->saveDataCfg;
+    SaveDataCfg *cfg = body->saveDataPanel();
     // Start from the opposite state so that every command has something to change.
     cfg->SaveAsTextData->setChecked(line.endsWith(QLatin1String("tiff")));
     cfg->SaveAsTiff->setChecked(!line.endsWith(QLatin1String("tiff")));
@@ -641,11 +642,11 @@ void TestExport::batchExports()
     QFETCH(QString, line);
     QFETCH(QStringList, written);
 
-    LoadWatch watch(body->i1Loader);
+    LoadWatch watch(body->i1StackLoader());
     body->readI1Files(i1Files, true);
     QVERIFY(watch.waitFor(1));
     fillMap(currentMap(), blocksRegion(), {1, 2, 3, 4, 5, 6});
-    body->analyzer->refs.at(1)->Show->setChecked(true);
+    body->analysisPanel()->refs.at(1)->Show->setChecked(true);
     QTemporaryDir out;
     QSignalSpy answers(body.data(), &Body::finishBatchExec);
     body->execCmdSlot(cmdLine(line.arg(out.path())), false);
@@ -655,7 +656,7 @@ void TestExport::batchExports()
     written.sort();
     QCOMPARE(got, written);
     if (line.startsWith(QLatin1String("saveDataCfg")))
-        QVERIFY(body->saveDataCfg->isVisible());
+        QVERIFY(body->saveDataPanel()->isVisible());
 }
 
 QTEST_MAIN(TestExport)

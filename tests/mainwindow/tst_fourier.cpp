@@ -2,6 +2,7 @@
 // image's bin sums g and the transform magnitudes h worked out here by a direct DFT.
 
 #include "CalibTestKit.h"
+#include "support/BodyForm.h"
 
 #include "app/Globals.h"
 #include "mainwindow/Body.h"
@@ -66,13 +67,13 @@ void TestFourier::lines()
         QVERIFY(writeImage(files.last(), w, h, [&pixel, k](int x, int y) { return pixel(x, y, k); }));
     }
     Body body(nullptr);
-    LoadWatch watch(body.i1Loader);
+    LoadWatch watch(body.i1StackLoader());
     body.readI1Files(files, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body.i1Stack.size(), images);
-    body.HWidth->setText(QString::number(bx));
-    body.VWidth->setText(QStringLiteral("0"));
-    body.dispA->setSelectedArea(0, 0, w, h);
+    QCOMPARE(body.i1Images().size(), images);
+    formWidget<QLineEdit>(body, "HWidth")->setText(QString::number(bx));
+    formWidget<QLineEdit>(body, "VWidth")->setText(QStringLiteral("0"));
+    formWidget<ImgDispA>(body, "dispA")->setSelectedArea(0, 0, w, h);
 
     // The sums, by a direct DFT of each bin's sums over the images.
     double Sgg = 0;
@@ -98,7 +99,7 @@ void TestFourier::lines()
     }
 
     DebugCapture capture;
-    body.ExecFourierA->click();
+    formWidget<QPushButton>(body, "ExecFourierA")->click();
     QVERIFY(waitForPass(body));
     const QStringList lines = capture.startingWith(QStringLiteral("Res "));
     QCOMPARE(lines.size(), images);

@@ -3,6 +3,7 @@
 // shifts of the I1 images.
 
 #include "BodyTestKit.h"
+#include "support/BodyForm.h"
 
 #include "app/Globals.h"
 #include "app/Startup.h"
@@ -552,7 +553,7 @@ void TestImgProc::climb()
 
 void TestImgProc::setBodyPanel(Body &b)
 {
-    ImgProc &p = b.imgProc;
+    ImgProc &p = b.registrationPanel();
     p.Compare->setChecked(false);
     p.AAutoShift->setChecked(false);
     p.EdgeDetect->setChecked(true);
@@ -561,21 +562,21 @@ void TestImgProc::setBodyPanel(Body &b)
 void TestImgProc::autoShiftIntoShownImage()
 {
     Body b;
-    LoadWatch watch(b.i1Loader);
+    LoadWatch watch(b.i1StackLoader());
     b.readI1Files({pyramidFile, movedFile}, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(b.i1Stack.size(), 2);
-    TiffData *a = b.i1Stack.at(0);
-    TiffData *m = b.i1Stack.at(1);
-    ImgProc &p = b.imgProc;
+    QCOMPARE(b.i1Images().size(), 2);
+    TiffData *a = b.i1Images().at(0);
+    TiffData *m = b.i1Images().at(1);
+    ImgProc &p = b.registrationPanel();
 
     setBodyPanel(b);
-    b.SelectI1Files->select(0);
+    formWidget<SelectDataFiles>(b, "SelectI1Files")->select(0);
     QCOMPARE(p.source, a);
     p.SetRef->click();
     p.Compare->setChecked(true); // the main window hands the current image again
     QCOMPARE(p.score, 1.0);
-    b.SelectI1Files->select(1);
+    formWidget<SelectDataFiles>(b, "SelectI1Files")->select(1);
     QCOMPARE(p.source, m);
     QVERIFY(p.score < 1);
     p.ShiftAuto->click();
@@ -601,8 +602,8 @@ void TestImgProc::autoShiftIntoShownImage()
     // the climb's answer comes on top of it, back to (2, 1).
     m->xOffset = 6;
     m->yOffset = 3;
-    b.SelectI1Files->select(0);
-    b.SelectI1Files->select(1);
+    formWidget<SelectDataFiles>(b, "SelectI1Files")->select(0);
+    formWidget<SelectDataFiles>(b, "SelectI1Files")->select(1);
     QCOMPARE(p.readOffset, QPoint(6, 3));
     p.ShiftAuto->click();
     QCOMPARE(p.ShiftX->text(), QStringLiteral("-4"));
@@ -617,12 +618,12 @@ void TestImgProc::autoShiftIntoShownImage()
 void TestImgProc::shiftDuringLoadGoesToItsImage()
 {
     Body b;
-    b.SelectI1Files->ShowLatest->setChecked(true);
-    LoadWatch watch(b.i1Loader);
+    formWidget<SelectDataFiles>(b, "SelectI1Files")->ShowLatest->setChecked(true);
+    LoadWatch watch(b.i1StackLoader());
     b.readI1Files({pyramidFile}, true);
     QVERIFY(watch.waitFor(1));
-    TiffData *a = b.i1Stack.at(0);
-    ImgProc &p = b.imgProc;
+    TiffData *a = b.i1Images().at(0);
+    ImgProc &p = b.registrationPanel();
     setBodyPanel(b);
     QCOMPARE(p.source, a);
     p.SetRef->click();
@@ -643,15 +644,15 @@ void TestImgProc::shiftDuringLoadGoesToItsImage()
     };
     QVector<Stored> stored;
     connect(&p, &ImgProc::imgShift, this, [&](int sx, int sy) {
-        const TiffData *m = b.i1Stack.value(1);
-        stored.append({b.SelectI1Files->Selected->currentIndex(), QPoint(sx, sy), QPoint(a->xOffset, a->yOffset),
+        const TiffData *m = b.i1Images().value(1);
+        stored.append({formWidget<SelectDataFiles>(b, "SelectI1Files")->Selected->currentIndex(), QPoint(sx, sy), QPoint(a->xOffset, a->yOffset),
                        m ? QPoint(m->xOffset, m->yOffset) : QPoint(-99, -99)});
     });
     b.readI1Files({movedFile}, false);
     QVERIFY(watch.waitFor(2));
-    QCOMPARE(b.i1Stack.size(), 2);
-    TiffData *m = b.i1Stack.at(1);
-    QCOMPARE(b.SelectI1Files->Selected->currentIndex(), 1);
+    QCOMPARE(b.i1Images().size(), 2);
+    TiffData *m = b.i1Images().at(1);
+    QCOMPARE(formWidget<SelectDataFiles>(b, "SelectI1Files")->Selected->currentIndex(), 1);
     QVERIFY(!stored.isEmpty());
     QCOMPARE(stored.first().selected, 0);
     QCOMPARE(stored.first().sent, QPoint(2, 1));
@@ -666,27 +667,27 @@ void TestImgProc::shiftDuringLoadGoesToItsImage()
 void TestImgProc::shiftFromI0PictureGoesToCurrentI1Image()
 {
     Body b;
-    LoadWatch i1(b.i1Loader);
-    LoadWatch i0(b.i0Loader);
+    LoadWatch i1(b.i1StackLoader());
+    LoadWatch i0(b.i0StackLoader());
     b.readI1Files({pyramidFile, movedFile}, true);
     b.readI0Files({i0File}, true);
     QVERIFY(i1.waitFor(1));
     QVERIFY(i0.waitFor(1));
-    QCOMPARE(b.i0Stack.size(), 1);
-    ImgProc &p = b.imgProc;
+    QCOMPARE(b.i0Images().size(), 1);
+    ImgProc &p = b.registrationPanel();
     setBodyPanel(b);
-    QCOMPARE(p.source, b.i1Stack.at(1));
+    QCOMPARE(p.source, b.i1Images().at(1));
     const auto offsets = [&b] {
         QVector<QPoint> o;
-        for (const TiffData *d : b.i1Stack + b.i0Stack)
+        for (const TiffData *d : b.i1Images() + b.i0Images())
             o.append(QPoint(d->xOffset, d->yOffset));
         return o;
     };
 
     // The picture comes from the I0 stack: the shift goes to the I1 image the I1 panel names.
-    b.ShowI0->setChecked(true);
-    QCOMPARE(p.source, b.i0Stack.at(0));
-    QCOMPARE(b.SelectI1Files->Selected->currentIndex(), 1);
+    formWidget<QRadioButton>(b, "ShowI0")->setChecked(true);
+    QCOMPARE(p.source, b.i0Images().at(0));
+    QCOMPARE(formWidget<SelectDataFiles>(b, "SelectI1Files")->Selected->currentIndex(), 1);
     p.ShiftX->setText(QStringLiteral("3"));
     p.ShiftY->setText(QStringLiteral("4"));
     p.SetShift->click();
@@ -704,8 +705,8 @@ void TestImgProc::shiftFromI0PictureGoesToCurrentI1Image()
 
     // Back on the I1 stack, the shift goes to the image the panel works on, on top of the
     // shift it was read with.
-    b.ShowData->setChecked(true);
-    QCOMPARE(p.source, b.i1Stack.at(1));
+    formWidget<QRadioButton>(b, "ShowData")->setChecked(true);
+    QCOMPARE(p.source, b.i1Images().at(1));
     QCOMPARE(p.readOffset, QPoint(5, 6));
     p.ShiftX->setText(QStringLiteral("-2"));
     p.ShiftY->setText(QStringLiteral("-2"));
@@ -721,20 +722,20 @@ void TestImgProc::shiftFromI0PictureGoesToCurrentI1Image()
 void TestImgProc::clearAllShiftsTouchesI1Only()
 {
     Body b;
-    LoadWatch i1(b.i1Loader);
-    LoadWatch i0(b.i0Loader);
+    LoadWatch i1(b.i1StackLoader());
+    LoadWatch i0(b.i0StackLoader());
     b.readI1Files({pyramidFile, movedFile}, true);
     b.readI0Files({i0File}, true);
     QVERIFY(i1.waitFor(1));
     QVERIFY(i0.waitFor(1));
-    for (TiffData *d : b.i1Stack + b.i0Stack) {
+    for (TiffData *d : b.i1Images() + b.i0Images()) {
         d->xOffset = 5;
         d->yOffset = -7;
     }
-    b.imgProc.ClearAllShifts->click();
-    for (const TiffData *d : qAsConst(b.i1Stack))
+    b.registrationPanel().ClearAllShifts->click();
+    for (const TiffData *d : qAsConst(b.i1Images()))
         QCOMPARE(QPoint(d->xOffset, d->yOffset), QPoint(0, 0));
-    QCOMPARE(QPoint(b.i0Stack.at(0)->xOffset, b.i0Stack.at(0)->yOffset), QPoint(5, -7));
+    QCOMPARE(QPoint(b.i0Images().at(0)->xOffset, b.i0Images().at(0)->yOffset), QPoint(5, -7));
 }
 
 // --- the panel as it looks ---

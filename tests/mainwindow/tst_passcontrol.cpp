@@ -4,6 +4,7 @@
 // stopped export leaves the old file), and a failed write leaves the old file and names it.
 
 #include "BodyTestKit.h"
+#include "support/BodyForm.h"
 #include "CalibTestKit.h"
 
 #include "panels/Analyzer.h"
@@ -85,15 +86,15 @@ void TestPassControl::initTestCase()
 void TestPassControl::init()
 {
     body.reset(new Body(nullptr));
-    body->UseI0->setChecked(false);
-    LoadWatch watch(body->i1Loader);
+    formWidget<QCheckBox>(*body, "UseI0")->setChecked(false);
+    LoadWatch watch(body->i1StackLoader());
     body->readI1Files(files, true);
     QVERIFY(watch.waitFor(1));
     // One pool thread: the passes take long enough to be caught under way.
-    body->runEngine.setThreadCount(1);
-    body->HWidth->setText(QStringLiteral("0"));
-    body->VWidth->setText(QStringLiteral("0"));
-    body->dispA->setSelectedArea(0, 0, side, side);
+    body->passEngine().setThreadCount(1);
+    formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
+    formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(0, 0, side, side);
 }
 
 void TestPassControl::cleanup()
@@ -103,8 +104,7 @@ void TestPassControl::cleanup()
 
 void TestPassControl::startCalibration()
 {
-    body->calibCount = 0;
-    body->calibCtrl->ExecCalib->click();
+    body->calibrationPanel()->ExecCalib->click();
 }
 
 void TestPassControl::eventLoopRunsDuringCalibration()
@@ -112,24 +112,24 @@ void TestPassControl::eventLoopRunsDuringCalibration()
     // A timer due at once fires while the pass runs: the pass is under way and its
     // statistics are not set yet. The pass is held after its first block until the timer has
     // fired a few times, so it cannot end within one turn of the event loop.
-    body->runEngine.setBlockGate(1);
+    body->passEngine().setBlockGate(1);
     startCalibration();
     bool sawPassUnderWay = false;
     int timerShots = 0;
     QTimer timer;
     connect(&timer, &QTimer::timeout, this, [&] {
         ++timerShots;
-        if (body->runEngine.isActive() && body->calibCount == 0)
+        if (body->passEngine().isActive() && body->calibratedBins() == 0)
             sawPassUnderWay = true;
     });
     timer.start(0);
     QVERIFY(QTest::qWaitFor([&] { return timerShots > 3; }, 60000));
-    body->runEngine.setBlockGate(-1);
-    QVERIFY(QTest::qWaitFor([&] { return body->calibCount > 0; }, 60000));
+    body->passEngine().setBlockGate(-1);
+    QVERIFY(QTest::qWaitFor([&] { return body->calibratedBins() > 0; }, 60000));
     timer.stop();
     QVERIFY(sawPassUnderWay);
     QVERIFY(timerShots > 1);
-    QCOMPARE(body->calibCount, side * side);
+    QCOMPARE(body->calibratedBins(), side * side);
 }
 
 void TestPassControl::batchLineWaitsForPass()
@@ -145,14 +145,14 @@ void TestPassControl::batchLineWaitsForPass()
         body.data(),
         [&] {
             body->execCmdSlot(cmdLine(QStringLiteral("set_band_w 1")), false);
-            sawCount = body->calibCount;
+            sawCount = body->calibratedBins();
         },
         Qt::QueuedConnection);
     QVERIFY(QTest::qWaitFor([&] { return answers.count() == 2; }, 60000));
     // The line was held while the pass ran and carried out after its end.
-    QCOMPARE(body->HWidth->text(), QStringLiteral("1"));
+    QCOMPARE(formWidget<QLineEdit>(*body, "HWidth")->text(), QStringLiteral("1"));
     QCOMPARE(sawCount, 0);
-    QCOMPARE(body->calibCount, side * side);
+    QCOMPARE(body->calibratedBins(), side * side);
     const QStringList lines = capture.lines();
     QVERIFY(lines.last().startsWith(QStringLiteral("\"End Calibration   \"")));
 }
@@ -160,14 +160,14 @@ void TestPassControl::batchLineWaitsForPass()
 void TestPassControl::residualAbsorptionAnsweredAtEnd()
 {
     QSignalSpy answers(body.data(), &Body::finishBatchExec);
-    body->analyzer->RAAtEV->setText(QStringLiteral("8990"));
+    body->analysisPanel()->RAAtEV->setText(QStringLiteral("8990"));
     body->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_ra")), false);
     QCOMPARE(answers.count(), 0);
     QVERIFY(QTest::qWaitFor([&] { return answers.count() == 1; }, 60000));
     // The answer comes with the complete maps and their images.
-    QVERIFY(!body->runEngine.isActive());
-    QVERIFY(body->analyzer->ratioMap.imgValid);
-    QVERIFY(mapPixel(body->analyzer->dmutMap, side * side - 1) != 0.0);
+    QVERIFY(!body->passEngine().isActive());
+    QVERIFY(body->analysisPanel()->ratioMap.imgValid);
+    QVERIFY(mapPixel(body->analysisPanel()->dmutMap, side * side - 1) != 0.0);
 
     // A run without images answers at once.
     body->clearI1Files();
@@ -189,21 +189,21 @@ void TestPassControl::loadStopsExport()
     QFETCH(bool, clear);
     const QString file = dir.filePath(QStringLiteral("each.dat"));
     QVERIFY(writeTestFile(file, "GOOD"));
-    body->SaveAsRawXAFS->setChecked(true);
+    formWidget<QRadioButton>(*body, "SaveAsRawXAFS")->setChecked(true);
     DebugCapture capture;
-    body->runEngine.setBlockGate(1); // the export stays under way after its first block
+    body->passEngine().setBlockGate(1); // the export stays under way after its first block
     body->saveEachSpectrum(file);
     QVERIFY(QTest::qWaitFor([&] { return !capture.startingWith(QStringLiteral("Save Xafs Spectra")).isEmpty(); }, 60000));
-    QVERIFY(body->runEngine.isActive());
+    QVERIFY(body->passEngine().isActive());
     if (clear) {
         body->clearI1Files();
     } else {
-        LoadWatch watch(body->i1Loader);
+        LoadWatch watch(body->i1StackLoader());
         body->readI1Files(files.mid(0, 5), true);
         QVERIFY(watch.waitFor(1));
     }
-    QVERIFY(!body->runEngine.isActive());
-    body->runEngine.setBlockGate(-1);
+    QVERIFY(!body->passEngine().isActive());
+    body->passEngine().setBlockGate(-1);
     QCoreApplication::processEvents();
     QCOMPARE(fileContents(file), QByteArray("GOOD"));
     QVERIFY(capture.startingWith(QStringLiteral("Save Xafs Spectra : Progress 98.9583")).isEmpty());

@@ -10,6 +10,7 @@
 // y = 1, 4, and the pixels x ≥ 9 lie outside every block.
 
 #include "BodyTestKit.h"
+#include "support/BodyForm.h"
 
 #include "panels/Analyzer.h"
 #include "panels/ElemCtrl.h"
@@ -299,20 +300,20 @@ Body *TestResultsExport::lcfRunBody()
     Body &b = *body;
     if (!loadI1Stack(b, lcfFiles))
         return nullptr;
-    b.UseI0->setChecked(false);
-    b.HWidth->setText(QStringLiteral("1"));
-    b.VWidth->setText(QStringLiteral("1"));
-    b.dispA->selected = true;
-    b.dispA->selX = 0;
-    b.dispA->selY = 0;
-    b.dispA->selW = 9;
-    b.dispA->selH = 6;
-    b.analyzer->selectAnalysisMode(0);
-    b.analyzer->setLCFStd(0, true, 0, r1File, QStringLiteral("0"));
-    b.analyzer->setLCFStd(1, true, 0, r2File, QStringLiteral("0"));
-    b.analyzer->setLCFMode(0);
+    formWidget<QCheckBox>(b, "UseI0")->setChecked(false);
+    formWidget<QLineEdit>(b, "HWidth")->setText(QStringLiteral("1"));
+    formWidget<QLineEdit>(b, "VWidth")->setText(QStringLiteral("1"));
+    formWidget<ImgDispA>(b, "dispA")->selected = true;
+    formWidget<ImgDispA>(b, "dispA")->selX = 0;
+    formWidget<ImgDispA>(b, "dispA")->selY = 0;
+    formWidget<ImgDispA>(b, "dispA")->selW = 9;
+    formWidget<ImgDispA>(b, "dispA")->selH = 6;
+    b.analysisPanel()->selectAnalysisMode(0);
+    b.analysisPanel()->setLCFStd(0, true, 0, r1File, QStringLiteral("0"));
+    b.analysisPanel()->setLCFStd(1, true, 0, r2File, QStringLiteral("0"));
+    b.analysisPanel()->setLCFMode(0);
     b.startLCF2DAnalysis();
-    if (!QTest::qWaitFor([&b] { return !b.running; }, 60000))
+    if (!QTest::qWaitFor([&b] { return !b.runInProgress(); }, 60000))
         return nullptr;
     if (!run(b, QStringLiteral("analyzer_select_image 1")) || !run(b, QStringLiteral("analyzer_select_image_type 0")))
         return nullptr;
@@ -333,9 +334,9 @@ void TestResultsExport::floatTiffOfTheSavedMap()
     QFETCH(bool, asAnalyzed);
     Body *b = lcfRunBody();
     QVERIFY(b);
-    const Analyzed2DRes *map = b->analyzer->currentMap();
+    const Analyzed2DRes *map = b->analysisPanel()->currentMap();
     QVERIFY(map && map->data);
-    QCOMPARE(map, b->analyzer->refs[1]->maps[1]);
+    QCOMPARE(map, b->analysisPanel()->refs[1]->maps[1]);
     QVERIFY(run(*b, QStringLiteral("saveDataCfg_tiff_as_analyzed %1").arg(asAnalyzed ? 1 : 0)));
     const QString base = dir.filePath(asAnalyzed ? QStringLiteral("blocks.dat") : QStringLiteral("pixels"));
     QVERIFY(run(*b, QStringLiteral("save_data_float \"%1\"").arg(base)));
@@ -386,14 +387,14 @@ void TestResultsExport::floatTiffChoiceOfThePanel()
 {
     Body *b = lcfRunBody();
     QVERIFY(b);
-    SaveDataCfg *cfg = b->saveDataCfg;
+    SaveDataCfg *cfg = b->saveDataPanel();
     cfg->SaveAsFloatTiff->setChecked(true);
     QVERIFY(!cfg->SaveAsTiff->isChecked() && !cfg->SaveAsTextData->isChecked());
     QVERIFY(cfg->TiffCfg->isEnabled() && cfg->TiffAsAnalyzed->isEnabled() && !cfg->TextCfg->isEnabled());
     QVERIFY(!cfg->TiffFixedScale->isEnabled() && !cfg->TiffScaleMin->isEnabled() && !cfg->TiffScaleMax->isEnabled());
     b->showSaveDataDialog();
-    QCOMPARE(b->saveDataDialog->nameFilters().value(0), QStringLiteral("Tiff File (*.tif)"));
-    b->saveDataDialog->hide();
+    QCOMPARE(b->saveDataFileDialog()->nameFilters().value(0), QStringLiteral("Tiff File (*.tif)"));
+    b->saveDataFileDialog()->hide();
     QVERIFY(run(*b, QStringLiteral("save_data \"%1\"").arg(dir.filePath(QStringLiteral("panel.tif")))));
     const FloatImage img = readFloatTiff(dir.filePath(QStringLiteral("panel-1.tif")));
     QCOMPARE(img.w, 3);
@@ -433,8 +434,8 @@ void TestResultsExport::lcfResultsFile()
     for (const auto &r : region)
         QVERIFY2(numberAttribute(entry, r.first) == r.second, r.first);
     QCOMPARE(stringAttribute(entry, "fit_mode"), QStringLiteral("LCF"));
-    QCOMPARE(numberAttribute(entry, "fit_start_eV"), b->analyzer->LCFRange1->text().toDouble());
-    QCOMPARE(numberAttribute(entry, "fit_end_eV"), b->analyzer->LCFRange2->text().toDouble());
+    QCOMPARE(numberAttribute(entry, "fit_start_eV"), b->analysisPanel()->LCFRange1->text().toDouble());
+    QCOMPARE(numberAttribute(entry, "fit_end_eV"), b->analysisPanel()->LCFRange2->text().toDouble());
     QCOMPARE(readStrings(entry, "program_name"), QStringList{QStringLiteral("Sorbentine")});
     {
         Hid program(H5Dopen2(entry, "program_name", H5P_DEFAULT));
@@ -457,7 +458,7 @@ void TestResultsExport::lcfResultsFile()
             QCOMPARE(readValues(g, "y").v, (QVector<double>{1, 4}));
             const Values data = readValues(g, "data");
             QCOMPARE(data.dims, (QVector<hsize_t>{2, 3}));
-            const Analyzed2DRes &map = *b->analyzer->refs[j]->maps[k];
+            const Analyzed2DRes &map = *b->analysisPanel()->refs[j]->maps[k];
             for (int r = 0; r < 2; ++r) {
                 for (int c = 0; c < 3; ++c) {
                     const double v = data.v[r * 3 + c];
@@ -471,7 +472,7 @@ void TestResultsExport::lcfResultsFile()
     }
     const Values residual = readValues(entry, "residual/data");
     QCOMPARE(residual.v.size(), 6);
-    QCOMPARE(residual.v[0], mapAt(b->analyzer->zansaMap, 1, 1));
+    QCOMPARE(residual.v[0], mapAt(b->analysisPanel()->zansaMap, 1, 1));
     QVERIFY(!exists(entry, "amount_2")); // rows the run did not fit with
     QVERIFY(!exists(entry, "references/reference_2"));
 
@@ -498,10 +499,10 @@ void TestResultsExport::elementResultsFile()
     body.reset(new Body(nullptr));
     Body &b = *body;
     QVERIFY(loadI1Stack(b, elemFiles));
-    b.UseI0->setChecked(false);
-    b.HWidth->setText(QStringLiteral("0"));
-    b.VWidth->setText(QStringLiteral("0"));
-    Analyzer *a = b.analyzer;
+    formWidget<QCheckBox>(b, "UseI0")->setChecked(false);
+    formWidget<QLineEdit>(b, "HWidth")->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(b, "VWidth")->setText(QStringLiteral("0"));
+    Analyzer *a = b.analysisPanel();
     a->setTargetElements(QStringLiteral("Fe Cu"));
     a->setElemsDE(50);
     a->selectAnalysisMode(2);
@@ -509,7 +510,7 @@ void TestResultsExport::elementResultsFile()
     const int fe = a->elems[0]->Name->text() == QStringLiteral("Fe-K") ? 0 : 1;
     a->selectMainTarget(QStringLiteral("Fe-K"));
     b.startElems2DAnalysis();
-    QVERIFY(QTest::qWaitFor([&b] { return !b.running; }, 60000));
+    QVERIFY(QTest::qWaitFor([&b] { return !b.runInProgress(); }, 60000));
 
     const QString file = dir.filePath(QStringLiteral("elements.h5"));
     QVERIFY(run(b, QStringLiteral("save_results_h5 %1").arg(file)));

@@ -137,20 +137,20 @@ void TestShiftMapFiles::cleanup()
 
 void TestShiftMapFiles::loadImages(Body &b)
 {
-    LoadWatch watch(b.i1Loader);
+    LoadWatch watch(b.i1StackLoader());
     b.readI1Files(stack, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(b.imgW, W);
-    QCOMPARE(b.imgH, H);
+    QCOMPARE(b.imageWidth(), W);
+    QCOMPARE(b.imageHeight(), H);
 }
 
 void TestShiftMapFiles::fillMap(const std::function<double(int, int)> &value)
 {
-    body->calibCond.init(W, H, 0, 0, QRectF(0, 0, W, H), -1, -1);
-    body->energyShiftMap.resetToRegion(body->calibCond);
+    body->calibrationRegion().init(W, H, 0, 0, QRectF(0, 0, W, H), -1, -1);
+    body->shiftMap().resetToRegion(body->calibrationRegion());
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            body->energyShiftMap.setData(x, y, 0, 0, value(x, y));
+            body->shiftMap().setData(x, y, 0, 0, value(x, y));
 }
 
 QStringList TestShiftMapFiles::valueTokens(const QString &file)
@@ -165,9 +165,9 @@ QStringList TestShiftMapFiles::valueTokens(const QString &file)
 
 void TestShiftMapFiles::linesWritten()
 {
-    body->stdSpectrum.edge = 9000;
+    body->standardSpectrum().edge = 9000;
     fillMap([](int, int) { return 0.0; });
-    body->calibCond.init(W, H, 1, 2, QRectF(1, 0, 4, 3), -1, -1);
+    body->calibrationRegion().init(W, H, 1, 2, QRectF(1, 0, 4, 3), -1, -1);
     const QString file = dir.filePath(QStringLiteral("lines.emp"));
     body->saveEMap(file);
     const QStringList lines = fileLines(file);
@@ -225,8 +225,8 @@ void TestShiftMapFiles::workedBraggValues()
     QFETCH(double, edge);
     QFETCH(double, shift);
     QFETCH(QString, written);
-    body->stdSpectrum.edge = edge;
-    body->calibCtrl->SelCrystal->setCurrentIndex(crystal);
+    body->standardSpectrum().edge = edge;
+    body->calibrationPanel()->SelCrystal->setCurrentIndex(crystal);
     fillMap([shift](int x, int y) { return x == 2 && y == 1 ? shift : 0.0; });
     const QString file = dir.filePath(QStringLiteral("worked.emp"));
     body->saveEMap(file);
@@ -238,25 +238,25 @@ void TestShiftMapFiles::workedBraggValues()
 
 void TestShiftMapFiles::roundTrip()
 {
-    body->stdSpectrum.edge = 9000;
+    body->standardSpectrum().edge = 9000;
     const auto value = [](int x, int y) { return 0.75 * x - 1.25 * y + (x == 3 ? 20 : 0); };
     fillMap(value);
-    body->calibCond.init(W, H, 0, 1, QRectF(0, 1, 5, 3), -1, -1);
+    body->calibrationRegion().init(W, H, 0, 1, QRectF(0, 1, 5, 3), -1, -1);
     const QString first = dir.filePath(QStringLiteral("first.emp"));
     body->saveEMap(first);
 
     body->clearShiftMap();
-    QVERIFY(body->energyShiftMap.data == nullptr);
-    body->calibCond.reset();
+    QVERIFY(body->shiftMap().data == nullptr);
+    body->calibrationRegion().reset();
     body->loadEMap(first);
-    const Analyzed2DRes &map = body->energyShiftMap;
+    const Analyzed2DRes &map = body->shiftMap();
     QVERIFY(map.data != nullptr);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             QVERIFY2(std::abs(mapPixel(map, y * W + x) - value(x, y)) < 1e-4,
                      qPrintable(QStringLiteral("(%1, %2): %3").arg(x).arg(y).arg(mapPixel(map, y * W + x), 0, 'g', 10)));
     // The region of the file becomes the calibration region.
-    const AnalyzeCond &c = body->calibCond;
+    const AnalyzeCond &c = body->calibrationRegion();
     QCOMPARE(QVector<int>({c.W, c.H, c.bx, c.by, c.x0, c.x1, c.y0, c.y1}), QVector<int>({W, H, 0, 1, 0, 5, 1, 4}));
 
     const QString second = dir.filePath(QStringLiteral("second.emp"));
@@ -282,11 +282,11 @@ void TestShiftMapFiles::enteredEdgeEnergy()
     QFETCH(double, expected);
     const QString file = dir.filePath(QStringLiteral("entered.emp"));
     QVERIFY(writeTestFile(file, header() + values()));
-    body->calibCtrl->EdgeEeV->setText(entered);
+    body->calibrationPanel()->EdgeEeV->setText(entered);
     body->loadEMap(file);
-    QVERIFY(body->energyShiftMap.data != nullptr);
-    QVERIFY(nearlyEqual(mapPixel(body->energyShiftMap, W - 1), expected, 1e-12));
-    QVERIFY(std::abs(mapPixel(body->energyShiftMap, 0)) < 1e-9);
+    QVERIFY(body->shiftMap().data != nullptr);
+    QVERIFY(nearlyEqual(mapPixel(body->shiftMap(), W - 1), expected, 1e-12));
+    QVERIFY(std::abs(mapPixel(body->shiftMap(), 0)) < 1e-9);
 }
 
 void TestShiftMapFiles::fileNames_data()
@@ -315,27 +315,27 @@ void TestShiftMapFiles::sizeAdoptedWithoutImages()
     const QString square = dir.filePath(QStringLiteral("w3h2.emp"));
     QVERIFY(writeTestFile(square, header("3.1355316", "9000", 3, 2) + "0 0 0\n0 0 0.00286769\n"));
     Body fresh(nullptr);
-    QCOMPARE(fresh.imgW, -1);
+    QCOMPARE(fresh.imageWidth(), -1);
     fresh.loadEMap(square);
-    QCOMPARE(fresh.imgW, 3);
-    QCOMPARE(fresh.imgH, 2);
-    QCOMPARE(fresh.energyShiftMap.cond.W, 3);
-    QVERIFY(std::abs(mapPixel(fresh.energyShiftMap, 5) - 2.0) < 1e-4);
+    QCOMPARE(fresh.imageWidth(), 3);
+    QCOMPARE(fresh.imageHeight(), 2);
+    QCOMPARE(fresh.shiftMap().cond.W, 3);
+    QVERIFY(std::abs(mapPixel(fresh.shiftMap(), 5) - 2.0) < 1e-4);
 
     // A size no image can have is not adopted.
     const QString huge = dir.filePath(QStringLiteral("huge.emp"));
     QVERIFY(writeTestFile(huge, header("3.1355316", "9000", 1 << 20, 1 << 20)));
     Body unsized(nullptr);
     unsized.loadEMap(huge);
-    QCOMPARE(unsized.imgW, -1);
-    QCOMPARE(unsized.imgH, -1);
-    QVERIFY(unsized.energyShiftMap.data == nullptr);
+    QCOMPARE(unsized.imageWidth(), -1);
+    QCOMPARE(unsized.imageHeight(), -1);
+    QVERIFY(unsized.shiftMap().data == nullptr);
 
     // Against loaded images of another size the file is refused and the map stays.
     fillMap([](int, int) { return 7.0; });
     body->loadEMap(square);
-    QCOMPARE(body->energyShiftMap.cond.W, W);
-    QCOMPARE(mapPixel(body->energyShiftMap, 0), 7.0);
+    QCOMPARE(body->shiftMap().cond.W, W);
+    QCOMPARE(mapPixel(body->shiftMap(), 0), 7.0);
 }
 
 namespace {
@@ -357,7 +357,7 @@ void TestShiftMapFiles::missingValuesReportedOnce()
     body->loadEMap(file);
     qInstallMessageHandler(old);
     QCOMPARE(runOutMessages, QStringList {QStringLiteral("run out! 22 values missing : %1").arg(file)});
-    const Analyzed2DRes &map = body->energyShiftMap;
+    const Analyzed2DRes &map = body->shiftMap();
     QVERIFY(std::abs(mapPixel(map, 0) - 2.0) < 1e-4 && std::abs(mapPixel(map, 1) - 2.0) < 1e-4);
     for (int i = 2; i < W * H; ++i)
         QVERIFY(std::abs(mapPixel(map, i)) < 1e-9);
@@ -391,9 +391,9 @@ void TestShiftMapFiles::valuesWithoutShiftSkipped()
                                                                "read as an offset of 0, the first on line 17 of %1")
                                                     .arg(file)));
     EMPHeader hd;
-    body->loadMap(file, body->energyShiftMap, hd);
+    body->loadMap(file, body->shiftMap(), hd);
     QVERIFY(hd.valid);
-    const Analyzed2DRes &map = body->energyShiftMap;
+    const Analyzed2DRes &map = body->shiftMap();
     for (int i = 0; i < W * H; ++i) {
         // 2 eV at the end of each row (0.00286769 at 9000 eV on Si(111)), 0 elsewhere.
         const double expected = (i % W == W - 1) ? 2.0 : 0.0;
@@ -402,7 +402,7 @@ void TestShiftMapFiles::valuesWithoutShiftSkipped()
     QVERIFY(std::abs(map.dataMax - 2.0) < 1e-4);
     QVERIFY(std::abs(map.dataMin) < 1e-9);
 
-    body->stdSpectrum.edge = 9000;
+    body->standardSpectrum().edge = 9000;
     const QString again = dir.filePath(QStringLiteral("again.emp"));
     body->saveEMap(again);
     const QStringList written = valueTokens(again);
@@ -433,10 +433,10 @@ void TestShiftMapFiles::hugeSizesRefused()
                                                             .arg(w)
                                                             .arg(h)));
     EMPHeader hd;
-    unsized.loadMap(file, unsized.energyShiftMap, hd);
+    unsized.loadMap(file, unsized.shiftMap(), hd);
     QVERIFY(!hd.valid);
-    QCOMPARE(unsized.imgW, -1);
-    QVERIFY(unsized.energyShiftMap.data == nullptr);
+    QCOMPARE(unsized.imageWidth(), -1);
+    QVERIFY(unsized.shiftMap().data == nullptr);
 }
 
 void TestShiftMapFiles::tooLongLineRefused_data()
@@ -454,14 +454,14 @@ void TestShiftMapFiles::tooLongLineRefused()
     fillMap([](int, int) { return 7.0; });
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Invalid Energy Map Data File"));
     EMPHeader hd;
-    body->loadMap(file, body->energyShiftMap, hd);
+    body->loadMap(file, body->shiftMap(), hd);
     QVERIFY(!hd.valid);
     // The map is as it was; without images the size is not adopted either.
-    QCOMPARE(mapPixels(body->energyShiftMap), QVector<double>(W * H, 7.0));
+    QCOMPARE(mapPixels(body->shiftMap()), QVector<double>(W * H, 7.0));
     Body unsized(nullptr);
     unsized.loadEMap(file);
-    QCOMPARE(unsized.imgW, -1);
-    QVERIFY(unsized.energyShiftMap.data == nullptr);
+    QCOMPARE(unsized.imageWidth(), -1);
+    QVERIFY(unsized.shiftMap().data == nullptr);
 }
 
 void TestShiftMapFiles::analyzerMaps()
@@ -469,23 +469,23 @@ void TestShiftMapFiles::analyzerMaps()
     const QString file = dir.filePath(QStringLiteral("forAnalyzer.emp"));
     QVERIFY(writeTestFile(file, header() + values()));
     EMPHeader h;
-    emit body->analyzer->loadMap(file, body->analyzer->eShiftMap1, h);
+    emit body->analysisPanel()->loadMap(file, body->analysisPanel()->eShiftMap1, h);
     QVERIFY(h.valid);
     QCOMPARE(h.W, W);
     QCOMPARE(h.spacing, 3.1355316);
     QCOMPARE(h.stdEdgeEnergy, 9000.0);
-    QVERIFY(std::abs(mapPixel(body->analyzer->eShiftMap1, W - 1) - 2.0) < 1e-4);
+    QVERIFY(std::abs(mapPixel(body->analysisPanel()->eShiftMap1, W - 1) - 2.0) < 1e-4);
     // The main window's map is untouched, its calibration region now the file's.
-    QVERIFY(body->energyShiftMap.data == nullptr);
-    QCOMPARE(body->calibCond.x1, W);
-    QCOMPARE(body->calibCond.y1, H);
+    QVERIFY(body->shiftMap().data == nullptr);
+    QCOMPARE(body->calibrationRegion().x1, W);
+    QCOMPARE(body->calibrationRegion().y1, H);
 }
 
 // A write that fails part way (no room beyond 64 bytes) leaves the old file, is named, and the
 // end of the write is not logged; with room the same write ends with its end logged.
 void TestShiftMapFiles::fullDiskKeepsOldMap()
 {
-    body->stdSpectrum.edge = 9000;
+    body->standardSpectrum().edge = 9000;
     fillMap([](int x, int) { return 0.5 * x; });
     const QString file = dir.filePath(QStringLiteral("full.emp"));
     QVERIFY(writeTestFile(file, "GOOD"));
@@ -565,18 +565,18 @@ void TestShiftMapFiles::malformed()
     const QString file = dir.filePath(QStringLiteral("malformed.emp"));
     QVERIFY(writeTestFile(file, content));
     fillMap([](int, int) { return 7.0; });
-    const AnalyzeCond before = body->calibCond;
+    const AnalyzeCond before = body->calibrationRegion();
 
     EMPHeader h;
-    body->loadMap(file, body->energyShiftMap, h);
+    body->loadMap(file, body->shiftMap(), h);
     QCOMPARE(h.valid, valid);
-    QCOMPARE(body->imgW, W);
-    QCOMPARE(body->imgH, H);
-    const Analyzed2DRes &map = body->energyShiftMap;
+    QCOMPARE(body->imageWidth(), W);
+    QCOMPARE(body->imageHeight(), H);
+    const Analyzed2DRes &map = body->shiftMap();
     QVERIFY(map.data != nullptr);
     if (shifts.isEmpty()) {
         QCOMPARE(mapPixels(map), QVector<double>(W * H, 7.0));
-        QCOMPARE(body->calibCond.x1, before.x1);
+        QCOMPARE(body->calibrationRegion().x1, before.x1);
         return;
     }
     for (int i = 0; i < W * H; ++i)
@@ -584,7 +584,7 @@ void TestShiftMapFiles::malformed()
                  qPrintable(QStringLiteral("%1: %2").arg(i).arg(mapPixel(map, i))));
     // Whatever region the file declares, the walks over the map end.
     body->normalizeEShift();
-    QVERIFY(body->calibCond.dx > 0 && body->calibCond.dy > 0);
+    QVERIFY(body->calibrationRegion().dx > 0 && body->calibrationRegion().dy > 0);
 }
 
 QTEST_MAIN(TestShiftMapFiles)

@@ -5,6 +5,7 @@
 // during a load that registers each image ends the process soon, and the file dialogs' settings
 // are still written.
 #include "BodyTestKit.h"
+#include "support/BodyForm.h"
 
 #include "batch/BatchDispatcher.h"
 #include "mainwindow/Body.h"
@@ -53,7 +54,7 @@ private slots:
         if (qEnvironmentVariableIsEmpty(childVariable))
             QSKIP("runs in the child process of stuckThreadEndsTheProcess");
         auto *body = new Body(nullptr);
-        QVERIFY(holdThreadOf(body->dispatcher));
+        QVERIFY(holdThreadOf(body->batchInterpreter()));
         delete body;
         QFAIL("the process went on after the main window was destroyed");
     }
@@ -84,7 +85,7 @@ private slots:
         body->show();
         QStringList files;
         QVERIFY(BodyTestKit::startRegisteredLoad(*body, dir.path(), 40, 256, &files));
-        QVERIFY(QTest::qWaitFor([&] { return body->i1Stack.size() >= 4; }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return body->i1Images().size() >= 4; }, 20000));
         std::fputs("closing\n", stdout);
         std::fflush(stdout);
         QVERIFY(body->close());
@@ -125,7 +126,7 @@ private slots:
         QCOMPARE(conf, settings.filePath(QStringLiteral("QtProject.conf")));
         auto *body = new Body(nullptr);
         body->show();
-        body->saveImageDialog->setDirectory(dir.path());
+        body->saveImageFileDialog()->setDirectory(dir.path());
         delete body;
         QCOMPARE(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName(), conf);
         QSettings kept(conf, QSettings::IniFormat);
@@ -157,17 +158,17 @@ private slots:
         }
         auto *body = new Body(nullptr);
         QVERIFY(BodyTestKit::loadI1Stack(*body, files));
-        body->runEngine.setThreadCount(2);
-        body->HWidth->setText(QStringLiteral("0"));
-        body->VWidth->setText(QStringLiteral("0"));
-        body->dispA->setSelectedArea(0, 0, 128, 128);
+        body->passEngine().setThreadCount(2);
+        formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));
+        formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
+        formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(0, 0, 128, 128);
         body->execCalibration();
-        QVERIFY(!body->runEngine.isActive()); // the pass is only queued
+        QVERIFY(!body->passEngine().isActive()); // the pass is only queued
         // A pass that starts announces itself with its first progress, and its pool threads
         // would read the images the destructor deletes.
         QObject probe;
         int started = 0;
-        connect(&body->runEngine, &RunEngine::progressed, &probe, [&started] { ++started; });
+        connect(&body->passEngine(), &RunEngine::progressed, &probe, [&started] { ++started; });
         delete body;
         QCOMPARE(started, 0);
     }

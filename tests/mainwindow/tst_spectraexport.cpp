@@ -3,6 +3,7 @@
 // energy-shift column with and without a map, the normalised form, file names and failures.
 
 #include "BodyTestKit.h"
+#include "support/BodyForm.h"
 
 #include "panels/Analyzer.h"
 #include "app/Globals.h"
@@ -149,11 +150,11 @@ void TestSpectraExport::initTestCase()
 void TestSpectraExport::init()
 {
     body.reset(new Body(nullptr));
-    body->UseI0->setChecked(false);
-    LoadWatch watch(body->i1Loader);
+    formWidget<QCheckBox>(*body, "UseI0")->setChecked(false);
+    LoadWatch watch(body->i1StackLoader());
     body->readI1Files(i1Files, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body->i1Stack.size(), images);
+    QCOMPARE(body->i1Images().size(), images);
 }
 
 void TestSpectraExport::cleanup()
@@ -163,17 +164,17 @@ void TestSpectraExport::cleanup()
 
 void TestSpectraExport::setRegion(int hw, int vw, const QRect &sel)
 {
-    body->HWidth->setText(QString::number(hw));
-    body->VWidth->setText(QString::number(vw));
+    formWidget<QLineEdit>(*body, "HWidth")->setText(QString::number(hw));
+    formWidget<QLineEdit>(*body, "VWidth")->setText(QString::number(vw));
     if (sel.isNull())
-        body->dispA->selected = false;
+        formWidget<ImgDispA>(*body, "dispA")->selected = false;
     else
-        body->dispA->setSelectedArea(sel.left(), sel.top(), sel.left() + sel.width(), sel.top() + sel.height());
+        formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(sel.left(), sel.top(), sel.left() + sel.width(), sel.top() + sel.height());
 }
 
 void TestSpectraExport::waitForExport()
 {
-    QVERIFY(QTest::qWaitFor([this] { return !body->runEngine.isActive(); }, 60000));
+    QVERIFY(QTest::qWaitFor([this] { return !body->passEngine().isActive(); }, 60000));
 }
 
 void TestSpectraExport::headerAndBlocks_data()
@@ -289,7 +290,7 @@ void TestSpectraExport::rawXafsEqualsSavedSpectrum()
         // What "save_spectra" writes for the same bin at the same point.
         body->showXafsSpectrum(cx, cy);
         const QString saved = dir.filePath(QStringLiteral("view"));
-        body->spectrumView->saveData(saved);
+        body->positionSpectrumView()->saveData(saved);
         QStringList rows;
         for (const QString &l : fileLines(saved + QStringLiteral("-T.dat")))
             if (!l.startsWith(QLatin1Char('#')))
@@ -328,10 +329,10 @@ void TestSpectraExport::shiftColumn()
     if (mapW > 0) {
         AnalyzeCond ac;
         ac.init(mapW, mapH, 0, 0, QRectF(0, 0, mapW, mapH), -1, -1);
-        body->energyShiftMap.resetToRegion(ac);
+        body->shiftMap().resetToRegion(ac);
         for (int y = 0; y < mapH; ++y)
             for (int x = 0; x < mapW; ++x)
-                body->energyShiftMap.setData(x, y, 0, 0, shift(x, y));
+                body->shiftMap().setData(x, y, 0, 0, shift(x, y));
     }
     setRegion(0, 0, QRect(0, 0, W, H));
     const QString file = dir.filePath(QStringLiteral("s.dat"));
@@ -366,11 +367,11 @@ void TestSpectraExport::normalizedForm()
         const int v = int(std::lround(20000 * std::exp(-step)));
         QVERIFY(writeImage(files.last(), 2, 1, [v](int, int) { return v; }));
     }
-    LoadWatch watch(body->i1Loader);
+    LoadWatch watch(body->i1StackLoader());
     body->readI1Files(files, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body->i1Stack.size(), 100);
-    body->dispA->resetImageViewWindow();
+    QCOMPARE(body->i1Images().size(), 100);
+    formWidget<ImgDispA>(*body, "dispA")->resetImageViewWindow();
     setRegion(0, 0, QRect());
 
     const QString file = dir.filePath(QStringLiteral("norm"));
@@ -451,7 +452,7 @@ void TestSpectraExport::failures()
 
     // Without an I1 image nothing is created.
     body->clearI1Files();
-    QVERIFY(body->i1Stack.isEmpty());
+    QVERIFY(body->i1Images().isEmpty());
     const QString none = dir.filePath(QStringLiteral("none.dat"));
     body->saveEachNormalizedXafsSpectrum(none);
     QVERIFY(waitForPass(*body));

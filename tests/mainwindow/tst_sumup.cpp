@@ -3,6 +3,7 @@
 // edge, the map's values and extremes, and the picture "sumUpImg.png".
 
 #include "BodyTestKit.h"
+#include "support/BodyForm.h"
 
 #include "panels/Analyzer.h"
 #include "panels/SumUpCtrl.h"
@@ -79,10 +80,10 @@ void TestSumUp::initTestCase()
 void TestSumUp::init()
 {
     body.reset(new Body(nullptr));
-    LoadWatch watch(body->i1Loader);
+    LoadWatch watch(body->i1StackLoader());
     body->readI1Files(i1Files, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body->i1Stack.size(), images);
+    QCOMPARE(body->i1Images().size(), images);
     QFile::remove(QStringLiteral("sumUpImg.png"));
 }
 
@@ -112,9 +113,9 @@ void TestSumUp::ranges()
 
     // Blocks of 3 x 3 over the whole image: centres (1, 1) and (4, 1); the second covers
     // x 3 to 5, of which only column 3 lies inside the image.
-    body->HWidth->setText(QStringLiteral("1"));
-    body->VWidth->setText(QStringLiteral("1"));
-    body->analyzer->SumUpC->ranges = list;
+    formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("1"));
+    formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("1"));
+    body->analysisPanel()->SumUpC->ranges = list;
     body->doSumUp();
     QVERIFY(waitForPass(*body));
 
@@ -126,7 +127,7 @@ void TestSumUp::ranges()
                     s += pixel(x, y, k);
         return s;
     };
-    const Analyzed2DRes &map = body->analyzer->sumUpMap;
+    const Analyzed2DRes &map = body->analysisPanel()->sumUpMap;
     QVERIFY(map.data);
     QCOMPARE(map.cond.W, W);
     for (int y = 0; y < H; ++y) {
@@ -142,17 +143,17 @@ void TestSumUp::ranges()
 
 void TestSumUp::secondSumReplaces()
 {
-    body->HWidth->setText(QStringLiteral("0"));
-    body->VWidth->setText(QStringLiteral("0"));
-    body->analyzer->SumUpC->ranges = {range(0, 10)};
+    formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
+    body->analysisPanel()->SumUpC->ranges = {range(0, 10)};
     body->doSumUp();
     QVERIFY(waitForPass(*body));
-    body->analyzer->SumUpC->ranges = {range(2, 3)};
+    body->analysisPanel()->SumUpC->ranges = {range(2, 3)};
     // A selection: only pixels (1, 1) and (2, 1) are blocks; the rest is reset to 0.
-    body->dispA->setSelectedArea(1, 1, 3, 2);
+    formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(1, 1, 3, 2);
     body->doSumUp();
     QVERIFY(waitForPass(*body));
-    const Analyzed2DRes &map = body->analyzer->sumUpMap;
+    const Analyzed2DRes &map = body->analysisPanel()->sumUpMap;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             QCOMPARE(mapPixel(map, y * W + x), (y == 1 && (x == 1 || x == 2)) ? double(pixel(x, y, 2)) : 0.0);
@@ -163,10 +164,10 @@ void TestSumUp::secondSumReplaces()
 void TestSumUp::noImageNoChange()
 {
     body->clearI1Files();
-    body->analyzer->SumUpC->ranges = {range(0, 10)};
+    body->analysisPanel()->SumUpC->ranges = {range(0, 10)};
     body->doSumUp();
     QVERIFY(waitForPass(*body));
-    QVERIFY(!body->analyzer->sumUpMap.data);
+    QVERIFY(!body->analysisPanel()->sumUpMap.data);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("sumUpImg.png"))));
 }
 

@@ -3,6 +3,7 @@
 // size; the analysis panel scrolls its element rows instead of growing with them. Built for
 // each of the three programs.
 #include "panels/Analyzer.h"
+#include "support/BodyForm.h"
 #include "panels/ElemCtrl.h"
 #include "mainwindow/Body.h"
 #include "support/TestSupport.h"
@@ -53,14 +54,14 @@ private slots:
         Body body(nullptr);
         auto *area = qobject_cast<QScrollArea *>(body.centralWidget());
         QVERIFY(area);
-        QCOMPARE(area->widget(), body.centralwidget);
+        QCOMPARE(area->widget(), formWidget<QWidget>(body, "centralwidget"));
         body.show();
         QVERIFY(QTest::qWaitForWindowExposed(&body));
         QVERIFY2(body.height() + titleBarHeight <= tallestFramedWindow, qPrintable(QString::number(body.height())));
         // The contents keep their natural size and scroll.
-        const QSize natural = body.centralwidget->minimumSizeHint();
-        QTRY_VERIFY(body.centralwidget->height() >= natural.height());
-        QVERIFY(body.centralwidget->width() >= natural.width());
+        const QSize natural = formWidget<QWidget>(body, "centralwidget")->minimumSizeHint();
+        QTRY_VERIFY(formWidget<QWidget>(body, "centralwidget")->height() >= natural.height());
+        QVERIFY(formWidget<QWidget>(body, "centralwidget")->width() >= natural.width());
 
         // The user may make the window much smaller; the contents still keep their size.
         QVERIFY(body.minimumSizeHint().height() < 300);
@@ -69,8 +70,8 @@ private slots:
         QTRY_COMPARE(body.size(), QSize(500, 400));
         QTRY_VERIFY(area->verticalScrollBar()->isVisible());
         QVERIFY(area->horizontalScrollBar()->isVisible());
-        QVERIFY(body.centralwidget->height() >= natural.height());
-        QVERIFY(body.centralwidget->width() >= natural.width());
+        QVERIFY(formWidget<QWidget>(body, "centralwidget")->height() >= natural.height());
+        QVERIFY(formWidget<QWidget>(body, "centralwidget")->width() >= natural.width());
         body.close();
     }
 

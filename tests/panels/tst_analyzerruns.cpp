@@ -6,6 +6,7 @@
 // used: the beam of a bin is its pixel count, so a bin of equal pixels has μ = (n − 15)·ln 2
 // exactly, and the models below hold on the stored pixels without any quantisation error.
 #include "panels/Analyzer.h"
+#include "support/BodyForm.h"
 #include "support/MapPixels.h"
 #include "panels/ElemCtrl.h"
 #include "panels/LCFReference.h"
@@ -172,9 +173,9 @@ private:
         body.reset(new Body(nullptr));
         if (!files.isEmpty() && !loadI1Stack(*body, files))
             return nullptr;
-        body->UseI0->setChecked(false);
-        body->HWidth->setText(QString::number(half));
-        body->VWidth->setText(QString::number(half));
+        formWidget<QCheckBox>(*body, "UseI0")->setChecked(false);
+        formWidget<QLineEdit>(*body, "HWidth")->setText(QString::number(half));
+        formWidget<QLineEdit>(*body, "VWidth")->setText(QString::number(half));
         return body.data();
     }
     void loadReferences(Analyzer &a)
@@ -187,22 +188,22 @@ private:
     {
         Body *b = newBody(lcfFiles, half);
         if (b) {
-            b->analyzer->selectAnalysisMode(0);
-            loadReferences(*b->analyzer);
+            b->analysisPanel()->selectAnalysisMode(0);
+            loadReferences(*b->analysisPanel());
         }
         return b;
     }
     static void select(Body &b, const QRectF &area)
     {
-        b.dispA->selected = !area.isEmpty();
-        b.dispA->selX = area.x();
-        b.dispA->selY = area.y();
-        b.dispA->selW = area.width();
-        b.dispA->selH = area.height();
+        formWidget<ImgDispA>(b, "dispA")->selected = !area.isEmpty();
+        formWidget<ImgDispA>(b, "dispA")->selX = area.x();
+        formWidget<ImgDispA>(b, "dispA")->selY = area.y();
+        formWidget<ImgDispA>(b, "dispA")->selW = area.width();
+        formWidget<ImgDispA>(b, "dispA")->selH = area.height();
     }
     static bool runEnds(Body &b)
     {
-        return QTest::qWaitFor([&b] { return !b.running; }, 20000);
+        return QTest::qWaitFor([&b] { return !b.runInProgress(); }, 20000);
     }
 
 private slots:
@@ -284,7 +285,7 @@ void TestAnalyzerRuns::lcfRun()
     QFETCH(QRectF, area);
     Body *b = lcfBody(1);
     QVERIFY(b);
-    Analyzer &a = *b->analyzer;
+    Analyzer &a = *b->analysisPanel();
     a.setLCFMode(mlcf ? 1 : 0);
     a.DispOnTime->setChecked(dispOnTime);
     select(*b, area);
@@ -293,12 +294,12 @@ void TestAnalyzerRuns::lcfRun()
     QSignalSpy answered(b, &Body::finishBatchExec);
     a.analyzeAndShowSpectrum(spectrumOf(lcfEnergies(), stepA), SuggestElm());
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_LCF")), false);
-    QVERIFY(b->running);
+    QVERIFY(b->runInProgress());
     QVERIFY(a.contAccess && a.worker->contAccess);
     QVERIFY(answered.wait(20000));
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 1);
-    QVERIFY(!b->running);
+    QVERIFY(!b->runInProgress());
     QVERIFY(!a.contAccess && !a.worker->contAccess);
     QCOMPARE(a.Progress->text(), QStringLiteral("100.00"));
     QVERIFY(log.has(QStringLiteral("\"2da 3:")));
@@ -348,14 +349,14 @@ void TestAnalyzerRuns::imagesDuringARun()
     QFETCH(bool, dispOnTime);
     Body *b = lcfBody(1);
     QVERIFY(b);
-    Analyzer &a = *b->analyzer;
+    Analyzer &a = *b->analysisPanel();
     a.DispOnTime->setChecked(dispOnTime);
     AnalyzeCond whole;
     whole.init(12, 9, 0, 0, QRectF(0, 0, 12, 9), -1, -1);
-    b->energyShiftMap.resetToRegion(whole);
+    b->shiftMap().resetToRegion(whole);
     for (int y = 6; y < 9; ++y) {
         for (int x = 0; x < 3; ++x)
-            b->energyShiftMap.data[y * 12 + x] = 1e6;
+            b->shiftMap().data[y * 12 + x] = 1e6;
     }
     QList<bool> drawn;
     LineCollector log([&](const QString &line) {
@@ -376,9 +377,9 @@ void TestAnalyzerRuns::referenceSetFrozenForARun()
 {
     Body *b = lcfBody(1);
     QVERIFY(b);
-    Analyzer &a = *b->analyzer;
+    Analyzer &a = *b->analysisPanel();
     a.AskAnalyze->click();
-    QVERIFY(b->running);
+    QVERIFY(b->runInProgress());
     a.refs[1]->XFS->setUse(false);
     QVERIFY(runEnds(*b));
     QVERIFY(!a.refs[1]->isUsed());
@@ -386,7 +387,7 @@ void TestAnalyzerRuns::referenceSetFrozenForARun()
     QVERIFY(nearlyEqual(pixel(*a.refs[1]->maps[1], 11, 8), 1 - 11 / 12.0));
 
     a.AskAnalyze->click();
-    QVERIFY(b->running);
+    QVERIFY(b->runInProgress());
     QVERIFY(runEnds(*b));
     QCOMPARE(a.lcfResult.rows, (QVector<int> {0}));
     QCOMPARE(pixel(*a.refs[1]->maps[1], 11, 8), 0.0);
@@ -400,9 +401,9 @@ void TestAnalyzerRuns::handRunShowsTheFirstUsedReference()
 {
     Body *b = lcfBody(1);
     QVERIFY(b);
-    Analyzer &a = *b->analyzer;
+    Analyzer &a = *b->analysisPanel();
     a.ShowDMuT->setChecked(true);
-    b->ShowResAnalysis->setChecked(true); // the view shows the analysis results
+    formWidget<QRadioButton>(*b, "ShowResAnalysis")->setChecked(true); // the view shows the analysis results
     QVERIFY(!a.currentMap());
     a.AskAnalyze->click();
     QVERIFY(runEnds(*b));
@@ -410,11 +411,11 @@ void TestAnalyzerRuns::handRunShowsTheFirstUsedReference()
     Analyzed2DRes *map = a.currentMap();
     QVERIFY(map && a.refs[0]->maps.contains(map));
     QVERIFY(map->imgValid);
-    QCOMPARE(b->dispA->overlay, map);
-    b->dispA->grab();
+    QCOMPARE(formWidget<ImgDispA>(*b, "dispA")->overlay, map);
+    formWidget<ImgDispA>(*b, "dispA")->grab();
     QVERIFY(!map->fixedScale);
-    QCOMPARE(b->CBar->valueMin, map->dataMin);
-    QCOMPARE(b->CBar->valueMax, map->dataMax);
+    QCOMPARE(formWidget<ColorBar>(*b, "CBar")->valueMin, map->dataMin);
+    QCOMPARE(formWidget<ColorBar>(*b, "CBar")->valueMax, map->dataMax);
     QVERIFY(!a.refs[0]->Show->toolTip().isEmpty());
 }
 
@@ -422,7 +423,7 @@ void TestAnalyzerRuns::elementRun()
 {
     Body *b = newBody(elemFiles, 0);
     QVERIFY(b);
-    Analyzer &a = *b->analyzer;
+    Analyzer &a = *b->analysisPanel();
     a.setTargetElements(QStringLiteral("Cu, Fe"));
     a.setElemROI(QStringLiteral("Fe-K"), 7130, 7200);
     a.setElemThDMut(QStringLiteral("Cu-K"), 1);
@@ -430,8 +431,8 @@ void TestAnalyzerRuns::elementRun()
     a.ElemsDispOnTime->setChecked(true);
     QSignalSpy answered(b, &Body::finishBatchExec);
     a.AskAnalyzeElems->click();
-    QVERIFY(b->running);
-    QCOMPARE(b->runKind, Body::RunKind::Elems);
+    QVERIFY(b->runInProgress());
+    QCOMPARE(b->currentRunKind(), Body::RunKind::Elems);
     QVERIFY(runEnds(*b));
     QCOMPARE(answered.count(), 0); // no batch line waits for a run started by the button
     QCOMPARE(a.ElemsProgress->text(), QStringLiteral("100.00"));
@@ -497,16 +498,16 @@ void TestAnalyzerRuns::elementRowsRebuiltDuringRun()
 {
     Body *b = newBody(elemFiles, 0);
     QVERIFY(b);
-    Analyzer &a = *b->analyzer;
+    Analyzer &a = *b->analysisPanel();
     a.setTargetElements(QStringLiteral("Fe Cu"));
     a.selectAnalysisMode(2);
     QPointer<ElemCtrl> oldRow = a.elems[0];
     QSignalSpy answered(b, &Body::finishBatchExec);
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_elems")), false);
-    QVERIFY(b->running);
+    QVERIFY(b->runInProgress());
     a.setTargetElements(QStringLiteral("Fe Zn"));
-    QVERIFY(!b->running);
-    QVERIFY(!b->runEngine.isActive());
+    QVERIFY(!b->runInProgress());
+    QVERIFY(!b->passEngine().isActive());
     QVERIFY(!a.contAccess && !a.worker->contAccess);
     QTRY_VERIFY(oldRow.isNull());
     QVERIFY(workerIdle(*b));
@@ -522,20 +523,20 @@ void TestAnalyzerRuns::askAgainStopsARun()
 {
     Body *b = lcfBody(0);
     QVERIFY(b);
-    Analyzer &a = *b->analyzer;
+    Analyzer &a = *b->analysisPanel();
     LineCollector log;
     QSignalSpy answered(b, &Body::finishBatchExec);
     // Only the first block may run until the second click, so the run is surely still under
     // way then: a run that had finished would be started again by that click.
-    b->runEngine.setBlockGate(1);
+    b->passEngine().setBlockGate(1);
     a.AskAnalyze->click();
-    QVERIFY(b->running);
-    QTRY_VERIFY(b->runEngine.recordedBins() > 0);
-    QVERIFY(b->runEngine.isActive());
+    QVERIFY(b->runInProgress());
+    QTRY_VERIFY(b->passEngine().recordedBins() > 0);
+    QVERIFY(b->passEngine().isActive());
     a.AskAnalyze->click();
-    b->runEngine.setBlockGate(-1);
-    QVERIFY(!b->running);
-    QVERIFY(!b->runEngine.isActive());
+    b->passEngine().setBlockGate(-1);
+    QVERIFY(!b->runInProgress());
+    QVERIFY(!b->passEngine().isActive());
     QVERIFY(!a.contAccess);
     const QByteArray coef = bytesOf(*a.refs[0]->maps[1]);
     QTest::qWait(50);
@@ -551,15 +552,15 @@ void TestAnalyzerRuns::rebuildHandsOverTheNewMap()
 {
     Body *b = newBody({}, 0);
     QVERIFY(b);
-    Analyzer &a = *b->analyzer;
+    Analyzer &a = *b->analysisPanel();
     a.setTargetElements(QStringLiteral("Fe Cu"));
     a.selectAnalysisMode(2);
     a.elems[1]->Show->click();
-    QCOMPARE(b->dispA->overlay, &a.elems[1]->map0);
+    QCOMPARE(formWidget<ImgDispA>(*b, "dispA")->overlay, &a.elems[1]->map0);
     a.setTargetElements(QStringLiteral("Zn"));
-    QCOMPARE(b->dispA->overlay, &a.elems[0]->map0);
+    QCOMPARE(formWidget<ImgDispA>(*b, "dispA")->overlay, &a.elems[0]->map0);
     a.setTargetElements(QString());
-    QVERIFY(b->dispA->overlay == nullptr);
+    QVERIFY(formWidget<ImgDispA>(*b, "dispA")->overlay == nullptr);
 }
 
 // The main window closes while a run is under way and the panel's worker fits the spectrum
@@ -569,18 +570,18 @@ void TestAnalyzerRuns::shutdownInTheMiddleOfARun()
 {
     Body *b = lcfBody(0);
     QVERIFY(b);
-    Analyzer &a = *b->analyzer;
-    b->runEngine.setThreadCount(4);
+    Analyzer &a = *b->analysisPanel();
+    b->passEngine().setThreadCount(4);
     QPointer<QThread> thread = a.thread;
     QPointer<AnalyzeProc> worker = a.worker;
     QPointer<Tavrinel> view = a.view;
     for (int i = 0; i < 20; ++i)
         a.analyzeAndShowSpectrum(spectrumOf(lcfEnergies(), stepB), SuggestElm());
-    b->runEngine.setBlockGate(1); // held in the middle: the close finds it under way
+    b->passEngine().setBlockGate(1); // held in the middle: the close finds it under way
     a.AskAnalyze->click();
-    QVERIFY(b->running);
-    QTRY_VERIFY(b->runEngine.recordedBins() > 0);
-    QVERIFY(b->runEngine.isActive());
+    QVERIFY(b->runInProgress());
+    QTRY_VERIFY(b->passEngine().recordedBins() > 0);
+    QVERIFY(b->passEngine().isActive());
     body.reset();
     QVERIFY(thread.isNull());
     QVERIFY(worker.isNull());

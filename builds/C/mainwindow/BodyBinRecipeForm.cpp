@@ -13,6 +13,6 @@ Body::BinRecipe Body::binRecipe()
     r.suggestedEeV = formSuggestedEeV();
     // The panel keeps the number whether or not the box is checked: its fitted curve is
     // normalised with it.
-    r.fitSuggestion = SuggestingEeV->text().toDouble();
+    r.fitSuggestion = ui.SuggestingEeV->text().toDouble();
     return r;
 }

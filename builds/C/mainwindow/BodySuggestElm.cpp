@@ -4,5 +4,5 @@
 double Body::formSuggestedEeV() const
 {
     // toDouble gives 0 for text that is no number: no suggestion either.
-    return SuggestElm->isChecked() ? SuggestingEeV->text().toDouble() : -1.0;
+    return ui.SuggestElm->isChecked() ? ui.SuggestingEeV->text().toDouble() : -1.0;
 }

@@ -14,19 +14,19 @@ void Body::showXafsSpectrum()
 
     const double d = energyShiftAt(cx, cy);
     const bool victoreen = calibCtrl->TargetBGVictreen->isChecked();
-    const int bx = boundedHalfSize(HWidth->text(), imgW);
-    const int by = boundedHalfSize(VWidth->text(), imgH);
+    const int bx = boundedHalfSize(ui.HWidth->text(), imgW);
+    const int by = boundedHalfSize(ui.VWidth->text(), imgH);
     // The fit windows are the spectrum's fixed ones: DPreE and DPostS are not read.
     const XafsSpectrum s(binSpectrumAt(cx, cy, bx, by), QStringLiteral("body-show"), victoreen, d, formSuggestedEeV());
 
     const double e = spectrumView->setXafsSpectrum(s);
     if (!running) {
         analyzer->spectrum = s;
-        analyzer->analyzeSpectrum(analyzer->spectrum, SuggestingEeV->text().toDouble());
+        analyzer->analyzeSpectrum(analyzer->spectrum, ui.SuggestingEeV->text().toDouble());
         analyzer->view->setXafsSpectrum(analyzer->spectrum);
     }
-    Position->setText(QString::asprintf("(% 4d, % 4d)", cx, cy));
-    EShiftOnTbl->setText(QString::asprintf("%5.2f", d));
-    EShiftFromStd->setText(QString::asprintf("%5.2f", e));
+    ui.Position->setText(QString::asprintf("(% 4d, % 4d)", cx, cy));
+    ui.EShiftOnTbl->setText(QString::asprintf("%5.2f", d));
+    ui.EShiftFromStd->setText(QString::asprintf("%5.2f", e));
     spectrumView->setSpectrum(rawBinSpectrumAt(cx, cy, bx, by));
 }
