@@ -6,7 +6,9 @@
 // thread count given (default: all cores), in the same process on the same data, so the two
 // columns differ only in the threads used.
 //
-//   bench_passes [images=100] [side=256] [runs=3] [threads=ideal]
+//   bench_passes [images=100] [side=256] [runs=3] [threads=ideal] [only]
+//
+// With `only`, just the passes whose name contains it are run (to profile one pass).
 
 #include "BenchKit.h"
 
@@ -43,6 +45,7 @@ int main(int argc, char *argv[])
     const int side = argc > 2 ? std::atoi(argv[2]) : 256;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
     const int threads = argc > 4 ? std::atoi(argv[4]) : QThread::idealThreadCount();
+    const QByteArray only = argc > 5 ? QByteArray(argv[5]) : QByteArray();
     initGlobals();
     buildColorTables();
     initBatchWords();
@@ -88,6 +91,8 @@ int main(int argc, char *argv[])
         {"Fourier diagnostic", [&] { body.execFourierA(); }},
     };
     for (const Pass &p : passes) {
+        if (!QByteArray(p.name).contains(only))
+            continue;
         double rate[2] = {0, 0};
         const int counts[2] = {1, threads};
         for (int c = 0; c < 2; ++c) {

@@ -10,6 +10,10 @@
 
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
+
 using namespace SpectraText;
 
 namespace {
@@ -41,8 +45,20 @@ struct SpectraFile
     bool flush()
     {
         const bool ok = out.device().write(buf) == buf.size();
-        buf.clear();
+        buf.resize(0); // keeps the reserved room (clear() would give it back)
+        startDiskWrites();
         return ok;
+    }
+    // Has the system start writing what was handed over to the disk, without waiting: the
+    // disk works while the bins are computed, and the sync of the commit (which waits for the
+    // whole file) has only the last part left. Nothing changes in what is written.
+    void startDiskWrites()
+    {
+#ifdef Q_OS_LINUX
+        const int fd = out.device().handle();
+        if (fd >= 0)
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // not a file (a pipe): nothing to do
+#endif
     }
     bool commit() { return flush() && out.commit(); }
     void discard() { out.cancel(); }

@@ -295,6 +295,11 @@ void TestSuggestionC::normalizedExport()
     const QString file = dir.filePath(QStringLiteral("norm.dat"));
     body->saveEachNormalizedXafsSpectrum(file);
     QVERIFY(BodyTestKit::waitForPass(*body));
+    // The same bytes whatever the number of pool threads.
+    const QByteArray once = BodyTestKit::fileContents(file);
+    for (int threads : {1, 3, 8})
+        QVERIFY2(BodyTestKit::fileAtThreads(*body, threads, file, [&] { body->saveEachNormalizedXafsSpectrum(file); }) == once,
+                 qPrintable(QStringLiteral("%1 threads").arg(threads)));
     const QStringList lines = fileLines(file);
     QCOMPARE(lines.size(), 7 + stackW * stackH);
     QCOMPARE(lines.at(0), QStringLiteral("# Sorbentine Save Normalized Xafs Spectra 1.0"));

@@ -139,6 +139,18 @@ inline bool waitForPass(Body &body, int timeoutMs = 60000)
     return QTest::qWaitFor([&body] { return !body.passEngine().isActive(); }, timeoutMs);
 }
 
+// The file that write() makes through a pass on `threads` pool threads (read once the pass
+// ended; empty when it did not end or made no file). The engine's default count is restored.
+inline QByteArray fileAtThreads(Body &body, int threads, const QString &file, const std::function<void()> &write)
+{
+    body.passEngine().setThreadCount(threads);
+    QFile::remove(file);
+    write();
+    const bool ended = waitForPass(body);
+    body.passEngine().setThreadCount(0);
+    return ended ? fileContents(file) : QByteArray();
+}
+
 // Loads files as the I1 stack and waits for them; false when not all of them arrived.
 inline bool loadI1Stack(Body &b, const QStringList &files)
 {

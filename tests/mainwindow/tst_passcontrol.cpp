@@ -60,6 +60,7 @@ private slots:
     void loadStopsExport();
     void failedWriteKeepsOldFile();
     void deviceWrittenDirectly();
+    void exportInPiecesAlike();
 
 private:
     void startCalibration();
@@ -246,6 +247,25 @@ void TestPassControl::deviceWrittenDirectly()
     QCOMPARE(QFileInfo(link).symLinkTarget(), QStringLiteral("/dev/full"));
     QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
     QCOMPARE(capture.startingWith(QStringLiteral("Can't write ") + link).size(), 1);
+}
+
+// An export of several MB goes to the file in pieces while the pass runs; the file is whole,
+// one line a bin in region order, and the same bytes on any number of pool threads.
+void TestPassControl::exportInPiecesAlike()
+{
+    const QString file = dir.filePath(QStringLiteral("pieces.dat"));
+    body->saveEachRawSpectrum(file);
+    QVERIFY(waitForPass(*body));
+    const QByteArray once = fileContents(file);
+    QVERIFY(once.size() > 2 * (1 << 20));
+    const QList<QByteArray> lines = once.split('\n');
+    QCOMPARE(lines.size(), 7 + side * side + 1); // the last line ends with a line feed
+    QVERIFY(lines.at(7).startsWith("0 0 "));
+    QVERIFY(lines.at(7 + side * side - 1).startsWith(QByteArray::number(side - 1) + ' ' + QByteArray::number(side - 1) + ' '));
+    QVERIFY(lines.last().isEmpty());
+    for (int threads : {1, 3, 8})
+        QVERIFY2(fileAtThreads(*body, threads, file, [&] { body->saveEachRawSpectrum(file); }) == once,
+                 qPrintable(QStringLiteral("%1 threads").arg(threads)));
 }
 
 QTEST_MAIN(TestPassControl)

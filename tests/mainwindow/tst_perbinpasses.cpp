@@ -370,7 +370,7 @@ void TestPerBinPasses::sameAsOneBinAtATime()
     setUp(bx, by, shifted);
     const Outcome expected = referencePass(pass);
     QVERIFY(!expected.log.isEmpty());
-    for (int threads : {1, 4, 3}) {
+    for (int threads : {1, 4, 3, 8}) {
         body->passEngine().setThreadCount(threads);
         // The calibration pass writes the map the other passes read: each run starts afresh.
         setUp(bx, by, shifted);
