@@ -5,6 +5,7 @@
 
 #include "app/TextUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool LCFFit::tableMatches(const QVector<double> &energies) const
@@ -24,31 +25,51 @@ bool LCFFit::tableMatches(const QVector<double> &energies) const
 
 void LCFFit::fitFlat(const FlatSample &s, Scratch &w, LCFResult &result, const char *&failure) const
 {
-    const double notANumber = std::nan("");
+    static const double notANumber = std::nan("");
     failure = nullptr;
-    result.rows.clear();
     result.coef.clear();
     result.amount.clear();
     result.Z = 0;
     if (s.points == 0) {
+        result.rows.clear();
         result.status = LCFResult::NoPoints;
         return;
     }
     if (tooFewRows) {
+        result.rows.clear();
         result.status = LCFResult::TooFewRows;
         return;
     }
     const int points = s.points;
     const double *energy = tableEnergies.constData();
 
-    // accumulate() on the table: only the right-hand side depends on the sample.
+    // accumulate() on the table: only the right-hand side depends on the sample, b_k += v_k · t
+    // over the points in order, with v the design row (MLCF: 1, E, the post-base values; LCF:
+    // the pre-base values) and t the target. Each b_k is summed on its own, in the same order.
     const int m = order();
+    const int n = used.size();
     w.prepare(m);
-    for (int i = 0; i < points; ++i) {
-        if (!inFit[i])
-            continue;
-        designRow(i, energy[i], true, w.v.data());
-        addNormalRow(w, m, mlcf ? s.raw[i].y() : s.dnorm[i], false, true);
+    double *b = w.b.data();
+    const char *in = inFit.constData();
+    const auto sumOver = [&](const auto &v, const auto &t) {
+        double sum = 0.0; // prepare() cleared b
+        for (int i = 0; i < points; ++i) {
+            if (in[i])
+                sum += v(i) * t(i);
+        }
+        return sum;
+    };
+    if (mlcf) {
+        const auto t = [&s](int i) { return s.raw[i].y(); };
+        b[0] = sumOver([](int) { return 1.0; }, t);
+        b[1] = sumOver([energy](int i) { return energy[i]; }, t);
+        for (int j = 0; j < n; ++j)
+            b[j + 2] = sumOver([this, n, j](int i) { return postValues[i * n + j]; }, t);
+    } else {
+        const double *d = s.dnorm;
+        const auto t = [d](int i) { return d[i]; };
+        for (int j = 0; j < n; ++j)
+            b[j] = sumOver([this, n, j](int i) { return preValues[i * n + j]; }, t);
     }
     if (tableInWindow == 0) {
         failure = "no sample point in the fit window";
@@ -58,14 +79,16 @@ void LCFFit::fitFlat(const FlatSample &s, Scratch &w, LCFResult &result, const c
         failure = solve(s.dMut, w, true, result.coef, result.amount);
     }
     result.status = failure ? LCFResult::NoResult : LCFResult::Fitted;
-    result.rows = usedRows;
+    // Copied into the result's own list: sharing usedRows would have every pool thread count
+    // references on the same list.
+    result.rows.resize(usedRows.size());
+    std::copy(usedRows.cbegin(), usedRows.cend(), result.rows.begin());
     if (failure) {
         result.Z = notANumber;
         return;
     }
 
     // makeCurve(): the curve at the points curveFirst … curveFirst + curveCount − 1.
-    const int n = used.size();
     const QVector<double> &c = result.coef;
     w.curve.resize(curveCount);
     double *f = w.curve.data();

@@ -35,6 +35,23 @@ struct MapCells
     // first cell of row y (or -1); a pixel's cell is the sum of both when neither is -1.
     std::vector<qint64> columnCells() const;
     qint64 rowCell(int y) const;
+    // Calls f(i, c) for every pixel of the image, row by row: i its row-major index, c its
+    // cell (-1 when none).
+    template <class F>
+    void forEachPixel(F f) const;
 };
+
+template <class F>
+void MapCells::forEachPixel(F f) const
+{
+    const std::vector<qint64> columnCell = columnCells();
+    for (int y = 0; y < H; ++y) {
+        const qint64 row = rowCell(y);
+        for (int x = 0; x < W; ++x) {
+            const qint64 c = row < 0 || columnCell[size_t(x)] < 0 ? -1 : row + columnCell[size_t(x)];
+            f(qint64(y) * W + x, c);
+        }
+    }
+}
 
 #endif

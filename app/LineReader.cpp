@@ -31,16 +31,19 @@ bool readCappedLines(QTextStream &in, QStringList &lines, qint64 cap)
 
 QString longLineMessage(const QString &file, qint64 cap)
 {
-    return QStringLiteral("A line of more than %1 characters, file refused : %2").arg(cap).arg(file);
+    return QCoreApplication::translate("Failure", "A line of more than %1 characters, file refused : %2")
+        .arg(QString::number(cap), file);
 }
 
 void SkippedLines::report(const QString &what, const QString &file) const
 {
     if (count > 0)
-        logFailure(QStringLiteral("Skipped %1 %2, the first on line %3 of %4").arg(count).arg(what).arg(first).arg(file));
+        logFailure(QCoreApplication::translate("Failure", "Skipped %1 %2, the first on line %3 of %4")
+                       .arg(QString::number(count), what, QString::number(first), file));
 }
 
 QString tooLargeMessage(const QString &file, qint64 cap)
 {
-    return QStringLiteral("A file of more than %1 bytes, file refused : %2").arg(cap).arg(file);
+    return QCoreApplication::translate("Failure", "A file of more than %1 bytes, file refused : %2")
+        .arg(QString::number(cap), file);
 }

@@ -2,6 +2,7 @@
 #define SORBENTINE_LOG_H
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QObject>
 #include <QString>
@@ -55,6 +56,16 @@ private:
     QString text;
     QDebug dbg;
 };
+
+// The text the debug stream writes for one item (a string in double quotes with its escapes, a
+// number as qDebug() writes it), for a translated failure line that puts the item in a place of
+// its own: the English line then reads exactly as the streamed items did.
+template<typename T> QString debugText(const T &item)
+{
+    QString text;
+    QDebug(&text).nospace() << item;
+    return text;
+}
 
 FailureLine logFailure();
 void logFailure(const QString &line);

@@ -61,7 +61,8 @@ void ParamStore::readConfigFile(const QString &fileName)
     // file is read once.
     const QString canonical = QFileInfo(fileName).canonicalFilePath();
     if (!canonical.isEmpty() && openFiles.contains(canonical)) {
-        logFailure() << "INCLUDE cycle, file is already being read : " << fileName;
+        logFailure(QCoreApplication::translate("Failure", "INCLUDE cycle, file is already being read :  %1")
+                       .arg(debugText(fileName)));
         return;
     }
     if (!canonical.isEmpty() && readFiles.contains(canonical)) {

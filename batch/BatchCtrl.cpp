@@ -128,7 +128,7 @@ bool BatchCtrl::readScript(const QString &fname, bool reportUnopened)
         // A named pipe without a writer or a device would block the reader or never end.
         const QFileInfo fi(fname);
         if (reportUnopened || (fi.exists() && !fi.isFile()))
-            logFailure().noquote() << QStringLiteral("Can't open batch file : %1 (%2)").arg(fname, reason);
+            logFailure(tr("Can't open batch file : %1 (%2)").arg(fname, reason));
         return false;
     }
     if (f.size() > maxTextFileBytes) {

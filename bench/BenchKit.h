@@ -1,9 +1,10 @@
 #ifndef SORBENTINE_BENCHKIT_H
 #define SORBENTINE_BENCHKIT_H
 
-// Shared by the benchmarks that drive the main window: a stack loaded as the I1 panel loads it,
-// the event loop run until the load has ended; the median of timings, a message handler that
-// drops the passes' own debug lines and a generated edge stack.
+// Shared by the benchmarks: a stack loaded as the I1 panel loads it, the event loop run until the
+// load has ended; the median of timings, the resident memory of the process, a message handler
+// that drops the passes' own debug lines, a generated edge stack and a two-reference stack with
+// its references.
 
 #include "app/Globals.h"
 #include "../tests/support/BodyForm.h"
@@ -19,9 +20,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +121,27 @@ inline double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// A "Vm...:  <n> kB" line of /proc/self/status ("VmRSS:", "VmHWM:"), in bytes; 0 without it.
+inline qint64 statusBytes(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+// Starts a new peak: VmHWM falls back to the present resident size.
+inline void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
 // The work's own debug lines (row counters, "Res" lines) are not what is measured.
 inline void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
 
@@ -155,6 +179,40 @@ inline void loadEdgeStack(QApplication &app, Body &body, const QStringList &file
     formWidget<SelectDataFiles>(body, "SelectI1Files")->eofSetup->newDelta();
     loadI1Stack(app, body, files);
     formWidget<ImgDispA>(body, "dispA")->setSelectedArea(0, 0, side, side);
+}
+
+// A reference spectrum as the analysis panel reads it: "E value" lines at the given energies
+// (eV) of the reference r.
+inline bool writeReference(const QString &file, double (*r)(int), const std::vector<int> &energies)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream out(&f);
+    for (int e : energies)
+        out << e << ' ' << r(e) << '\n';
+    return true;
+}
+
+// A side x side two-reference stack (twoReferenceImage) of one TIFF image per energy, named
+// s_<E>_0000.tif; with raw, the same pixels one image after the other into that file as well.
+// Empty when a file cannot be written.
+inline QStringList writeTwoReferenceStack(const QString &dir, const std::vector<int> &energies, int side,
+                                          double (*r1)(int), double (*r2)(int), QFile *raw = nullptr)
+{
+    QStringList files;
+    TiffWriter writer;
+    std::vector<quint16> data(size_t(side) * side);
+    for (int e : energies) {
+        twoReferenceImage(data, side, r1(e), r2(e));
+        const QString name = QStringLiteral("%1/s_%2_0000.tif").arg(dir).arg(e);
+        if (!writer.write(name, unsigned(side), side, data.data()))
+            return {};
+        if (raw)
+            raw->write(reinterpret_cast<const char *>(data.data()), qint64(data.size() * sizeof(quint16)));
+        files << name;
+    }
+    return files;
 }
 
 } // namespace BenchKit

@@ -5,11 +5,13 @@
 // to the kernel before each one), as when a stack is first loaded. Prints the medians of
 // several runs: MB/s and images per second of each, the ratio of LoadTiff to the bare loop
 // that keeps what a loaded image keeps, the cost of the thread, and the peak resident memory
-// of the loaded stack against its pixel rows plus its display images.
+// of the loaded stack against its pixel rows plus one display image (a loaded image has none
+// until it is shown).
 //
 //   bench_imageload [images=200] [runs=5] [folder]
 
 #include "app/Log.h"
+#include "bench/BenchKit.h"
 #include "image/LoadTiff.h"
 #include "image/TiffData.h"
 #include "image/TiffWriter.h"
@@ -34,33 +36,9 @@
 namespace {
 constexpr int side = 1024;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// A "Vm...:  <n> kB" line of /proc/self/status, in bytes.
-qint64 statusBytes(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
-}
-
-// Starts a new peak: VmHWM falls back to the present resident size.
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
+using BenchKit::median;
+using BenchKit::resetPeak;
+using BenchKit::statusBytes;
 
 // Hands every freed block of every arena back to the kernel, so the next load starts fresh.
 void freshMemory()
@@ -94,12 +72,10 @@ double bareRead(const QStringList &files)
 }
 
 // The target: the same loop keeping what a loaded image must keep, every row in a buffer of
-// its own and a zeroed 8-bit display buffer of the image's size, in fresh memory. It neither
-// finds the extremes nor colours the display image.
+// its own, in fresh memory. It does not find the extremes.
 double bareReadKeeping(const QStringList &files)
 {
     std::vector<void *> rows;
-    std::vector<unsigned char *> displays;
     rows.reserve(size_t(files.size()) * side);
     QElapsedTimer t;
     t.start();
@@ -116,14 +92,11 @@ double bareReadKeeping(const QStringList &files)
             TIFFReadScanline(tif, line, r, 0);
             rows.push_back(line);
         }
-        displays.push_back(new unsigned char[size_t(bytesPerLine(GrayFormat, int(w))) * h]());
         TIFFClose(tif);
     }
     const double s = t.nsecsElapsed() / 1e9;
     for (void *line : rows)
         _TIFFfree(line);
-    for (unsigned char *d : displays)
-        delete[] d;
     return s;
 }
 } // namespace
@@ -183,7 +156,7 @@ int main(int argc, char **argv)
         return t.nsecsElapsed() / 1e9;
     };
 
-    const double imageBytes = double(side) * side * 2 + double(bytesPerLine(GrayFormat, side)) * side;
+    const double stackBytes = double(side) * side * 2 * count + double(bytesPerLine(GrayFormat, side)) * side;
     std::vector<double> bare, keeping, threaded, here, ratio, threadCost, peak;
     for (int run = 0; run < runs; ++run) {
         bare.push_back(bareRead(files));
@@ -198,7 +171,7 @@ int main(int argc, char **argv)
                 resetPeak();
                 const qint64 before = statusBytes("VmRSS:");
                 threaded.push_back(loadInThread());
-                peak.push_back(double(statusBytes("VmHWM:") - before) / (imageBytes * count));
+                peak.push_back(double(statusBytes("VmHWM:") - before) / stackBytes);
             } else {
                 here.push_back(loadHere());
             }
@@ -224,11 +197,11 @@ int main(int argc, char **argv)
     std::printf("cores: %ld, images: %d of %d x %d x 16 bit, runs: %d (medians)\n", sysconf(_SC_NPROCESSORS_ONLN),
                 count, side, side, runs);
     line("bare libtiff scanline loop, nothing kept:", bare);
-    line("bare loop keeping rows + display, fresh:", keeping);
+    line("bare loop keeping the rows, fresh:", keeping);
     line("LoadTiff in its thread, receiver, fresh:", threaded);
     line("LoadTiff in the main thread, fresh:", here);
     std::printf("ratio LoadTiff in its thread / bare loop keeping: %.3f (target >= 1.0)\n", median(ratio));
     std::printf("cost of the thread against the main thread:      %+.1f %%\n", 100 * median(threadCost));
-    std::printf("peak memory of the stack / (rows + display):      %.3f (target <= 1.05)\n", median(peak));
+    std::printf("peak memory of the stack / (rows + one display):  %.3f (target <= 1.05)\n", median(peak));
     return 0;
 }

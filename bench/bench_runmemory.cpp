@@ -1,8 +1,9 @@
 // Peak memory of a 2D LCF run of the main window against 2 references on a large stack: the
-// stack's own bytes (rows and display images), the peak resident size (VmHWM) before the load,
-// after it and after the run, and their ratios to the stack. One configuration a process, since
-// the peak only ever rises. Map images only at the end of the run, as a run without "Disp On
-// Time" makes them. The machine may be shared: the figures say how many cores it has.
+// stack's own bytes (rows, and the display image of the image shown), the peak resident size
+// (VmHWM) before the load, after it and after the run, and their ratios to the stack. One
+// configuration a process, since the peak only ever rises. Map images only at the end of the
+// run, as a run without "Disp On Time" makes them. The machine may be shared: the figures say
+// how many cores it has.
 //
 //   bench_runmemory [side=4096] [images=12] [half bin=0]
 #include "panels/Analyzer.h"
@@ -38,49 +39,13 @@ double referenceR2(int e)
     return 0.5 * (1 + std::tanh((e - 9000) / 5.0)) + 0.5 * std::exp(-std::pow((e - 9005) / 8.0, 2));
 }
 
-int energyOf(int k, int images)
+// The images' energies, spread over 8900 .. 9098 eV.
+std::vector<int> stackEnergies(int images)
 {
-    return 8900 + (198 * k) / qMax(images - 1, 1);
-}
-
-bool writeReference(const QString &file, double (*r)(int), int images)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream out(&f);
+    std::vector<int> e;
     for (int k = 0; k < images; ++k)
-        out << energyOf(k, images) << ' ' << r(energyOf(k, images)) << '\n';
-    return true;
-}
-
-QStringList writeStack(const QString &dir, int images, int side)
-{
-    QStringList files;
-    TiffWriter writer;
-    std::vector<quint16> data(size_t(side) * side);
-    for (int k = 0; k < images; ++k) {
-        const int e = energyOf(k, images);
-        twoReferenceImage(data, side, referenceR1(e), referenceR2(e));
-        const QString name = QStringLiteral("%1/s_%2_0000.tif").arg(dir).arg(e);
-        if (!writer.write(name, unsigned(side), side, data.data()))
-            return {};
-        files << name;
-    }
-    return files;
-}
-
-// VmHWM, the peak resident size of the process, in bytes.
-qint64 peakResident()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
+        e.push_back(8900 + (198 * k) / qMax(images - 1, 1));
+    return e;
 }
 
 double mb(qint64 bytes)
@@ -99,19 +64,21 @@ int main(int argc, char *argv[])
     QApplication &app = program.app;
     const QTemporaryDir &dir = program.dir;
     const QString r1 = dir.filePath(QStringLiteral("r1.dat")), r2 = dir.filePath(QStringLiteral("r2.dat"));
-    const QStringList files = writeStack(dir.path(), images, side);
-    if (files.isEmpty() || !writeReference(r1, referenceR1, images) || !writeReference(r2, referenceR2, images)) {
+    const std::vector<int> energies = stackEnergies(images);
+    const QStringList files = BenchKit::writeTwoReferenceStack(dir.path(), energies, side, referenceR1, referenceR2);
+    if (files.isEmpty() || !BenchKit::writeReference(r1, referenceR1, energies)
+        || !BenchKit::writeReference(r2, referenceR2, energies)) {
         std::fprintf(stderr, "bench_runmemory: cannot write the stack\n");
         return 1;
     }
 
     Body body;
-    const qint64 before = peakResident();
+    const qint64 before = BenchKit::statusBytes("VmHWM:");
     if (!loadI1Stack(app, body, files))
         return 1;
-    const qint64 loaded = peakResident();
-    // 16-bit rows and a grey display image of one byte a pixel, per image.
-    const qint64 stack = qint64(images) * side * side * 3;
+    const qint64 loaded = BenchKit::statusBytes("VmHWM:");
+    // 16-bit rows per image, and the grey display image of one byte a pixel of the image shown.
+    const qint64 stack = qint64(images) * side * side * 2 + qint64(side) * side;
     formWidget<QLineEdit>(body, "HWidth")->setText(QString::number(half));
     formWidget<QLineEdit>(body, "VWidth")->setText(QString::number(half));
     Analyzer *a = body.analysisPanel();
@@ -131,7 +98,7 @@ int main(int argc, char *argv[])
     while (body.runInProgress())
         app.processEvents(QEventLoop::WaitForMoreEvents);
     const double seconds = timer.nsecsElapsed() * 1e-9;
-    const qint64 ran = peakResident();
+    const qint64 ran = BenchKit::statusBytes("VmHWM:");
 
     std::printf("%d x %d, %d images, bins %d x %d, %d cores, run %.1f s\n", side, side, images, 2 * half + 1,
                 2 * half + 1, QThread::idealThreadCount(), seconds);

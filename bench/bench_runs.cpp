@@ -54,15 +54,13 @@ double referenceR2(int e)
     return e <= 8996 ? 0.0 : e == 8998 ? 0.1 : e == 9000 ? 1.6 : e == 9002 ? 1.3 : 1.0;
 }
 
-bool writeReference(const QString &file, double (*r)(int), int images)
+// The images' energies: 8900, 8902, … eV.
+std::vector<int> stackEnergies(int images)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream out(&f);
+    std::vector<int> e;
     for (int k = 0; k < images; ++k)
-        out << 8900 + 2 * k << ' ' << r(8900 + 2 * k) << '\n';
-    return true;
+        e.push_back(8900 + 2 * k);
+    return e;
 }
 
 // Runs an anchor and reads "<name>: <seconds> s" from its output; -1 when it fails (said why).
@@ -86,25 +84,13 @@ double anchorSeconds(const QString &program, const QStringList &args, const QStr
 }
 
 // The fraction of R1 varies across the image, the thickness down it, so that no two bins
-// are fitted alike.
+// are fitted alike; the raw copy is the anchors' input.
 QStringList writeStack(const QString &dir, int images, int side)
 {
-    QStringList files;
-    TiffWriter writer;
-    std::vector<quint16> data(size_t(side) * side);
     QFile raw(dir + QStringLiteral("/stack.u16"));
     if (!raw.open(QIODevice::WriteOnly))
         return {};
-    for (int k = 0; k < images; ++k) {
-        const int e = 8900 + 2 * k;
-        twoReferenceImage(data, side, referenceR1(e), referenceR2(e));
-        const QString name = QStringLiteral("%1/s_%2_0000.tif").arg(dir).arg(e);
-        if (!writer.write(name, unsigned(side), side, data.data()))
-            return {};
-        raw.write(reinterpret_cast<const char *>(data.data()), qint64(data.size() * sizeof(quint16)));
-        files << name;
-    }
-    return files;
+    return BenchKit::writeTwoReferenceStack(dir, stackEnergies(images), side, referenceR1, referenceR2, &raw);
 }
 
 // Seconds between the "2da 2:" and "2da 3:" lines of a program's log; -1 without them.
@@ -151,7 +137,8 @@ int main(int argc, char *argv[])
     DataRoot = dir.path();
     const QString r1 = dir.filePath(QStringLiteral("r1.dat")), r2 = dir.filePath(QStringLiteral("r2.dat"));
     const QStringList files = writeStack(dir.path(), images, side);
-    if (files.isEmpty() || !writeReference(r1, referenceR1, images) || !writeReference(r2, referenceR2, images)) {
+    if (files.isEmpty() || !BenchKit::writeReference(r1, referenceR1, stackEnergies(images))
+        || !BenchKit::writeReference(r2, referenceR2, stackEnergies(images))) {
         std::fprintf(stderr, "bench_runs: cannot write the stack\n");
         return 1;
     }

@@ -1,16 +1,18 @@
-// Loads a stack of 16-bit 1024 x 1024 images from one HDF5 file, gzip-compressed in one chunk
+// Loads a stack of 16-bit side x side images from one HDF5 file, gzip-compressed in one chunk
 // per image and uncompressed (contiguous), through LoadTiff as the I1 loader reads it, against
 // the program's own load of the same images as a TIFF series and against a bare HDF5 C loop
 // that reads the same hyperslabs. The anchor does the same reading under the same conditions:
-// every image into a block of its own from PixelMemory, of the size a TiffData allocates (rows
-// and room for the display image), memory handed back to the kernel before each load, and the
-// blocks kept until the load ends as the stack keeps its images; it takes neither the extremes
-// nor the display image, which the loader makes. Prints the medians of several runs, the ratio
-// of each load to the anchor of its file, and the peak resident memory of each load against the
-// stack as it is kept plus one image.
+// every image into a block of its own from PixelMemory, of the size a TiffData allocates for its
+// rows, prefaulted as the loader prefaults it, memory handed back to the kernel before each
+// load, and the blocks kept until the load ends as the stack keeps its images; it takes neither
+// the extremes nor anything else the loader keeps. A loaded image has no display image until it
+// is shown. Prints the medians of several runs, the ratio of each load to the anchor of its
+// file, and the peak resident memory of each load against the stack as it is kept plus one
+// display image. With tiff=0 the TIFF series is neither written nor loaded (for large sides).
 //
-//   bench_stackload [images=200] [runs=3] [folder]
+//   bench_stackload [images=200] [runs=3] [folder] [side=1024] [tiff=1]
 
+#include "bench/BenchKit.h"
 #include "image/Hdf5.h"
 #include "image/LoadTiff.h"
 #include "image/PixelMemory.h"
@@ -31,33 +33,11 @@
 #include <vector>
 
 namespace {
-constexpr int side = 1024;
+int side = 1024;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-qint64 statusBytes(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return 0;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
+using BenchKit::median;
+using BenchKit::resetPeak;
+using BenchKit::statusBytes;
 
 void pixelsOf(int i, std::vector<quint16> &pixels)
 {
@@ -73,22 +53,22 @@ bool writeHdf5(const QString &path, int count, bool gzip)
         return false;
     hid_t lcpl = H5Pcreate(H5P_LINK_CREATE);
     H5Pset_create_intermediate_group(lcpl, 1);
-    const hsize_t dims[3] = {hsize_t(count), side, side};
+    const hsize_t dims[3] = {hsize_t(count), hsize_t(side), hsize_t(side)};
     hid_t space = H5Screate_simple(3, dims, nullptr);
     hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
     if (gzip) {
-        const hsize_t chunk[3] = {1, side, side};
+        const hsize_t chunk[3] = {1, hsize_t(side), hsize_t(side)};
         H5Pset_chunk(dcpl, 3, chunk);
         H5Pset_deflate(dcpl, 1);
     }
     hid_t set = H5Dcreate2(f, "/exchange/data", H5T_STD_U16LE, space, lcpl, dcpl, H5P_DEFAULT);
     std::vector<quint16> pixels(size_t(side) * side);
-    const hsize_t one[2] = {side, side};
+    const hsize_t one[2] = {hsize_t(side), hsize_t(side)};
     hid_t mem = H5Screate_simple(2, one, nullptr);
     for (int i = 0; i < count; ++i) {
         pixelsOf(i, pixels);
         const hsize_t start[3] = {hsize_t(i), 0, 0};
-        const hsize_t n[3] = {1, side, side};
+        const hsize_t n[3] = {1, hsize_t(side), hsize_t(side)};
         H5Sselect_hyperslab(space, H5S_SELECT_SET, start, nullptr, n, nullptr);
         H5Dwrite(set, H5T_NATIVE_UINT16, mem, space, H5P_DEFAULT, pixels.data());
     }
@@ -110,10 +90,16 @@ bool writeHdf5(const QString &path, int count, bool gzip)
     return true;
 }
 
-// The block a TiffData of a side x side 16-bit image allocates: rows, then the display image.
+// The block a TiffData of a side x side 16-bit image allocates: its rows.
 size_t imageBlockBytes()
 {
-    return (size_t(side) * side * 2 + 63) / 64 * 64 + size_t(bytesPerLine(GrayFormat, side)) * side;
+    return (size_t(side) * side * 2 + 63) / 64 * 64;
+}
+
+// One display image of a side x side image, as the view makes it for the image shown.
+size_t displayImageBytes()
+{
+    return size_t(bytesPerLine(GrayFormat, side)) * side;
 }
 
 double bareLoop(const QString &path, int count)
@@ -126,12 +112,12 @@ double bareLoop(const QString &path, int count)
         Hdf5Lock lock;
         Hid f(H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT));
         Hid set(H5Dopen2(f, "/exchange/data", H5P_DEFAULT));
-        const hsize_t one[2] = {side, side};
+        const hsize_t one[2] = {hsize_t(side), hsize_t(side)};
         Hid mem(H5Screate_simple(2, one, nullptr));
         for (int i = 0; i < count; ++i) {
             Hid space(H5Dget_space(set));
             const hsize_t start[3] = {hsize_t(i), 0, 0};
-            const hsize_t n[3] = {1, side, side};
+            const hsize_t n[3] = {1, hsize_t(side), hsize_t(side)};
             H5Sselect_hyperslab(space, H5S_SELECT_SET, start, nullptr, n, nullptr);
             unsigned char *block = PixelMemory::allocate(imageBlockBytes());
             PixelMemory::prefault(block, imageBlockBytes(), 0, size_t(side) * side * 2);
@@ -180,17 +166,19 @@ int main(int argc, char **argv)
     const int count = args.size() > 1 ? args[1].toInt() : 200;
     const int runs = args.size() > 2 ? args[2].toInt() : 3;
     QTemporaryDir tmp;
-    const QString folder = args.size() > 3 ? args[3] : tmp.path();
+    const QString folder = args.size() > 3 && !args[3].isEmpty() ? args[3] : tmp.path();
+    side = args.size() > 4 ? args[4].toInt() : 1024;
+    const bool withTiff = args.size() > 5 ? args[5].toInt() != 0 : true;
 
-    const QString gz = folder + QStringLiteral("/stack_gzip.h5");
-    const QString plain = folder + QStringLiteral("/stack_plain.h5");
+    const QString gz = folder + QStringLiteral("/stack_gzip_%1_%2.h5").arg(side).arg(count);
+    const QString plain = folder + QStringLiteral("/stack_plain_%1_%2.h5").arg(side).arg(count);
     QStringList tiffs;
     {
         std::vector<quint16> pixels(size_t(side) * side);
         TiffWriter writer;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && withTiff; ++i) {
             pixelsOf(i, pixels);
-            const QString f = folder + QStringLiteral("/img%1.tif").arg(i, 4, 10, QLatin1Char('0'));
+            const QString f = folder + QStringLiteral("/img%1_%2.tif").arg(side).arg(i, 4, 10, QLatin1Char('0'));
             if (!QFile::exists(f) && !writer.write(f, side, side, pixels.data()))
                 return 1;
             tiffs << f;
@@ -201,7 +189,8 @@ int main(int argc, char **argv)
     // Warm the page cache for every reader alike.
     loadThrough({gz});
     loadThrough({plain});
-    loadThrough(tiffs);
+    if (withTiff)
+        loadThrough(tiffs);
 
     std::vector<double> bareGz, barePlain, loadGz, loadPlain, loadTiff;
     qint64 peakGz = 0, peakPlain = 0, peakTiff = 0;
@@ -216,13 +205,15 @@ int main(int argc, char **argv)
         l = loadThrough({plain});
         loadPlain.push_back(l.seconds);
         peakPlain = qMax(peakPlain, l.peak);
-        l = loadThrough(tiffs);
-        loadTiff.push_back(l.seconds);
-        peakTiff = qMax(peakTiff, l.peak);
+        if (withTiff) {
+            l = loadThrough(tiffs);
+            loadTiff.push_back(l.seconds);
+            peakTiff = qMax(peakTiff, l.peak);
+        }
     }
     const double mb = double(count) * side * side * 2 / 1e6;
     const double kept = double(count) * imageBlockBytes() / 1e6;
-    const double one = double(imageBlockBytes()) / 1e6;
+    const double one = double(displayImageBytes()) / 1e6;
     std::printf("%d images of %d x %d uint16, %d runs, %d cores (medians)\n", count, side, side, runs,
                 QThread::idealThreadCount());
     std::printf("  HDF5 gzip:    load %.3f s (%.0f MB/s), bare loop %.3f s, ratio %.2f, peak %.0f MB\n",
@@ -230,8 +221,9 @@ int main(int argc, char **argv)
     std::printf("  HDF5 plain:   load %.3f s (%.0f MB/s), bare loop %.3f s, ratio %.2f, peak %.0f MB\n",
                 median(loadPlain), mb / median(loadPlain), median(barePlain), median(loadPlain) / median(barePlain),
                 peakPlain / 1e6);
-    std::printf("  TIFF series:  load %.3f s (%.0f MB/s), peak %.0f MB\n", median(loadTiff), mb / median(loadTiff),
-                peakTiff / 1e6);
-    std::printf("  the stack as kept: %.0f MB, plus one image: %.0f MB\n", kept, kept + one);
+    if (withTiff)
+        std::printf("  TIFF series:  load %.3f s (%.0f MB/s), peak %.0f MB\n", median(loadTiff),
+                    mb / median(loadTiff), peakTiff / 1e6);
+    std::printf("  the stack as kept: %.0f MB, plus one display image: %.0f MB\n", kept, kept + one);
     return 0;
 }

@@ -1,83 +1,11 @@
 #include "image/FloatTiffWriter.h"
 
 #include "app/SafeWrite.h"
+#include "image/TiffWriter.h"
 
 #include <tiffio.h>
 
-#include <cstring>
-#include <limits>
-
 namespace {
-
-// A growable buffer that libtiff reads, writes and seeks through TIFFClientOpen.
-struct MemoryFile
-{
-    QByteArray bytes;
-    qint64 at = 0;
-};
-
-tmsize_t memRead(thandle_t h, void *buf, tmsize_t size)
-{
-    auto *m = static_cast<MemoryFile *>(h);
-    const qint64 n = qBound<qint64>(0, m->bytes.size() - m->at, size);
-    if (n > 0)
-        std::memcpy(buf, m->bytes.constData() + m->at, size_t(n));
-    m->at += n;
-    return tmsize_t(n);
-}
-
-tmsize_t memWrite(thandle_t h, void *buf, tmsize_t size)
-{
-    auto *m = static_cast<MemoryFile *>(h);
-    const qint64 end = m->at + size;
-    if (size < 0 || end > std::numeric_limits<int>::max())
-        return -1;
-    if (end > m->bytes.size())
-        m->bytes.resize(int(end));
-    std::memcpy(m->bytes.data() + m->at, buf, size_t(size));
-    m->at = end;
-    return size;
-}
-
-toff_t memSeek(thandle_t h, toff_t off, int whence)
-{
-    auto *m = static_cast<MemoryFile *>(h);
-    qint64 base = 0;
-    if (whence == SEEK_CUR)
-        base = m->at;
-    else if (whence == SEEK_END)
-        base = m->bytes.size();
-    const qint64 to = base + qint64(off);
-    if (to < 0 || to > std::numeric_limits<int>::max())
-        return toff_t(-1);
-    // A seek past the end leaves a gap of zeros, as a file would read it.
-    if (to > m->bytes.size()) {
-        const int old = m->bytes.size();
-        m->bytes.resize(int(to));
-        std::memset(m->bytes.data() + old, 0, size_t(to - old));
-    }
-    m->at = to;
-    return toff_t(to);
-}
-
-int memClose(thandle_t)
-{
-    return 0;
-}
-
-toff_t memSize(thandle_t h)
-{
-    return toff_t(static_cast<MemoryFile *>(h)->bytes.size());
-}
-
-int memMap(thandle_t, void **, toff_t *)
-{
-    return 0;
-}
-
-void memUnmap(thandle_t, void *, toff_t)
-{
-}
 
 bool encodeInto(TIFF *tif, int w, int h, const float *values)
 {
@@ -105,8 +33,8 @@ QByteArray encodeFloatTiff(int w, int h, const float *values)
 {
     if (w <= 0 || h <= 0 || !values)
         return QByteArray();
-    MemoryFile m;
-    TIFF *tif = TIFFClientOpen("memory", "w", &m, memRead, memWrite, memSeek, memClose, memSize, memMap, memUnmap);
+    MemoryTiff m;
+    TIFF *tif = openMemoryTiff(m, QStringLiteral("memory"));
     if (!tif)
         return QByteArray();
     const bool ok = encodeInto(tif, w, h, values);

@@ -2,6 +2,7 @@
 
 #include "image/TiffData.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <unistd.h>
@@ -229,10 +230,10 @@ bool Hdf5Stack::open(const QString &fileName, const QVector<StackLayout> &layout
         return false;
     };
     if (!QFile::exists(fileName))
-        return fail(QStringLiteral("Can't open HDF5 file %1 : no such file").arg(fileName));
+        return fail(QCoreApplication::translate("Failure", "Can't open HDF5 file %1 : no such file").arg(fileName));
     fileId.reset(H5Fopen(QFile::encodeName(fileName).constData(), H5F_ACC_RDONLY, H5P_DEFAULT));
     if (!fileId)
-        return fail(QStringLiteral("Can't open HDF5 file %1 : %2").arg(fileName, hdf5Reason()));
+        return fail(QCoreApplication::translate("Failure", "Can't open HDF5 file %1 : %2").arg(fileName, hdf5Reason()));
 
     for (const StackLayout &l : layouts) {
         QString group;
@@ -250,7 +251,7 @@ bool Hdf5Stack::open(const QString &fileName, const QVector<StackLayout> &layout
             return false;
         const QString energyPath = firstPresent(fileId, group, l.energy);
         if (energyPath.isEmpty())
-            return fail(QStringLiteral("No energies (%1) in %2 (layout %3)")
+            return fail(QCoreApplication::translate("Failure", "No energies (%1) in %2 (layout %3)")
                             .arg(l.energy.join(QStringLiteral(", ")), fileName, l.name));
         if (!readEnergies(energyPath, error))
             return false;
@@ -262,7 +263,7 @@ bool Hdf5Stack::open(const QString &fileName, const QVector<StackLayout> &layout
             return false;
         for (const Source *s : {&flats, &darks}) {
             if (s->count > 0 && (s->width != images.width || s->height != images.height))
-                return fail(QStringLiteral("%1 is %2 x %3, the images %4 are %5 x %6 : %7")
+                return fail(QCoreApplication::translate("Failure", "%1 is %2 x %3, the images %4 are %5 x %6 : %7")
                                 .arg(s->path)
                                 .arg(s->width)
                                 .arg(s->height)
@@ -277,7 +278,8 @@ bool Hdf5Stack::open(const QString &fileName, const QVector<StackLayout> &layout
                 return false;
             for (double v : qAsConst(monitor)) {
                 if (!std::isfinite(v))
-                    return fail(QStringLiteral("A monitor value in %1 is not a number : %2").arg(monitorPath, fileName));
+                    return fail(QCoreApplication::translate("Failure", "A monitor value in %1 is not a number : %2")
+                                    .arg(monitorPath, fileName));
             }
         }
         return true;
@@ -286,21 +288,23 @@ bool Hdf5Stack::open(const QString &fileName, const QVector<StackLayout> &layout
     Listing listing;
     H5Ovisit2(fileId, H5_INDEX_NAME, H5_ITER_INC, listThreeD, &listing, H5O_INFO_BASIC);
     H5Eclear2(H5E_DEFAULT);
-    const QString sets = listing.lines.isEmpty() ? QStringLiteral("none") : listing.lines.join(QStringLiteral(", "));
-    return fail(QStringLiteral("No stack layout fits %1; its 3-D datasets: %2").arg(fileName, sets));
+    const QString sets = listing.lines.isEmpty() ? QCoreApplication::translate("Failure", "none")
+                                                 : listing.lines.join(QStringLiteral(", "));
+    return fail(
+        QCoreApplication::translate("Failure", "No stack layout fits %1; its 3-D datasets: %2").arg(fileName, sets));
 }
 
 bool Hdf5Stack::openSource(const QString &path, Source &src, QString *error)
 {
     src.path = path;
     auto fail = [&](const QString &why) {
-        *error = QStringLiteral("%1 : %2 in %3").arg(why, path, file);
+        *error = QCoreApplication::translate("Failure", "%1 : %2 in %3").arg(why, path, file);
         H5Eclear2(H5E_DEFAULT);
         return false;
     };
     Hid object(H5Oopen(fileId, pathBytes(path).constData(), H5P_DEFAULT));
     if (!object)
-        return fail(QStringLiteral("Can't open (%1)").arg(hdf5Reason()));
+        return fail(QCoreApplication::translate("Failure", "Can't open (%1)").arg(hdf5Reason()));
     const H5I_type_t kind = H5Iget_type(object);
     hsize_t dims[H5S_MAX_RANK];
     auto checkType = [&](hid_t set) {
@@ -311,15 +315,21 @@ bool Hdf5Stack::openSource(const QString &path, Source &src, QString *error)
         Hid space(H5Dget_space(object));
         const int rank = space ? H5Sget_simple_extent_ndims(space) : -1;
         if (rank != 3)
-            return fail(QStringLiteral("Not a 3-D dataset (rank %1)").arg(rank));
+            return fail(QCoreApplication::translate("Failure", "Not a 3-D dataset (rank %1)").arg(rank));
         H5Sget_simple_extent_dims(space, dims, nullptr);
         if (!checkType(object))
-            return fail(QStringLiteral("Holds no numbers"));
+            return fail(QCoreApplication::translate("Failure", "Holds no numbers"));
         if (dims[0] == 0 || dims[1] == 0 || dims[2] == 0)
-            return fail(QStringLiteral("Empty dataset (%1 x %2 x %3)").arg(dims[0]).arg(dims[1]).arg(dims[2]));
+            return fail(QCoreApplication::translate("Failure", "Empty dataset (%1 x %2 x %3)")
+                            .arg(dims[0])
+                            .arg(dims[1])
+                            .arg(dims[2]));
         if (dims[0] > hsize_t(maxStackImages) || dims[1] > hsize_t(maxImagePixels) || dims[2] > hsize_t(maxImagePixels)
             || dims[1] * dims[2] > hsize_t(maxImagePixels))
-            return fail(QStringLiteral("Declared size too large (%1 x %2 x %3)").arg(dims[0]).arg(dims[1]).arg(dims[2]));
+            return fail(QCoreApplication::translate("Failure", "Declared size too large (%1 x %2 x %3)")
+                            .arg(dims[0])
+                            .arg(dims[1])
+                            .arg(dims[2]));
         src.count = int(dims[0]);
         src.height = quint32(dims[1]);
         src.width = quint32(dims[2]);
@@ -327,9 +337,9 @@ bool Hdf5Stack::openSource(const QString &path, Source &src, QString *error)
     } else if (kind == H5I_GROUP) {
         H5G_info_t info;
         if (H5Gget_info(object, &info) < 0)
-            return fail(QStringLiteral("Can't read the group (%1)").arg(hdf5Reason()));
+            return fail(QCoreApplication::translate("Failure", "Can't read the group (%1)").arg(hdf5Reason()));
         if (info.nlinks > hsize_t(maxStackImages))
-            return fail(QStringLiteral("Too many members (%1)").arg(info.nlinks));
+            return fail(QCoreApplication::translate("Failure", "Too many members (%1)").arg(info.nlinks));
         for (hsize_t k = 0; k < info.nlinks; ++k) {
             char name[1024];
             const ssize_t len = H5Lget_name_by_idx(object, ".", H5_INDEX_NAME, H5_ITER_INC, k, name, sizeof name, H5P_DEFAULT);
@@ -347,41 +357,46 @@ bool Hdf5Stack::openSource(const QString &path, Source &src, QString *error)
             hid_t mem = -1;
             Hid dtype(H5Dget_type(set));
             if (!dtype || !pixelTypeOf(dtype, type, mem))
-                return fail(QStringLiteral("%1 holds no numbers").arg(QString::fromUtf8(name)));
+                return fail(QCoreApplication::translate("Failure", "%1 holds no numbers").arg(QString::fromUtf8(name)));
             if (dims[0] == 0 || dims[1] == 0 || dims[0] > hsize_t(maxImagePixels) || dims[1] > hsize_t(maxImagePixels)
                 || dims[0] * dims[1] > hsize_t(maxImagePixels))
-                return fail(QStringLiteral("%1 has no usable size (%2 x %3)").arg(QString::fromUtf8(name)).arg(dims[0]).arg(dims[1]));
+                return fail(QCoreApplication::translate("Failure", "%1 has no usable size (%2 x %3)")
+                                .arg(QString::fromUtf8(name))
+                                .arg(dims[0])
+                                .arg(dims[1]));
             if (src.items.isEmpty()) {
                 src.height = quint32(dims[0]);
                 src.width = quint32(dims[1]);
                 src.pixelType = type;
                 src.memType = mem;
             } else if (src.height != dims[0] || src.width != dims[1] || src.pixelType != type) {
-                return fail(QStringLiteral("%1 differs in size or type from the first image").arg(QString::fromUtf8(name)));
+                return fail(QCoreApplication::translate("Failure", "%1 differs in size or type from the first image")
+                                .arg(QString::fromUtf8(name)));
             }
             src.names.append(QString::fromUtf8(name));
             src.items.append(set.release()); // closed by ~Hdf5Stack
         }
         H5Eclear2(H5E_DEFAULT);
         if (src.items.isEmpty())
-            return fail(QStringLiteral("No 2-D dataset in the group"));
+            return fail(QCoreApplication::translate("Failure", "No 2-D dataset in the group"));
         src.count = src.items.size();
     } else {
-        return fail(QStringLiteral("Neither a dataset nor a group"));
+        return fail(QCoreApplication::translate("Failure", "Neither a dataset nor a group"));
     }
     const qint64 bytes = qint64(src.count) * src.width * src.height * qint64(elementBytes(src.pixelType));
     if (bytes / src.count / src.height != qint64(src.width) * qint64(elementBytes(src.pixelType)) || bytes > physicalMemory())
-        return fail(QStringLiteral("Declared size too large for this computer's memory (%1 x %2 x %3)")
-                        .arg(src.count)
-                        .arg(src.height)
-                        .arg(src.width));
+        return fail(
+            QCoreApplication::translate("Failure", "Declared size too large for this computer's memory (%1 x %2 x %3)")
+                .arg(src.count)
+                .arg(src.height)
+                .arg(src.width));
     return true;
 }
 
 bool Hdf5Stack::readVector(const QString &spec, QVector<double> &out, QString *unit, QString *error)
 {
     auto fail = [&](const QString &why) {
-        *error = QStringLiteral("%1 : %2 in %3").arg(why, spec, file);
+        *error = QCoreApplication::translate("Failure", "%1 : %2 in %3").arg(why, spec, file);
         H5Eclear2(H5E_DEFAULT);
         return false;
     };
@@ -390,31 +405,31 @@ bool Hdf5Stack::readVector(const QString &spec, QVector<double> &out, QString *u
     const QString attrName = at < 0 ? QString() : spec.mid(at + 1);
     Hid object(H5Oopen(fileId, pathBytes(objectPath.isEmpty() ? QStringLiteral("/") : objectPath).constData(), H5P_DEFAULT));
     if (!object)
-        return fail(QStringLiteral("Can't open (%1)").arg(hdf5Reason()));
+        return fail(QCoreApplication::translate("Failure", "Can't open (%1)").arg(hdf5Reason()));
     Hid attr;
     if (!attrName.isEmpty()) {
         attr.reset(H5Aopen(object, pathBytes(attrName).constData(), H5P_DEFAULT));
         if (!attr)
-            return fail(QStringLiteral("No such attribute"));
+            return fail(QCoreApplication::translate("Failure", "No such attribute"));
     } else if (H5Iget_type(object) != H5I_DATASET) {
-        return fail(QStringLiteral("Not a dataset"));
+        return fail(QCoreApplication::translate("Failure", "Not a dataset"));
     }
     Hid space(attr ? H5Aget_space(attr) : H5Dget_space(object));
     Hid type(attr ? H5Aget_type(attr) : H5Dget_type(object));
     if (!space || !type)
-        return fail(QStringLiteral("Can't read (%1)").arg(hdf5Reason()));
+        return fail(QCoreApplication::translate("Failure", "Can't read (%1)").arg(hdf5Reason()));
     const H5T_class_t cls = H5Tget_class(type);
     if (cls != H5T_INTEGER && cls != H5T_FLOAT)
-        return fail(QStringLiteral("Holds no numbers"));
+        return fail(QCoreApplication::translate("Failure", "Holds no numbers"));
     const hssize_t n = H5Sget_simple_extent_npoints(space);
     if (n != images.count)
-        return fail(QStringLiteral("%1 values for %2 images").arg(qint64(n)).arg(images.count));
+        return fail(QCoreApplication::translate("Failure", "%1 values for %2 images").arg(qint64(n)).arg(images.count));
     out.resize(int(n));
     const herr_t r = attr ? H5Aread(attr, H5T_NATIVE_DOUBLE, out.data())
                           : H5Dread(object, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data());
     if (r < 0) {
         out.clear();
-        return fail(QStringLiteral("Can't read (%1)").arg(hdf5Reason()));
+        return fail(QCoreApplication::translate("Failure", "Can't read (%1)").arg(hdf5Reason()));
     }
     if (unit)
         *unit = attr ? QString() : unitsOf(object);
@@ -435,7 +450,8 @@ bool Hdf5Stack::readEnergies(const QString &spec, QString *error)
             Hid type(attr ? H5Aget_type(attr) : -1);
             const bool numeric = type && (H5Tget_class(type) == H5T_INTEGER || H5Tget_class(type) == H5T_FLOAT);
             if (!space || !numeric || H5Sget_simple_extent_npoints(space) != 1 || H5Aread(attr, H5T_NATIVE_DOUBLE, &e) < 0) {
-                *error = QStringLiteral("No energy %1 on %2/%3 in %4").arg(spec, images.path, images.names.at(i), file);
+                *error = QCoreApplication::translate("Failure", "No energy %1 on %2/%3 in %4")
+                             .arg(spec, images.path, images.names.at(i), file);
                 H5Eclear2(H5E_DEFAULT);
                 energies.clear();
                 return false;
@@ -450,7 +466,8 @@ bool Hdf5Stack::readEnergies(const QString &spec, QString *error)
         factor = unitFactor(energyDefaultUnit);
     for (int i = 0; i < energies.size(); ++i) {
         if (!std::isfinite(energies.at(i))) {
-            *error = QStringLiteral("Energy %1 is not a number : %2 in %3").arg(i).arg(spec, file);
+            *error
+                = QCoreApplication::translate("Failure", "Energy %1 is not a number : %2 in %3").arg(i).arg(spec, file);
             energies.clear();
             return false;
         }
@@ -464,11 +481,11 @@ bool Hdf5Stack::read(StackPart part, int i, TiffData &out, QString *error) const
     Hdf5Lock lock;
     const Source &src = source(part);
     if (i < 0 || i >= src.count) {
-        *error = QStringLiteral("No image %1 in %2 of %3").arg(i).arg(src.path, file);
+        *error = QCoreApplication::translate("Failure", "No image %1 in %2 of %3").arg(i).arg(src.path, file);
         return false;
     }
     if (!out.preparePixels(src.pixelType, src.width, src.height)) {
-        *error = QStringLiteral("Out of memory reading %1 of %2").arg(src.path, file);
+        *error = QCoreApplication::translate("Failure", "Out of memory reading %1 of %2").arg(src.path, file);
         return false;
     }
     herr_t r;
@@ -485,13 +502,14 @@ bool Hdf5Stack::read(StackPart part, int i, TiffData &out, QString *error) const
         r = H5Dread(src.items.at(i), src.memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.pixelStart());
     }
     if (r < 0) {
-        *error = QStringLiteral("Can't read image %1 of %2 in %3 : %4").arg(i).arg(src.path, file, hdf5Reason());
+        *error = QCoreApplication::translate("Failure", "Can't read image %1 of %2 in %3 : %4")
+                     .arg(i)
+                     .arg(src.path, file, hdf5Reason());
         out.freePixels();
         out.pixelType = TiffData::NoPixels;
         return false;
     }
     out.fileName = file;
-    out.finishPixels();
     const bool perEnergy = part == StackPart::Images || (part == StackPart::Flats && flatsPerEnergy());
     out.fileEnergy = perEnergy && i < energies.size() ? energies.at(i) : energies.value(0, qQNaN());
     return true;
@@ -502,7 +520,7 @@ bool Hdf5Stack::readMean(StackPart part, TiffData &out, QString *error) const
     Hdf5Lock lock;
     const Source &src = source(part);
     if (src.count <= 0) {
-        *error = QStringLiteral("No images to average in %1").arg(file);
+        *error = QCoreApplication::translate("Failure", "No images to average in %1").arg(file);
         return false;
     }
     const size_t pixels = size_t(src.width) * src.height;
@@ -516,7 +534,7 @@ bool Hdf5Stack::readMean(StackPart part, TiffData &out, QString *error) const
                 sum[size_t(y) * src.width + x] += one.pixelValue(int(x), int(y));
     }
     if (!out.preparePixels(TiffData::Float32, src.width, src.height)) {
-        *error = QStringLiteral("Out of memory reading %1 of %2").arg(src.path, file);
+        *error = QCoreApplication::translate("Failure", "Out of memory reading %1 of %2").arg(src.path, file);
         return false;
     }
     auto *p = static_cast<float *>(out.pixelStart());

@@ -37,7 +37,8 @@ public:
     QVector<double> monitor;  // one per sample image; empty when the layout names none
 
     // Image i of the part, as stored (u8 and u16 as 16-bit, u32 as 32-bit, anything else as
-    // float); fileEnergy is the energy of sample image i (flats per energy likewise).
+    // float); fileEnergy is the energy of sample image i (flats per energy likewise). The
+    // extremes are left to out.finishPixels().
     bool read(StackPart part, int i, TiffData &out, QString *error) const;
     // The mean of all images of the part, as float.
     bool readMean(StackPart part, TiffData &out, QString *error) const;

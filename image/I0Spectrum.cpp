@@ -2,6 +2,7 @@
 
 #include "app/InputFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -44,18 +45,18 @@ bool parse(const QByteArray &text, QVector<QPointF> &points, QString *error)
         const double e = items.value(0).toDouble(&okE);
         const double v = items.size() >= 2 ? items.at(1).toDouble(&okV) : 0;
         if (items.size() != 2 || !okE || !okV || !std::isfinite(e) || !std::isfinite(v)) {
-            *error = QStringLiteral("line %1 is not two numbers").arg(n + 1);
+            *error = QCoreApplication::translate("Failure", "line %1 is not two numbers").arg(n + 1);
             return false;
         }
         energies.append(e);
         values.append(v);
     }
     if (energies.isEmpty()) {
-        *error = QStringLiteral("no points");
+        *error = QCoreApplication::translate("Failure", "no points");
         return false;
     }
     if (!sortedPoints(energies, values, points)) {
-        *error = QStringLiteral("an energy is listed twice");
+        *error = QCoreApplication::translate("Failure", "an energy is listed twice");
         points.clear();
         return false;
     }
@@ -67,16 +68,16 @@ bool read(const QString &file, QVector<QPointF> &points, QString *error)
     QFile f(file);
     QString reason;
     if (!openInputFile(f, QIODevice::ReadOnly, &reason)) {
-        *error = QStringLiteral("Can't open I0 spectrum %1 : %2").arg(file, reason);
+        *error = QCoreApplication::translate("Failure", "Can't open I0 spectrum %1 : %2").arg(file, reason);
         return false;
     }
     if (f.size() > maxSpectrumBytes) {
-        *error = QStringLiteral("I0 spectrum too large : %1").arg(file);
+        *error = QCoreApplication::translate("Failure", "I0 spectrum too large : %1").arg(file);
         return false;
     }
     QString why;
     if (!parse(f.readAll(), points, &why)) {
-        *error = QStringLiteral("Not an I0 spectrum (%1) : %2").arg(why, file);
+        *error = QCoreApplication::translate("Failure", "Not an I0 spectrum (%1) : %2").arg(why, file);
         return false;
     }
     return true;

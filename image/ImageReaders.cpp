@@ -20,6 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -66,7 +69,8 @@ bool refusedAsEmpty(qint64 w, qint64 h, const QString &file)
 {
     if (w > 0 && h > 0)
         return false;
-    logFailure().noquote() << "Empty image:" << w << "x" << h << file;
+    logFailure(QCoreApplication::translate("Failure", "Empty image: %1 x %2 %3")
+                   .arg(QString::number(w), QString::number(h), file));
     return true;
 }
 
@@ -104,17 +108,48 @@ template<typename T> void updateRange(const T *row, quint32 n, double &lo, doubl
     }
 }
 
-// min/max of a 16-bit row in integers, eight samples at a time where SSE2 is there: with the
-// sign bit flipped, unsigned order is signed order.
-void updateRange16(const quint16 *row, quint32 n, double &lo, double &hi)
+// min/max of 16-bit samples in integers, 16 at a time with AVX2 where the processor has it,
+// else 8 at a time with SSE2: with the sign bit flipped, unsigned order is signed order.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) quint64 scanRange16Avx2(const quint16 *row, quint64 n, quint16 &mn, quint16 &mx)
+{
+    quint64 i = 0;
+    if (n < 16)
+        return 0;
+    const __m256i flip = _mm256_set1_epi16(short(0x8000));
+    __m256i vmin = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(row)), flip);
+    __m256i vmax = vmin;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i v = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + i)), flip);
+        vmin = _mm256_min_epi16(vmin, v);
+        vmax = _mm256_max_epi16(vmax, v);
+    }
+    alignas(32) quint16 a[16], b[16];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(a), _mm256_xor_si256(vmin, flip));
+    _mm256_store_si256(reinterpret_cast<__m256i *>(b), _mm256_xor_si256(vmax, flip));
+    for (int j = 0; j < 16; ++j) {
+        mn = qMin(mn, a[j]);
+        mx = qMax(mx, b[j]);
+    }
+    return i;
+}
+
+const bool haveAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+
+void updateRange16(const quint16 *row, quint64 n, double &lo, double &hi)
 {
     if (n == 0)
         return;
     quint16 mn = row[0];
     quint16 mx = row[0];
-    quint32 i = 0;
+    quint64 i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (haveAvx2)
+        i = scanRange16Avx2(row, n, mn, mx);
+#endif
 #ifdef __SSE2__
-    if (n >= 8) {
+    if (i == 0 && n >= 8) {
         const __m128i flip = _mm_set1_epi16(short(0x8000));
         __m128i vmin = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row)), flip);
         __m128i vmax = vmin;
@@ -163,7 +198,7 @@ bool TiffData::load(const QString &file)
         head.truncate(nul);
     if (head.startsWith("#RVNQ-CTImg"))
         return loadText(file);
-    logFailure().noquote() << "Not an image file:" << file;
+    logFailure(QCoreApplication::translate("Failure", "Not an image file: %1").arg(file));
     return false;
 }
 
@@ -174,21 +209,22 @@ bool TiffData::loadTiff(const QString &file)
     // Without a memory map libtiff reads uncompressed strips straight into the rows.
     TIFF *tif = TIFFOpen(nativeFileName(file).constData(), "rm");
     if (!tif) {
-        logFailure().noquote() << "Unsupported TIFF image (not readable)" << file;
+        logFailure(QCoreApplication::translate("Failure", "Unsupported TIFF image (not readable) %1").arg(file));
         return false;
     }
     fileName = file;
     resetRange();
 
     auto refuse = [&](const char *why) {
-        logFailure().noquote() << QStringLiteral("Unsupported TIFF image (%1)").arg(QLatin1String(why)) << file;
+        logFailure(QCoreApplication::translate("Failure", "Unsupported TIFF image (%1) %2")
+                       .arg(QCoreApplication::translate("Failure", why), file));
         TIFFClose(tif);
         return false;
     };
     uint32_t h = 0;
     uint32_t w = 0;
     if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) || !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w))
-        return refuse("no image size");
+        return refuse(QT_TRANSLATE_NOOP("Failure", "no image size"));
     if (refusedAsEmpty(w, h, file)) {
         TIFFClose(tif);
         return false;
@@ -202,17 +238,17 @@ bool TiffData::loadTiff(const QString &file)
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
     if (TIFFIsTiled(tif))
-        return refuse("tiled");
+        return refuse(QT_TRANSLATE_NOOP("Failure", "tiled"));
     const bool isFloat = bits == 32 && sampleFormat == SAMPLEFORMAT_IEEEFP;
     if (bits != 16 && !isFloat)
-        return refuse("bits per sample is not 16");
+        return refuse(QT_TRANSLATE_NOOP("Failure", "bits per sample is not 16"));
     if (samples != 1)
-        return refuse("more than one sample per pixel");
+        return refuse(QT_TRANSLATE_NOOP("Failure", "more than one sample per pixel"));
     if (tooManyPixels(w, h))
-        return refuse("image too large");
+        return refuse(QT_TRANSLATE_NOOP("Failure", "image too large"));
     const tmsize_t lineSize = TIFFScanlineSize(tif);
     if (lineSize < tmsize_t(bits / 8) * w || lineSize > tmsize_t(std::numeric_limits<quint32>::max()))
-        return refuse("scanline shorter than the row");
+        return refuse(QT_TRANSLATE_NOOP("Failure", "scanline shorter than the row"));
     uint32_t perStrip = 0;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
     perStrip = qBound<uint32_t>(1, perStrip, qMax<uint32_t>(h, 1));
@@ -222,7 +258,7 @@ bool TiffData::loadTiff(const QString &file)
     scanlineSize = quint32(lineSize);
     pixelType = isFloat ? Float32 : Tiff16;
     if (!allocateRows(size_t(lineSize), h)) {
-        logFailure().noquote() << "Out of memory reading" << file;
+        logFailure(QCoreApplication::translate("Failure", "Out of memory reading %1").arg(file));
         pixelType = NoPixels;
         TIFFClose(tif);
         return false;
@@ -240,7 +276,8 @@ bool TiffData::loadTiff(const QString &file)
         const uint32_t n = qMin(perStrip, h - r);
         const tmsize_t bytes = tmsize_t(n) * lineSize;
         if (s >= strips || TIFFReadEncodedStrip(tif, s, rows.at(int(r)), bytes) != bytes) {
-            logFailure().noquote() << "Error on reading rows" << r << "to" << r + n - 1 << "of" << file;
+            logFailure(QCoreApplication::translate("Failure", "Error on reading rows %1 to %2 of %3")
+                           .arg(QString::number(r), QString::number(r + n - 1), file));
             ok = false;
             break;
         }
@@ -257,7 +294,7 @@ bool TiffData::loadTiff(const QString &file)
         pixelType = NoPixels;
         return false;
     }
-    makeImage();
+    keepDisplayState();
     return true;
 }
 
@@ -318,7 +355,7 @@ bool TiffData::loadImg(const QString &file)
     // The size is checked against the file before anything is allocated for it.
     bool ok = f.seek(d) && f.size() - d >= dataBytes;
     if (ok && !allocateRows(size_t(lineBytes), height)) {
-        logFailure().noquote() << "Out of memory reading" << file;
+        logFailure(QCoreApplication::translate("Failure", "Out of memory reading %1").arg(file));
         pixelType = NoPixels;
         return false;
     }
@@ -345,7 +382,7 @@ bool TiffData::loadImg(const QString &file)
         return false;
     }
     f.close();
-    makeImage();
+    keepDisplayState();
     return true;
 }
 
@@ -382,7 +419,8 @@ int TiffData::readTextHeader(const QString &file)
             : k == QLatin1String("RANGE_Y1")         ? &y1
                                                      : nullptr;
         if (target && !headerInt(value, *target)) {
-            logFailure().noquote() << "Number out of range in the header:" << key << value << file;
+            logFailure(QCoreApplication::translate("Failure", "Number out of range in the header: %1 %2 %3")
+                           .arg(key, value, file));
             return -1;
         }
     }
@@ -395,7 +433,8 @@ int TiffData::readTextHeader(const QString &file)
         return -1;
     // Every pixel line takes at least one byte, so a size beyond the file's bytes is forged.
     if (tooManyPixels(w, h) || w * h > fileBytes) {
-        logFailure().noquote() << "Declared image size too large for the file:" << w << h << file;
+        logFailure(QCoreApplication::translate("Failure", "Declared image size too large for the file: %1 %2 %3")
+                       .arg(QString::number(w), QString::number(h), file));
         return -1;
     }
     width = quint32(w);
@@ -422,7 +461,7 @@ bool TiffData::loadText(const QString &file)
         readCappedLine(in, line); // read above within the cap
     pixelType = Float32;
     if (!allocateRows(size_t(width) * sizeof(float), height)) {
-        logFailure().noquote() << "Out of memory reading" << file;
+        logFailure(QCoreApplication::translate("Failure", "Out of memory reading %1").arg(file));
         pixelType = NoPixels;
         return false;
     }
@@ -459,7 +498,7 @@ bool TiffData::loadText(const QString &file)
         }
     }
     f.close();
-    makeImage();
+    keepDisplayState();
     return true;
 }
 
@@ -477,12 +516,20 @@ bool TiffData::preparePixels(int type, quint32 w, quint32 h)
         return false;
     pixelType = type;
     PixelMemory::prefault(pixelBlock, pixelBlockBytes, 0, rowBytes);
+    pendingRange = true;
     return true;
 }
 
 void TiffData::finishPixels()
 {
+    pendingRange = false;
     resetRange();
+    // The readers' rows stand one after the other in the block: 16-bit ones are scanned in one go.
+    if (pixelType == Img16 && pixelBlock && rowBytes == size_t(width) * height * sizeof(quint16)) {
+        updateRange16(reinterpret_cast<const quint16 *>(pixelBlock), quint64(width) * height, min, max);
+        keepDisplayState();
+        return;
+    }
     for (quint32 r = 0; r < height && int(r) < rows.size(); ++r) {
         switch (pixelType) {
         case Img16:
@@ -498,5 +545,5 @@ void TiffData::finishPixels()
             break;
         }
     }
-    makeImage();
+    keepDisplayState();
 }

@@ -6,7 +6,15 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <deque>
+#include <future>
+#include <system_error>
 #include <memory>
+
+namespace {
+// Images whose extremes may be taken at once while a stack file is read.
+constexpr size_t maxFinishing = 4;
+} // namespace
 
 LoadTiff::LoadTiff(QObject *parent)
     : QObject(parent)
@@ -95,7 +103,7 @@ void LoadTiff::loadList(const QStringList &files, bool ignoreLive, int skip, int
         // nothing to read: only regular files are loaded.
         const QFileInfo info(file);
         if (info.exists() && !info.isFile()) {
-            logFailure().noquote() << QStringLiteral("Not a regular file, not loaded : %1").arg(file);
+            logFailure(QCoreApplication::translate("Failure", "Not a regular file, not loaded : %1").arg(file));
             continue;
         }
         if (isStackFile(file) || isI0SpectrumName(file)) {
@@ -118,7 +126,7 @@ void LoadTiff::loadStack(const QString &file, quint64 callNo, int base, qint64 s
 {
     const QFileInfo info(file);
     if (info.exists() && !info.isFile()) {
-        logFailure().noquote() << QStringLiteral("Not a regular file, not loaded : %1").arg(file);
+        logFailure(QCoreApplication::translate("Failure", "Not a regular file, not loaded : %1").arg(file));
         return;
     }
     QString error;
@@ -132,18 +140,36 @@ void LoadTiff::loadStack(const QString &file, quint64 callNo, int base, qint64 s
     bool ok = true;
     const qint64 end = qint64(stack->count()) - last;
     const qint64 total = end > first ? (end - first + step - 1) / step : 0;
+    // The extremes of the images read are taken in threads of their own, a few at a time, while
+    // the next images are read, so that a load takes about as long as the reading alone.
+    std::deque<std::future<void>> finishing;
+    auto finishOldest = [&finishing] {
+        finishing.front().get();
+        finishing.pop_front();
+    };
     for (qint64 k = first; k < end && !dropped(callNo); k += step) {
         if (wholeCall) // within a list, the list's files are the steps
             emit progressed((k - first) / step, total);
         auto *image = new TiffData;
         images.append(image);
         numbers.append(base + int(k));
-        if (!stack->read(int(k), *image, &error)) {
+        if (!stack->readPixels(int(k), *image, &error)) {
             logFailure().noquote() << error;
             ok = false;
             break;
         }
+        if (!image->rangePending())
+            continue;
+        if (finishing.size() >= maxFinishing)
+            finishOldest();
+        try {
+            finishing.push_back(std::async(std::launch::async, [image] { image->finishPixels(); }));
+        } catch (const std::system_error &) { // no thread to be had: here, then
+            image->finishPixels();
+        }
     }
+    while (!finishing.empty())
+        finishOldest();
     stack.reset();
     for (int j = 0; j < images.size(); ++j) {
         // A stop that came while the file was read already holds for it.

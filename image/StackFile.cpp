@@ -5,6 +5,7 @@
 #include "image/TiffData.h"
 #include "image/XimStack.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -33,7 +34,7 @@ bool hasHdf5Signature(const QString &file)
 bool readFlatPoint(const QPointF &point, const QString &file, TiffData &out, QString *error)
 {
     if (!out.makeFlat(float(point.y()), 0, 0)) {
-        *error = QStringLiteral("Out of memory reading %1").arg(file);
+        *error = QCoreApplication::translate("Failure", "Out of memory reading %1").arg(file);
         return false;
     }
     out.fileName = file;
@@ -61,7 +62,7 @@ public:
             return stack->count(part);
         return stack->count(part) > 0 ? 1 : 0;
     }
-    bool read(int i, TiffData &out, QString *error) override
+    bool readPixels(int i, TiffData &out, QString *error) override
     {
         if (part == StackPart::Images || (part == StackPart::Flats && stack->flatsPerEnergy()))
             return stack->read(part, i, out, error);
@@ -79,7 +80,7 @@ class XimPart : public StackFile
 {
 public:
     int count() const override { return energies.size(); }
-    bool read(int i, TiffData &out, QString *error) override
+    bool readPixels(int i, TiffData &out, QString *error) override
     {
         if (!XimStack::readXim(XimStack::ximName(header, i), out, error))
             return false;
@@ -95,11 +96,23 @@ class SpectrumPart : public StackFile
 {
 public:
     int count() const override { return points.size(); }
-    bool read(int i, TiffData &out, QString *error) override { return readFlatPoint(points.at(i), file, out, error); }
+    bool readPixels(int i, TiffData &out, QString *error) override
+    {
+        return readFlatPoint(points.at(i), file, out, error);
+    }
     QString file;
     QVector<QPointF> points;
 };
 } // namespace
+
+bool StackFile::read(int i, TiffData &out, QString *error)
+{
+    if (!readPixels(i, out, error))
+        return false;
+    if (out.rangePending())
+        out.finishPixels();
+    return true;
+}
 
 bool isHdf5Name(const QString &file)
 {
@@ -120,7 +133,7 @@ std::unique_ptr<StackFile> openStackFile(const QString &file, StackPart part, QS
 {
     if (isI0SpectrumName(file)) {
         if (part != StackPart::Flats) {
-            *error = QStringLiteral("An I0 spectrum gives I0, not images : %1").arg(file);
+            *error = QCoreApplication::translate("Failure", "An I0 spectrum gives I0, not images : %1").arg(file);
             return nullptr;
         }
         auto s = std::make_unique<SpectrumPart>();
@@ -131,7 +144,8 @@ std::unique_ptr<StackFile> openStackFile(const QString &file, StackPart part, QS
     }
     if (hasSuffix(file, {"hdr"})) {
         if (part != StackPart::Images) {
-            *error = QStringLiteral("A stack header holds no flat or dark images : %1").arg(file);
+            *error
+                = QCoreApplication::translate("Failure", "A stack header holds no flat or dark images : %1").arg(file);
             return nullptr;
         }
         auto s = std::make_unique<XimPart>();
@@ -144,18 +158,20 @@ std::unique_ptr<StackFile> openStackFile(const QString &file, StackPart part, QS
     if (!stack->open(file, stackLayouts(), error))
         return nullptr;
     if (part == StackPart::Flats && stack->count(StackPart::Flats) == 0 && !stack->hasMonitor()) {
-        *error = QStringLiteral("No flat images and no monitor in %1 (layout %2)").arg(file, stack->layoutName());
+        *error = QCoreApplication::translate("Failure", "No flat images and no monitor in %1 (layout %2)")
+                     .arg(file, stack->layoutName());
         return nullptr;
     }
     if (part == StackPart::Flats && stack->count(StackPart::Flats) == 0) {
         QVector<QPointF> check;
         if (!I0Spectrum::sortedPoints(stack->energies, stack->monitor, check)) {
-            *error = QStringLiteral("An energy is listed twice in %1").arg(file);
+            *error = QCoreApplication::translate("Failure", "An energy is listed twice in %1").arg(file);
             return nullptr;
         }
     }
     if (part == StackPart::Darks && stack->count(StackPart::Darks) == 0) {
-        *error = QStringLiteral("No dark images in %1 (layout %2)").arg(file, stack->layoutName());
+        *error
+            = QCoreApplication::translate("Failure", "No dark images in %1 (layout %2)").arg(file, stack->layoutName());
         return nullptr;
     }
     return std::make_unique<Hdf5Part>(std::move(stack), part);

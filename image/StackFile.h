@@ -18,9 +18,12 @@ public:
     virtual ~StackFile() = default;
     // The images of the part that was opened.
     virtual int count() const = 0;
-    // Image i into out (its fileName, pixels, extremes, display image and fileEnergy); false
-    // with a message naming the file in *error.
-    virtual bool read(int i, TiffData &out, QString *error) = 0;
+    // Image i into out (its fileName, pixels, extremes and fileEnergy); false with a message
+    // naming the file in *error.
+    bool read(int i, TiffData &out, QString *error);
+    // The same, but the extremes may be left to out.finishPixels() (out.rangePending()), so
+    // that a loader can take them while it reads the next image.
+    virtual bool readPixels(int i, TiffData &out, QString *error) = 0;
 };
 
 // True for a file that a StackFile reads: an ".hdr" header, or an HDF5 file (its signature, or

@@ -60,16 +60,16 @@ bool readLayoutFile(const QString &path, StackLayout &layout)
     if (resource ? !f.open(QIODevice::ReadOnly) : !openInputFile(f, QIODevice::ReadOnly, &reason)) {
         if (resource)
             reason = f.errorString();
-        logFailure().noquote() << QStringLiteral("Can't open layout %1 : %2").arg(path, reason);
+        logFailure(QCoreApplication::translate("Failure", "Can't open layout %1 : %2").arg(path, reason));
         return false;
     }
     if (f.size() > maxLayoutBytes) {
-        logFailure().noquote() << QStringLiteral("Layout too large, not read : %1").arg(path);
+        logFailure(QCoreApplication::translate("Failure", "Layout too large, not read : %1").arg(path));
         return false;
     }
     QString error;
     if (!StackLayout::parse(f.read(maxLayoutBytes + 1), layout, &error)) {
-        logFailure().noquote() << QStringLiteral("Not a stack layout (%1) : %2").arg(error, path);
+        logFailure(QCoreApplication::translate("Failure", "Not a stack layout (%1) : %2").arg(error, path));
         return false;
     }
     layout.source = path;

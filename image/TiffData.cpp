@@ -47,6 +47,10 @@ TiffData::TiffData()
     , colorBar(nullptr)
     , displayBuffer(nullptr)
     , image(nullptr)
+    , displayLower(0)
+    , displayUpper(1)
+    , displayXOffset(0)
+    , displayYOffset(0)
     , xOffset(0)
     , yOffset(0)
     , pixelType(NoPixels)
@@ -72,11 +76,13 @@ bool TiffData::ownsRow(const void *row) const
     return pixelBlock && p >= block && p < block + pixelBlockBytes;
 }
 
-void TiffData::releaseDisplay()
+void TiffData::releaseImage()
 {
-    // A buffer in the block goes with the block.
-    if (displayBytes > 0)
-        PixelMemory::release(displayBuffer, displayBytes);
+    // Also without an image: the display layer may count the record as the one that has it.
+    if (displayPainter.release)
+        displayPainter.release(*this);
+    image = nullptr;
+    PixelMemory::release(displayBuffer, displayBytes);
     displayBuffer = nullptr;
     displayBytes = 0;
 }
@@ -85,17 +91,15 @@ bool TiffData::allocateRows(size_t stride, quint32 count)
 {
     freePixels();
     const size_t rowsEnd = (stride * count + 63) / 64 * 64;
-    const size_t room = displayImageBytes(format, width, count);
-    if (!MemoryBudget::enoughFor(qint64(rowsEnd + room), fileName))
+    if (!MemoryBudget::enoughFor(qint64(rowsEnd), fileName))
         return false;
-    pixelBlockBytes = rowsEnd + room;
+    pixelBlockBytes = rowsEnd;
     pixelBlock = PixelMemory::allocate(pixelBlockBytes);
     if (!pixelBlock && pixelBlockBytes > 0) {
         pixelBlockBytes = 0;
         return false;
     }
     rowBytes = stride * count;
-    displayRoom = room;
     rows.resize(int(count));
     for (quint32 r = 0; r < count; ++r)
         rows[int(r)] = rowBytes > 0 ? pixelBlock + size_t(r) * stride : nullptr;
@@ -126,15 +130,12 @@ void TiffData::freePixels()
     }
     rows.clear();
     flat = false;
-    if (image && displayPainter.release)
-        displayPainter.release(*this);
-    image = nullptr;
-    releaseDisplay();
+    pendingRange = false;
+    releaseImage();
     PixelMemory::release(pixelBlock, pixelBlockBytes);
     pixelBlock = nullptr;
     pixelBlockBytes = 0;
     rowBytes = 0;
-    displayRoom = 0;
 }
 
 double TiffData::storedValue(quint32 sx, quint32 sy) const
@@ -189,30 +190,41 @@ double TiffData::boxSum(int x, int y, int dx, int dy) const
 
 void TiffData::makeImage()
 {
-    if (image && displayPainter.release)
-        displayPainter.release(*this);
-    image = nullptr;
-    releaseDisplay();
+    keepDisplayState();
     // A flat image stands for an I0 value; a display of it would cost a full image.
     if (flat || !displayPainter.paint)
         return;
     displayPainter.paint(*this);
 }
 
+QImage *TiffData::ensureImage()
+{
+    if (image || flat || !displayPainter.paint)
+        return image;
+    if (!displayStateKept)
+        keepDisplayState();
+    displayPainter.paint(*this);
+    return image;
+}
+
+void TiffData::keepDisplayState()
+{
+    releaseImage();
+    displayStateKept = true;
+    displayXOffset = xOffset;
+    displayYOffset = yOffset;
+    if (displayPainter.keepHandles)
+        displayPainter.keepHandles(*this);
+}
+
 uchar *TiffData::displayBufferFor(size_t bufferBytes)
 {
-    // A reader left room for the display image behind the rows; anything else gets a buffer of
-    // its own. The painter writes every byte, so neither needs clearing first.
-    if (bufferBytes <= displayRoom) {
-        displayBuffer = pixelBlock + (pixelBlockBytes - displayRoom);
-        PixelMemory::prefault(pixelBlock, pixelBlockBytes, pixelBlockBytes - displayRoom, bufferBytes);
-    } else {
-        displayBuffer = PixelMemory::allocate(bufferBytes);
-        if (!displayBuffer)
-            return nullptr;
-        displayBytes = bufferBytes;
+    // The painter writes every byte, so the buffer needs no clearing first.
+    PixelMemory::release(displayBuffer, displayBytes);
+    displayBuffer = PixelMemory::allocate(bufferBytes);
+    displayBytes = displayBuffer ? bufferBytes : 0;
+    if (displayBuffer)
         PixelMemory::prefault(displayBuffer, bufferBytes, 0, bufferBytes);
-    }
     return displayBuffer;
 }
 

@@ -9,9 +9,10 @@ class ColorBar;
 class QImage;
 
 // One detector image of a stack: its pixel rows as stored in the file, their extremes, the
-// X-ray energy it was taken at and an 8-bit display image made through the global colour bar.
-// Created and read in a loader thread, then owned and used by the main window only. The record
-// keeps the display image's buffer; the display layer paints it (see setDisplayPainter).
+// X-ray energy it was taken at and what its display image shows. Created and read in a loader thread, then owned and used by the main window only.
+// The display image is made only when the image is shown (ensureImage), and only one record
+// has one at a time: the record keeps its buffer, the display layer paints it (see
+// setDisplayPainter).
 class TiffData
 {
 public:
@@ -36,8 +37,14 @@ public:
     QVector<void *> rows;
     double energy; // eV
     ColorBar *colorBar; // labels this image's range; not owned
-    uchar *displayBuffer; // owned
+    uchar *displayBuffer; // owned; null while the record has no display image
     QImage *image; // shows displayBuffer; owned
+    // What the display image shows, as it was at load or at the last makeImage: the colour
+    // bar's handles it is coloured through and the offsets it is drawn at.
+    double displayLower;
+    double displayUpper;
+    int displayXOffset;
+    int displayYOffset;
     int xOffset;
     int yOffset;
     int pixelType;
@@ -53,18 +60,30 @@ public:
 
     // For the readers of stack files: empty rows for a w x h image of type, in one block with
     // row r at r * w elements (pixelStart); false when the size is refused or the memory
-    // cannot be had. finishPixels then takes the extremes and makes the display image.
+    // cannot be had. finishPixels then takes the extremes and the colour bar's handles; until it
+    // has, the range is pending.
     bool preparePixels(int type, quint32 w, quint32 h);
     void *pixelStart() { return pixelBlock; }
     void finishPixels();
+    bool rangePending() const { return pendingRange; }
     // An image of one value everywhere, as an I0 spectrum gives it: a single stored row that
     // every row shows, w x h in size (resized with the I1 stack), with no display image.
     bool makeFlat(float value, quint32 w, quint32 h);
     bool isFlat() const { return flat; }
     float flatValue() const { return flatLevel; }
 
-    // The display image anew, through the display painter; none without one or for a flat image.
+    // The display image anew through the colour bar's present handles at the present offsets,
+    // which the record keeps; none without a display painter or for a flat image.
     void makeImage();
+    // The display image of what the record keeps (of the present bar and offsets when it never
+    // kept any), made when it has none, and the one another record had let go; null where
+    // makeImage would make none.
+    QImage *ensureImage();
+    // Lets go the display image and keeps the colour bar's present handles and the present
+    // offsets for the next one.
+    void keepDisplayState();
+    // Lets go the display image and its buffer; the pixels stay.
+    void releaseImage();
     // Sum over the (2|dx|+1) x (2|dy|+1) box centred on (x, y); pixels outside add nothing.
     double boxSum(int x, int y, int dx, int dy) const;
     // The pixel at image column x, row y (offsets applied); 0 when it does not exist.
@@ -78,11 +97,11 @@ public:
     {
         void (*paint)(TiffData &) = nullptr;   // makes image, after displayBufferFor
         void (*release)(TiffData &) = nullptr; // deletes image
+        void (*keepHandles)(TiffData &) = nullptr; // sets displayLower and displayUpper
     };
     static void setDisplayPainter(const DisplayPainter &painter);
-    // The display buffer of `bytes` bytes (the room a reader left behind the rows when large
-    // enough, else one of its own), prefaulted and owned by the record; null when the memory
-    // cannot be had.
+    // The display buffer of `bytes` bytes, prefaulted and owned by the record; null when the
+    // memory cannot be had.
     uchar *displayBufferFor(size_t bytes);
     // The display buffer a w x h image of the given format needs: h rows of bytesPerLine bytes,
     // as QImage expects them; 0 when there is none (unknown format, no pixels, or too large for
@@ -94,19 +113,18 @@ private:
     double storedValue(quint32 sx, quint32 sy) const;
     void resetRange();
     // For a reader, once width is known: one block for count rows of stride bytes (row r at
-    // r * stride) and, behind them, room for the display image; rows then points into it.
-    // False when the memory cannot be had.
+    // r * stride); rows then points into it. False when the memory cannot be had.
     bool allocateRows(size_t stride, quint32 count);
     bool ownsRow(const void *row) const;
-    void releaseDisplay();
 
     unsigned char *pixelBlock = nullptr;
     size_t pixelBlockBytes = 0;
     size_t rowBytes = 0; // the rows' part of the block
-    size_t displayRoom = 0; // bytes for the display image after the rows
-    size_t displayBytes = 0; // size of a display buffer allocated on its own, 0 when in the block
+    size_t displayBytes = 0; // size of the display buffer
     bool flat = false;
     float flatLevel = 0;
+    bool displayStateKept = false;
+    bool pendingRange = false;
 };
 
 Q_DECLARE_METATYPE(TiffData *)

@@ -43,15 +43,6 @@ bool writeImage(TIFF *tif, unsigned w, int h, const short *data)
     }
     return TIFFFlush(tif) == 1;
 }
-// The file as libtiff writes it, held in memory: libtiff's writes, seeks and size on a byte
-// array that grows as needed.
-struct MemoryFile
-{
-    QByteArray bytes;
-    qint64 at = 0;
-    QString error; // libtiff's first error message
-};
-
 tmsize_t memRead(thandle_t, void *, tmsize_t)
 {
     return 0;
@@ -59,7 +50,7 @@ tmsize_t memRead(thandle_t, void *, tmsize_t)
 
 tmsize_t memWrite(thandle_t h, void *buf, tmsize_t size)
 {
-    auto *m = static_cast<MemoryFile *>(h);
+    auto *m = static_cast<MemoryTiff *>(h);
     if (size < 0 || m->at > std::numeric_limits<int>::max() - qint64(size))
         return -1;
     const qint64 end = m->at + size;
@@ -72,7 +63,7 @@ tmsize_t memWrite(thandle_t h, void *buf, tmsize_t size)
 
 toff_t memSeek(thandle_t h, toff_t off, int whence)
 {
-    auto *m = static_cast<MemoryFile *>(h);
+    auto *m = static_cast<MemoryTiff *>(h);
     const qint64 base = whence == SEEK_CUR ? m->at : whence == SEEK_END ? m->bytes.size() : 0;
     const qint64 to = base + qint64(off);
     if (to < 0 || to > std::numeric_limits<int>::max())
@@ -94,7 +85,7 @@ int memClose(thandle_t)
 
 toff_t memSize(thandle_t h)
 {
-    return toff_t(static_cast<MemoryFile *>(h)->bytes.size());
+    return toff_t(static_cast<MemoryTiff *>(h)->bytes.size());
 }
 
 int memMap(thandle_t, void **, toff_t *)
@@ -109,7 +100,7 @@ void memUnmap(thandle_t, void *, toff_t)
 // Keeps libtiff's first error message for the failure line; the global handler still gets it.
 int keepError(TIFF *, void *user, const char *module, const char *fmt, va_list ap)
 {
-    auto *m = static_cast<MemoryFile *>(user);
+    auto *m = static_cast<MemoryTiff *>(user);
     if (m->error.isEmpty()) {
         char text[512];
         std::vsnprintf(text, sizeof text, fmt, ap);
@@ -120,16 +111,22 @@ int keepError(TIFF *, void *user, const char *module, const char *fmt, va_list a
 }
 } // namespace
 
+TIFF *openMemoryTiff(MemoryTiff &m, const QString &name)
+{
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepError, &m);
+    TIFF *tif = TIFFClientOpenExt(nativeFileName(name).constData(), "wm", &m, memRead, memWrite, memSeek, memClose,
+                                  memSize, memMap, memUnmap, options);
+    TIFFOpenOptionsFree(options);
+    return tif;
+}
+
 bool writeTiff16(const QString &file, unsigned w, int h, const short *data, QString *reason)
 {
     // The whole file is made in memory and then written through a SafeWrite, which reports every
     // short write: libtiff's own view of a failed write to a file is not to be trusted.
-    MemoryFile m;
-    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, keepError, &m);
-    TIFF *tif = TIFFClientOpenExt(nativeFileName(file).constData(), "wm", &m, memRead, memWrite, memSeek, memClose,
-                                  memSize, memMap, memUnmap, options);
-    TIFFOpenOptionsFree(options);
+    MemoryTiff m;
+    TIFF *tif = openMemoryTiff(m, file);
     if (!tif) {
         *reason = m.error.isEmpty() ? QStringLiteral("the TIFF library cannot start the file") : m.error;
         return false;

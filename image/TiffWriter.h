@@ -1,7 +1,10 @@
 #ifndef SORBENTINE_TIFFWRITER_H
 #define SORBENTINE_TIFFWRITER_H
 
+#include <QByteArray>
 #include <QString>
+
+struct tiff;
 
 // Writes single-channel, uncompressed 16-bit grey TIFF files. Stateless: make one on the
 // stack for the duration of a save.
@@ -28,5 +31,17 @@ inline bool writeTiff16(const QString &file, unsigned w, int h, const quint16 *d
 {
     return writeTiff16(file, w, h, reinterpret_cast<const short *>(data), reason);
 }
+
+// A TIFF file as libtiff writes it, held in memory: its writes and seeks on bytes that grow as
+// needed (a seek past the end leaves zeros), with libtiff's first error message.
+struct MemoryTiff
+{
+    QByteArray bytes;
+    qint64 at = 0;
+    QString error;
+};
+// A libtiff handle that writes into m, named name in libtiff's messages; null when libtiff cannot
+// start the file. TIFFClose it before reading m.bytes.
+tiff *openMemoryTiff(MemoryTiff &m, const QString &name);
 
 #endif

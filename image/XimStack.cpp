@@ -3,6 +3,7 @@
 #include "app/InputFile.h"
 #include "image/TiffData.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <cmath>
@@ -89,40 +90,46 @@ public:
     bool run(QVector<double> &energies, QString *error)
     {
         if (!group(0, false)) {
-            *error = QStringLiteral("%1 (line %2)").arg(why).arg(lex.line());
+            *error = QCoreApplication::translate("Failure", "%1 (line %2)").arg(why).arg(lex.line());
             return false;
         }
         if (!foundAxis) {
-            *error = QStringLiteral("no StackAxis");
+            *error = QCoreApplication::translate("Failure", "no StackAxis");
             return false;
         }
         if (!foundPoints) {
-            *error = QStringLiteral("StackAxis has no Points");
+            *error = QCoreApplication::translate("Failure", "StackAxis has no Points");
             return false;
         }
         if (points.isEmpty()) {
-            *error = QStringLiteral("StackAxis Points is empty");
+            *error = QCoreApplication::translate("Failure", "StackAxis Points is empty");
             return false;
         }
         bool ok = false;
         const double n = points.first().toDouble(&ok);
         if (!ok || n != std::floor(n) || n < 1) {
-            *error = QStringLiteral("StackAxis Points does not begin with a count");
+            *error = QCoreApplication::translate("Failure", "StackAxis Points does not begin with a count");
             return false;
         }
         if (n > maxEnergies) {
-            *error = QStringLiteral("StackAxis Points declares %1 energies, more than %2").arg(n).arg(maxEnergies);
+            *error = QCoreApplication::translate("Failure", "StackAxis Points declares %1 energies, more than %2")
+                         .arg(n)
+                         .arg(maxEnergies);
             return false;
         }
         if (points.size() - 1 != int(n)) {
-            *error = QStringLiteral("StackAxis Points declares %1 energies and lists %2").arg(n).arg(points.size() - 1);
+            *error = QCoreApplication::translate("Failure", "StackAxis Points declares %1 energies and lists %2")
+                         .arg(n)
+                         .arg(points.size() - 1);
             return false;
         }
         energies.clear();
         for (int i = 1; i < points.size(); ++i) {
             const double e = points.at(i).toDouble(&ok);
             if (!ok || !std::isfinite(e)) {
-                *error = QStringLiteral("StackAxis energy %1 is not a number: %2").arg(i).arg(QString::fromLatin1(points.at(i)));
+                *error = QCoreApplication::translate("Failure", "StackAxis energy %1 is not a number: %2")
+                             .arg(i)
+                             .arg(QString::fromLatin1(points.at(i)));
                 energies.clear();
                 return false;
             }
@@ -141,7 +148,7 @@ private:
     bool group(int depth, bool closed)
     {
         if (depth > maxDepth)
-            return fail(QStringLiteral("groups nested too deep"));
+            return fail(QCoreApplication::translate("Failure", "groups nested too deep"));
         for (;;) {
             Token t;
             if (pendingClose) {
@@ -152,19 +159,20 @@ private:
                 t = lex.next();
             }
             if (lex.failed)
-                return fail(QStringLiteral("a text without its closing quote"));
+                return fail(QCoreApplication::translate("Failure", "a text without its closing quote"));
             if (t.kind == Token::End)
-                return closed ? fail(QStringLiteral("a group without its '}'")) : true;
+                return closed ? fail(QCoreApplication::translate("Failure", "a group without its '}'")) : true;
             if (t.kind == Token::Mark && t.mark == ';')
                 continue;
             if (t.kind == Token::Mark && t.mark == '}')
-                return closed ? true : fail(QStringLiteral("a '}' without its group"));
+                return closed ? true : fail(QCoreApplication::translate("Failure", "a '}' without its group"));
             if (t.kind != Token::Item)
-                return fail(QStringLiteral("a key expected"));
+                return fail(QCoreApplication::translate("Failure", "a key expected"));
             const QByteArray key = t.text;
             t = lex.next();
             if (t.kind != Token::Mark || t.mark != '=')
-                return fail(QStringLiteral("'=' expected after %1").arg(QString::fromLatin1(key)));
+                return fail(
+                    QCoreApplication::translate("Failure", "'=' expected after %1").arg(QString::fromLatin1(key)));
             if (!value(key, depth))
                 return false;
         }
@@ -174,7 +182,7 @@ private:
     {
         Token t = lex.next();
         if (lex.failed)
-            return fail(QStringLiteral("a text without its closing quote"));
+            return fail(QCoreApplication::translate("Failure", "a text without its closing quote"));
         if (t.kind == Token::Item)
             return endOfEntry();
         if (t.kind == Token::Mark && t.mark == '{') {
@@ -196,15 +204,19 @@ private:
                 if (t.kind == Token::Mark && t.mark == ')' && items.isEmpty())
                     break;
                 if (t.kind != Token::Item)
-                    return fail(QStringLiteral("a list item expected in %1").arg(QString::fromLatin1(key)));
+                    return fail(QCoreApplication::translate("Failure", "a list item expected in %1")
+                                    .arg(QString::fromLatin1(key)));
                 if (items.size() > maxEnergies + 1)
-                    return fail(QStringLiteral("more than %1 items in %2").arg(maxEnergies).arg(QString::fromLatin1(key)));
+                    return fail(QCoreApplication::translate("Failure", "more than %1 items in %2")
+                                    .arg(maxEnergies)
+                                    .arg(QString::fromLatin1(key)));
                 items.append(t.text);
                 t = lex.next();
                 if (t.kind == Token::Mark && t.mark == ')')
                     break;
                 if (t.kind != Token::Mark || t.mark != ',')
-                    return fail(QStringLiteral("',' or ')' expected in %1").arg(QString::fromLatin1(key)));
+                    return fail(QCoreApplication::translate("Failure", "',' or ')' expected in %1")
+                                    .arg(QString::fromLatin1(key)));
             }
             if (key == "Points" && inAxis == depth && !foundPoints) {
                 foundPoints = true;
@@ -212,7 +224,8 @@ private:
             }
             return endOfEntry();
         }
-        return fail(QStringLiteral("a value expected after %1 =").arg(QString::fromLatin1(key)));
+        return fail(
+            QCoreApplication::translate("Failure", "a value expected after %1 =").arg(QString::fromLatin1(key)));
     }
 
     // An entry ends with ';' ; the last one of a group may leave it out.
@@ -227,7 +240,7 @@ private:
         }
         if (t.kind == Token::End)
             return true;
-        return fail(QStringLiteral("';' expected"));
+        return fail(QCoreApplication::translate("Failure", "';' expected"));
     }
 
     Lexer lex;
@@ -244,16 +257,16 @@ bool readWhole(const QString &file, qint64 limit, QByteArray &out, QString *erro
     QFile f(file);
     QString reason;
     if (!openInputFile(f, QIODevice::ReadOnly, &reason)) {
-        *error = QStringLiteral("Can't open %1 : %2").arg(file, reason);
+        *error = QCoreApplication::translate("Failure", "Can't open %1 : %2").arg(file, reason);
         return false;
     }
     if (f.size() > limit) {
-        *error = QStringLiteral("File too large : %1").arg(file);
+        *error = QCoreApplication::translate("Failure", "File too large : %1").arg(file);
         return false;
     }
     out = f.readAll();
     if (f.error() != QFile::NoError) {
-        *error = QStringLiteral("Error on reading %1 : %2").arg(file, f.errorString());
+        *error = QCoreApplication::translate("Failure", "Error on reading %1 : %2").arg(file, f.errorString());
         return false;
     }
     return true;
@@ -273,7 +286,7 @@ bool parseHeader(const QByteArray &text, QVector<double> &energies, QString *err
     if (!error)
         error = &dummy;
     if (text.size() > maxHeaderBytes) {
-        *error = QStringLiteral("header too large");
+        *error = QCoreApplication::translate("Failure", "header too large");
         return false;
     }
     HeaderParser parser(text);
@@ -287,7 +300,7 @@ bool readHeader(const QString &file, QVector<double> &energies, QString *error)
         return false;
     QString why;
     if (!parseHeader(text, energies, &why)) {
-        *error = QStringLiteral("Not a stack header (%1) : %2").arg(why, file);
+        *error = QCoreApplication::translate("Failure", "Not a stack header (%1) : %2").arg(why, file);
         return false;
     }
     return true;
@@ -333,7 +346,7 @@ bool parseXim(const QByteArray &text, TiffData &out, QString *error)
             bool ok = false;
             const double v = item.toDouble(&ok);
             if (!ok || !std::isfinite(v)) {
-                *error = QStringLiteral("not a number on line %1").arg(lineNo);
+                *error = QCoreApplication::translate("Failure", "not a number on line %1").arg(lineNo);
                 return false;
             }
             if (!decimals) {
@@ -348,7 +361,7 @@ bool parseXim(const QByteArray &text, TiffData &out, QString *error)
             values.push_back(v);
             ++columns;
             if (qint64(values.size()) > maxImagePixels) {
-                *error = QStringLiteral("image too large");
+                *error = QCoreApplication::translate("Failure", "image too large");
                 return false;
             }
         }
@@ -358,18 +371,21 @@ bool parseXim(const QByteArray &text, TiffData &out, QString *error)
         if (width < 0)
             width = columns;
         else if (columns != width) {
-            *error = QStringLiteral("line %1 has %2 numbers, the first row %3").arg(lineNo).arg(columns).arg(width);
+            *error = QCoreApplication::translate("Failure", "line %1 has %2 numbers, the first row %3")
+                         .arg(lineNo)
+                         .arg(columns)
+                         .arg(width);
             return false;
         }
         ++height;
     }
     if (width <= 0 || height <= 0) {
-        *error = QStringLiteral("no pixels");
+        *error = QCoreApplication::translate("Failure", "no pixels");
         return false;
     }
     const int type = decimals ? TiffData::Float32 : largest <= 65535 ? TiffData::Img16 : largest <= 4294967295.0 ? TiffData::Img32 : TiffData::Float32;
     if (!out.preparePixels(type, quint32(width), quint32(height))) {
-        *error = QStringLiteral("out of memory");
+        *error = QCoreApplication::translate("Failure", "out of memory");
         return false;
     }
     const size_t n = values.size();
@@ -397,7 +413,7 @@ bool readXim(const QString &file, TiffData &out, QString *error)
         return false;
     QString why;
     if (!parseXim(text, out, &why)) {
-        *error = QStringLiteral("Not an image (%1) : %2").arg(why, file);
+        *error = QCoreApplication::translate("Failure", "Not an image (%1) : %2").arg(why, file);
         return false;
     }
     out.fileName = file;

@@ -51,7 +51,7 @@ struct Body::FileCommands
         const QStringList filters = c.args.mid(2);
         QStringList files;
         if (!QDir(dir).exists())
-            logFailure().noquote() << "Can not open folder" << dir;
+            logFailure(QCoreApplication::translate("Body", "Can not open folder %1").arg(dir));
         for (const QString &name : QDir(dir).entryList(filters, QDir::Files, QDir::Name))
             files.append(dir + name);
         return startLoad(b, files, c.arg(0), i1Stack);

@@ -4,7 +4,7 @@
 
 #include "panels/LCFReference.h"
 #include "app/Log.h"
-#include "widgets/MapGrid.h"
+#include "analysis/MapGrid.h"
 #include "app/MemoryBudget.h"
 #include "app/SafeWrite.h"
 #include "image/FloatTiffWriter.h"
@@ -31,13 +31,15 @@ QString numberedName(const QString &fname, int ext, const QString &suffix)
     return QDir(fi.absolutePath()).absoluteFilePath(name);
 }
 
-void saveColorBar(const QString &file)
+// The colour scale labelled with the range of what the picture beside it shows, painted anew:
+// the bar widget may not have been repainted yet for a map or an image just chosen.
+void saveColorBar(const QString &file, double lo, double hi)
 {
     if (!currentColorBar) {
-        logFailure().noquote() << "No colour scale to write to" << file;
+        logFailure(QCoreApplication::translate("Body", "No colour scale to write to %1").arg(file));
         return;
     }
-    Body::savePicture(currentColorBar->pixmap.toImage(), file);
+    Body::savePicture(currentColorBar->pictureFor(lo, hi), file);
 }
 
 // False, with a failure line, before a run has made the map to write.
@@ -74,7 +76,7 @@ int Body::firstShownReference() const
 bool Body::savePicture(const QImage &picture, const QString &file)
 {
     if (picture.isNull()) {
-        logFailure().noquote() << "No picture to write to" << file;
+        logFailure(tr("No picture to write to %1").arg(file));
         return false;
     }
     return saveImageSafely(picture, file);
@@ -83,7 +85,16 @@ bool Body::savePicture(const QImage &picture, const QString &file)
 void Body::saveImage(QString fname)
 {
     savePicture(ui.dispA->copyOfView(), fname);
-    saveColorBar(withTag(fname, QStringLiteral("cBar")));
+    // The range the view labels the bar with when it draws (ImgDispA::drawImage).
+    double lo = ui.CBar->valueMin, hi = ui.CBar->valueMax;
+    if (ui.dispA->showOverlayer) {
+        if (ui.dispA->overlay && ui.dispA->overlay->imgValid)
+            ui.dispA->overlay->activeRange(lo, hi);
+    } else if (ui.dispA->data && ui.dispA->data->colorBar && ui.dispA->currentImage()) {
+        lo = ui.dispA->data->min;
+        hi = ui.dispA->data->max;
+    }
+    saveColorBar(withTag(fname, QStringLiteral("cBar")), lo, hi);
 }
 
 void Body::saveImageWNum(QString fname, QString num)
@@ -128,7 +139,9 @@ void Body::saveData(QString fname)
         saveDataAsTiff(fname, n);
         // The colour bar is a TIFF picture as the map: a name without a suffix gets that one.
         const QString named = QFileInfo(fname).suffix().isEmpty() ? fname + QStringLiteral(".tif") : fname;
-        saveColorBar(withTag(withTag(named, QString::number(n)), QStringLiteral("cBar")));
+        double lo, hi;
+        map->activeRange(lo, hi);
+        saveColorBar(withTag(withTag(named, QString::number(n)), QStringLiteral("cBar")), lo, hi);
     } else if (save.floatTiff) {
         qDebug() << "selected float tiff";
         if (hasMapToWrite(map, fname))
@@ -193,7 +206,7 @@ void Body::saveFlatDark()
 {
     // Before the first image the size is -1 x -1: there is no image to match.
     if (imgW <= 0 || imgH <= 0) {
-        logFailure().noquote() << "Save Flat Dark: no image loaded, flat.dat and dark.dat not written";
+        logFailure(tr("Save Flat Dark: no image loaded, flat.dat and dark.dat not written"));
         return;
     }
     writeConstImage(QStringLiteral("flat.dat"), imgW, imgH, 1);

@@ -173,7 +173,7 @@ bool Body::beginRun(RunKind kind)
         return false;
     // In another mode the run would fit nothing: no run starts.
     if (!(lcf ? analyzer->lcfModeChosen() : analyzer->elemsModeChosen())) {
-        logFailure().noquote() << (lcf ? "2D LCF needs the LCF mode" : "2D element analysis needs the element mode");
+        logFailure(lcf ? tr("2D LCF needs the LCF mode") : tr("2D element analysis needs the element mode"));
         return false;
     }
     QVector<Analyzed2DRes *> maps;
@@ -272,7 +272,7 @@ void Body::setupRunConnections()
     const auto modeChanged = [this] {
         if ((runKind == RunKind::LCF && !analyzer->lcfModeChosen())
             || (runKind == RunKind::Elems && !analyzer->elemsModeChosen())) {
-            logFailure().noquote() << "2D run ended: the analysis mode was changed";
+            logFailure(tr("2D run ended: the analysis mode was changed"));
             const RunKind kind = runKind;
             runEngine.cancel();
             showLatestBin();
@@ -391,9 +391,11 @@ void Body::startLCF2DAnalysis()
     pass.record = [this, run](const RunBin &bin, LCFBin &rec) {
         runReachedBin(RunKind::LCF, bin);
         recordLCFBin(rec.result);
-        run->last = rec.result;
         if (rec.result.ranFit())
             run->lastFitted = bin.index;
+        // Swapped, not copied: the record's lists go back to its pool thread unshared, so
+        // that its next fit writes them in place instead of allocating anew.
+        std::swap(run->last, rec.result);
     };
     pass.sliceDone = [this] { showLatestBin(); };
     pass.finished = [this] { finishRun(RunKind::LCF); };

@@ -242,7 +242,6 @@ EMPHeader Body::loadMapHeader(QTextStream &in)
 
 void Body::loadEMap(QString fname)
 {
-    stopPassBeforeDataChange();
     EMPHeader dropped;
     loadMap(fname, energyShiftMap, dropped);
 }
@@ -296,12 +295,9 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
             return;
         }
         if (qint64(empH.W) * empH.H > qint64(maxUnfixedSide) * maxUnfixedSide) {
-            logFailure().noquote() << QStringLiteral("Energy map size %1 x %2 is larger than %3 x %3 and no image fixes "
-                                                 "the size, file refused : %4")
-                                      .arg(empH.W)
-                                      .arg(empH.H)
-                                      .arg(maxUnfixedSide)
-                                      .arg(fname);
+            logFailure(
+                tr("Energy map size %1 x %2 is larger than %3 x %3 and no image fixes the size, file refused : %4")
+                    .arg(QString::number(empH.W), QString::number(empH.H), QString::number(maxUnfixedSide), fname));
             empH.valid = false;
             return;
         }
@@ -357,7 +353,7 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
             k = e;
         }
     }
-    skipped.report(QStringLiteral("value(s) that give no finite energy shift, read as an offset of 0"), path);
+    skipped.report(tr("value(s) that give no finite energy shift, read as an offset of 0"), path);
     // Missing values read as an offset of 0; the first is set as any value (it may become an
     // extreme), the rest take the same value at once.
     if (i < total) {

@@ -307,12 +307,12 @@ void Body::rebuildDisplayImages(bool all)
     } else if (ui.ShowResAnalysis->isChecked()) {
         setupResAnalysisImage();
     } else if (TiffData *d = currentImage()) {
+        // Every image of the stack takes the bar as it stands for its picture, made when shown.
         if (all) {
             for (TiffData *image : shownStack())
-                image->makeImage();
-        } else {
-            d->makeImage();
+                image->keepDisplayState();
         }
+        d->makeImage();
     }
     ui.dispA->update();
 }

@@ -1,8 +1,8 @@
 #include "mainwindow/ResultsH5.h"
 
 #include "analysis/AnalyzeCond.h"
-#include "widgets/Analyzed2DRes.h"
-#include "widgets/MapGrid.h"
+#include "analysis/MapData.h"
+#include "analysis/MapGrid.h"
 #include "app/SafeWrite.h"
 #include "image/Hdf5.h"
 
@@ -20,7 +20,7 @@ void ResultsEntry::addRegion(const AnalyzeCond &c)
         attributes.append({QString::fromLatin1(v.first), QVariant(v.second)});
 }
 
-bool ResultsEntry::addMap(const QString &groupName, const Analyzed2DRes &map)
+bool ResultsEntry::addMap(const QString &groupName, const MapData &map)
 {
     const MapGrid g = blockGrid(map, false);
     if (g.values.isEmpty())

@@ -13,7 +13,7 @@
 #include <QVariant>
 #include <QVector>
 
-class Analyzed2DRes;
+class MapData;
 struct AnalyzeCond;
 
 struct ResultsMap
@@ -45,7 +45,7 @@ struct ResultsEntry
     void addRegion(const AnalyzeCond &cond);
     // The map's values at the block centres as computed; false (nothing added) when it holds
     // no data or no whole block.
-    bool addMap(const QString &groupName, const Analyzed2DRes &map);
+    bool addMap(const QString &groupName, const MapData &map);
 };
 
 struct ResultsContent

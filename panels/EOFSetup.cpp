@@ -274,7 +274,8 @@ void EOFSetup::readRefAngles(QTextStream &in, const QString &marker, int column,
         const double theta = items.at(column).toDouble(&ok);
         // A number beyond the double range converts to an infinity that is not ok.
         if (!ok && !std::isinf(theta)) {
-            logFailure() << "Ref file line" << lineNo << ": no angle in" << items.at(column) << ", skipped :" << path;
+            logFailure(QCoreApplication::translate("Failure", "Ref file line %1 : no angle in %2 , skipped : %3")
+                           .arg(QString::number(lineNo), debugText(items.at(column)), debugText(path)));
             continue;
         }
         const double energy = braggEnergy(theta);
@@ -284,5 +285,7 @@ void EOFSetup::readRefAngles(QTextStream &in, const QString &marker, int column,
         }
         refEnergies.append(energy);
     }
-    skipped.report(QStringLiteral("angle(s) that give no energy (not finite, not between 0 and 180 degrees)"), path);
+    skipped.report(QCoreApplication::translate(
+                       "Failure", "angle(s) that give no energy (not finite, not between 0 and 180 degrees)"),
+                   path);
 }

@@ -251,18 +251,17 @@ void loadVictoreenTable(const QString &fileName)
         if (fields[0].startsWith(QLatin1Char('#')))
             continue;
         if (fields.size() < victoreenFieldCount) {
-            logFailure() << QStringLiteral("Victoreen table %1: line %2 has %3 fields, %4 needed; skipped")
-                            .arg(path)
-                            .arg(lineNo)
-                            .arg(fields.size())
-                            .arg(victoreenFieldCount);
+            logFailure() << QCoreApplication::translate("Failure",
+                                                        "Victoreen table %1: line %2 has %3 fields, %4 needed; skipped")
+                                .arg(path, QString::number(lineNo), QString::number(fields.size()),
+                                     QString::number(victoreenFieldCount));
             continue;
         }
         if (victoreenCount >= victoreenCapacity) {
-            logFailure() << QStringLiteral("Victoreen table %1: more than %2 entries, the rest from line %3 on is ignored")
-                            .arg(path)
-                            .arg(victoreenCapacity)
-                            .arg(lineNo);
+            logFailure() << QCoreApplication::translate(
+                                "Failure",
+                                "Victoreen table %1: more than %2 entries, the rest from line %3 on is ignored")
+                                .arg(path, QString::number(victoreenCapacity), QString::number(lineNo));
             break;
         }
         fillEntry(victoreenTable[victoreenCount], fields);

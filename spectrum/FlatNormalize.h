@@ -36,6 +36,7 @@ public:
     struct Scratch
     {
         XafsSpectrum spectrum; // its points carry the energies and the values
+        std::vector<double> smoothed; // the running means of smooth(2)
         std::vector<double> own; // the smoothed values at each point's own energy
         std::vector<double> pre, post; // the base lines at each point
         std::vector<double> dnorm; // (y − pre) / (post − pre)
@@ -59,6 +60,7 @@ private:
     int linear = 1;
     SuggestElm cond;
     QVector<double> energies;
+    QVector<double> lambda, lambda3; // λ = hc / E and λ³ at every point, Å
     EdgeSearch search;
 };
 

@@ -97,11 +97,13 @@ void LeastSquare::fromFile(const QString &file, int colX, int colY, int skipLine
 {
     // The report names the first two coefficients, so a narrower fit has nothing to report.
     if (nCoef < 2 || !sized()) {
-        logFailure() << "LeastSquare:: needs at least two coefficients, has " << nCoef;
+        logFailure(QCoreApplication::translate("Failure", "LeastSquare:: needs at least two coefficients, has  %1")
+                       .arg(nCoef));
         return;
     }
     if (colX < 0 || colY < 0) {
-        logFailure() << "LeastSquare:: bad column " << colX << colY;
+        logFailure(QCoreApplication::translate("Failure", "LeastSquare:: bad column  %1 %2")
+                       .arg(QString::number(colX), QString::number(colY)));
         return;
     }
     QFile f(file);

@@ -73,13 +73,17 @@ double Spectrum::smoothedValueAt(double E) const
 
 void Spectrum::smooth(int k)
 {
-    k = std::max(k, 0);
     smoothed.clear();
     const int n = points.size();
     if (n == 0)
         return;
-    smoothed.reserve(n);
-    const QPointF *p = points.constData();
+    smoothed.resize(n);
+    runningMean(points.constData(), n, k, smoothed.data());
+}
+
+void Spectrum::runningMean(const QPointF *p, int n, int k, double *out)
+{
+    k = std::max(k, 0);
     // One running sum over the window [i − k, i + k], clipped at both ends.
     double sum = 0;
     int count = 0;
@@ -88,7 +92,7 @@ void Spectrum::smooth(int k)
         ++count;
     }
     for (int i = 0; i < n; ++i) {
-        smoothed.append(sum / count);
+        out[i] = sum / count;
         if (i - k >= 0) {
             sum -= p[i - k].y();
             --count;

@@ -39,6 +39,8 @@ public:
     double valueAt(double E) const;
     double smoothedValueAt(double E) const;
     void smooth(int k);
+    // The running means of smooth(k) over the values of the n points p, into out[0 … n − 1].
+    static void runningMean(const QPointF *p, int n, int k, double *out);
 
     // Far more points than any measured spectrum holds (a scan has thousands). A file with more
     // is refused rather than read until memory runs out.

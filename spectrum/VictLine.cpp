@@ -5,6 +5,7 @@
 #include "spectrum/Constants.h"
 #include "spectrum/MatrixUtil.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool VictLine::fitLinear(const Spectrum &s, double a, double b)
@@ -32,24 +33,7 @@ bool VictLine::fitLinear(const Spectrum &s, double a, double b)
         sxx += X * X;
     }
 
-    bool ok;
-    if (n < 2) {
-        slope = 0;
-        c0 = sy;
-        ok = false;
-    } else {
-        // [[ΣX², ΣX], [ΣX, n]] · (slope, c0) = (ΣXy, Σy)
-        FixedSystem<2> sys;
-        sys.a[0][0] = sxx;
-        sys.a[0][1] = sx;
-        sys.a[1][0] = sx;
-        sys.a[1][1] = n;
-        sys.b[0] = sxy;
-        sys.b[1] = sy;
-        ok = sys.solve();
-        slope = sys.component(0);
-        c0 = sys.component(1);
-    }
+    const bool ok = solveStraight(n, sy, sx, sxy, sxx);
 
     // The residual range excludes b but, unlike the fit, does not stop at unsorted points.
     int k = 0;
@@ -64,6 +48,56 @@ bool VictLine::fitLinear(const Spectrum &s, double a, double b)
     }
     nPoints = k;
     rms = k > 0 ? std::sqrt(sum / k) : 1;
+    return ok;
+}
+
+bool VictLine::solveStraight(int n, double sy, double sx, double sxy, double sxx)
+{
+    if (n < 2) {
+        slope = 0;
+        c0 = sy;
+        return false;
+    }
+    // [[ΣX², ΣX], [ΣX, n]] · (slope, c0) = (ΣXy, Σy)
+    FixedSystem<2> sys;
+    sys.a[0][0] = sxx;
+    sys.a[0][1] = sx;
+    sys.a[1][0] = sx;
+    sys.a[1][1] = n;
+    sys.b[0] = sxy;
+    sys.b[1] = sy;
+    const bool ok = sys.solve();
+    slope = sys.component(0);
+    c0 = sys.component(1);
+    return ok;
+}
+
+bool VictLine::fitStraightRange(const QPointF *p, int total, int from, int to, double a, double b, LineFormFlag form)
+{
+    beginFit(a, b, form);
+    fitOk = false;
+    if (total <= 2)
+        return false;
+    const int n = std::max(to - from, 0);
+    double sy = 0, sx = 0, sxy = 0, sxx = 0;
+    for (int i = from; i < from + n; ++i) {
+        const double X = p[i].x();
+        const double y = p[i].y();
+        sy += y;
+        sx += X;
+        sxy += X * y;
+        sxx += X * X;
+    }
+    const bool ok = solveStraight(n, sy, sx, sxy, sxx);
+    double sum = 0;
+    for (int i = from; i < from + n; ++i) {
+        const double X = p[i].x();
+        const double r = p[i].y() - (slope * X + c0);
+        sum += r * r;
+    }
+    nPoints = n;
+    rms = n > 0 ? std::sqrt(sum / n) : 1;
+    fitOk = ok;
     return ok;
 }
 

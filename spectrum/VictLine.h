@@ -56,6 +56,10 @@ public:
             return !isVictoreen;
     }
     bool fitLinear(const Spectrum &s, double a, double b);
+    // fit(s, a, b, form) for a form that asks for the straight line, the unshifted points
+    // p[0 … total − 1] of s with rising energies, bounds that are numbers and p[from … to − 1]
+    // the points in [a, b): the same sums over the same points, without testing the others.
+    bool fitStraightRange(const QPointF *p, int total, int from, int to, double a, double b, LineFormFlag form);
     bool fitVictoreen(const Spectrum &s, double a, double b);
 
     // The value of the line at E: the junction on its side when the junction is on, else the
@@ -80,6 +84,10 @@ public:
 
 private:
     void sampleBezier();
+    // The form and the range of a fit, set before it.
+    void beginFit(double a, double b, LineFormFlag form);
+    // The straight fit's solution from its sums over n points.
+    bool solveStraight(int n, double sy, double sx, double sxy, double sxx);
 };
 
 #endif

@@ -3,7 +3,7 @@
 
 #include "spectrum/VictLine.h"
 
-bool VictLine::fit(const Spectrum &s, double a, double b, LineFormFlag form)
+void VictLine::beginFit(double a, double b, LineFormFlag form)
 {
     if constexpr (thisBuild == Build::Sorbentine)
         linear = form;
@@ -11,6 +11,11 @@ bool VictLine::fit(const Spectrum &s, double a, double b, LineFormFlag form)
         isVictoreen = form;
     rangeStart = a;
     rangeEnd = b;
+}
+
+bool VictLine::fit(const Spectrum &s, double a, double b, LineFormFlag form)
+{
+    beginFit(a, b, form);
     fitOk = straight() ? fitLinear(s, a, b) : fitVictoreen(s, a, b);
     return fitOk;
 }

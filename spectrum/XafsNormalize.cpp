@@ -154,7 +154,12 @@ bool XafsSpectrum::fitBaseLines(double edge0, LineFormFlag form)
     const double postTo = fixedWindows ? edge0 + postEnd : (n > 0 ? effectiveX(n - 1) : 0);
     const bool preOk = pre.fit(*this, preFrom, edge0 + preEnd, form);
     const bool postOk = post.fit(*this, edge0 + postStart, postTo, form);
+    joinBaseLines(edge0);
+    return preOk && postOk;
+}
 
+void XafsSpectrum::joinBaseLines(double edge0)
+{
     if constexpr (thisBuild == Build::Sorbentine) {
         // The jump at the guess is judged on the lines just fitted. A junction left from an
         // earlier normalisation belongs to other lines (another file, another line form) and is
@@ -179,7 +184,6 @@ bool XafsSpectrum::fitBaseLines(double edge0, LineFormFlag form)
         pre.cubicCorrectionInPost(post);
         post.cubicCorrectionInPre(pre);
     }
-    return preOk && postOk;
 }
 
 // The edge where the smoothed spectrum rises most steeply across the midline of the two base

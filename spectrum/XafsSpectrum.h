@@ -67,6 +67,9 @@ public:
     void normalize(LineFormFlag form);
     void renormalize(int linear); // Sorbentine: normalize unless there are no points
     bool fitBaseLines(double edge0, LineFormFlag form);
+    // What fitBaseLines does after the two fits: the lines moved apart where they cross at the
+    // guess, and their junctions.
+    void joinBaseLines(double edge0);
     double refineEdge() const;
 
     // Lookups of the LCF and MLCF fits on the two double-normalised curves, at energy E of the

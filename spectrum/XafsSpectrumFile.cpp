@@ -46,7 +46,8 @@ bool openSpectrumFile(QFile &f)
 
 void reportTooManyPoints(const QString &file, int maxPoints)
 {
-    logFailure() << "More than" << maxPoints << "points, file refused:" << file;
+    logFailure(QCoreApplication::translate("Failure", "More than %1 points, file refused: %2")
+                   .arg(QString::number(maxPoints), debugText(file)));
 }
 
 // The next line, or false after reporting a line too long to read (the spectra are emptied).
@@ -68,8 +69,9 @@ struct SkippedPoints : SkippedLines
     void report(const QString &file) const
     {
         if (count > 0)
-            logFailure() << "Skipped" << count << "point(s) with a value that is not finite, the first on line" << first
-                     << "of" << file;
+            logFailure(QCoreApplication::translate(
+                           "Failure", "Skipped %1 point(s) with a value that is not finite, the first on line %2 of %3")
+                           .arg(QString::number(count), QString::number(first), debugText(file)));
     }
 };
 
@@ -121,7 +123,7 @@ bool Spectrum::readXY(const QString &file, int maxPoints)
     f.close();
     skipped.report(file);
     if (points.isEmpty())
-        logFailure() << "No data point in file : " << file;
+        logFailure(QCoreApplication::translate("Failure", "No data point in file :  %1").arg(debugText(file)));
     return !points.isEmpty();
 }
 
@@ -213,7 +215,7 @@ bool read9809Curves(const QString &file, Spectrum &mu, Spectrum &i0Curve, Spectr
     skipped.report(file);
     // Without data lines there is no spectrum: that is a failed read, not an empty success.
     if (mu.points.isEmpty()) {
-        logFailure() << "No data line in 9809 file : " << file;
+        logFailure(QCoreApplication::translate("Failure", "No data line in 9809 file :  %1").arg(debugText(file)));
         return false;
     }
     return true;

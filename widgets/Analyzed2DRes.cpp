@@ -2,71 +2,22 @@
 
 #include "app/Log.h"
 #include "app/MemoryBudget.h"
-#include "app/SafeWrite.h"
 #include "widgets/ColorBar.h"
 #include "widgets/ColorMapping.h"
 #include "widgets/ColorTables.h"
 
-#include <QDebug>
-#include <QTextStream>
-
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
-namespace {
-
-// One value of the 16-bit export: clamped to [lo, hi] (lo first, then hi) and scaled to
-// 0 .. 65535, truncated. A value that is not finite and a range of zero width give 0.
-quint16 exportValue(double v, double lo, double hi)
-{
-    const double width = hi - lo;
-    if (width == 0 || !std::isfinite(v))
-        return 0;
-    if (v < lo)
-        v = lo;
-    if (v > hi)
-        v = hi;
-    const double f = (v - lo) / width;
-    if (!(f > 0))
-        return 0;
-    if (f >= 1)
-        return 65535;
-    return quint16(int(f * 65535));
-}
-
-void takeIn(double v, double &lo, double &hi)
-{
-    if (v < lo)
-        lo = v;
-    if (v > hi)
-        hi = v;
-}
-
-// n values of 0, from zeroed memory that the system hands out page by page as values are
-// written: the maps of a run that get no value (the rows of references not in use) cost no
-// memory. Freed with freeValues.
-double *newValues(qint64 n)
-{
-    return n > 0 ? static_cast<double *>(std::calloc(size_t(n), sizeof(double))) : nullptr;
-}
-
-void freeValues(double *values)
-{
-    std::free(values);
-}
-
-} // namespace
-
 Analyzed2DRes::Analyzed2DRes(const QString &mapName)
-    : name(mapName)
+    : MapData(mapName)
 {
 }
 
 Analyzed2DRes::~Analyzed2DRes()
 {
-    freeArrays();
+    freeImage();
 }
 
 void Analyzed2DRes::freeImage()
@@ -79,189 +30,68 @@ void Analyzed2DRes::freeImage()
     std::vector<uchar>().swap(cellColours);
 }
 
-void Analyzed2DRes::freeArrays()
-{
-    freeImage();
-    freeValues(data);
-    data = nullptr;
-    freeValues(proc);
-    proc = nullptr;
-}
-
-double Analyzed2DRes::valueAt(int x, int y, bool processed) const
-{
-    const double *values = processed ? proc : data;
-    if (!values || !inside(x, y))
-        return std::nan("");
-    const qint64 c = cells.cellAt(x, y);
-    return c < 0 ? 0.0 : values[c];
-}
-
-void Analyzed2DRes::writeBlock(int ix, int iy, int xw, int yw, double t)
-{
-    if (!data)
-        return;
-    const qint64 cell = cells.cellOfBin(ix, iy, xw, yw);
-    if (cell >= 0) {
-        keepImageBefore(data);
-        data[cell] = t;
-        return;
-    }
-    AnalyzeCond block = cond;
-    block.cx = ix, block.cy = iy;
-    block.bx = qAbs(xw), block.by = qAbs(yw);
-    // A block that covers no pixel of the image changes nothing.
-    if (qMax(0, ix - block.bx) > qMin(cond.W - 1, ix + block.bx) || qMax(0, iy - block.by) > qMin(cond.H - 1, iy + block.by))
-        return;
-    keepImageBefore(data);
-    // A block that is none of the region's bins needs a value per pixel.
-    if (!cells.perPixel && !spreadToPixels())
-        return;
-    block.fillBlock(data, t);
-}
-
-void Analyzed2DRes::fillBin(double *values, const AnalyzeCond &c, double v)
-{
-    if (cells.perPixel) {
-        c.fillBlock(values, v);
-        return;
-    }
-    const qint64 cell = cells.cellOfBin(c.cx, c.cy, c.bx, c.by);
-    if (cell >= 0)
-        values[cell] = v;
-}
-
-void Analyzed2DRes::keepImageBefore(const double *values)
+void Analyzed2DRes::valuesChanging(const double *values)
 {
     if (!liveImage || !values || values != (shownProc ? proc : data))
         return;
     const int bpp = bytesPerPixel(imageFormat);
     std::vector<uchar> colours;
     try {
-        colours.resize(size_t(cells.count()) * size_t(bpp));
+        colours.resize(size_t(cellLayout().count()) * size_t(bpp));
     } catch (const std::bad_alloc &) {
-        logFailure() << "Can't allocate map" << name << cond.W << "x" << cond.H;
+        reportNoRoom();
         return;
     }
     uchar *out = colours.data();
-    for (qint64 i = 0; i < cells.count(); ++i)
+    for (qint64 i = 0; i < cellLayout().count(); ++i)
         out = shownMapping.colorOf(std::isfinite(values[i]) ? (values[i] - shownLo) / (shownHi - shownLo) : 0.0, out);
     cellColours.swap(colours);
     liveImage = false;
 }
 
-bool Analyzed2DRes::spreadToPixels()
+qint64 Analyzed2DRes::keptBytesPerCell() const
 {
-    const MapCells pixelCells = MapCells::forPixels(cond.W, cond.H);
-    const qint64 n = pixelCells.count();
-    const bool withProc = proc != nullptr;
-    const bool withColours = !cellColours.empty();
-    const int bpp = bytesPerPixel(imageFormat);
-    const qint64 bytes = n * qint64(sizeof(double)) * (withProc ? 2 : 1) + (withColours ? n * bpp : 0);
-    if (!MemoryBudget::enoughFor(bytes, name))
-        return false;
-    double *spreadData = newValues(n);
-    double *spreadProc = withProc ? newValues(n) : nullptr;
-    std::vector<uchar> colours;
-    if (withColours && spreadData)
-        colours.resize(size_t(n) * size_t(bpp));
-    if (!spreadData || (withProc && !spreadProc)) {
-        freeValues(spreadData);
-        freeValues(spreadProc);
-        logFailure() << "Can't allocate map" << name << cond.W << "x" << cond.H;
-        return false;
-    }
-    const std::vector<qint64> columns = cells.columnCells();
-    for (int y = 0; y < cond.H; ++y) {
-        const qint64 rowCell = cells.rowCell(y);
-        for (int x = 0; x < cond.W; ++x) {
-            const qint64 c = rowCell < 0 || columns[size_t(x)] < 0 ? -1 : rowCell + columns[size_t(x)];
-            const qint64 i = qint64(y) * cond.W + x;
-            if (c < 0) {
-                if (withColours)
-                    std::memcpy(&colours[size_t(i) * bpp], zeroColour, size_t(bpp));
-                continue;
-            }
-            spreadData[i] = data[c];
-            if (withProc)
-                spreadProc[i] = proc[c];
-            if (withColours)
-                std::memcpy(&colours[size_t(i) * bpp], &cellColours[size_t(c) * bpp], size_t(bpp));
-        }
-    }
-    freeValues(data);
-    freeValues(proc);
-    data = spreadData;
-    proc = spreadProc;
+    return cellColours.empty() ? 0 : bytesPerPixel(imageFormat);
+}
+
+void Analyzed2DRes::spreadKept(const MapCells &pixelCells)
+{
+    if (cellColours.empty())
+        return;
+    const size_t bpp = size_t(bytesPerPixel(imageFormat));
+    std::vector<uchar> colours(size_t(pixelCells.count()) * bpp);
+    cellLayout().forEachPixel([&](qint64 i, qint64 c) {
+        std::memcpy(&colours[size_t(i) * bpp], c < 0 ? zeroColour : &cellColours[size_t(c) * bpp], bpp);
+    });
     cellColours.swap(colours);
-    cells = pixelCells;
-    return true;
 }
 
 void Analyzed2DRes::activeRange(double &lo, double &hi) const
 {
     if (fixedScale) {
         lo = scaleMin, hi = scaleMax;
-    } else if (showProc) {
-        lo = procMin, hi = procMax;
     } else {
-        lo = dataMin, hi = dataMax;
+        shownRange(lo, hi);
     }
-}
-
-double *Analyzed2DRes::ensureProc()
-{
-    if (!proc && data) {
-        proc = newValues(cells.count());
-        if (!proc)
-            logFailure() << "Can't allocate map" << name << cond.W << "x" << cond.H;
-    }
-    return proc;
-}
-
-qint64 Analyzed2DRes::bytesFor(const AnalyzeCond &ac) const
-{
-    if (ac.W <= 0 || ac.H <= 0)
-        return 0;
-    return MapCells::forRegion(ac).count() * qint64(sizeof(double));
 }
 
 qint64 Analyzed2DRes::bytesHeld() const
 {
-    const qint64 values = cells.count() * qint64(sizeof(double));
-    return (data ? values : 0) + (proc ? values : 0) + qint64(cellColours.size())
+    return MapData::bytesHeld() + qint64(cellColours.size())
         + (pixels ? qint64(cond.H) * bytesPerLine(imageFormat, cond.W) : 0);
 }
 
 void Analyzed2DRes::clear()
 {
-    cond.reset();
-    cells = MapCells();
-    dataMin = 1e300;
-    dataMax = -1e300;
-    procMin = 0;
-    procMax = 1.0;
-    freeArrays();
+    freeImage();
+    MapData::clear();
     imgValid = false;
 }
 
 void Analyzed2DRes::resetToRegion(const AnalyzeCond &ac)
 {
-    procMin = 0;
-    procMax = 1.0;
-    cond = ac;
-    dataMin = 1e300;
-    dataMax = -1e300;
-    freeArrays();
-    cells = MapCells::forRegion(cond);
-    const qint64 n = cells.count();
-    if (cond.W > 0 && cond.H > 0) {
-        data = newValues(n);
-        if (!data) {
-            logFailure() << "Can't allocate map" << name << cond.W << "x" << cond.H;
-            freeArrays();
-        }
-    }
+    freeImage();
+    MapData::resetToRegion(ac);
     imgValid = false;
 }
 
@@ -285,10 +115,10 @@ void Analyzed2DRes::genImg()
 void Analyzed2DRes::colourPixels(int y, const int *xs, int count, uchar *out) const
 {
     const int bpp = bytesPerPixel(imageFormat);
-    const qint64 rowCell = cells.rowCell(y);
+    const qint64 rowCell = cellLayout().rowCell(y);
     const double *values = shownProc ? proc : data;
     for (int k = 0; k < count; ++k) {
-        const qint64 c = rowCell < 0 ? -1 : cells.cellAt(xs[k], y);
+        const qint64 c = rowCell < 0 ? -1 : cellLayout().cellAt(xs[k], y);
         if (c < 0) {
             std::memcpy(out, zeroColour, size_t(bpp));
             out += bpp;
@@ -382,190 +212,24 @@ void Analyzed2DRes::updateColorBar()
     currentColorBar->paintCBar();
 }
 
-quint16 *Analyzed2DRes::tiffDataForSave(bool fixed, double sMin, double sMax, bool asAnalyzed)
-{
-    double lo, hi;
-    if (fixed) {
-        lo = sMin, hi = sMax;
-    } else if (showProc) {
-        lo = procMin, hi = procMax;
-    } else {
-        lo = dataMin, hi = dataMax;
-    }
-    const double *values = shownValues();
-    if (!values)
-        return nullptr;
-    const qint64 pixelCount = qint64(cond.W) * cond.H;
-    if (!asAnalyzed) {
-        if (!MemoryBudget::enoughFor(pixelCount * qint64(sizeof(quint16)), name))
-            return nullptr;
-        quint16 *out = new quint16[size_t(pixelCount)];
-        const std::vector<qint64> columns = cells.columnCells();
-        quint16 *o = out;
-        for (int y = 0; y < cond.H; ++y) {
-            const qint64 rowCell = cells.rowCell(y);
-            for (int x = 0; x < cond.W; ++x) {
-                const qint64 c = rowCell < 0 || columns[size_t(x)] < 0 ? -1 : rowCell + columns[size_t(x)];
-                *o++ = exportValue(c < 0 ? 0.0 : values[c], lo, hi);
-            }
-        }
-        valuesWritten = int(pixelCount);
-        return out;
-    }
-    // One value per block. A region reaching past the image can hold more blocks than pixels,
-    // and the caller reads one value per block, so the array is sized for both.
-    AnalyzeCond walk = cond;
-    qint64 blocks = 0;
-    walk.begin();
-    do
-        ++blocks;
-    while (walk.next());
-    if (!MemoryBudget::enoughFor(qMax(pixelCount, blocks) * qint64(sizeof(quint16)), name))
-        return nullptr;
-    quint16 *out = new quint16[size_t(qMax(pixelCount, blocks))]();
-    valuesWritten = 0;
-    walk.begin();
-    do {
-        out[valuesWritten++] = exportValue(valueAt(walk.cx, walk.cy, values == proc), lo, hi);
-    } while (walk.next());
-    return out;
-}
-
 void Analyzed2DRes::deglitch()
 {
-    if (!data || !ensureProc())
-        return;
-    const int dx = cond.dx, dy = cond.dy;
-    auto procAt = [this](int x, int y) { return valueAt(x, y, true); };
-    keepImageBefore(proc);
-
-    AnalyzeCond c = cond;
-    double sum = 0;
-    int count = 0;
-    c.begin();
-    do {
-        if (c.newRow)
-            qDebug() << "deglitch" << c.cy;
-        const double v = dataAt(c.cx, c.cy);
-        const bool h = inside(c.cx - dx, c.cy) && inside(c.cx + dx, c.cy);
-        const bool vert = inside(c.cx, c.cy - dy) && inside(c.cx, c.cy + dy);
-        const double eH = h ? std::fabs(2 * v - dataAt(c.cx - dx, c.cy) - dataAt(c.cx + dx, c.cy)) : 0;
-        const double eV = vert ? std::fabs(2 * v - dataAt(c.cx, c.cy - dy) - dataAt(c.cx, c.cy + dy)) : 0;
-        const double e = (h && vert) ? (eH + eV) / 2 : h ? eH : vert ? eV : 0;
-        fillBin(proc, c, e);
-        // A bin without a result must not make the threshold NaN for the whole map.
-        if (std::isfinite(e)) {
-            sum += e;
-            ++count;
-        }
-    } while (c.next());
-
-    const double threshold = count > 0 ? sum / count * deglitchF : 0;
-    const double range = dataMax - dataMin;
-    procMin = 1e300;
-    procMax = -1e300;
-    c.begin();
-    do {
-        if (c.newRow)
-            qDebug() << "deglitch 2" << c.cy;
-        const double v = dataAt(c.cx, c.cy);
-        double u = v;
-        if (procAt(c.cx, c.cy) > threshold
-            && (u < dataMin + deglitchR * range || u > dataMax - deglitchR * range)) {
-            const int nx[4] = {c.cx - dx, c.cx + dx, c.cx, c.cx};
-            const int ny[4] = {c.cy, c.cy, c.cy - dy, c.cy + dy};
-            double s = 0;
-            int n = 0;
-            for (int k = 0; k < 4; ++k) {
-                const double w = dataAt(nx[k], ny[k]);
-                if (std::isfinite(w)) {
-                    s += w;
-                    ++n;
-                }
-            }
-            if (n > 0)
-                u = s / n;
-        }
-        takeIn(u, procMin, procMax);
-        fillBin(proc, c, u);
-    } while (c.next());
-
+    MapData::deglitch();
     if (showProc)
         genImg();
 }
 
 void Analyzed2DRes::deglitch2(double limit)
 {
-    if (!data || !ensureProc())
-        return;
-    keepImageBefore(proc);
-    AnalyzeCond c = cond;
-    double sum = 0;
-    int count = 0;
-    c.begin();
-    do {
-        if (c.newRow)
-            qDebug() << "deglitch2" << c.cy;
-        const double v = dataAt(c.cx, c.cy);
-        if (std::fabs(v) < limit) {
-            sum += v;
-            ++count;
-        }
-    } while (c.next());
-    const double mean = count > 0 ? sum / count : 0;
-
-    procMin = 1e300;
-    procMax = -1e300;
-    static const int offsets[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
-    c.begin();
-    do {
-        if (c.newRow)
-            qDebug() << "deglitch 2" << c.cy;
-        const double v = dataAt(c.cx, c.cy);
-        double out = v;
-        if (std::fabs(v - mean) > limit) {
-            double s = 0;
-            int n = 0;
-            for (const auto &o : offsets) {
-                const int x = c.cx + cond.dx * o[0], y = c.cy + cond.dy * o[1];
-                if (!inside(x, y))
-                    continue;
-                const double w = dataAt(x, y);
-                if (std::fabs(w - mean) < limit) {
-                    s += w;
-                    ++n;
-                }
-            }
-            out = n > 0 ? s / n : 0;
-        }
-        takeIn(out, procMin, procMax);
-        fillBin(proc, c, out);
-    } while (c.next());
-
+    MapData::deglitch2(limit);
     if (showProc)
         genImg();
-}
-
-void Analyzed2DRes::setDeglitchConds(double f, double r)
-{
-    deglitchF = f;
-    deglitchR = r;
 }
 
 void Analyzed2DRes::selectProcImg(bool f)
 {
     showProc = f;
     genImg();
-}
-
-void Analyzed2DRes::copyProc2Data()
-{
-    if (!data || !ensureProc())
-        return;
-    keepImageBefore(data);
-    std::memcpy(data, proc, size_t(cells.count()) * sizeof(double));
-    dataMin = procMin;
-    dataMax = procMax;
 }
 
 void Analyzed2DRes::setFixedScale(bool f)
@@ -587,38 +251,15 @@ void Analyzed2DRes::copyFrom(const Analyzed2DRes *src)
 {
     if (!src || src == this)
         return;
-    number = src->number;
-    name = src->name;
-    cond = src->cond;
     imgValid = src->imgValid;
     imageFormat = src->imageFormat;
-    valuesWritten = src->valuesWritten;
-    dataMin = src->dataMin;
-    dataMax = src->dataMax;
     scaleMin = src->scaleMin;
     scaleMax = src->scaleMax;
     fixedScale = src->fixedScale;
-    procMin = src->procMin;
-    procMax = src->procMax;
-    deglitchF = src->deglitchF;
-    deglitchR = src->deglitchR;
-    showProc = src->showProc;
-    freeArrays();
-    cells = src->cells;
+    freeImage();
+    copyValuesFrom(*src, imgValid);
     if (!imgValid)
         return;
-    const qint64 n = cells.count();
-    if (src->data && n > 0) {
-        data = newValues(n);
-        if (data)
-            std::memcpy(data, src->data, size_t(n) * sizeof(double));
-    }
-    // A copy stands on its own: its processed copy is made now, as the source's or all 0.
-    if ((src->proc || src->data) && n > 0) {
-        proc = newValues(n);
-        if (proc && src->proc)
-            std::memcpy(proc, src->proc, size_t(n) * sizeof(double));
-    }
     // The image as the source shows it: what its genImg fixed, coloured alike.
     liveImage = src->liveImage;
     shownMapping = src->shownMapping;
@@ -627,52 +268,6 @@ void Analyzed2DRes::copyFrom(const Analyzed2DRes *src)
     shownProc = src->shownProc;
     cellColours = src->cellColours;
     std::memcpy(zeroColour, src->zeroColour, sizeof(zeroColour));
-}
-
-bool Analyzed2DRes::saveAsText(const QFileInfo &fi, bool comma, bool xyz)
-{
-    SafeWrite f(fi.filePath());
-    if (!f.open(QIODevice::Text)) {
-        reportOpenFailure(fi.filePath(), f.errorString());
-        return false;
-    }
-    // A map without data leaves an empty file.
-    if (data)
-        writeText(f.device(), comma, xyz);
-    if (!f.commit()) {
-        reportWriteFailure(fi.filePath(), f.errorString());
-        return false;
-    }
-    return true;
-}
-
-void Analyzed2DRes::writeText(QIODevice &device, bool comma, bool xyz)
-{
-    QTextStream out(&device);
-    const QString sep = comma ? QStringLiteral(",") : QStringLiteral(" ");
-    const QString line = comma ? QStringLiteral("%1,%2,%3\n") : QStringLiteral("%1 %2 %3\n");
-    cond.begin();
-    do {
-        const double v = dataAt(cond.cx, cond.cy);
-        const QString value = QString::number(std::isfinite(v) ? v : 0.0, 'g', 6);
-        if (xyz) {
-            out << line.arg(cond.cx).arg(cond.cy).arg(value);
-        } else {
-            if (cond.newRow)
-                out << "\n";
-            else
-                out << sep;
-            out << value;
-        }
-    } while (cond.next());
-    if (!xyz)
-        out << "\n";
-}
-
-bool Analyzed2DRes::saveAsText(const QFileInfo &fi, bool asAnalyzed, bool comma, bool xyz)
-{
-    Q_UNUSED(asAnalyzed);
-    return saveAsText(fi, comma, xyz);
 }
 
 bool mapsFitInMemory(const QVector<Analyzed2DRes *> &maps, const AnalyzeCond &ac, const QString &what)

@@ -58,10 +58,23 @@ QColor ColorBar::colorOfH(int h)
 
 void ColorBar::paintCBar()
 {
+    paintBar(pixmap, valueMin, valueMax, dragging);
+    update();
+}
+
+QImage ColorBar::pictureFor(double lo, double hi)
+{
+    QPixmap bar(barWidth, barHeight);
+    paintBar(bar, lo, hi, false);
+    return bar.toImage();
+}
+
+void ColorBar::paintBar(QPixmap &bar, double lo, double hi, bool withDragLabel)
+{
     const int H = barHeight;
     const int W = barWidth;
     const int Hw = height();
-    QPainter p(&pixmap);
+    QPainter p(&bar);
     // Rows are coloured by whole widget pixels, so that the ramp lands where the stretched
     // pixmap shows it whatever the widget's height.
     for (int n = H - 1; n >= 0; --n) {
@@ -78,17 +91,16 @@ void ColorBar::paintCBar()
     const QFont font;
     const int left = Qt::AlignLeft | Qt::AlignVCenter;
     const int right = Qt::AlignRight | Qt::AlignVCenter;
-    text.drawRotated(&p, 90, QRectF(W / 2, 50, 95, W), font, left, 1, QString::number(valueMax, 'g', 6), 10, false,
+    text.drawRotated(&p, 90, QRectF(W / 2, 50, 95, W), font, left, 1, QString::number(hi, 'g', 6), 10, false,
                      QColor());
-    text.drawRotated(&p, 90, QRectF(W / 2, H - 50, 95, W), font, right, 1, QString::number(valueMin, 'g', 6), 10,
-                     false, QColor());
-    if (dragging) {
-        const double v = valueMin + (valueMax - valueMin) * *activeHandle;
+    text.drawRotated(&p, 90, QRectF(W / 2, H - 50, 95, W), font, right, 1, QString::number(lo, 'g', 6), 10, false,
+                     QColor());
+    if (withDragLabel) {
+        const double v = lo + (hi - lo) * *activeHandle;
         text.drawRotated(&p, 90, QRectF(W / 2, H / 2, 95, W), font, right, 1, QString::number(v, 'g', 6), 10, false,
                          QColor());
     }
     p.end();
-    update();
 }
 
 // Stretched with smoothing: a bar shorter than 600 pixels would otherwise drop whole pixmap rows,

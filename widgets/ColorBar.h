@@ -6,6 +6,7 @@
 #include "widgets/DrawText.h"
 
 #include <QColor>
+#include <QImage>
 #include <QMutex>
 #include <QPixmap>
 
@@ -37,6 +38,9 @@ public:
     QColor colorOfValue(double x) const;
     // A consistent copy of format and handles, safe to take from a loader thread.
     ColorMapping mapping() const;
+    // The bar's picture labelled lo .. hi, as paintCBar paints the pixmap when no handle is being
+    // dragged, through the present format, handles and height, whatever the pixmap shows now.
+    QImage pictureFor(double lo, double hi);
 
 signals:
     void cBarUpdated();
@@ -51,6 +55,7 @@ public slots:
     QColor colorOfH(int h);
 
 protected:
+    void paintBar(QPixmap &bar, double lo, double hi, bool withDragLabel);
     // Held while the GUI thread changes format or handles and while a copy is taken.
     mutable QMutex mappingLock;
 };

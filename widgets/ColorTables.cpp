@@ -103,7 +103,7 @@ void buildColorTables()
                 << QColor(255, 0, 200) << QColor(200, 255, 0) << QColor(200, 0, 255) << QColor(0, 255, 200)
                 << QColor(0, 200, 255);
     currentColorBar = nullptr;
-    TiffData::setDisplayPainter({makeDisplayImage, releaseDisplayImage});
+    TiffData::setDisplayPainter({makeDisplayImage, releaseDisplayImage, keepBarHandles});
     if (grayColorTable)
         return; // tables are read-only once built
     grayColorTable = new unsigned char[grayEntries];

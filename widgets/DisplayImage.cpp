@@ -1,4 +1,5 @@
-// The display images of the stacks' records: their pixels through the global colour bar.
+// The display images of the stacks' records: their pixels through the colour bar's handles
+// that the record keeps, made for one record at a time.
 #include "widgets/DisplayImage.h"
 
 #include "image/TiffData.h"
@@ -7,6 +8,8 @@
 #include "widgets/ColorTables.h"
 
 #include <QImage>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <cmath>
 #include <cstring>
@@ -16,6 +19,24 @@ namespace {
 // From this many pixels on (and no fewer than the table's entries) a table of the colours
 // of the 16-bit values is cheaper than mapping each pixel on its own.
 constexpr qint64 lookupTableThreshold = 4096;
+
+// The one record that has a display image: the memory of the pictures is that of one image
+// whatever the size of the stacks.
+QMutex picturedLock;
+TiffData *pictured = nullptr;
+
+// The record becomes the one with a display image; the one before lets go of its image.
+void takeThePicture(TiffData &d)
+{
+    TiffData *before;
+    {
+        QMutexLocker lock(&picturedLock);
+        before = pictured;
+        pictured = &d;
+    }
+    if (before && before != &d)
+        before->releaseImage();
+}
 
 // Writes the colours of columns [c0, c1) of one display row from the stored row src, whose
 // element sx = c - xOffset.
@@ -62,15 +83,17 @@ void makeDisplayImage(TiffData &d)
         return;
     const int w = int(d.width);
     const int h = int(d.height);
+    takeThePicture(d);
     unsigned char *const displayBuffer = d.displayBufferFor(bufferBytes);
     if (!displayBuffer)
         return;
 
-    // One consistent copy of the bar's handles for the whole image, even while the GUI thread
-    // drags them. The bytes are always written in this image's own format, whatever the bar's
-    // format, so a bar of another format cannot overrun the buffer.
-    ColorMapping mapping = currentColorMapping();
+    // The handles the record keeps. The bytes are always written in this image's own format,
+    // whatever the bar's format, so a bar of another format cannot overrun the buffer.
+    ColorMapping mapping;
     mapping.format = d.format;
+    mapping.lower = d.displayLower;
+    mapping.upper = d.displayUpper;
     const int bpp = bytesPerPixel(d.format);
     const qint64 lineBytes = bytesPerLine(d.format, w);
     const size_t padding = size_t(lineBytes - qint64(w) * bpp);
@@ -98,11 +121,12 @@ void makeDisplayImage(TiffData &d)
 
     const qint64 storedRows = qMin<qint64>(d.height, d.rows.size());
     // Display columns [c0, c1) show stored columns c - xOffset.
-    const qint64 c0 = qBound<qint64>(0, d.xOffset, w);
-    const qint64 c1 = qBound<qint64>(0, qint64(d.xOffset) + d.width, w);
+    const int xOffset = d.displayXOffset;
+    const qint64 c0 = qBound<qint64>(0, xOffset, w);
+    const qint64 c1 = qBound<qint64>(0, qint64(xOffset) + d.width, w);
     for (int r = 0; r < h; ++r) {
         unsigned char *out = displayBuffer + r * lineBytes;
-        const qint64 sy = qint64(r) - d.yOffset;
+        const qint64 sy = qint64(r) - d.displayYOffset;
         const void *src = (sy >= 0 && sy < storedRows) ? d.rows.at(int(sy)) : nullptr;
         // QImage reads the padding at the end of a row too.
         std::memset(out + qint64(w) * bpp, 0, padding);
@@ -113,7 +137,7 @@ void makeDisplayImage(TiffData &d)
         }
         for (qint64 c = 0; c < c0; ++c, out += bpp)
             std::memcpy(out, outside, size_t(bpp));
-        const qint64 sx0 = c0 - d.xOffset;
+        const qint64 sx0 = c0 - xOffset;
         const qint64 n = c1 - c0;
         switch (d.pixelType) {
         case TiffData::Tiff16:
@@ -141,6 +165,17 @@ void releaseDisplayImage(TiffData &d)
 {
     delete d.image;
     d.image = nullptr;
+    QMutexLocker lock(&picturedLock);
+    if (pictured == &d)
+        pictured = nullptr;
+}
+
+void keepBarHandles(TiffData &d)
+{
+    // One consistent copy of the handles, even while the GUI thread drags them.
+    const ColorMapping m = currentColorMapping();
+    d.displayLower = m.lower;
+    d.displayUpper = m.upper;
 }
 
 void paintColorBar(TiffData &d)

@@ -97,8 +97,8 @@ void ImgDispA::setData(TiffData *d)
         update(); // the old picture goes with its data
         return;
     }
-    if (!d->image)
-        d->makeImage();
+    // The display image is made when the view first needs it (drawImage, copyOfView), so that
+    // images shown one after the other while a stack loads cost no picture each.
     image = d->image;
     update();
     if (viewW == 0) {
@@ -153,6 +153,12 @@ QImage *ImgDispA::currentImage()
 {
     if (showOverlayer)
         return overlay ? overlay->img() : nullptr;
+    return shownImage();
+}
+
+QImage *ImgDispA::shownImage()
+{
+    image = data ? data->ensureImage() : nullptr;
     return image;
 }
 
@@ -170,7 +176,7 @@ QImage ImgDispA::copyOfView()
     const QRect rect(left, top, truncated(viewX + viewW) - left, truncated(viewY + viewH) - top);
     if (showOverlayer)
         return overlay ? overlayCopy(*overlay, rect) : QImage();
-    return image ? image->copy(rect) : QImage();
+    return shownImage() ? image->copy(rect) : QImage();
 }
 
 void ImgDispA::drawImage(QPainter *p)
@@ -204,10 +210,9 @@ void ImgDispA::drawImage(QPainter *p)
         if (!view.isNull())
             p->drawImage(QPoint(0, 0), view);
     } else {
-        if (!image)
+        if (!shownImage())
             return;
-        if (data)
-            paintColorBar(*data);
+        paintColorBar(*data);
         shown = image;
         p->drawImage(QRectF(0, 0, W, H), *shown, QRectF(viewX, viewY, viewW, viewH));
     }
@@ -237,7 +242,7 @@ void ImgDispA::onMousePressed()
 void ImgDispA::onMouseMoved()
 {
     if (mouse.pressed) {
-        if (!image)
+        if (!shownImage())
             return;
         const int mode = mouseMode();
         if (mode == selectMode || mode == selectZoomMode) {

@@ -21,7 +21,7 @@ public:
     ~ImgDispA() override;
 
     TiffData *data = nullptr;         // shown in data mode; not owned
-    QImage *image = nullptr;          // its display image; owned by the record
+    QImage *image = nullptr;          // its display image as last drawn; owned by the record
     bool showOverlayer = false;       // show overlay instead of data
     Analyzed2DRes *overlay = nullptr; // not owned
     double viewX = 0, viewY = 0, viewW = 0, viewH = 0; // image pixels; (viewX, viewY) top-left
@@ -52,6 +52,8 @@ private:
     double imageX(int px) const;
     double imageY(int py) const;
     int mouseMode() const;
+    // The display image of data, made when the record has none; null without data.
+    QImage *shownImage();
     bool acceptSelection();
     void syncCoord() override;
 

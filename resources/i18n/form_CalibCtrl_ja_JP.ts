@@ -3,22 +3,87 @@
 <TS version="2.1" language="ja_JP">
 <context>
     <name>CalibCtrl</name>
-    <message><source>Calibration</source><translation>エネルギー校正</translation></message>
-    <message><source>Exec Calib.</source><translation>校正実行</translation></message>
-    <message><source>dMidx</source><translation>dMidx</translation></message>
-    <message><source>inner P.</source><translation>内積</translation></message>
-    <message><source>Save</source><translation>保存</translation></message>
-    <message><source>Load</source><translation>読込</translation></message>
-    <message><source>Delta Energy [eV]</source><translation>エネルギー差 [eV]</translation></message>
-    <message><source>Min.</source><translation>最小</translation></message>
-    <message><source>Max.</source><translation>最大</translation></message>
-    <message><source>Avr.</source><translation>平均</translation></message>
-    <message><source>sigma</source><translation>σ</translation></message>
-    <message><source>Std. :</source><translation>標準 :</translation></message>
-    <message><source>Target :</source><translation>対象 :</translation></message>
-    <message><source>Simple</source><translation>直線</translation></message>
-    <message><source>Victreen</source><translation>ビクトリーン</translation></message>
-    <message><source>Clear Map</source><translation>マップ消去</translation></message>
-    <message><source>Select Std.</source><translation>標準を選択</translation></message>
+    <message>
+        <location filename="../../forms/CalibCtrl.ui" line="9"/>
+        <source>Calibration</source>
+        <translation>エネルギー校正</translation>
+    </message>
+    <message>
+        <location filename="../../forms/CalibCtrl.ui" line="24"/>
+        <source>Exec Calib.</source>
+        <translation>校正実行</translation>
+    </message>
+    <message>
+        <location filename="../../forms/CalibCtrl.ui" line="29"/>
+        <source>dMidx</source>
+        <translation>dMidx</translation>
+    </message>
+    <message>
+        <location filename="../../forms/CalibCtrl.ui" line="35"/>
+        <source>inner P.</source>
+        <translation>内積</translation>
+    </message>
+    <message>
+        <location filename="../../forms/CalibCtrl.ui" line="55"/>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <location filename="../../forms/CalibCtrl.ui" line="60"/>
+        <source>Load</source>
+        <translation>読込</translation>
+    </message>
+    <message>
+        <location filename="../../forms/CalibCtrl.ui" line="77"/>
+        <source>Delta Energy [eV]</source>
+        <translation>エネルギー差 [eV]</translation>
+    </message>
+    <message>
+        <location filename="../../forms/CalibCtrl.ui" line="82"/>
+        <source>Min.</source>
+        <translation>最小</translation>
+    </message>
+    <message>
+        <location filename="../../forms/CalibCtrl.ui" line="95"/>
+        <source>Max.</source>
+        <translation>最大</translation>
+    </message>
+    <message>
+        <location filename="../../forms/CalibCtrl.ui" line="108"/>
+        <source>Avr.</source>
+        <translation>平均</translation>
+    </message>
+    <message>
+        <location filename="../../forms/CalibCtrl.ui" line="121"/>
+        <source>sigma</source>
+        <translation>σ</translation>
+    </message>
+    <message>
+        <location filename="../../forms/CalibCtrl.ui" line="146"/>
+        <source>Std. :</source>
+        <translation>標準 :</translation>
+    </message>
+    <message>
+        <location filename="../../forms/CalibCtrl.ui" line="168"/>
+        <source>Target :</source>
+        <translation>対象 :</translation>
+    </message>
+    <message>
+        <location filename="../../forms/CalibCtrl.ui" line="154"/>
+        <location filename="../../forms/CalibCtrl.ui" line="176"/>
+        <source>Simple</source>
+        <translation>直線</translation>
+    </message>
+    <message>
+        <location filename="../../forms/CalibCtrl.ui" line="160"/>
+        <location filename="../../forms/CalibCtrl.ui" line="182"/>
+        <source>Victreen</source>
+        <translation>ビクトリーン</translation>
+    </message>
+    <message>
+        <location filename="../../forms/CalibCtrl.ui" line="196"/>
+        <source>Clear Map</source>
+        <translation>マップ消去</translation>
+    </message>
 </context>
 </TS>

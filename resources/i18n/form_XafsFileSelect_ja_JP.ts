@@ -3,8 +3,20 @@
 <TS version="2.1" language="ja_JP">
 <context>
     <name>XafsFileSelect</name>
-    <message><source>XAFS File Select</source><translation>XAFSファイル選択</translation></message>
-    <message><source>Select</source><translation>選択</translation></message>
-    <message><source>Clear</source><translation>消去</translation></message>
+    <message>
+        <location filename="../../forms/XafsFileSelect.ui" line="9"/>
+        <source>XAFS File Select</source>
+        <translation>XAFSファイル選択</translation>
+    </message>
+    <message>
+        <location filename="../../forms/XafsFileSelect.ui" line="34"/>
+        <source>Select</source>
+        <translation>選択</translation>
+    </message>
+    <message>
+        <location filename="../../forms/XafsFileSelect.ui" line="43"/>
+        <source>Clear</source>
+        <translation>消去</translation>
+    </message>
 </context>
 </TS>

@@ -210,17 +210,14 @@ private slots:
             QCOMPARE(runScript(out, script), SORBENTINE_PROGRAM_BUILD == 2 ? 1 : 0);
         }
 
-        // Every file the first script saved, and no other, is saved by each of the others. The
-        // colour-bar pictures can differ from run to run of one program: only their presence is
-        // compared.
+        // Every file the first script saved, and no other, is saved by each of the others, byte
+        // for byte, the colour-bar pictures included.
         const QStringList saved = QDir(d + QStringLiteral("/tif/maps")).entryList(QDir::Files, QDir::Name);
         QVERIFY2(saved.size() >= (SORBENTINE_PROGRAM_BUILD == 0 ? 6 : 5), qPrintable(saved.join(QLatin1Char(' '))));
         for (int i = 1; i < loads.size(); ++i) {
             const QString maps = QStringLiteral("%1/%2/maps").arg(d, loads.at(i).first);
             QCOMPARE(QDir(maps).entryList(QDir::Files, QDir::Name), saved);
             for (const QString &name : saved) {
-                if (name.contains(QLatin1String("-cBar.")))
-                    continue;
                 const QByteArray reference = contents(QStringLiteral("%1/tif/maps/%2").arg(d, name));
                 QVERIFY2(!reference.isEmpty(), qPrintable(name));
                 QVERIFY2(contents(maps + QLatin1Char('/') + name) == reference, qPrintable(maps + QLatin1Char('/') + name));

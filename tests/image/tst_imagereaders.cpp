@@ -207,7 +207,8 @@ void TestImageReaders::fixtures()
     comparePixels(d, 3, fixturePixels);
     if (pixelType == 0)
         QCOMPARE(d.scanlineSize, 6u);
-    QVERIFY(d.image && d.displayBuffer);
+    QVERIFY(!d.image && !d.displayBuffer); // made when shown
+    QVERIFY(d.ensureImage() && d.displayBuffer);
     QCOMPARE(d.image->size(), QSize(3, 2));
     // 200 / 65535 * 256 = 0.78 -> 0; 1234 -> 4.8 -> 4; 65535 -> 255
     QCOMPARE(int(d.displayBuffer[1]), 0);
@@ -454,7 +455,8 @@ void TestImageReaders::textMissingLines()
     QCOMPARE(d.boxSum(w / 2, h / 2, w, h), sum);
     QCOMPARE(d.min, 0.0);
     QCOMPARE(d.max, max);
-    QVERIFY(d.image && d.displayBuffer);
+    QVERIFY(!d.image && !d.displayBuffer); // made when shown
+    QVERIFY(d.ensureImage() && d.displayBuffer);
     QCOMPARE(d.readTextHeader(f), 5);
 }
 
@@ -663,6 +665,10 @@ void TestImageReaders::largeImages()
     // buffer whose padding was spoilt.
     const int line = (w + 3) / 4 * 4;
     for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 0) {
+            QVERIFY(!d.image && !d.displayBuffer); // made when shown
+            d.ensureImage();
+        }
         QVERIFY(d.image && d.displayBuffer);
         QCOMPARE(d.image->constBits(), d.displayBuffer);
         for (int y = 0; y < h; ++y) {
@@ -687,7 +693,8 @@ void TestImageReaders::largeImages()
     QVERIFY(d.load(QFINDTESTDATA("../data/images/le16.tif")));
     QCOMPARE(d.rows.size(), 2);
     comparePixels(d, 3, fixturePixels);
-    QCOMPARE(d.image->size(), QSize(3, 2));
+    QVERIFY(!d.image);
+    QCOMPARE(d.ensureImage()->size(), QSize(3, 2));
 }
 
 QTEST_MAIN(TestImageReaders)

@@ -209,7 +209,7 @@ void TestLoadTiff::selection()
         QCOMPARE(receiver->names[k], files[i]);
         QCOMPARE(d->pixelValue(0, 0), double(i));
         QCOMPARE(d->pixelValue(1, 0), double(100 + i));
-        QVERIFY(d->image); // the display image is built in the loader thread
+        QVERIFY(!d->image && !d->displayBuffer); // a display image only when shown
     }
 }
 

@@ -52,7 +52,8 @@ struct Writer
         H5Pclose(lcpl);
     }
     // A dataset of the given dims whose elements are the doubles in values, stored as type,
-    // optionally chunked one image a chunk with the filter (0 none, 1 gzip, 32004 LZ4).
+    // optionally chunked one image a chunk with the filter (0 none, 1 gzip, 32004 LZ4, 32008
+    // bitshuffle with LZ4).
     void dataset(const char *path, std::vector<hsize_t> dims, hid_t type, const std::vector<double> &values,
                  int filter = 0)
     {
@@ -65,8 +66,12 @@ struct Writer
             std::vector<hsize_t> chunk = dims;
             chunk[0] = 1;
             H5Pset_chunk(dcpl, int(chunk.size()), chunk.data());
+            // Bitshuffle takes its block size (0: its own choice) and its compression (2: LZ4).
+            const unsigned bitshuffleLz4[] = {0, 2};
             if (filter == 1)
                 H5Pset_deflate(dcpl, 6);
+            else if (filter == 32008)
+                H5Pset_filter(dcpl, H5Z_filter_t(filter), H5Z_FLAG_MANDATORY, 2, bitshuffleLz4);
             else
                 H5Pset_filter(dcpl, H5Z_filter_t(filter), H5Z_FLAG_MANDATORY, 0, nullptr);
         }
@@ -128,10 +133,10 @@ void load(const QStringList &files, StackPart part, Loaded &out, int skip = 1, i
     loader.loadTiffs(files, false, skip, cutFirst, cutLast);
 }
 
-bool lz4Available()
+bool filterAvailable(int filter)
 {
     Hdf5Lock lock;
-    const htri_t r = H5Zfilter_avail(32004);
+    const htri_t r = H5Zfilter_avail(H5Z_filter_t(filter));
     H5Eclear2(H5E_DEFAULT);
     return r > 0;
 }
@@ -184,6 +189,8 @@ void TestStackFiles::layouts_data()
     QTest::newRow("nxstxm Counter1 u32 gzip") << "nx1" << 2 << 1 << "" << 1.0 << int(TiffData::Img32);
     QTest::newRow("full-field f64 gzip keV") << "ff" << 4 << 1 << "keV" << 1000.0 << int(TiffData::Float32);
     QTest::newRow("full-field u16 LZ4") << "ff" << 1 << 32004 << "" << 1000.0 << int(TiffData::Img16);
+    QTest::newRow("exchange u16 bitshuffle LZ4") << "dx" << 1 << 32008 << "" << 1000.0 << int(TiffData::Img16);
+    QTest::newRow("nxstxm Counter0 f32 bitshuffle LZ4") << "nx0" << 3 << 32008 << "eV" << 1.0 << int(TiffData::Float32);
 }
 
 void TestStackFiles::layouts()
@@ -194,8 +201,8 @@ void TestStackFiles::layouts()
     QFETCH(QString, unit);
     QFETCH(double, factor);
     QFETCH(int, pixelType);
-    if (filter == 32004 && !lz4Available())
-        QSKIP("the LZ4 filter plugin is not installed");
+    if (filter > 1 && !filterAvailable(filter))
+        QSKIP("the filter's plugin is not installed (tools/setup.sh installs it)");
     const hid_t types[] = {H5T_STD_U8LE, H5T_STD_U16LE, H5T_STD_U32LE, H5T_IEEE_F32LE, H5T_IEEE_F64LE};
     const bool decimal = type >= 3;
     const std::vector<double> stored = factor == 1000 ? std::vector<double>{8.97, 8.98, 8.99} : std::vector<double>{8970, 8980, 8990};
@@ -230,7 +237,12 @@ void TestStackFiles::layouts()
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
                 QCOMPARE(d->pixelValue(x, y), pixelOf(k, x, y, decimal));
-        QVERIFY(d->image);
+        // 7k + 3x + 5y over x < 5, y < 4 spans 7k .. 7k + 27, plus 1 (and 0.5 for decimals).
+        const double half = decimal ? 0.5 : 0.0;
+        QCOMPARE(d->min, 7 * k + 1 + half);
+        QCOMPARE(d->max, 7 * k + 28 + half);
+        QVERIFY(!d->rangePending());
+        QVERIFY(!d->image); // a display image only when shown
     }
 }
 

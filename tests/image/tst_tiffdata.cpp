@@ -89,6 +89,9 @@ private slots:
     void makeImageLookupTableMatchesMapping();
     void makeImageDegenerateRanges();
     void makeImageOffsetsAndBarFormat();
+    void oneDisplayImageAtATime();
+    void extremesOfSixteenBitBlocks_data();
+    void extremesOfSixteenBitBlocks();
     void paintColorBarLabels();
 };
 
@@ -230,7 +233,8 @@ void TestTiffData::deleteAndFree()
     // has no rows to show and gets memory of its own, not that of the rows given back.
     TiffData read;
     QVERIFY(read.load(QFINDTESTDATA("../data/images/le16.tif")));
-    QVERIFY(read.image && read.displayBuffer);
+    QVERIFY(!read.image && !read.displayBuffer); // made when shown
+    QVERIFY(read.ensureImage() && read.displayBuffer);
     read.freePixels();
     QVERIFY(read.rows.isEmpty() && !read.image && !read.displayBuffer);
     QCOMPARE(read.width, 3u);
@@ -238,6 +242,86 @@ void TestTiffData::deleteAndFree()
     QVERIFY(read.image && read.displayBuffer);
     QCOMPARE(read.pixelValue(1, 0), 0.0);
     QCOMPARE(displayByte(read, 1, 0), 0);
+}
+
+// Only the record shown last has a display image. It shows the bar's handles and the offsets
+// the record kept (at load, at makeImage), whatever they are now; makeImage takes the present ones.
+void TestTiffData::oneDisplayImageAtATime()
+{
+    ColorBar bar(nullptr);
+    currentColorBar = &bar;
+    bar.lower = 0.25;
+    bar.upper = 0.75;
+    QScopedPointer<TiffData> a(image16(5, 1, {0, 25, 50, 75, 100}));
+    QScopedPointer<TiffData> b(image16(5, 1, {0, 25, 50, 75, 100}));
+    a->keepDisplayState();
+    b->keepDisplayState();
+    QVERIFY(!a->image && !b->image);
+    bar.lower = 0;
+    bar.upper = 1;
+    a->xOffset = 1;
+
+    QVERIFY(a->ensureImage());
+    // t = (v / 100 - 0.25) / 0.5 at the kept offset 0: 0, 0, 128, 255, 255
+    const int kept[] = {0, 0, 128, 255, 255};
+    for (int x = 0; x < 5; ++x)
+        QCOMPARE(displayByte(*a, x, 0), kept[x]);
+    QVERIFY(b->ensureImage());
+    QVERIFY(!a->image && !a->displayBuffer);
+    QVERIFY(a->ensureImage() && !b->image);
+    QCOMPARE(displayByte(*a, 2, 0), 128);
+
+    // Through the handles 0 .. 1 at offset 1: column 0 shows 0, then int(256 v / 100) capped.
+    a->makeImage();
+    const int present[] = {0, 0, 64, 128, 192};
+    for (int x = 0; x < 5; ++x)
+        QCOMPARE(displayByte(*a, x, 0), present[x]);
+
+    // The record with the image goes; the next one to show takes over without it.
+    a.reset();
+    QVERIFY(b->ensureImage());
+    QCOMPARE(displayByte(*b, 2, 0), 128);
+}
+
+// The extremes a reader's finishPixels takes of 16-bit rows, scanned many samples at a time:
+// the lowest and highest sample wherever they stand (first, last, inside a vector or in the
+// tail), across the sign bit of a 16-bit word too. The samples are 1000 + (7 i) % 97, whose
+// extremes 1000 and 1096 the low and high ones replace.
+void TestTiffData::extremesOfSixteenBitBlocks_data()
+{
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("lowAt");
+    QTest::addColumn<int>("highAt");
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::newRow("one sample") << 1 << 1 << 0 << 0 << 5 << 5;
+    QTest::newRow("tail only") << 7 << 1 << 6 << 0 << 3 << 40000;
+    QTest::newRow("one vector and a tail") << 17 << 1 << 16 << 3 << 0 << 65535;
+    QTest::newRow("rows, ends") << 33 << 5 << 0 << 164 << 999 << 32768;
+    QTest::newRow("rows, inside") << 64 << 9 << 300 << 301 << 32767 << 32769;
+}
+
+void TestTiffData::extremesOfSixteenBitBlocks()
+{
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(int, lowAt);
+    QFETCH(int, highAt);
+    QFETCH(int, low);
+    QFETCH(int, high);
+    TiffData d;
+    QVERIFY(d.preparePixels(TiffData::Img16, quint32(w), quint32(h)));
+    auto *p = static_cast<quint16 *>(d.pixelStart());
+    for (int i = 0; i < w * h; ++i)
+        p[i] = quint16(qBound(low, 1000 + (7 * i) % 97, high));
+    p[lowAt] = quint16(low);
+    p[highAt] = quint16(high);
+    QVERIFY(d.rangePending());
+    d.finishPixels();
+    QVERIFY(!d.rangePending());
+    QCOMPARE(d.min, double(low));
+    QCOMPARE(d.max, double(high));
 }
 
 void TestTiffData::makeImageGrey()

@@ -22,12 +22,12 @@ namespace {
 constexpr int W = 7;
 constexpr int H = 5;
 
-// The stack's energies: 41 points, 5 eV apart from 8900 eV, the edge near 9000 eV.
-QVector<double> stackEnergies()
+// The stack's energies: 41 points, 5 eV apart from `first`; the edge is near 9000 eV.
+QVector<double> stackEnergies(double first)
 {
     QVector<double> e;
     for (int i = 0; i <= 40; ++i)
-        e.append(8900.0 + 5.0 * i);
+        e.append(first + 5.0 * i);
     return e;
 }
 
@@ -116,29 +116,38 @@ void TestBinFastPath::sameAsGeneralPath_data()
     QTest::addColumn<double>("shift"); // the energy shift of every bin
     QTest::addColumn<bool>("fastExpected"); // some bins take the fast path
     QTest::addColumn<bool>("junctions"); // some bins have a junction
+    QTest::addColumn<double>("first"); // the first energy, eV
 
     // Falling pre-edge, flatter post-edge lines: no junction.
     QTest::newRow("straight, pixel bins")
-        << 1 << false << false << 0 << 0 << false << 0.0 << false << false << -0.2 << -0.05 << 0.0 << true << false;
+        << 1 << false << false << 0 << 0 << false << 0.0 << false << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0;
     QTest::newRow("straight, 2x1 bins, I0 at the I1 energies, dark")
-        << 1 << false << false << 2 << 1 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false;
+        << 1 << false << false << 2 << 1 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0;
     QTest::newRow("straight, I0 between the I1 energies")
-        << 1 << true << false << 0 << 0 << true << 2.5 << false << false << -0.2 << -0.05 << 0.0 << true << false;
+        << 1 << true << false << 0 << 0 << true << 2.5 << false << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0;
     QTest::newRow("Victoreen, suggestion")
-        << 0 << true << false << 0 << 0 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false;
+        << 0 << true << false << 0 << 0 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0;
     QTest::newRow("Victoreen, 2x1 bins, MLCF")
-        << 0 << false << true << 2 << 1 << true << 0.0 << false << false << 0.1 << -0.3 << 0.0 << true << false;
+        << 0 << false << true << 2 << 1 << true << 0.0 << false << false << 0.1 << -0.3 << 0.0 << true << false << 8900.0;
     QTest::newRow("straight, MLCF, fluorescence")
-        << 1 << false << true << 0 << 0 << false << 0.0 << false << true << -0.2 << -0.05 << 0.0 << true << false;
+        << 1 << false << true << 0 << 0 << false << 0.0 << false << true << -0.2 << -0.05 << 0.0 << true << false << 8900.0;
     // A rising pre-edge line steeper than the falling post-edge one: junctions on many bins.
     QTest::newRow("straight, junctions") << 1 << false << false << 0 << 0 << true << 0.0 << false << false << 0.8
-                                         << -0.6 << 0.0 << true << true;
+                                         << -0.6 << 0.0 << true << true << 8900.0;
     QTest::newRow("straight, junctions, 2x1 bins, MLCF")
-        << 1 << true << true << 2 << 1 << true << 0.0 << false << false << 0.8 << -0.6 << 0.0 << true << true;
+        << 1 << true << true << 2 << 1 << true << 0.0 << false << false << 0.8 << -0.6 << 0.0 << true << true << 8900.0;
+    // Edges next to the first and the last points: base-line windows with few points or none
+    // (straight lines a few points long at the start meet in junctions).
+    QTest::newRow("straight, edge at the start") << 1 << false << false << 0 << 0 << false << 0.0 << false << false
+                                                 << -0.2 << -0.05 << 0.0 << false << true << 8992.0;
+    QTest::newRow("straight, edge at the end, suggestion") << 1 << true << false << 0 << 0 << false << 0.0 << false
+                                                           << false << -0.2 << -0.05 << 0.0 << true << false << 8808.0;
+    QTest::newRow("Victoreen, edge at the start") << 0 << false << false << 0 << 0 << false << 0.0 << false << false
+                                                  << -0.2 << -0.05 << 0.0 << true << false << 8992.0;
     QTest::newRow("energy shift") << 1 << false << false << 0 << 0 << true << 0.0 << false << false << -0.2 << -0.05
-                                  << 0.7 << false << false;
+                                  << 0.7 << false << false << 8900.0;
     QTest::newRow("energy shift, Victoreen, 2x1 bins")
-        << 0 << true << true << 2 << 1 << true << 0.0 << true << false << -0.2 << -0.05 << -1.5 << false << false;
+        << 0 << true << true << 2 << 1 << true << 0.0 << true << false << -0.2 << -0.05 << -1.5 << false << false << 8900.0;
 }
 
 void TestBinFastPath::sameAsGeneralPath()
@@ -157,8 +166,9 @@ void TestBinFastPath::sameAsGeneralPath()
     QFETCH(double, shift);
     QFETCH(bool, fastExpected);
     QFETCH(bool, junctions);
+    QFETCH(double, first);
 
-    const QVector<double> energies = stackEnergies();
+    const QVector<double> energies = stackEnergies(first);
     Stacks st;
     BinSpectrumSource &src = st.source;
     src.imgW = W;

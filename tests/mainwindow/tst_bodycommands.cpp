@@ -29,8 +29,11 @@ using namespace BodyTestKit;
 
 namespace {
 
-// The first display byte of each I1 image as it was built, before "marked" overwrote it.
+// The first display byte of the shown I1 image as it was built, before "marked" overwrote it.
 QHash<const TiffData *, uchar> markedPixels;
+// The colour bar's handles "marked" moved to without applying them to any image.
+constexpr double markedLower = 0.3;
+constexpr double markedUpper = 0.8;
 
 // What a row of the command table looks at after its lines: "[root:]Object/Child.property"
 // (roots: the two energy panels "eofI1", "eofI0" and "spectrumView"; else the main form), or
@@ -58,7 +61,13 @@ QVariant probe(Body &b, const QString &what)
     if (what == "@rebuiltImages") {
         int n = 0;
         for (const TiffData *d : qAsConst(b.i1Images()))
-            n += (d->displayBuffer && d->displayBuffer[0] == markedPixels.value(d)) ? 1 : 0;
+            n += (markedPixels.contains(d) && d->displayBuffer && d->displayBuffer[0] == markedPixels.value(d)) ? 1 : 0;
+        return n;
+    }
+    if (what == "@imagesOnMovedHandles") {
+        int n = 0;
+        for (const TiffData *d : qAsConst(b.i1Images()))
+            n += (d->displayLower == markedLower && d->displayUpper == markedUpper) ? 1 : 0;
         return n;
     }
     if (what.startsWith("@exists:"))
@@ -106,8 +115,8 @@ private slots:
 
 private:
     // "shown": on screen with both stacks loaded and the last I1 image shown; "marked": the
-    // same with the first display byte of every I1 image changed, so that a rebuild of the
-    // display image shows.
+    // same with the first display byte of the shown image changed, so that a rebuild of its
+    // display image shows, and the bar's handles moved as by a drag not yet applied.
     bool prepare(Body &b, const QString &prep);
     bool loadByHand(Body &b, bool i1, const QStringList &files, bool newFile);
 
@@ -166,12 +175,14 @@ bool TestBodyCommands::prepare(Body &b, const QString &prep)
         if (!prepare(b, QStringLiteral("shown")))
             return false;
         markedPixels.clear();
-        for (TiffData *d : qAsConst(b.i1Images())) {
-            if (!d->displayBuffer)
-                return false;
-            markedPixels.insert(d, d->displayBuffer[0]);
-            d->displayBuffer[0] = uchar(~d->displayBuffer[0]);
-        }
+        formWidget<ImgDispA>(b, "dispA")->grab();
+        TiffData *d = formWidget<ImgDispA>(b, "dispA")->data;
+        if (!d || !d->displayBuffer)
+            return false;
+        markedPixels.insert(d, d->displayBuffer[0]);
+        d->displayBuffer[0] = uchar(~d->displayBuffer[0]);
+        formWidget<ColorBar>(b, "CBar")->lower = markedLower;
+        formWidget<ColorBar>(b, "CBar")->upper = markedUpper;
         return true;
     }
     return prep.isEmpty();
@@ -282,11 +293,14 @@ void TestBodyCommands::commandSetsWidget_data()
     // 51: the view writes its target with the tag "T".
     row("51 save_spectra", "shown", {QStringLiteral("save_spectra %1").arg(spectra)},
         qPrintable(QStringLiteral("@exists:%1").arg(dir.filePath(QStringLiteral("sp-T.dat")))), true);
-    // 52, 53: the range alone rebuilds no image; "set all" rebuilds every image of the stack.
+    // 52, 53: the range alone rebuilds no image; "set all" rebuilds the shown image and gives
+    // every image of the stack the bar's handles for its picture.
     row("52 cbar_set_range", "", {"cbar_set_range 10 200"}, "@cbarRange", QPointF(10, 200));
     row("52 cbar_set_range of no numbers", "", {"cbar_set_range a"}, "@cbarRange", QPointF(0, 0));
     row("52 cbar_set_range rebuilds nothing", "marked", {"cbar_set_range 0 1"}, "@rebuiltImages", 0);
-    row("53 cbar_set_all", "marked", {"cbar_set_all"}, "@rebuiltImages", 3);
+    row("52 cbar_set_range applies no handles", "marked", {"cbar_set_range 0 1"}, "@imagesOnMovedHandles", 0);
+    row("53 cbar_set_all", "marked", {"cbar_set_all"}, "@rebuiltImages", 1);
+    row("53 cbar_set_all applies the handles", "marked", {"cbar_set_all"}, "@imagesOnMovedHandles", 3);
     // 54 to 56: region and view window.
     row("54 select_region", "", {"select_region 1 2 4 3"}, "@selection", QRectF(1, 2, 3, 1));
     row("54 select_region marks", "", {"select_region 1 2 4 3"}, "@selected", true);

@@ -19,11 +19,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QScopedPointer>
+#include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -62,6 +64,7 @@ private slots:
     void valueReadout();
     void darkImage();
     void failingLastFilesStillSetSize();
+    void loadShowsProgressInStatusLine();
     void backToBackNewLoads_data();
     void backToBackNewLoads();
     void destroyDuringLongLoad_data();
@@ -621,6 +624,33 @@ void TestBodyStacks::failingLastFilesStillSetSize()
     QCOMPARE(formWidget<QSlider>(*body, "SeekBar")->maximum(), 1);
     QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->currentIndex(), 1);
     QVERIFY(formWidget<ImgDispA>(*body, "dispA")->data == nullptr); // listed, not shown
+}
+
+// A load of six images shows its progress in the status line while it runs: held after the
+// third image, its bar stands at 2 of 6 steps done; once the last image has arrived the status
+// line is gone again.
+void TestBodyStacks::loadShowsProgressInStatusLine()
+{
+    QVERIFY(showBody());
+    QVERIFY(!body->findChild<QProgressBar *>(QStringLiteral("workProgress"))); // nothing has run yet
+    LoaderGate gate(body->i1StackLoader(), i1Files.at(2), dir.filePath(QStringLiteral("gate-progress")));
+    LoadWatch watch(body->i1StackLoader());
+    body->readI1Files(i1Files, true);
+
+    QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), 20000);
+    QProgressBar *bar = nullptr;
+    QTRY_VERIFY((bar = body->findChild<QProgressBar *>(QStringLiteral("workProgress"))) && bar->value() == 333);
+    QCOMPARE(bar->maximum(), 1000);
+    QVERIFY2(bar->text().startsWith(QLatin1String("33%")), qPrintable(bar->text()));
+    auto *line = qobject_cast<QStatusBar *>(bar->parentWidget());
+    QVERIFY(line);
+    QVERIFY(line->isVisible());
+    QVERIFY(bar->isVisible());
+
+    gate.release();
+    QVERIFY(watch.waitFor(1));
+    QTRY_VERIFY(line->isHidden());
+    QCOMPARE(body->i1Images().size(), 6);
 }
 
 void TestBodyStacks::backToBackNewLoads_data()

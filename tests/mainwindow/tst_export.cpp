@@ -14,6 +14,8 @@
 #include "mainwindow/SaveDataCfg.h"
 #include "support/AnalyzerFixture.h"
 #include "support/TestSupport.h"
+#include "widgets/ColorBar.h"
+#include "widgets/ImgDispA.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +128,7 @@ private slots:
     void saveDataDefaultsAndNames_data();
     void saveDataDefaultsAndNames();
     void noMapNoFiles();
+    void colourScaleOfTheSavedMap();
     void viewPictureAndColourScale();
     void allReferenceImages();
     void flatAndDark();
@@ -324,6 +327,38 @@ void TestExport::noMapNoFiles()
     body->saveData(dir.filePath(QStringLiteral("none.dat")));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none-0.tif"))));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none-0.dat"))));
+}
+
+// The colour scale saved with a map is the picture the bar settles on for that map, whatever it
+// showed when the save came: the same map gives the same bytes.
+void TestExport::colourScaleOfTheSavedMap()
+{
+    body->show();
+    QVERIFY(QTest::qWaitForWindowExposed(body.data()));
+    body->saveDataPanel()->SaveAsTiff->setChecked(true);
+    Analyzed2DRes *map = currentMap();
+    map->fixedScale = false;
+    fillMap(map, blocksRegion(), {0, 2.5, 5, 7.5, 10, 12.5});
+    map->genImg();
+    formWidget<ImgDispA>(*body, "dispA")->overlay = map;
+    formWidget<ImgDispA>(*body, "dispA")->showOverlayer = true;
+    formWidget<ImgDispA>(*body, "dispA")->grab(); // the view labels the bar with the map's range
+    QCOMPARE(formWidget<ColorBar>(*body, "CBar")->valueMax, 12.5);
+    const QString settled = dir.filePath(QStringLiteral("settled.tif"));
+    QVERIFY(Body::savePicture(formWidget<ColorBar>(*body, "CBar")->pixmap.toImage(), settled));
+
+    body->saveData(dir.filePath(QStringLiteral("m1.tif")));
+    // The bar painted for something else since, as before a repaint for the map.
+    formWidget<ColorBar>(*body, "CBar")->valueMin = -3;
+    formWidget<ColorBar>(*body, "CBar")->valueMax = 400;
+    formWidget<ColorBar>(*body, "CBar")->paintCBar();
+    body->saveData(dir.filePath(QStringLiteral("m2.tif")));
+    const QByteArray expected = fileBytes(settled);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("m1-0-cBar.tif"))), expected);
+    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("m2-0-cBar.tif"))), expected);
+    formWidget<ImgDispA>(*body, "dispA")->showOverlayer = false;
+    formWidget<ImgDispA>(*body, "dispA")->overlay = nullptr;
 }
 
 void TestExport::viewPictureAndColourScale()

@@ -45,6 +45,39 @@ class TestFailureLog : public QObject
 {
     Q_OBJECT
 
+private:
+    // Runs the script lines of `cases` (with %1 for the folder d) through the batch window of a
+    // new main window and checks that each left exactly its one red line in the Progress Log
+    // and in the log file at d/debug.log.
+    void checkFailureLines(const QString &d, const QList<QPair<QString, QString>> &cases)
+    {
+        QStringList script;
+        QStringList expected;
+        for (const auto &c : cases) {
+            script << c.first.arg(d);
+            expected << c.second.arg(d);
+        }
+        script << QStringLiteral(":echo \"script done\"");
+
+        Body b(nullptr);
+        BatchCtrl *w = b.batchWindow();
+        QVERIFY(!w->isVisible());
+        w->BatchCmds->setPlainText(script.join(QLatin1Char('\n')));
+        w->execBatchSlot();
+        QTRY_VERIFY_WITH_TIMEOUT(w->BatchLogs->toPlainText().contains(QLatin1String("script done")), 30000);
+
+        QCOMPARE(redLines(w->BatchLogs), expected);
+        QVERIFY(w->isVisible()); // a hidden batch window came up
+        QCOMPARE(w->tabWidget->currentWidget(), w->tab_2);
+
+        stopLogFile();
+        QFile f(d + "/debug.log");
+        QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString file = QString::fromUtf8(f.readAll());
+        for (const QString &line : qAsConst(expected))
+            QVERIFY2(file.count(QLatin1Char(' ') + line + QLatin1Char('\n')) == 1, qPrintable(line));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -76,31 +109,44 @@ private slots:
             {QStringLiteral("load_l1_files NEW \"%1/a.tif\""), QStringLiteral("Err: load_l1_files NEW \"%1/a.tif\"")},
             {QStringLiteral("save_data \"%1/out/data3\""), QStringLiteral("No map to write to %1/out/data3")},
         };
-        QStringList script;
-        QStringList expected;
-        for (const auto &c : cases) {
-            script << c.first.arg(d);
-            expected << c.second.arg(d);
-        }
-        script << QStringLiteral(":echo \"script done\"");
+        checkFailureLines(d, cases);
+    }
 
-        Body b(nullptr);
-        BatchCtrl *w = b.batchWindow();
-        QVERIFY(!w->isVisible());
-        w->BatchCmds->setPlainText(script.join(QLatin1Char('\n')));
-        w->execBatchSlot();
-        QTRY_VERIFY_WITH_TIMEOUT(w->BatchLogs->toPlainText().contains(QLatin1String("script done")), 30000);
+    // In the Japanese interface the lines that are the program's own read in Japanese, the
+    // system's reason too; the fixed texts that name a failure stay as they are.
+    void failureLinesInJapanese()
+    {
+        QTemporaryDir tmp;
+        const QString d = tmp.path();
+        QVERIFY(writeTestFile(d + "/notes.tif", "these are notes, not an image\n"));
+        QVERIFY(writeTestFile(d + "/bad.emp", "no header at all\n1 2 3\n"));
+        QVERIFY(writeTestFile(d + "/bad.xsp", "energy and I0\n"));
+        QVERIFY(writeTestFile(d + "/empty.dat", "# a header line and no points\n"));
+        Language japanese(true);
+        QVERIFY(japanese.ok());
+        QVERIFY(startLogFile(d + "/debug.log"));
+        const auto stop = qScopeGuard([] { stopLogFile(); });
 
-        QCOMPARE(redLines(w->BatchLogs), expected);
-        QVERIFY(w->isVisible()); // a hidden batch window came up
-        QCOMPARE(w->tabWidget->currentWidget(), w->tab_2);
-
-        stopLogFile();
-        QFile f(d + "/debug.log");
-        QVERIFY(f.open(QIODevice::ReadOnly | QIODevice::Text));
-        const QString file = QString::fromUtf8(f.readAll());
-        for (const QString &line : qAsConst(expected))
-            QVERIFY2(file.count(QLatin1Char(' ') + line + QLatin1Char('\n')) == 1, qPrintable(line));
+        const QString noFile = QStringLiteral("ファイルまたはフォルダがありません");
+        const QList<QPair<QString, QString>> cases = {
+            {QStringLiteral("load_I1_files_of_pattern NEW \"%1/nodir/\" *.tif"),
+             QStringLiteral("フォルダ %1/nodir/ を開けません")},
+            {QStringLiteral("load_I1_files NEW \"%1/missing.tif\""),
+             QStringLiteral("Can not open (1) %1/missing.tif : ") + noFile},
+            {QStringLiteral("load_I0_files NEW \"%1/notes.tif\""),
+             QStringLiteral("画像ファイルではありません: %1/notes.tif")},
+            {QStringLiteral("load_I0_files NEW \"%1/bad.xsp\""),
+             QStringLiteral("I0 スペクトルではありません (1 行目が 2 つの数値ではありません): %1/bad.xsp")},
+            {QStringLiteral("eng_by_ref_i1 \"%1/noref.txt\""),
+             QStringLiteral("Can't open ref file \"%1/noref.txt\" : ") + noFile},
+            {QStringLiteral("calib_load_std \"%1/empty.dat\""),
+             QStringLiteral("ファイルにデータ点がありません: \"%1/empty.dat\"")},
+            {QStringLiteral("calib_load_map \"%1/bad.emp\""),
+             QStringLiteral("Invalid Energy Map Data File :  \"%1/bad.emp\"")},
+            {QStringLiteral("save_data \"%1/out/data3\""), QStringLiteral("%1/out/data3 に書き出すマップがありません")},
+            {QStringLiteral("load_l1_files NEW \"%1/a.tif\""), QStringLiteral("Err: load_l1_files NEW \"%1/a.tif\"")},
+        };
+        checkFailureLines(d, cases);
     }
 
     // A name typed into an image dialog for a folder or file that does not exist: one failure

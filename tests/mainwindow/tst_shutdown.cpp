@@ -164,8 +164,13 @@ private slots:
         formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(0, 0, 128, 128);
         body->execCalibration();
         QVERIFY(!body->passEngine().isActive()); // the pass is only queued
+        // A pass that starts announces itself with its first progress, and its pool threads
+        // would read the images the destructor deletes.
+        QObject probe;
+        int started = 0;
+        connect(&body->passEngine(), &RunEngine::progressed, &probe, [&started] { ++started; });
         delete body;
-        QVERIFY(true);
+        QCOMPARE(started, 0);
     }
 };
 

@@ -189,6 +189,46 @@ private slots:
         QCOMPARE(differ, 0);
     }
 
+    // The picture of a range is what the settled bar shows for it, byte for byte, whatever the
+    // bar painted last: another range, a drag's middle label.
+    void pictureOfRange_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::newRow("grey, 300 high") << int(GrayFormat) << 300 << 0.0 << 1000.0;
+        QTest::newRow("hot, 600 high") << int(HotFormat) << 600 << -0.125 << 2.5e-3;
+        QTest::newRow("grey, 457 high, empty range") << int(GrayFormat) << 457 << 7.0 << 7.0;
+    }
+    void pictureOfRange()
+    {
+        QFETCH(int, format);
+        QFETCH(int, height);
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        ColorBar bar;
+        bar.format = format;
+        bar.resize(20, height);
+        bar.lower = 0.2;
+        bar.upper = 0.9;
+        bar.valueMin = lo;
+        bar.valueMax = hi;
+        bar.paintCBar();
+        const QImage settled = bar.pixmap.toImage();
+
+        bar.valueMin = -55;
+        bar.valueMax = 12345;
+        bar.dragging = true;
+        bar.activeHandle = &bar.upper;
+        bar.paintCBar();
+        QVERIFY(bar.pixmap.toImage() != settled);
+        const QImage picture = bar.pictureFor(lo, hi);
+        QCOMPARE(picture.format(), settled.format());
+        QCOMPARE(picture, settled);
+        QVERIFY(bar.pixmap.toImage() != settled); // the widget's own pixmap stays as painted
+    }
+
     // The pixmap is stretched over the widget; the one-pixel handle lines survive shrinking.
     void stretchedOverTheWidget_data()
     {

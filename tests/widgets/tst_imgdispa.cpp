@@ -5,6 +5,7 @@
 #include "widgets/ColorTables.h"
 #include "widgets/ImgDispA.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -122,9 +123,12 @@ private slots:
         ImgDispA v;
         auto small = makeRecord(30, 20, [](int x, int) { return x; });
         v.setData(small.get());
+        QVERIFY(!small->image); // made when first drawn
+        QCOMPARE(view(v), QRectF(0, 0, 30, 20));
+        v.resize(60, 40);
+        v.grab();
         QVERIFY(small->image);
         QCOMPARE(v.image, small->image);
-        QCOMPARE(view(v), QRectF(0, 0, 30, 20));
         v.viewX = 5;
         v.setData(record.get()); // another image keeps the view
         QCOMPARE(view(v), QRectF(5, 0, 30, 20));
@@ -347,6 +351,74 @@ private slots:
         QCOMPARE(v.coord.realToScreenX(2), 200.0); // the mapper follows what was drawn
         QCOMPARE(v.coord.screenToRealY(150), 1.5);
         small.reset();
+        v.setData(nullptr);
+    }
+
+    // The view colours a record's picture only when it shows it, and only one record has one:
+    // what it shows is what the record's whole picture, made at load through the handles of that
+    // time, gives drawn over the view window. The reference picture is worked out here from the
+    // values (x + y over 0 .. 998): t = ((v / 998) - lower) / (upper - lower) clamped, grey
+    // int(256 t) at most 255.
+    void viewMatchesWholePicture_data()
+    {
+        QTest::addColumn<QRectF>("window");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<double>("upper");
+        QTest::newRow("whole image") << QRectF(0, 0, 600, 400) << QSize(600, 400) << 0.0 << 1.0;
+        QTest::newRow("zoomed in, fractional corner") << QRectF(10.5, 20.25, 100, 50) << QSize(300, 200) << 0.25 << 0.75;
+        QTest::newRow("panned over the edge") << QRectF(-50.5, 300, 200, 150) << QSize(240, 180) << 0.1 << 0.9;
+        QTest::newRow("zoomed out, handles crossed") << QRectF(0, 0, 1300, 900) << QSize(400, 280) << 0.8 << 0.3;
+    }
+    void viewMatchesWholePicture()
+    {
+        QFETCH(QRectF, window);
+        QFETCH(QSize, size);
+        QFETCH(double, lower);
+        QFETCH(double, upper);
+        auto reference = makeRecord(600, 400, [](int x, int y) { return x + y; });
+        auto other = makeRecord(40, 30, [](int x, int y) { return x * y; });
+        reference->colorBar = bar;
+        bar->lower = lower;
+        bar->upper = upper;
+        reference->keepDisplayState(); // as a reader leaves it
+        bar->lower = 0.5; // later moves of the handles leave the picture alone until it is remade
+        bar->upper = 0.6;
+
+        QImage whole(600, 400, QImage::Format_Grayscale8);
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 600; ++x) {
+                const double t = qBound(0.0, ((x + y) / 998.0 - lower) / (upper - lower), 1.0);
+                whole.scanLine(y)[x] = uchar(qMin(255, int(256 * t)));
+            }
+
+        ImgDispA v;
+        v.resize(size);
+        v.setData(other.get());
+        v.grab();
+        QVERIFY(other->image);
+        v.setData(reference.get());
+        v.viewX = window.x(), v.viewY = window.y(), v.viewW = window.width(), v.viewH = window.height();
+        QVERIFY(!reference->image);
+        const QImage shot = v.grab().toImage();
+        QImage expected(shot.size(), shot.format());
+        {
+            QPainter p(&expected);
+            p.fillRect(expected.rect(), Qt::white);
+            p.drawImage(QRectF(0, 0, size.width(), size.height()), whole, window);
+        }
+        QCOMPARE(shot, expected);
+        QVERIFY(reference->image && !other->image); // one picture at a time
+
+        // Shown again after another image, the picture is made anew through the same handles.
+        v.setData(other.get());
+        v.grab();
+        QVERIFY(!reference->image);
+        v.setData(reference.get());
+        QCOMPARE(v.grab().toImage(), expected);
+        QCOMPARE(v.copyOfView(), whole.copy(QRect(int(window.x()), int(window.y()),
+                                                  int(window.x() + window.width()) - int(window.x()),
+                                                  int(window.y() + window.height()) - int(window.y()))));
         v.setData(nullptr);
     }
 

@@ -3,7 +3,7 @@
 
 #include <QVector>
 
-class Analyzed2DRes;
+class MapData;
 
 // A result map's values as exports that keep them read them: NaN wherever no value was
 // computed (a bin without a result, a pixel outside the bins of the region).
@@ -19,10 +19,10 @@ struct MapGrid
 // One value per block of the map's region, the value at the block centre (of the processed
 // copy while the map shows it, when shown is true). Empty when the map holds no data or the
 // region has no whole block.
-MapGrid blockGrid(const Analyzed2DRes &map, bool shown);
+MapGrid blockGrid(const MapData &map, bool shown);
 
 // One value per image pixel (W × H, row-major), each pixel's value where a block of the
 // region's walk covers it and NaN elsewhere; empty when the map holds no data.
-QVector<float> pixelValues(const Analyzed2DRes &map, bool shown);
+QVector<float> pixelValues(const MapData &map, bool shown);
 
 #endif

@@ -1,18 +1,18 @@
-#include "widgets/MapGrid.h"
+#include "analysis/MapGrid.h"
 
-#include "widgets/Analyzed2DRes.h"
+#include "analysis/MapData.h"
 
 #include <cmath>
 #include <limits>
 
 namespace {
-const double *valuesOf(const Analyzed2DRes &map, bool shown)
+const double *valuesOf(const MapData &map, bool shown)
 {
     return shown && map.showProc ? map.proc : map.data;
 }
 } // namespace
 
-MapGrid blockGrid(const Analyzed2DRes &map, bool shown)
+MapGrid blockGrid(const MapData &map, bool shown)
 {
     MapGrid g;
     const double *values = valuesOf(map, shown);
@@ -42,7 +42,7 @@ MapGrid blockGrid(const Analyzed2DRes &map, bool shown)
     return g;
 }
 
-QVector<float> pixelValues(const Analyzed2DRes &map, bool shown)
+QVector<float> pixelValues(const MapData &map, bool shown)
 {
     const double *values = valuesOf(map, shown);
     const AnalyzeCond &c = map.cond;

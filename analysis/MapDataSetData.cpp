@@ -1,12 +1,12 @@
 // One block of a result map, with the running extremes; Sorbentine also keeps the block centre
 // that set them.
-#include "widgets/Analyzed2DRes.h"
+#include "analysis/MapData.h"
 
 #include "app/BuildVariant.h"
 
 #include <cmath>
 
-void Analyzed2DRes::setData(int ix, int iy, int xw, int yw, double t)
+void MapData::setData(int ix, int iy, int xw, int yw, double t)
 {
     // A value that is not finite (no result, a zero denominator) never becomes an extreme:
     // an infinite one would stretch the scale so that every other value looks the same.
