@@ -11,7 +11,7 @@ Body::BinRecipe Body::binRecipe()
     BinRecipe r;
     r.cond = readSuggestElm();
     // Straight base lines unless the calibration panel's target background is Victoreen.
-    r.linear = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    r.linear = calibCtrl->victoreenBackground() ? 0 : 1;
     r.fitSuggestion = r.cond;
     return r;
 }

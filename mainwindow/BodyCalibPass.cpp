@@ -9,9 +9,9 @@ void Body::calibNextPoint()
     if (!calibPending)
         return;
     calibPending = false;
-    const bool inner = calibCtrl->CalibTypeInnerP->isChecked();
+    const bool inner = calibCtrl->innerProductMode();
     const SuggestElm cond = readSuggestElm();
-    const int linear = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    const int linear = calibCtrl->victoreenBackground() ? 0 : 1;
     startCalibPass(
         [cond, linear](const Spectrum &points, double) {
             return XafsSpectrum(points, QStringLiteral("Body-Calib"), linear, 0, cond);

@@ -119,7 +119,8 @@ void Body::saveAllImages(QString fname)
 
 void Body::showSaveDataDialog()
 {
-    if (saveDataCfg->SaveAsTiff->isChecked() || saveDataCfg->SaveAsFloatTiff->isChecked())
+    const SaveDataCfg::Choice save = saveDataCfg->choice();
+    if (save.tiff || save.floatTiff)
         saveDataDialog->setNameFilters({tr("Tiff File (*.tif)"), tr("Any Files (* *.*)")});
     else
         saveDataDialog->setNameFilters({tr("Data File (*.dat)"), tr("Any Files (* *.*)")});
@@ -130,7 +131,8 @@ void Body::saveData(QString fname)
 {
     const int n = firstShownReference();
     const Analyzed2DRes *map = analyzer->currentMap();
-    if (saveDataCfg->SaveAsTiff->isChecked()) {
+    const SaveDataCfg::Choice save = saveDataCfg->choice();
+    if (save.tiff) {
         qDebug() << "selected tiff";
         if (!hasMapToWrite(map, fname))
             return;
@@ -140,7 +142,7 @@ void Body::saveData(QString fname)
         double lo, hi;
         map->activeRange(lo, hi);
         saveColorBar(withTag(withTag(named, QString::number(n)), QStringLiteral("cBar")), lo, hi);
-    } else if (saveDataCfg->SaveAsFloatTiff->isChecked()) {
+    } else if (save.floatTiff) {
         qDebug() << "selected float tiff";
         if (hasMapToWrite(map, fname))
             saveDataAsFloatTiff(fname, n);
@@ -158,10 +160,9 @@ void Body::saveDataAsTiff(QString fname, int ext)
     Analyzed2DRes *map = analyzer->currentMap();
     if (!map)
         return;
-    const bool asAnalyzed = saveDataCfg->TiffAsAnalyzed->isChecked();
-    quint16 *values
-        = map->tiffDataForSave(saveDataCfg->TiffFixedScale->isChecked(), saveDataCfg->TiffScaleMin->text().toDouble(),
-                               saveDataCfg->TiffScaleMax->text().toDouble(), asAnalyzed);
+    const SaveDataCfg::Choice save = saveDataCfg->choice();
+    const bool asAnalyzed = save.asAnalyzed;
+    quint16 *values = map->tiffDataForSave(save.fixedScale, save.scaleMin, save.scaleMax, asAnalyzed);
     if (!values)
         return;
     const AnalyzeCond &c = map->cond;
@@ -181,7 +182,7 @@ bool Body::saveDataAsFloatTiff(const QString &fname, int ext)
     // As the 16-bit export: no map, or one without data, writes nothing and says nothing.
     if (!map || !map->data)
         return false;
-    if (saveDataCfg->TiffAsAnalyzed->isChecked()) {
+    if (saveDataCfg->choice().asAnalyzed) {
         const MapGrid g = blockGrid(*map, true);
         const QVector<float> values(g.values.cbegin(), g.values.cend());
         return writeFloatTiff(file, g.columns, g.rows, values.constData());
@@ -197,8 +198,8 @@ void Body::saveDataAsText(QString fname, int ext)
     // A map without data writes no file, not an empty one.
     if (!map || !map->data)
         return;
-    map->saveAsText(QFileInfo(file), saveDataCfg->TiffAsAnalyzed->isChecked(),
-                    saveDataCfg->DataCommaSeparated->isChecked(), saveDataCfg->DataXYVal->isChecked());
+    const SaveDataCfg::Choice save = saveDataCfg->choice();
+    map->saveAsText(QFileInfo(file), save.asAnalyzed, save.commaSeparated, save.xyVal);
 }
 
 void Body::saveFlatDark()

@@ -8,7 +8,7 @@ void Body::giveProcData()
 {
     if (i1Stack.isEmpty())
         return;
-    const int i = ui.SelectI1Files->Selected->currentIndex();
+    const int i = ui.SelectI1Files->chosenImage();
     imgProc.newData(i >= 0 && i < i1Stack.size() ? i1Stack.at(i) : nullptr);
 }
 
@@ -21,7 +21,7 @@ void Body::setImgShift(int dx, int dy)
 {
     TiffData *d = imgProc.source;
     if (!d || !i1Stack.contains(d)) {
-        const int i = ui.SelectI1Files->Selected->currentIndex();
+        const int i = ui.SelectI1Files->chosenImage();
         d = i >= 0 && i < i1Stack.size() ? i1Stack.at(i) : nullptr;
     }
     if (!d)

@@ -10,7 +10,7 @@
 void Body::runRA2DAnalysis()
 {
     const SuggestElm cond = readSuggestElm();
-    const int linear = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    const int linear = calibCtrl->victoreenBackground() ? 0 : 1;
     startRAPass([cond, linear](const Spectrum &points, double shift) {
         return XafsSpectrum(points, QStringLiteral("Body-RaA"), linear, shift, cond);
     });

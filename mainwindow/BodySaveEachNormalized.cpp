@@ -9,7 +9,7 @@
 void Body::saveEachNormalizedXafsSpectrum(QString fname)
 {
     const SuggestElm cond = readSuggestElm();
-    const int linear = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    const int linear = calibCtrl->victoreenBackground() ? 0 : 1;
     saveEachNormalizedWith(fname, [cond, linear](const Spectrum &points, double shift) {
         return XafsSpectrum(points, QStringLiteral("Body-SaveEach"), linear, shift, cond);
     });

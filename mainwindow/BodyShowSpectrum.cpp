@@ -14,7 +14,7 @@ void Body::showXafsSpectrum()
 
     const double d = energyShiftAt(cx, cy);
     const SuggestElm cond = readSuggestElm();
-    const int linear = calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
+    const int linear = calibCtrl->victoreenBackground() ? 0 : 1;
     const int bx = boundedHalfSize(ui.HWidth->text(), imgW);
     const int by = boundedHalfSize(ui.VWidth->text(), imgH);
     const XafsSpectrum s(binSpectrumAt(cx, cy, bx, by), QStringLiteral("body-show"), linear, d, cond);

@@ -96,7 +96,7 @@ Spectrum profileAlong(const TiffData *image, const QVector<TiffData *> &i0Stack,
 const TiffData *Body::profileImage(bool absorbance)
 {
     const QVector<TiffData *> &stack = absorbance ? i1Stack : i0Stack;
-    const int i = (ui.ShowData->isChecked() ? ui.SelectI1Files : ui.SelectI0Files)->Selected->currentIndex();
+    const int i = (ui.ShowData->isChecked() ? ui.SelectI1Files : ui.SelectI0Files)->chosenImage();
     return (i >= 0 && i < stack.size()) ? stack.at(i) : nullptr;
 }
 

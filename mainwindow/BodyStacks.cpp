@@ -27,7 +27,7 @@ SelectDataFiles *Body::shownPanel()
 TiffData *Body::currentImage()
 {
     const QVector<TiffData *> &stack = shownStack();
-    const int i = shownPanel()->Selected->currentIndex();
+    const int i = shownPanel()->chosenImage();
     return (i >= 0 && i < stack.size()) ? stack.at(i) : nullptr;
 }
 
@@ -115,7 +115,7 @@ void Body::loadedI1(TiffData *data, int fNo)
     data->colorBar = ui.CBar;
     data->energy = ui.SelectI1Files->addFile(data->fileName, fNo, data->fileEnergy);
     i1Stack.append(data);
-    if (i1Loader->busy && !ui.SelectI1Files->ShowLatest->isChecked())
+    if (i1Loader->busy && !ui.SelectI1Files->showsLatest())
         return;
     showXafsSpectrum();
     refreshI1Stack();
@@ -130,7 +130,7 @@ void Body::refreshI1Stack()
     fitFlatI0Images();
     const int last = i1Stack.size() - 1;
     ui.SeekBar->setMaximum(last);
-    if (ui.SelectI1Files->ShowLatest->isChecked())
+    if (ui.SelectI1Files->showsLatest())
         showData(last);
     ui.SelectI1Files->Selected->setCurrentIndex(last);
 }
@@ -155,7 +155,7 @@ void Body::loadedI0(TiffData *data, int fNo)
         data->energy = ui.SelectI0Files->addFile(data->fileName, fNo, data->fileEnergy);
     }
     i0Stack.append(data);
-    if (!i0Loader->busy || ui.SelectI0Files->ShowLatest->isChecked())
+    if (!i0Loader->busy || ui.SelectI0Files->showsLatest())
         showXafsSpectrum();
 }
 
@@ -274,7 +274,7 @@ void Body::seekImage(int imgNo)
 void Body::selectedDataI0(bool f)
 {
     Q_UNUSED(f);
-    showData(shownPanel()->Selected->currentIndex());
+    showData(shownPanel()->chosenImage());
 }
 
 void Body::prev()

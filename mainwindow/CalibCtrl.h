@@ -29,6 +29,10 @@ public:
     double crystalSpacing() const;
     // The standard edge energy entered (eV); 0 when the field holds no number.
     double edgeEnergy() const;
+    // The base lines of the standard and the bins are Victoreen lines (else straight lines).
+    bool victoreenBackground() const { return TargetBGVictreen->isChecked(); }
+    // The shift of a bin comes from the inner product with the standard (else from its edge).
+    bool innerProductMode() const { return CalibTypeInnerP->isChecked(); }
 
 signals:
     void newStdFileLoaded();

@@ -92,3 +92,17 @@ void SaveDataCfg::setSaveTextAsValValVal()
 {
     DataValValVal->setChecked(true);
 }
+
+SaveDataCfg::Choice SaveDataCfg::choice() const
+{
+    Choice c;
+    c.tiff = SaveAsTiff->isChecked();
+    c.floatTiff = SaveAsFloatTiff->isChecked();
+    c.asAnalyzed = TiffAsAnalyzed->isChecked();
+    c.fixedScale = TiffFixedScale->isChecked();
+    c.scaleMin = TiffScaleMin->text().toDouble();
+    c.scaleMax = TiffScaleMax->text().toDouble();
+    c.commaSeparated = DataCommaSeparated->isChecked();
+    c.xyVal = DataXYVal->isChecked();
+    return c;
+}

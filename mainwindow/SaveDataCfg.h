@@ -16,6 +16,20 @@ public:
     explicit SaveDataCfg(QWidget *parent = nullptr);
     ~SaveDataCfg() override;
 
+    // The options as they stand, for one export.
+    struct Choice
+    {
+        bool tiff = false;       // 16-bit TIFF
+        bool floatTiff = false;  // 32-bit float TIFF (else text)
+        bool asAnalyzed = false; // one value per block
+        bool fixedScale = false; // the 16-bit TIFF's scale as entered
+        double scaleMin = 0;
+        double scaleMax = 0;
+        bool commaSeparated = false; // text: commas between values
+        bool xyVal = false;          // text: "x y value" lines
+    };
+    Choice choice() const;
+
 public slots:
     void setSaveAsTiff();
     void setSaveAsText();

@@ -47,6 +47,10 @@ public slots:
     void setCutF(int cutF) { CutFirst->setText(QString::number(cutF)); }
     void setCutL(int cutL) { CutLast->setText(QString::number(cutL)); }
     void setShowLatest(bool f) { ShowLatest->setChecked(f); }
+    // The index of the image chosen in the list, -1 when none is.
+    int chosenImage() const { return Selected->currentIndex(); }
+    // Show latest: the view follows every image as it arrives.
+    bool showsLatest() const { return ShowLatest->isChecked(); }
     void setEngByName(bool f);
     void setEngByCalc(bool f);
     void setEngCalcStart(double start);

@@ -9,7 +9,7 @@
 Body::BinRecipe Body::binRecipe()
 {
     BinRecipe r;
-    r.victoreen = calibCtrl->TargetBGVictreen->isChecked();
+    r.victoreen = calibCtrl->victoreenBackground();
     r.suggestedEeV = formSuggestedEeV();
     // The panel keeps the number whether or not the box is checked: its fitted curve is
     // normalised with it.

@@ -9,8 +9,8 @@ void Body::calibNextPoint()
     if (!calibPending)
         return;
     calibPending = false;
-    const bool inner = calibCtrl->CalibTypeInnerP->isChecked();
-    const bool victoreen = calibCtrl->TargetBGVictreen->isChecked();
+    const bool inner = calibCtrl->innerProductMode();
+    const bool victoreen = calibCtrl->victoreenBackground();
     const double suggested = formSuggestedEeV();
     startCalibPass(
         [victoreen, suggested](const Spectrum &points, double) {

@@ -8,7 +8,7 @@
 
 void Body::runRA2DAnalysis()
 {
-    const bool victoreen = calibCtrl->TargetBGVictreen->isChecked();
+    const bool victoreen = calibCtrl->victoreenBackground();
     const double suggested = formSuggestedEeV();
     startRAPass([victoreen, suggested](const Spectrum &points, double shift) {
         return XafsSpectrum(points, QStringLiteral("Body-RaA"), victoreen, shift, suggested, -10.0, 10.0);

@@ -9,7 +9,7 @@ void Body::calibNextPoint()
     if (!calibPending)
         return;
     calibPending = false;
-    const bool victoreen = calibCtrl->TargetBGVictreen->isChecked();
+    const bool victoreen = calibCtrl->victoreenBackground();
     const double hint = formSuggestedEeV();
     startCalibPass(
         [victoreen, hint](const Spectrum &points, double) {

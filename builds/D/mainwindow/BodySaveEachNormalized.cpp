@@ -8,7 +8,7 @@
 
 void Body::saveEachNormalizedXafsSpectrum(QString fname)
 {
-    const bool victoreen = calibCtrl->TargetBGVictreen->isChecked();
+    const bool victoreen = calibCtrl->victoreenBackground();
     const double suggested = formSuggestedEeV();
     saveEachNormalizedWith(fname, [victoreen, suggested](const Spectrum &points, double shift) {
         return XafsSpectrum(points, QStringLiteral("Body-SaveEach"), victoreen, shift, suggested);

@@ -13,7 +13,7 @@ void Body::showXafsSpectrum()
     spectrumView->update(); // repaints and emits updated()
 
     const double d = energyShiftAt(cx, cy);
-    const bool victoreen = calibCtrl->TargetBGVictreen->isChecked();
+    const bool victoreen = calibCtrl->victoreenBackground();
     const int bx = boundedHalfSize(ui.HWidth->text(), imgW);
     const int by = boundedHalfSize(ui.VWidth->text(), imgH);
     // The fit windows are the spectrum's fixed ones: DPreE and DPostS are not read.
