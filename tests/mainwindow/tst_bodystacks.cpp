@@ -740,6 +740,14 @@ void TestBodyStacks::loadRefusedWithoutMemory()
 
 // Each arriving image is edge-detected, climbed to its best shift and given it; a close in the
 // middle drops the images on their way at once, and the window is gone within 2 s.
+// A close ends the window within 2 s; the sanitizer builds run the program several times
+// slower, so there the bound only tells a hang from an end.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+static constexpr qint64 closeBoundMs = 10000;
+#else
+static constexpr qint64 closeBoundMs = 2000;
+#endif
+
 void TestBodyStacks::closeDuringRegisteredLoad()
 {
     QStringList files;
@@ -760,13 +768,13 @@ void TestBodyStacks::closeDuringRegisteredLoad()
     // The loader ends its list at the next file, and what it had handed over is deleted.
     QVERIFY(QTest::qWaitFor([&] { return !body->i1StackLoader()->busy; }, 20000));
     QCoreApplication::processEvents();
-    QVERIFY2(sinceClose.elapsed() < 2000, qPrintable(QString::number(sinceClose.elapsed())));
+    QVERIFY2(sinceClose.elapsed() < closeBoundMs, qPrintable(QString::number(sinceClose.elapsed())));
     QCOMPARE(body->i1Images().size(), atClose);
     QVERIFY2(atClose < files.size(), "the load ended before the close");
     QVERIFY(shifts.count() >= 3);
     // The rest is the window's own teardown: its file dialogs write their settings once.
     body.reset();
-    QVERIFY2(sinceClose.elapsed() < 2000, qPrintable(QString::number(sinceClose.elapsed())));
+    QVERIFY2(sinceClose.elapsed() < closeBoundMs, qPrintable(QString::number(sinceClose.elapsed())));
 }
 
 QTEST_MAIN(TestBodyStacks)
