@@ -3,15 +3,11 @@
 
 #include "mainwindow/BinAbsorption.h"
 
-BinFastPath::BinFastPath(const BinSpectrumSource &source, int bx, int by, const BinFastPathSettings &settings,
-                         const LCFFit &fit)
+BinFastPath::BinFastPath(const BinSpectrumSource &source, const QVector<double> &energies, int bx, int by,
+                         const BinFastPathSettings &settings, const LCFFit &fit)
     : bx(bx)
     , by(by)
 {
-    QVector<double> energies;
-    energies.reserve(source.i1.size());
-    for (const TiffData *image : source.i1)
-        energies.append(image->energy);
     norm = FlatNormalize(energies, settings.linear, settings.cond);
     ok = settings.available && norm.usable() && fit.tableMatches(energies);
     if (ok && source.useI0 && !source.totalI0)

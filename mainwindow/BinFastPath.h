@@ -26,9 +26,9 @@ class BinFastPath
 public:
     BinFastPath() = default;
     // For a run over `source` with bins of half sizes bx, by, fitted by `fit` (prepared for
-    // the I1 stack's energies).
-    BinFastPath(const BinSpectrumSource &source, int bx, int by, const BinFastPathSettings &settings,
-                const LCFFit &fit);
+    // `energies`, those of the I1 stack's images in order).
+    BinFastPath(const BinSpectrumSource &source, const QVector<double> &energies, int bx, int by,
+                const BinFastPathSettings &settings, const LCFFit &fit);
 
     bool usable() const { return ok; }
     // The I0 plan the run's box sums are gathered with, or null.

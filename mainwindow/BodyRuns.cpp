@@ -361,8 +361,8 @@ void Body::startLCF2DAnalysis()
         energies.append(image->energy);
     run->fit.prepareFor(energies);
     run->energies = energies;
-    run->fast = BinFastPath(run->input.source, run->input.bx, run->input.by, run->input.recipe.fastPathSettings(),
-                            run->fit);
+    run->fast = BinFastPath(run->input.source, run->energies, run->input.bx, run->input.by,
+                            run->input.recipe.fastPathSettings(), run->fit);
     lcfRun = run;
 
     RunEngine::Pass<LCFBin> pass;

@@ -215,7 +215,7 @@ void TestBinFastPath::sameAsGeneralPath()
     settings.available = true;
     settings.linear = linear;
     settings.cond = cond;
-    const BinFastPath fast(src, bx, by, settings, fit);
+    const BinFastPath fast(src, energies, bx, by, settings, fit);
     QVERIFY(fast.usable());
     QCOMPARE(fast.i0Plan() != nullptr, useI0);
 
