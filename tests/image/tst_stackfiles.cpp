@@ -149,10 +149,14 @@ class TestStackFiles : public QObject
 private slots:
     void initTestCase()
     {
-        // The user's layout folder of the test is a folder of its own.
+        // The user's layout folder of the test is a folder of its own, also apart from the
+        // same test running at once under another locale.
         QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setApplicationName(
+            QStringLiteral("tst_stackfiles-%1").arg(QCoreApplication::applicationPid()));
         initTestGlobals();
     }
+    void cleanupTestCase() { QDir(userLayoutFolder()).removeRecursively(); }
     void layouts_data();
     void layouts();
     void flatsAndDarkAndThinning();
