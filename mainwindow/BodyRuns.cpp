@@ -144,9 +144,7 @@ void Body::askAnalyzeCond(AnalyzeCond &ac)
 
 void Body::awaitRun()
 {
-    batchWait = BatchWait::Run;
-    batchWaitCall = runSerial;
-    batchWaitLine = batchLine;
+    batch.awaitRun(runSerial);
 }
 
 void Body::endRun(RunKind kind)
@@ -159,10 +157,7 @@ void Body::endRun(RunKind kind)
         analyzer->setProgress(100);
     else
         analyzer->setElemsProgress(100);
-    if (batchWait == BatchWait::Run && batchWaitCall == runSerial) {
-        batchWait = BatchWait::None;
-        answerBatch(batchWaitLine);
-    }
+    batch.runEnded(runSerial);
 }
 
 bool Body::beginRun(RunKind kind)
