@@ -26,11 +26,6 @@ bool isOn(const QString &a)
     return a.toInt() == 1;
 }
 
-QString g6(double v)
-{
-    return QString::number(v, 'g', 6);
-}
-
 namespace {
 
 // Neither a command nor a control word: reported with the line as written.

@@ -28,7 +28,6 @@ struct Entry
 int toInt(const QString &a);       // decimal integer, 0 when no number
 double toReal(const QString &a);   // floating point, 0 when no number
 bool isOn(const QString &a);       // on exactly for the integer 1
-QString g6(double v);              // 6 significant digits
 
 // Carries out a line through the table (a word that is no command is reported) and says when
 // it is answered.
