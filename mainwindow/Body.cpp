@@ -10,6 +10,7 @@
 #include "app/Startup.h"
 #include "batch/BatchCtrl.h"
 #include "batch/BatchDispatcher.h"
+#include "mainwindow/BodyCommands.h"
 #include "panels/EOFSetup.h"
 #include "image/LoadTiff.h"
 #include "panels/SelectDataFiles.h"
@@ -173,13 +174,19 @@ void Body::setupBatch()
 
     connect(ui.BatchCtrlB, &QPushButton::clicked, batchCtrl, &QWidget::show);
     connect(dispatcher, &BatchDispatcher::execCmdSig, this, &Body::execCmdSlot, Qt::QueuedConnection);
+}
+
+BatchAnswers::Hooks Body::batchHooks()
+{
+    BatchAnswers::Hooks hooks;
+    hooks.carryOut = [this](const CmdLine &cmd) { return BatchCommands::carryOut(*this, cmd); };
     // The answer goes out with the line it is for, so that the answer of a line of a run that
     // Exec has replaced in the meantime does not move the new run on.
-    connect(this, &Body::finishBatchExec, this, [this] {
-        const quint64 line = answeredLine;
-        answeredLine = 0;
+    hooks.answered = [this](quint64 line) {
         BatchDispatcher::postAnswer(dispatcher, line);
-    });
+        emit finishBatchExec();
+    };
+    return hooks;
 }
 
 void Body::setupLoaders()
@@ -384,6 +391,7 @@ void Body::stopWorkerThreads()
     waitForThreadsOrEnd({i1Thread, i0Thread, batchThread, analyzer->thread});
     // Images handed over but not yet taken are deleted rather than lost with their events.
     closing = true;
+    batch.close();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 

@@ -8,6 +8,7 @@
 #include "panels/SelectImgDialog.h"
 #include "image/TiffData.h"
 #include "panels/XafsFileSelect.h"
+#include "mainwindow/BatchAnswers.h"
 #include "mainwindow/BinSpectrumSource.h"
 #include "mainwindow/Calibration.h"
 #include "mainwindow/ImgProc.h"
@@ -205,11 +206,13 @@ public:
     void analyzeAPoint(AnalyzeCond &ac);
     void runRA2DAnalysis();
 
-    // Answers to the batch. A line whose work ends later (a load, a 2D run) is answered when
-    // that very work ends; work started by hand while a script waits never answers it.
-    enum class BatchWait { None, I1Load, I0Load, Run };
+    // Answers to the batch (mainwindow/BatchAnswers.h). A line whose work ends later (a load,
+    // a 2D run) is answered when that very work ends; work started by hand while a script
+    // waits never answers it.
+    using BatchWait = BatchAnswers::Wait;
     void awaitLoad(BatchWait stack);
     void awaitRun();
+    BatchAnswers &batchAnswers() { return batch; }
 
 public:
     // The batch executor's handlers, one group each (mainwindow/BodyCommands*.cpp): they carry
@@ -346,7 +349,6 @@ private:
     // I0 images made from an I0 spectrum take the size of the I1 images.
     void fitFlatI0Images();
     quint64 companionI0Call = 0; // the I0 load that the last I1 request started, 0 when none
-    quint64 batchWaitFlats = 0;  // that load, while a batch line waits for both
     void rebuildDisplayImages(bool all);
     // The per-stack load bookkeeping: calls are numbered in the order they are requested, and
     // the loader ends them in that order; images of a call below acceptFrom were superseded by
@@ -369,14 +371,6 @@ private:
     void dropLoads();
     void loadEnded(LoadCount &count, BatchWait kind);
 
-    BatchWait batchWait = BatchWait::None;
-    quint64 batchWaitCall = 0;
-    // Every answer names its line (CmdLine::serial): the line being carried out, or the line
-    // that waits for a load or run; answeredLine is read by the relay to the interpreter.
-    quint64 batchLine = 0;
-    quint64 batchWaitLine = 0;
-    quint64 answeredLine = 0;
-    void answerBatch(quint64 line);
     // The 2D runs, built with the analysis panel (setupRunConnections) and gone before it.
     std::unique_ptr<MapRuns> runs;
     void setupRunConnections();
@@ -422,47 +416,21 @@ public:
     // --- the passes that hold the batch (residual absorption, calibration, spectra export,
     // sum-up, Fourier diagnostic) ---
     // They run on the run engine; a batch line that arrives while one runs waits for its end,
-    // and a line that started it may be answered at its end.
+    // and a line that started it may be answered at its end (BatchAnswers::startHoldingPass).
     template<class Record>
-    void startHoldingPass(RunEngine::Pass<Record> pass);
+    void startHoldingPass(RunEngine::Pass<Record> pass) { batch.startHoldingPass(std::move(pass)); }
     // The residual-absorption loop over raCond with the build's normalisation.
     void startRAPass(BinNormalizer normalize);
     // The text of qDebug() << label << value: the line a pass writes at the start of a row.
     static QString rowDebugLine(const char *label, double value);
-    // True when the line is kept for the end of the pass under way.
-    bool holdBatchLine(const CmdLine &cmd, bool inRem);
-    // For the batch line that has just started a pass: true when the pass runs and answers
-    // that line when it completes (a stopped pass answers nothing, as a stopped run).
-    bool answerAtPassEnd();
 
 private:
-    void holdingPassEnded(bool completed);
-    bool holdingBatch = false;
-    QVector<QPair<CmdLine, bool>> heldBatchLines;
-    bool passAnswerPending = false; // passAnswerLine waits for the pass
-    quint64 passAnswerLine = 0;
+    // The batch answering; its hooks carry a line out through the command table and send the
+    // answers to the interpreter.
+    BatchAnswers::Hooks batchHooks();
+    BatchAnswers batch{runEngine, batchHooks()};
 
     // --- image registration: helpers of its workflow ---
 };
-
-template<class Record>
-void Body::startHoldingPass(RunEngine::Pass<Record> pass)
-{
-    const std::function<void()> finished = std::move(pass.finished);
-    const std::function<void()> stopped = std::move(pass.stopped);
-    pass.finished = [this, finished] {
-        if (finished)
-            finished();
-        holdingPassEnded(true);
-    };
-    pass.stopped = [this, stopped] {
-        if (stopped)
-            stopped();
-        holdingPassEnded(false);
-    };
-    // A pass under way is stopped (and ends its holding) before this one holds.
-    runEngine.start(std::move(pass));
-    holdingBatch = true;
-}
 
 #endif

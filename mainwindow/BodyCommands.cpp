@@ -1,4 +1,5 @@
-// The batch command executor: the general rules of a line and the table from code to handler.
+// The batch command executor: the table from code to handler and the words it does not know
+// (when a line is answered is BatchAnswers').
 #include "mainwindow/Body.h"
 
 #include "batch/BatchCtrl.h"
@@ -23,11 +24,6 @@ double toReal(const QString &a)
 bool isOn(const QString &a)
 {
     return a.toInt() == 1;
-}
-
-QString g6(double v)
-{
-    return QString::number(v, 'g', 6);
 }
 
 namespace {
@@ -58,31 +54,21 @@ Table buildTable()
 }
 
 } // namespace
-} // namespace BatchCommands
 
-void Body::answerBatch(quint64 line)
+Answer carryOut(Body &body, const CmdLine &cmd)
 {
-    answeredLine = line;
-    emit finishBatchExec();
-}
-
-void Body::execCmdSlot(CmdLine cmd, bool inRem)
-{
-    using namespace BatchCommands;
-    if (closing || holdBatchLine(cmd, inRem))
-        return;
-    batchLine = cmd.serial;
-    if (inRem) {
-        answerBatch(batchLine);
-        return;
-    }
     static const Table table = buildTable();
     CmdLine word;
     word.parse(cmd.cmd);
     // A build with fewer words gives its own "no command" code, which can be a code another
     // build uses for a command: such a word is unknown whatever its code.
     const Handler run = word.isCmdWord() ? table[cmdWordCode(word)] : &unknownWord;
-    const Answer answer = run(*this, cmd);
-    if (answer == Answer::Now)
-        answerBatch(batchLine);
+    return run(body, cmd);
+}
+
+} // namespace BatchCommands
+
+void Body::execCmdSlot(CmdLine cmd, bool inRem)
+{
+    batch.execute(cmd, inRem);
 }

@@ -5,6 +5,7 @@
 // drives (one BodyCommands<Group>.cpp per group). Private to mainwindow/.
 
 #include "batch/CmdLine.h"
+#include "mainwindow/BatchAnswers.h"
 
 #include <QString>
 #include <QVector>
@@ -13,9 +14,7 @@ class Body;
 
 namespace BatchCommands {
 
-// When a line is answered: as soon as its handler returns, by the work it started when that
-// ends, or never ("quit").
-enum class Answer { Now, Later, Never };
+using Answer = BatchAnswers::Answer;
 
 using Handler = Answer (*)(Body &body, const CmdLine &cmd);
 
@@ -29,7 +28,10 @@ struct Entry
 int toInt(const QString &a);       // decimal integer, 0 when no number
 double toReal(const QString &a);   // floating point, 0 when no number
 bool isOn(const QString &a);       // on exactly for the integer 1
-QString g6(double v);              // 6 significant digits
+
+// Carries out a line through the table (a word that is no command is reported) and says when
+// it is answered.
+Answer carryOut(Body &body, const CmdLine &cmd);
 
 // The groups.
 const QVector<Entry> &fileCommands();    // stacks, loaders and energies

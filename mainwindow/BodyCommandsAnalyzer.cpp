@@ -26,12 +26,6 @@ struct Body::AnalyzerCommands
         return Answer::Later;
     }
 
-    static void setScale(Analyzer *a, QLineEdit *field, const QString &value)
-    {
-        field->setText(g6(toReal(value)));
-        a->scaleChanged();
-    }
-
     static void selectElemAndShow(Body &b, const CmdLine &c, bool mainTarget)
     {
         if (mainTarget)
@@ -41,9 +35,9 @@ struct Body::AnalyzerCommands
         b.showResAnalysis(true);
     }
 
-    static void setBackground(Body &b, QLineEdit *AElemsConds::*field, const CmdLine &c)
+    static void setBackground(Body &b, AElemsConds::Background field, const CmdLine &c)
     {
-        (b.analyzer->AElemsCds->*field)->setText(g6(toReal(c.arg(1))));
+        b.analyzer->setElemsBackground(field, toReal(c.arg(1)));
     }
 };
 
@@ -56,7 +50,7 @@ const QVector<Entry> &Body::AnalyzerCommands::table()
              b.analyzer->setLCFStd(toInt(c.arg(0)), isOn(c.arg(1)), toReal(c.arg(2)), c.arg(3), c.arg(4));
              return Answer::Now;
          }},
-        {Cmd::analyzer_set_LCF_mode, [](Body &b, const CmdLine &c) { b.analyzer->MLCF->setChecked(isOn(c.arg(0))); return Answer::Now; }},
+        {Cmd::analyzer_set_LCF_mode, [](Body &b, const CmdLine &c) { b.analyzer->setLCFMode(toInt(c.arg(0))); return Answer::Now; }},
         {Cmd::analyzer_exec_LCF, [](Body &b, const CmdLine &) { return A::startRun(b, true); }},
         {Cmd::analyzer_select_image, [](Body &b, const CmdLine &c) { b.analyzer->selectImage(toInt(c.arg(0))); return Answer::Now; }},
         {Cmd::analyzer_select_image_type, [](Body &b, const CmdLine &c) {
@@ -64,33 +58,32 @@ const QVector<Entry> &Body::AnalyzerCommands::table()
              b.analyzer->selectLCFMapKind(toInt(c.arg(0)));
              return Answer::Now;
          }},
-        {Cmd::analyzer_set_ra_energy, [](Body &b, const CmdLine &c) { b.analyzer->RAAtEV->setText(g6(toReal(c.arg(0)))); return Answer::Now; }},
-        {Cmd::analyzer_set_ra_factor, [](Body &b, const CmdLine &c) { b.analyzer->RAFactor->setText(g6(toReal(c.arg(0)))); return Answer::Now; }},
+        {Cmd::analyzer_set_ra_energy, [](Body &b, const CmdLine &c) { b.analyzer->setRaEnergy(toReal(c.arg(0))); return Answer::Now; }},
+        {Cmd::analyzer_set_ra_factor, [](Body &b, const CmdLine &c) { b.analyzer->setRaFactor(toReal(c.arg(0))); return Answer::Now; }},
         {Cmd::analyzer_exec_ra,
          [](Body &b, const CmdLine &) {
              b.startRA2DAnalysis();
-             return b.answerAtPassEnd() ? Answer::Later : Answer::Now;
+             return b.batchAnswers().answerAtPassEnd() ? Answer::Later : Answer::Now;
          }},
-        {Cmd::analyzer_set_fixed_scale, [](Body &b, const CmdLine &c) { b.analyzer->FixedScale->setChecked(isOn(c.arg(0))); return Answer::Now; }},
+        {Cmd::analyzer_set_fixed_scale, [](Body &b, const CmdLine &c) { b.analyzer->setFixedScale(isOn(c.arg(0))); return Answer::Now; }},
         {Cmd::analyzer_set_scale_max, [](Body &b, const CmdLine &c) {
-             A::setScale(b.analyzer, b.analyzer->DMutScaleMax, c.arg(0));
-             A::setScale(b.analyzer, b.analyzer->RatioScaleMax, c.arg(0));
+             b.analyzer->setDMutScaleMax(toReal(c.arg(0)));
+             b.analyzer->setRatioScaleMax(toReal(c.arg(0)));
              return Answer::Now;
          }},
         {Cmd::analyzer_set_scale_min, [](Body &b, const CmdLine &c) {
-             A::setScale(b.analyzer, b.analyzer->DMutScaleMin, c.arg(0));
-             A::setScale(b.analyzer, b.analyzer->RatioScaleMin, c.arg(0));
+             b.analyzer->setDMutScaleMin(toReal(c.arg(0)));
+             b.analyzer->setRatioScaleMin(toReal(c.arg(0)));
              return Answer::Now;
          }},
-        {Cmd::analyzer_set_dMut_scale_max, [](Body &b, const CmdLine &c) { A::setScale(b.analyzer, b.analyzer->DMutScaleMax, c.arg(0)); return Answer::Now; }},
-        {Cmd::analyzer_set_dMut_scale_min, [](Body &b, const CmdLine &c) { A::setScale(b.analyzer, b.analyzer->DMutScaleMin, c.arg(0)); return Answer::Now; }},
-        {Cmd::analyzer_set_ratio_scale_max, [](Body &b, const CmdLine &c) { A::setScale(b.analyzer, b.analyzer->RatioScaleMax, c.arg(0)); return Answer::Now; }},
-        {Cmd::analyzer_set_ratio_scale_min, [](Body &b, const CmdLine &c) { A::setScale(b.analyzer, b.analyzer->RatioScaleMin, c.arg(0)); return Answer::Now; }},
+        {Cmd::analyzer_set_dMut_scale_max, [](Body &b, const CmdLine &c) { b.analyzer->setDMutScaleMax(toReal(c.arg(0))); return Answer::Now; }},
+        {Cmd::analyzer_set_dMut_scale_min, [](Body &b, const CmdLine &c) { b.analyzer->setDMutScaleMin(toReal(c.arg(0))); return Answer::Now; }},
+        {Cmd::analyzer_set_ratio_scale_max, [](Body &b, const CmdLine &c) { b.analyzer->setRatioScaleMax(toReal(c.arg(0))); return Answer::Now; }},
+        {Cmd::analyzer_set_ratio_scale_min, [](Body &b, const CmdLine &c) { b.analyzer->setRatioScaleMin(toReal(c.arg(0))); return Answer::Now; }},
         {Cmd::analyzer_view_normalize, [](Body &b, const CmdLine &c) { b.analyzer->setNormalize(isOn(c.arg(0))); return Answer::Now; }},
         {Cmd::analyzer_view_enerugy_correction, [](Body &b, const CmdLine &c) { b.analyzer->setEnergyCorrection(isOn(c.arg(0))); return Answer::Now; }},
         {Cmd::analyzer_target_elements, [](Body &b, const CmdLine &c) {
-             b.analyzer->AElemNames->setText(c.arg(0));
-             b.analyzer->newElems();
+             b.analyzer->setTargetElements(c.arg(0));
              return Answer::Now;
          }},
         {Cmd::analyzer_select_analysis_mode, [](Body &b, const CmdLine &c) { b.analyzer->selectAnalysisMode(toInt(c.arg(0))); return Answer::Now; }},
@@ -98,9 +91,7 @@ const QVector<Entry> &Body::AnalyzerCommands::table()
         {Cmd::analyzer_elems_select_show, [](Body &b, const CmdLine &c) { A::selectElemAndShow(b, c, false); return Answer::Now; }},
         {Cmd::analyzer_elems_set_deVs, [](Body &b, const CmdLine &c) { b.analyzer->setElemsDE(toReal(c.arg(0))); return Answer::Now; }},
         {Cmd::analyzer_elems_set_corr_th, [](Body &b, const CmdLine &c) {
-             b.analyzer->CorTh->setText(g6(toReal(c.arg(0))));
-             b.analyzer->corThreshold = toReal(c.arg(0));
-             b.analyzer->recalcCorMap();
+             b.analyzer->setCorThreshold(toReal(c.arg(0)));
              return Answer::Now;
          }},
         {Cmd::analyzer_elems_select_disp_mode, [](Body &b, const CmdLine &c) { b.analyzer->selectElemsDispMode(toInt(c.arg(0))); return Answer::Now; }},
@@ -112,11 +103,11 @@ const QVector<Entry> &Body::AnalyzerCommands::table()
          }},
         {Cmd::analyzer_elems_thdmut, [](Body &b, const CmdLine &c) { b.analyzer->setElemThDMut(c.arg(0), toReal(c.arg(1))); return Answer::Now; }},
         {Cmd::analyzer_elems_no_neg, [](Body &b, const CmdLine &c) { b.analyzer->setElemNoNeg(c.arg(0), isOn(c.arg(1))); return Answer::Now; }},
-        {Cmd::analyzer_elems_bg_dMut, [](Body &b, const CmdLine &c) { A::setBackground(b, &AElemsConds::BGVDMut, c); return Answer::Now; }},
-        {Cmd::analyzer_elems_bg_dMutR, [](Body &b, const CmdLine &c) { A::setBackground(b, &AElemsConds::BGVDMutR, c); return Answer::Now; }},
-        {Cmd::analyzer_elems_bg_dE, [](Body &b, const CmdLine &c) { A::setBackground(b, &AElemsConds::BGVDE, c); return Answer::Now; }},
-        {Cmd::analyzer_elems_bg_ROI, [](Body &b, const CmdLine &c) { A::setBackground(b, &AElemsConds::BGVROI, c); return Answer::Now; }},
-        {Cmd::analyzer_elems_bg_NROI, [](Body &b, const CmdLine &c) { A::setBackground(b, &AElemsConds::BGVNROI, c); return Answer::Now; }},
+        {Cmd::analyzer_elems_bg_dMut, [](Body &b, const CmdLine &c) { A::setBackground(b, AElemsConds::Background::DMut, c); return Answer::Now; }},
+        {Cmd::analyzer_elems_bg_dMutR, [](Body &b, const CmdLine &c) { A::setBackground(b, AElemsConds::Background::DMutR, c); return Answer::Now; }},
+        {Cmd::analyzer_elems_bg_dE, [](Body &b, const CmdLine &c) { A::setBackground(b, AElemsConds::Background::DE, c); return Answer::Now; }},
+        {Cmd::analyzer_elems_bg_ROI, [](Body &b, const CmdLine &c) { A::setBackground(b, AElemsConds::Background::ROI, c); return Answer::Now; }},
+        {Cmd::analyzer_elems_bg_NROI, [](Body &b, const CmdLine &c) { A::setBackground(b, AElemsConds::Background::NROI, c); return Answer::Now; }},
         {Cmd::analyzer_exec_elems, [](Body &b, const CmdLine &) { return A::startRun(b, false); }},
     };
     return commands;

@@ -59,8 +59,8 @@ const QVector<Entry> &Body::DisplayCommands::table()
          }},
         {Cmd::scale_reset, [](Body &b, const CmdLine &) { b.ui.dispA->resetImageViewWindow(); return Answer::Now; }},
         {Cmd::zoom_in, [](Body &b, const CmdLine &) { b.ui.dispA->setViewWAsSelectedArea(); return Answer::Now; }},
-        {Cmd::tavrinel_normalize, [](Body &b, const CmdLine &c) { b.spectrumView->Normalized->setChecked(isOn(c.arg(0))); return Answer::Now; }},
-        {Cmd::tavrinel_enerugy_correction, [](Body &b, const CmdLine &c) { b.spectrumView->ECorrect->setChecked(isOn(c.arg(0))); return Answer::Now; }},
+        {Cmd::tavrinel_normalize, [](Body &b, const CmdLine &c) { b.spectrumView->setNormalize(isOn(c.arg(0))); return Answer::Now; }},
+        {Cmd::tavrinel_enerugy_correction, [](Body &b, const CmdLine &c) { b.spectrumView->setEnergyCorrection(isOn(c.arg(0))); return Answer::Now; }},
         {Cmd::quit, [](Body &b, const CmdLine &) { emit b.finishing(); return Answer::Never; }},
         {Cmd::Use_I0, [](Body &b, const CmdLine &c) { b.ui.UseI0->setChecked(isOn(c.arg(0))); return Answer::Now; }},
         {Cmd::Suggest_Elm, [](Body &b, const CmdLine &c) {

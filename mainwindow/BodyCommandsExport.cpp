@@ -10,12 +10,6 @@ using namespace BatchCommands;
 
 struct Body::ExportCommands
 {
-    static Answer check(QAbstractButton *button)
-    {
-        button->setChecked(true);
-        return Answer::Now;
-    }
-
     static const QVector<Entry> &table();
 };
 
@@ -65,37 +59,39 @@ const QVector<Entry> &Body::ExportCommands::table()
         {Cmd::saveDataCfg_save_as_tiff,
          [](Body &b, const CmdLine &) {
              qDebug() << "setting save as tiff";
-             return check(b.saveDataCfg->SaveAsTiff);
+             b.saveDataCfg->setSaveAsTiff();
+             return Answer::Now;
          }},
         {Cmd::saveDataCfg_save_as_text,
          [](Body &b, const CmdLine &) {
              qDebug() << "setting save as text";
-             return check(b.saveDataCfg->SaveAsTextData);
+             b.saveDataCfg->setSaveAsText();
+             return Answer::Now;
          }},
         {Cmd::saveDataCfg_tiff_fix_scale,
          [](Body &b, const CmdLine &c) {
-             b.saveDataCfg->TiffFixedScale->setChecked(isOn(c.arg(0)));
+             b.saveDataCfg->setSaveTiffScaleFixed(isOn(c.arg(0)));
              return Answer::Now;
          }},
         {Cmd::saveDataCfg_tiff_scale_min,
          [](Body &b, const CmdLine &c) {
-             b.saveDataCfg->TiffScaleMin->setText(g6(toReal(c.arg(0))));
+             b.saveDataCfg->setSaveTiffScaleMin(toReal(c.arg(0)));
              return Answer::Now;
          }},
         {Cmd::saveDataCfg_tiff_scale_max,
          [](Body &b, const CmdLine &c) {
-             b.saveDataCfg->TiffScaleMax->setText(g6(toReal(c.arg(0))));
+             b.saveDataCfg->setSaveTiffScaleMax(toReal(c.arg(0)));
              return Answer::Now;
          }},
         {Cmd::saveDataCfg_tiff_as_analyzed,
          [](Body &b, const CmdLine &c) {
-             b.saveDataCfg->TiffAsAnalyzed->setChecked(isOn(c.arg(0)));
+             b.saveDataCfg->setSaveTiffAsAnalyzed(isOn(c.arg(0)));
              return Answer::Now;
          }},
-        {Cmd::saveDataCfg_text_as_csv, [](Body &b, const CmdLine &) { return check(b.saveDataCfg->DataCommaSeparated); }},
-        {Cmd::saveDataCfg_text_as_ssv, [](Body &b, const CmdLine &) { return check(b.saveDataCfg->DataSpaceSeparated); }},
-        {Cmd::saveDataCfg_text_as_xyz, [](Body &b, const CmdLine &) { return check(b.saveDataCfg->DataXYVal); }},
-        {Cmd::saveDataCfg_text_as_vals, [](Body &b, const CmdLine &) { return check(b.saveDataCfg->DataValValVal); }},
+        {Cmd::saveDataCfg_text_as_csv, [](Body &b, const CmdLine &) { b.saveDataCfg->setSaveTextAsCSV(); return Answer::Now; }},
+        {Cmd::saveDataCfg_text_as_ssv, [](Body &b, const CmdLine &) { b.saveDataCfg->setSaveTextAsSSV(); return Answer::Now; }},
+        {Cmd::saveDataCfg_text_as_xyz, [](Body &b, const CmdLine &) { b.saveDataCfg->setSaveTextAsXYVal(); return Answer::Now; }},
+        {Cmd::saveDataCfg_text_as_vals, [](Body &b, const CmdLine &) { b.saveDataCfg->setSaveTextAsValValVal(); return Answer::Now; }},
     };
     return commands;
 }

@@ -31,9 +31,7 @@ void Body::askAnalyzeCond(AnalyzeCond &ac)
 
 void Body::awaitRun()
 {
-    batchWait = BatchWait::Run;
-    batchWaitCall = runs->serial();
-    batchWaitLine = batchLine;
+    batch.awaitRun(runs->serial());
 }
 
 void Body::analyzeAPoint(AnalyzeCond &ac)
@@ -54,12 +52,7 @@ void Body::setupRunConnections()
     hooks.updateView = [this] { ui.dispA->update(); };
     // A batch line waiting for the run that ends is answered; one that waits for another run,
     // or for none, is not.
-    hooks.runEnded = [this] {
-        if (batchWait == BatchWait::Run && batchWaitCall == runs->serial()) {
-            batchWait = BatchWait::None;
-            answerBatch(batchWaitLine);
-        }
-    };
+    hooks.runEnded = [this] { batch.runEnded(runs->serial()); };
     runs = std::make_unique<MapRuns>(runEngine, *analyzer, std::move(hooks));
 }
 

@@ -66,26 +66,14 @@ void Body::dropLoads()
 
 void Body::awaitLoad(BatchWait stack)
 {
-    batchWait = stack;
-    batchWaitCall = (stack == BatchWait::I1Load) ? i1Loads.requested : i0Loads.requested;
-    batchWaitFlats = (stack == BatchWait::I1Load) ? companionI0Call : 0;
-    batchWaitLine = batchLine;
+    const bool i1 = stack == BatchWait::I1Load;
+    batch.awaitLoad(stack, i1 ? i1Loads.requested : i0Loads.requested, i1 ? companionI0Call : 0);
 }
 
 void Body::loadEnded(LoadCount &count, BatchWait kind)
 {
     ++count.ended;
-    if (batchWait == kind && count.ended == batchWaitCall) {
-        // An I1 load that brought its file's flats along answers once they are in too.
-        if (kind == BatchWait::I1Load && batchWaitFlats > i0Loads.ended) {
-            batchWait = BatchWait::I0Load;
-            batchWaitCall = batchWaitFlats;
-            batchWaitFlats = 0;
-            return;
-        }
-        batchWait = BatchWait::None;
-        answerBatch(batchWaitLine);
-    }
+    batch.loadEnded(kind, count.ended, i0Loads.ended);
 }
 
 void Body::i1LoadEnded()

@@ -20,6 +20,11 @@ public:
 
     // The values the element analysis reads (BGVDMutR takes no part in it).
     AElemsCondsSnapshot snapshot() const;
+
+    // The background value fields: BGVDMut, BGVDMutR, BGVDE, BGVROI, BGVNROI.
+    enum class Background { DMut, DMutR, DE, ROI, NROI };
+    // Writes v with 6 significant digits into the field.
+    void setBackground(Background field, double v);
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "analysis/AnalyzeCond.h"
 #include "analysis/AnalyzeProc.h"
 #include "widgets/Analyzed2DRes.h"
+#include "panels/AElemsConds.h"
 #include "panels/EShiftMapDialog.h"
 #include "panels/SumUpCtrl.h"
 #include "analysis/RowSnapshots.h"
@@ -214,7 +215,7 @@ private slots:
 
 public slots:
     void show();
-    // Also run by the batch executor after it writes a field, and by the 2D runs as a bin is
+    // Also run by the setters below after they write a field, and by the 2D runs as a bin is
     // recorded.
     void scaleChanged();
     void newElems();
@@ -247,6 +248,11 @@ public slots:
     void setNormalize(bool f);
     void setEnergyCorrection(bool f);
     void setTargetElements(QString elements);
+    // The correlation threshold v (the field shows it with 6 significant digits) and the
+    // thresholded correlation map made again.
+    void setCorThreshold(double v);
+    // A background value of the element analysis (the AElemsConds field).
+    void setElemsBackground(AElemsConds::Background field, double v);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

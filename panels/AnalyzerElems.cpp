@@ -245,12 +245,21 @@ void Analyzer::recalcCorMap()
     emitChangedSelection();
 }
 
-void Analyzer::newCorTh()
+void Analyzer::setCorThreshold(double v)
 {
-    const double v = CorTh->text().toDouble();
     CorTh->setText(QString::number(v, 'g', 6));
     corThreshold = v;
     recalcCorMap();
+}
+
+void Analyzer::setElemsBackground(AElemsConds::Background field, double v)
+{
+    AElemsCds->setBackground(field, v);
+}
+
+void Analyzer::newCorTh()
+{
+    setCorThreshold(CorTh->text().toDouble());
 }
 
 void Analyzer::setElemsStd()

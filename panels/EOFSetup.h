@@ -38,7 +38,7 @@ public:
     QRadioButton *FromDataFile; // hidden until a file gives energies
 
 public slots:
-    // Also run by the batch executor after it writes a field.
+    // Also run by the file-list panel's setters after they write a field.
     void newStart();
     void newDelta();
     void newEnd();

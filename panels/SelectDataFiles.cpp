@@ -144,7 +144,7 @@ void SelectDataFiles::setEvenInDeg(bool f)
 
 void SelectDataFiles::setDispUnit(int idx)
 {
-    if (idx < eofSetup->DisplayUnit->count())
+    if (idx >= 0 && idx < eofSetup->DisplayUnit->count())
         eofSetup->DisplayUnit->setCurrentIndex(idx);
 }
 

@@ -59,6 +59,7 @@ public slots:
     void setEngCalcNum(int num);
     void setEvenInEng(bool f);
     void setEvenInDeg(bool f);
+    // An index the list does not have changes nothing.
     void setDispUnit(int idx);
     void setEngByNameRegExp(const QString &pattern);
     void setEngByNameFactor(double factor);

@@ -255,6 +255,8 @@ void TestSelectDataFiles::setDispUnitBounds()
     QCOMPARE(p.eofSetup->DisplayUnit->currentIndex(), 2);
     p.setDispUnit(1);
     QCOMPARE(p.eofSetup->DisplayUnit->currentIndex(), 1);
+    p.setDispUnit(-1);
+    QCOMPARE(p.eofSetup->DisplayUnit->currentIndex(), 1);
 }
 
 void TestSelectDataFiles::releasesItsWindows()
