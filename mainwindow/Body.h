@@ -45,10 +45,10 @@ class SaveDataCfg;
 struct BinFastPathSettings;
 struct ResultsEntry;
 
-// The main window: it owns both image stacks, the dark image and the auxiliary spectra,
-// builds every panel, window and worker thread, wires them together and hosts the work that
-// no panel does itself. Its definitions are spread over the mainwindow/Body*.cpp files, one
-// per workflow; the constructor and the wiring are in Body.cpp.
+// The main window: it holds the image stacks (mainwindow/ImageStacks.h) and the background
+// spectrum, builds every panel, window and worker thread, wires them together and hosts the
+// work that no panel does itself. Its definitions are spread over the mainwindow/Body*.cpp
+// files, one per workflow; the constructor and the wiring are in Body.cpp.
 class Body : public QMainWindow
 {
     Q_OBJECT
