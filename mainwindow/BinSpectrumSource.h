@@ -8,11 +8,11 @@
 #include <QPointF>
 #include <QVector>
 
-// What the bin spectrum of Body::binSpectrumAt reads, taken on the main thread as values: the
-// stacks' image lists, the dark image, the image size, the UseI0 and FluoType boxes and the
-// total-I0 curve. at() reads no widget and no member of the main window, so pool threads of
-// a pass may call it side by side, as long as the images stay: the main window stops a pass
-// before anything loads, clears or changes them (Body::stopPassBeforeDataChange).
+// What a bin spectrum reads, taken on the main thread as values (ImageStacks::binSpectrumSource):
+// the stacks' image lists, the dark image, the image size, the UseI0 and FluoType boxes and the
+// total-I0 curve. at() reads no widget and no member of the main window or the stacks, so pool
+// threads of a pass may call it side by side, as long as the images stay: the stacks stop a pass
+// before anything loads, clears or changes them (ImageStacks::Hooks::stopPass).
 struct BinSpectrumSource
 {
     QVector<TiffData *> i1;
@@ -43,12 +43,12 @@ struct BinSpectrumSource
             return c < 0 ? 0.0 : values[c];
         }
     };
-    ShiftMap shift; // filled for the passes only (Body::passSource)
+    ShiftMap shift; // filled for the passes only (ImageStacks::passSource)
 
     // The bin spectrum around (x, y). A build that writes debug lines while it builds it does
     // so through debugLine (app/Log.h), so a pass writes them in region order.
     Spectrum at(int x, int y, int bx, int by) const;
-    // The raw bin spectrum of Body::rawBinSpectrumAt: the I1 box sums, no dark, no I0.
+    // The raw bin spectrum: the I1 box sums, no dark, no I0.
     Spectrum rawAt(int x, int y, int bx, int by) const;
 };
 

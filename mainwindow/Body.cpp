@@ -126,7 +126,6 @@ Body::Body(QWidget *parent)
     dispModeGroup.addButton(ui.ShowShiftMap, 2);
     dispModeGroup.addButton(ui.ShowResAnalysis, 3);
 
-    imgW = imgH = -1;
     cx = cy = 0;
     ui.HCross->orientation = 0;
     ui.VCross->orientation = 1;
@@ -210,24 +209,15 @@ void Body::setupLoaders()
     ui.TotalI0ofI1XAFS->dialog->setWindowTitle(tr("Total I0 of I1"));
     ui.TotalI0ofI0XAFS->dialog->setWindowTitle(tr("Total I0 of I0"));
 
-    i1Thread = new QThread();
-    i1Loader = new LoadTiff();
-    i1Loader->moveToThread(i1Thread);
+    imageStacks.start({ui.SelectI1Files, ui.SelectI0Files, ui.CBar}, imagesHandedOver);
+    LoadTiff *i1Loader = imageStacks.loader(ImageStacks::Stack::I1);
+    LoadTiff *i0Loader = imageStacks.loader(ImageStacks::Stack::I0);
     connect(this, &Body::loadI1Files, i1Loader, &LoadTiff::loadTiffs);
     connect(i1Loader, &LoadTiff::loaded, this, &Body::loadedI1);
     connect(i1Loader, &LoadTiff::finishLoadFiles, this, &Body::i1LoadEnded);
-    i1Loader->limitHandedOver(imagesHandedOver);
-    i1Thread->start(QThread::InheritPriority);
-
-    i0Thread = new QThread();
-    i0Loader = new LoadTiff();
-    i0Loader->setStackPart(StackPart::Flats);
-    i0Loader->moveToThread(i0Thread);
     connect(this, &Body::loadI0Files, i0Loader, &LoadTiff::loadTiffs);
     connect(i0Loader, &LoadTiff::loaded, this, &Body::loadedI0);
     connect(i0Loader, &LoadTiff::finishLoadFiles, this, &Body::i0LoadEnded);
-    i0Loader->limitHandedOver(imagesHandedOver);
-    i0Thread->start(QThread::InheritPriority);
 
     auto *progress = new WorkProgress(this);
     for (LoadTiff *loader : {i1Loader, i0Loader}) {
@@ -243,7 +233,6 @@ void Body::setupLoaders()
     connect(ui.SelectI0Files, &SelectDataFiles::clear, this, &Body::clearI0Files);
     connect(ui.SelectI1Files, &SelectDataFiles::currentIndexChanged, this, &Body::showData);
 
-    dark = nullptr;
     connect(ui.SelectDark, &QPushButton::clicked, &darkDialog, &QWidget::show);
     connect(ui.ClearDark, &QPushButton::clicked, this, &Body::clearDark);
     connect(&darkDialog, &QFileDialog::fileSelected, this, &Body::selectedDark);
@@ -374,9 +363,27 @@ void Body::setupSumUp()
     connect(analyzer, &Analyzer::askSumUp, this, &Body::doSumUp);
 }
 
+ImageStacks::Hooks Body::stackHooks()
+{
+    ImageStacks::Hooks h;
+    h.stopPass = [this] { stopPassBeforeDataChange(); };
+    h.shown = [this](ImageStacks::Stack s) {
+        showXafsSpectrum();
+        if (s == ImageStacks::Stack::I1)
+            refreshI1Stack();
+    };
+    h.i1ListEnded = [this] { finishedLoadI1Files(); };
+    h.loadEnded = [this](ImageStacks::Stack s, quint64 call) {
+        loadEnded(s == ImageStacks::Stack::I1 ? BatchWait::I1Load : BatchWait::I0Load, call);
+    };
+    h.readI0Files = [this](const QStringList &files) { readI0Files(files, true); };
+    h.selectDark = [this](const QString &file) { selectedDark(file); };
+    return h;
+}
+
 void Body::closeEvent(QCloseEvent *event)
 {
-    dropLoads();
+    imageStacks.dropLoads();
     emit finishing();
     event->accept();
 }
@@ -386,12 +393,13 @@ void Body::closeEvent(QCloseEvent *event)
 // and the analysis worker the spectrum it analyses.
 void Body::stopWorkerThreads()
 {
-    i1Loader->requestStop();
-    i0Loader->requestStop();
-    waitForThreadsOrEnd({i1Thread, i0Thread, batchThread, analyzer->thread});
+    imageStacks.stopLoaders();
+    waitForThreadsOrEnd({imageStacks.loaderThread(ImageStacks::Stack::I1),
+                         imageStacks.loaderThread(ImageStacks::Stack::I0), batchThread, analyzer->thread});
     // Images handed over but not yet taken are deleted rather than lost with their events.
     closing = true;
     batch.close();
+    imageStacks.shutDown();
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
@@ -406,14 +414,7 @@ Body::~Body()
 
     ui.dispA->setData(nullptr);
     ui.dispA->overlay = nullptr;
-    delete i1Loader;
-    i1Loader = nullptr;
-    delete i0Loader;
-    i0Loader = nullptr;
-    deleteStack(i1Stack);
-    deleteStack(i0Stack);
-    delete dark;
-    dark = nullptr;
+    imageStacks.release();
     qDeleteAll(windows);
     windows.clear();
     spectrumView = nullptr;
@@ -430,8 +431,6 @@ Body::~Body()
     // Stopped above, so nothing of theirs runs any more; the windows close with the program.
     delete dispatcher;
     delete batchThread;
-    delete i1Thread;
-    delete i0Thread;
     delete batchCtrl;
     delete analyzer2;
     delete saveDataDialog;

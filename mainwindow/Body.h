@@ -11,6 +11,7 @@
 #include "mainwindow/BatchAnswers.h"
 #include "mainwindow/BinSpectrumSource.h"
 #include "mainwindow/Calibration.h"
+#include "mainwindow/ImageStacks.h"
 #include "mainwindow/ImgProc.h"
 #include "mainwindow/MapRuns.h"
 #include "mainwindow/RunEngine.h"
@@ -44,10 +45,10 @@ class QThread;
 class SaveDataCfg;
 struct ResultsEntry;
 
-// The main window: it owns both image stacks, the dark image and the auxiliary spectra,
-// builds every panel, window and worker thread, wires them together and hosts the work that
-// no panel does itself. Its definitions are spread over the mainwindow/Body*.cpp files, one
-// per workflow; the constructor and the wiring are in Body.cpp.
+// The main window: it holds the image stacks (mainwindow/ImageStacks.h) and the background
+// spectrum, builds every panel, window and worker thread, wires them together and hosts the
+// work that no panel does itself. Its definitions are spread over the mainwindow/Body*.cpp
+// files, one per workflow; the constructor and the wiring are in Body.cpp.
 class Body : public QMainWindow
 {
     Q_OBJECT
@@ -62,8 +63,9 @@ public:
     // What the window holds, for the program's start-up and the tests.
     BatchCtrl *batchWindow() const { return batchCtrl; }
     BatchDispatcher *batchInterpreter() const { return dispatcher; }
-    LoadTiff *i1StackLoader() const { return i1Loader; }
-    LoadTiff *i0StackLoader() const { return i0Loader; }
+    ImageStacks &stacks() { return imageStacks; }
+    LoadTiff *i1StackLoader() const { return imageStacks.loader(ImageStacks::Stack::I1); }
+    LoadTiff *i0StackLoader() const { return imageStacks.loader(ImageStacks::Stack::I0); }
     const QVector<TiffData *> &i1Images() const { return i1Stack; }
     const QVector<TiffData *> &i0Images() const { return i0Stack; }
     const TiffData *darkImage() const { return dark; }
@@ -72,8 +74,8 @@ public:
     const QVector<QWidget *> &spectrumWindows() const { return windows; }
     const QButtonGroup &viewSelectors() const { return dispModeGroup; }
     CalibCtrl *calibrationPanel() const { return calibCtrl; }
-    Analyzed2DRes &shiftMap() { return energyShiftMap; }
-    const Analyzed2DRes &shiftMap() const { return energyShiftMap; }
+    Analyzed2DRes &shiftMap() { return imageStacks.shiftMap(); }
+    const Analyzed2DRes &shiftMap() const { return imageStacks.shiftMap(); }
     // The calibration pass, its region and statistics, the ".emp" map files.
     Calibration &calibration() { return *calib; }
     // The region of the last calibration, the one an ".emp" file is written over.
@@ -114,24 +116,26 @@ public:
     RunEngine &passEngine() { return runEngine; }
 
 private:
-    QThread *i1Thread = nullptr;
-    QThread *i0Thread = nullptr;
-    LoadTiff *i1Loader = nullptr;
-    LoadTiff *i0Loader = nullptr;
-    QVector<TiffData *> i1Stack; // owned, in arrival order
-    QVector<TiffData *> i0Stack; // owned
-    TiffData *dark = nullptr;    // owned; null when none
+    // The stacks, the dark image, the I0 sources, the energy-shift map and the loaders
+    // (mainwindow/ImageStacks.h); its hooks reach this window's slots.
+    ImageStacks imageStacks{stackHooks()};
+    ImageStacks::Hooks stackHooks();
+    // Names under which the other workflows' code reads the stacks' data (the size and the
+    // shift map are also written there: a map file read before any image sets the size).
+    const QVector<TiffData *> &i1Stack = imageStacks.images(ImageStacks::Stack::I1);
+    const QVector<TiffData *> &i0Stack = imageStacks.images(ImageStacks::Stack::I0);
+    TiffData *const &dark = imageStacks.darkSlot();
+    int &imgW = imageStacks.imageSize().w;
+    int &imgH = imageStacks.imageSize().h;
+    Analyzed2DRes &energyShiftMap = imageStacks.shiftMap();
     SelectImgDialog darkDialog;
     Tavrinel *spectrumView = nullptr; // "Spectrum at the position"; deleted through windows
     QVector<QWidget *> windows;
     QButtonGroup dispModeGroup;
     CalibCtrl *calibCtrl = nullptr;
-    Analyzed2DRes energyShiftMap{QStringLiteral("a2d esm")};
     std::unique_ptr<Calibration> calib; // made with the panel, in setupCalibCtrl
     // What the calibration reads of this window and asks of it.
     Calibration::Hooks calibrationHooks();
-    int imgW = -1;
-    int imgH = -1;
     int cx = 0;
     int cy = 0;
     Analyzer *analyzer = nullptr;
@@ -154,8 +158,6 @@ private:
     XafsFileSelect bgFileSelect;
     XafsSpectrum bgSpectrum;
     Tavrinel bgView;
-    XafsSpectrum totalI0ofI1;
-    XafsSpectrum totalI0ofI0;
 
 public:
     // Spectra and profiles of a bin of (2|bx| + 1) x (2|by| + 1) pixels around (x, y).
@@ -181,7 +183,7 @@ public:
     Spectrum horizontalProfileAt(int y, int dx, int dy, bool absorbance);
 
     // The shown stack (I1 while ShowData is checked), its panel and its current image.
-    QVector<TiffData *> &shownStack();
+    const QVector<TiffData *> &shownStack() const;
     SelectDataFiles *shownPanel();
     TiffData *currentImage();
 
@@ -343,33 +345,16 @@ private:
     void suggestEdgeEnergy();
     // Size, slider and selection after I1 images have arrived.
     void refreshI1Stack();
-    // A single HDF5 file picked as I1 brings its flats (or monitor) as the I0 stack and its
-    // dark images as the dark image (mainwindow/BodyStackFiles.cpp).
-    void loadStackCompanions(const QStringList &files, bool newFile);
-    // I0 images made from an I0 spectrum take the size of the I1 images.
-    void fitFlatI0Images();
-    quint64 companionI0Call = 0; // the I0 load that the last I1 request started, 0 when none
     void rebuildDisplayImages(bool all);
-    // The per-stack load bookkeeping: calls are numbered in the order they are requested, and
-    // the loader ends them in that order; images of a call below acceptFrom were superseded by
-    // a new list and are dropped.
-    struct LoadCount
-    {
-        quint64 requested = 0;
-        quint64 ended = 0;
-        quint64 acceptFrom = 1;
-        bool current() const { return ended + 1 >= acceptFrom; }
-    };
-    LoadCount i1Loads;
-    LoadCount i0Loads;
-    void requestLoad(LoadTiff *loader, LoadCount &count, bool newFile);
+    // The stacks' bookkeeping of the request, then the request with the panel's load options to
+    // the stack's loader (this build's request signal).
+    void requestLoad(ImageStacks::Stack s, const QStringList &files, bool newFile);
     // Images a loader hands over before the window has dealt with them: each one arrives in a
     // turn of the event loop of its own (with its registration), and a close finds only these
     // few queued.
     static constexpr int imagesHandedOver = 2;
-    // The loads under way end at their next file and the images on their way are deleted.
-    void dropLoads();
-    void loadEnded(LoadCount &count, BatchWait kind);
+    // Load number `call` of a stack has ended: a batch line waiting for it is answered.
+    void loadEnded(BatchWait kind, quint64 call);
 
     // The 2D runs, built with the analysis panel (setupRunConnections) and gone before it.
     std::unique_ptr<MapRuns> runs;

@@ -8,8 +8,7 @@ void Body::giveProcData()
 {
     if (i1Stack.isEmpty())
         return;
-    const int i = ui.SelectI1Files->chosenImage();
-    imgProc.newData(i >= 0 && i < i1Stack.size() ? i1Stack.at(i) : nullptr);
+    imgProc.newData(imageStacks.imageAt(ImageStacks::Stack::I1, ui.SelectI1Files->chosenImage()));
 }
 
 // The shift belongs to the image the panel computed it on, which is not always the one at the
@@ -19,23 +18,10 @@ void Body::giveProcData()
 // current index, as only the I1 stack carries shifts.
 void Body::setImgShift(int dx, int dy)
 {
-    TiffData *d = imgProc.source;
-    if (!d || !i1Stack.contains(d)) {
-        const int i = ui.SelectI1Files->chosenImage();
-        d = i >= 0 && i < i1Stack.size() ? i1Stack.at(i) : nullptr;
-    }
-    if (!d)
-        return;
-    stopPassBeforeDataChange();
-    d->xOffset = dx;
-    d->yOffset = dy;
+    imageStacks.setOffsets(imgProc.source, ui.SelectI1Files->chosenImage(), dx, dy);
 }
 
 void Body::clearAllShifts()
 {
-    stopPassBeforeDataChange();
-    for (TiffData *d : qAsConst(i1Stack)) {
-        d->xOffset = 0;
-        d->yOffset = 0;
-    }
+    imageStacks.clearOffsets();
 }

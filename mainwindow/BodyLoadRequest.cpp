@@ -1,44 +1,50 @@
-// The requests to the two loaders: the panel's thinning and trimming fields and the 'Live'
-// filter go out with the file list.
+// The requests to the two loaders: the stacks number the request, and the panel's thinning and
+// trimming fields (and, in the first build, its 'Live' filter) go out with the file list.
 #include "mainwindow/Body.h"
 
+#include "app/BuildVariant.h"
 #include "image/LoadTiff.h"
 #include "panels/SelectDataFiles.h"
 
 namespace {
-struct LoadArgs
+// Each build's request signal: the earlier builds' loaders have no 'Live' filter, and read
+// every file between the cuts.
+template<class Window>
+void emitLoad(Window &w, ImageStacks::Stack s, const QStringList &files, const SelectDataFiles::LoadOptions &o)
 {
-    int skip;
-    int cutFirst;
-    int cutLast;
-    bool ignoreLive;
-};
-
-LoadArgs loadArgsOf(const SelectDataFiles *panel)
-{
-    LoadArgs a;
-    a.skip = panel->Skip->text().toInt();
-    if (a.skip <= 0)
-        a.skip = 1;
-    a.cutFirst = qMax(0, panel->CutFirst->text().toInt());
-    a.cutLast = qMax(0, panel->CutLast->text().toInt());
-    a.ignoreLive = panel->IgnoreLiveFiles->isChecked();
-    return a;
+    const bool i1 = s == ImageStacks::Stack::I1;
+    if constexpr (thisBuild == Build::Sorbentine) {
+        if (i1)
+            emit w.loadI1Files(files, o.ignoreLive, o.skip, o.cutFirst, o.cutLast);
+        else
+            emit w.loadI0Files(files, o.ignoreLive, o.skip, o.cutFirst, o.cutLast);
+    } else {
+        if (i1)
+            emit w.loadI1Files(files, o.skip, o.cutFirst, o.cutLast);
+        else
+            emit w.loadI0Files(files, o.skip, o.cutFirst, o.cutLast);
+    }
 }
 } // namespace
+
+void Body::requestLoad(ImageStacks::Stack s, const QStringList &files, bool newFile)
+{
+    const SelectDataFiles *panel = s == ImageStacks::Stack::I1 ? ui.SelectI1Files : ui.SelectI0Files;
+    const SelectDataFiles::LoadOptions options = panel->loadOptions();
+    imageStacks.request(s, newFile);
+    emitLoad(*this, s, files, options);
+}
 
 void Body::readI1Files(QStringList files, bool newFile)
 {
     stopPassBeforeDataChange();
-    companionI0Call = 0;
     if (newFile) {
         clearI1Files();
         spectrumView->autoScale = true;
-        loadStackCompanions(files, newFile);
-}
-    const LoadArgs a = loadArgsOf(ui.SelectI1Files);
-    requestLoad(i1Loader, i1Loads, newFile);
-    emit loadI1Files(files, a.ignoreLive, a.skip, a.cutFirst, a.cutLast);
+    }
+    // Before the I1 request: a new HDF5 file's flats and dark images come along with it.
+    imageStacks.loadCompanions(files, newFile);
+    requestLoad(ImageStacks::Stack::I1, files, newFile);
 }
 
 void Body::readI0Files(QStringList files, bool newFile)
@@ -46,7 +52,5 @@ void Body::readI0Files(QStringList files, bool newFile)
     stopPassBeforeDataChange();
     if (newFile)
         clearI0Files();
-    const LoadArgs a = loadArgsOf(ui.SelectI0Files);
-    requestLoad(i0Loader, i0Loads, newFile);
-    emit loadI0Files(files, a.ignoreLive, a.skip, a.cutFirst, a.cutLast);
+    requestLoad(ImageStacks::Stack::I0, files, newFile);
 }

@@ -1,11 +1,11 @@
 // Stacks from files that hold a whole stack: the flats and dark images that come along with
-// an HDF5 file picked as I1, the dark image from such a file, and the I0 images made from an
-// I0 spectrum, which follow the I1 images' size.
-#include "mainwindow/Body.h"
+// an HDF5 file picked as I1, and the dark image from such a file.
+#include "mainwindow/ImageStacks.h"
 #include "mainwindow/StackFileImages.h"
 
 #include "app/Log.h"
 #include "image/Hdf5Stack.h"
+#include "image/StackLayout.h"
 #include "image/StackFile.h"
 
 #include <QFileInfo>
@@ -23,8 +23,9 @@ bool loadDarkImage(TiffData &dark, const QString &file)
     return true;
 }
 
-void Body::loadStackCompanions(const QStringList &files, bool newFile)
+void ImageStacks::loadCompanions(const QStringList &files, bool newFile)
 {
+    companionI0Call = 0;
     if (!newFile || files.size() != 1 || !QFileInfo(files.first()).isFile() || !isHdf5Name(files.first()))
         return;
     const QString &file = files.first();
@@ -39,18 +40,10 @@ void Body::loadStackCompanions(const QStringList &files, bool newFile)
         flats = probe.count(StackPart::Flats) > 0 || probe.hasMonitor();
         darks = probe.count(StackPart::Darks) > 0;
     }
-    if (flats) {
-        readI0Files(files, true);
+    if (flats && hooks.readI0Files) {
+        hooks.readI0Files(files);
         companionI0Call = i0Loads.requested;
     }
-    if (darks)
-        selectedDark(file);
-}
-
-void Body::fitFlatI0Images()
-{
-    for (TiffData *d : qAsConst(i0Stack)) {
-        if (d->isFlat() && (d->width != quint32(imgW) || d->height != quint32(imgH)))
-            d->makeFlat(d->flatValue(), quint32(qMax(imgW, 0)), quint32(qMax(imgH, 0)));
-    }
+    if (darks && hooks.selectDark)
+        hooks.selectDark(file);
 }

@@ -1,12 +1,11 @@
-// The image stacks: arrival and clearing of images, the dark image, the background and total-I0
-// spectra, the shown image, slider and colour scale, the overlay of the image view, the
-// readouts under the mouse and the display of result maps.
+// The image stacks as the window shows them: arrival and clearing of images, the dark image,
+// the background and total-I0 spectra, the batch lines waiting for a load, the shown image,
+// slider and colour scale, the overlay of the image view, the readouts under the mouse and the
+// display of result maps.
 #include "mainwindow/Body.h"
 
 #include "app/TextUtils.h"
-#include "image/LoadTiff.h"
 #include "panels/SelectDataFiles.h"
-#include "mainwindow/StackFileImages.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -14,7 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 
-QVector<TiffData *> &Body::shownStack()
+const QVector<TiffData *> &Body::shownStack() const
 {
     return ui.ShowData->isChecked() ? i1Stack : i0Stack;
 }
@@ -31,91 +30,40 @@ TiffData *Body::currentImage()
     return (i >= 0 && i < stack.size()) ? stack.at(i) : nullptr;
 }
 
-// --- loads ---
-
-namespace {
-// Tells the loader, however the handling of an image ends, that it may hand over the next.
-struct TakenGuard
-{
-    LoadTiff *loader;
-    ~TakenGuard()
-    {
-        if (loader)
-            loader->taken();
-    }
-};
-} // namespace
-
-void Body::requestLoad(LoadTiff *loader, LoadCount &count, bool newFile)
-{
-    ++count.requested;
-    if (newFile) {
-        // Whatever is still being read for the old list is of no use any more.
-        count.acceptFrom = count.requested;
-        loader->cancelBefore(count.requested);
-    }
-}
-
-void Body::dropLoads()
-{
-    for (auto [loader, count] : {std::make_pair(i1Loader, &i1Loads), std::make_pair(i0Loader, &i0Loads)}) {
-        count->acceptFrom = count->requested + 1;
-        loader->cancelBefore(count->acceptFrom);
-    }
-}
+// --- loads (the stacks' bookkeeping is in mainwindow/ImageStacks.cpp) ---
 
 void Body::awaitLoad(BatchWait stack)
 {
-    const bool i1 = stack == BatchWait::I1Load;
-    batch.awaitLoad(stack, i1 ? i1Loads.requested : i0Loads.requested, i1 ? companionI0Call : 0);
+    const ImageStacks::Stack s = stack == BatchWait::I1Load ? ImageStacks::Stack::I1 : ImageStacks::Stack::I0;
+    batch.awaitLoad(stack, imageStacks.requestedLoads(s),
+                    stack == BatchWait::I1Load ? imageStacks.companionI0Load() : 0);
 }
 
-void Body::loadEnded(LoadCount &count, BatchWait kind)
+void Body::loadEnded(BatchWait kind, quint64 call)
 {
-    ++count.ended;
-    batch.loadEnded(kind, count.ended, i0Loads.ended);
+    batch.loadEnded(kind, call, imageStacks.endedLoads(ImageStacks::Stack::I0));
 }
 
 void Body::i1LoadEnded()
 {
-    // Counted first so that the end of a superseded call is not taken for the current one.
-    const bool current = i1Loads.ended + 1 >= i1Loads.acceptFrom;
-    if (current && !closing)
-        finishedLoadI1Files();
-    loadEnded(i1Loads, BatchWait::I1Load);
+    imageStacks.loadEnded(ImageStacks::Stack::I1);
 }
 
 void Body::i0LoadEnded()
 {
-    loadEnded(i0Loads, BatchWait::I0Load);
+    imageStacks.loadEnded(ImageStacks::Stack::I0);
 }
 
 void Body::loadedI1(TiffData *data, int fNo)
 {
-    if (!data)
-        return;
-    const TakenGuard taken{i1Loader};
-    if (closing || !i1Loads.current()) {
-        delete data; // read for a list that a new one has replaced
-        return;
-    }
-    stopPassBeforeDataChange();
-    data->colorBar = ui.CBar;
-    data->energy = ui.SelectI1Files->addFile(data->fileName, fNo, data->fileEnergy);
-    i1Stack.append(data);
-    if (i1Loader->busy && !ui.SelectI1Files->showsLatest())
-        return;
-    showXafsSpectrum();
-    refreshI1Stack();
+    imageStacks.loaded(ImageStacks::Stack::I1, data, fNo);
 }
 
 void Body::refreshI1Stack()
 {
     if (i1Stack.isEmpty())
         return;
-    imgW = int(i1Stack.first()->width);
-    imgH = int(i1Stack.first()->height);
-    fitFlatI0Images();
+    imageStacks.takeI1Size();
     const int last = i1Stack.size() - 1;
     ui.SeekBar->setMaximum(last);
     if (ui.SelectI1Files->showsLatest())
@@ -125,26 +73,7 @@ void Body::refreshI1Stack()
 
 void Body::loadedI0(TiffData *data, int fNo)
 {
-    if (!data)
-        return;
-    const TakenGuard taken{i0Loader};
-    if (closing || !i0Loads.current()) {
-        delete data;
-        return;
-    }
-    stopPassBeforeDataChange();
-    data->colorBar = ui.CBar;
-    if (data->isFlat()) {
-        // A point of an I0 spectrum: its own energy, the I1 images' size.
-        data->makeFlat(data->flatValue(), quint32(qMax(imgW, 0)), quint32(qMax(imgH, 0)));
-        data->energy = data->fileEnergy;
-        ui.SelectI0Files->listFile(data->fileName, data->energy);
-    } else {
-        data->energy = ui.SelectI0Files->addFile(data->fileName, fNo, data->fileEnergy);
-    }
-    i0Stack.append(data);
-    if (!i0Loader->busy || ui.SelectI0Files->showsLatest())
-        showXafsSpectrum();
+    imageStacks.loaded(ImageStacks::Stack::I0, data, fNo);
 }
 
 void Body::finishedLoadI1Files()
@@ -166,7 +95,7 @@ void Body::clearI1Files()
     ui.SelectI1Files->clearFiles();
     imgProc.newData(nullptr);
     imgProc.forgetImages(i1Stack);
-    deleteStack(i1Stack);
+    imageStacks.clear(ImageStacks::Stack::I1);
 }
 
 void Body::clearI0Files()
@@ -176,7 +105,7 @@ void Body::clearI0Files()
     ui.dispA->overlay = nullptr;
     ui.SelectI0Files->clearFiles();
     imgProc.forgetImages(i0Stack);
-    deleteStack(i0Stack);
+    imageStacks.clear(ImageStacks::Stack::I0);
 }
 
 // --- dark image and auxiliary spectra ---
@@ -185,20 +114,13 @@ void Body::selectedDark(QString fname)
 {
     stopPassBeforeDataChange();
     clearDark();
-    auto *d = new TiffData;
-    if (loadDarkImage(*d, fname)) {
-        dark = d;
+    if (imageStacks.readDark(fname))
         ui.DarkFileName->setText(fname);
-    } else {
-        delete d;
-    }
 }
 
 void Body::clearDark()
 {
-    stopPassBeforeDataChange();
-    delete dark;
-    dark = nullptr;
+    imageStacks.clearDark();
     ui.DarkFileName->setText(QString());
 }
 
@@ -214,28 +136,14 @@ void Body::clearedBG()
 {
 }
 
-namespace {
-void readTotalI0(XafsSpectrum &s, const QString &fname)
-{
-    s.load(fname);
-    if (s.points.isEmpty())
-        return;
-    for (int i = 0; i < s.points.size(); ++i) {
-        const double i0 = i < s.i0Curve.points.size() ? s.i0Curve.points.at(i).y() : 0.0;
-        qDebug().noquote() << QStringLiteral("%1 %2").arg(s.effectiveX(i)).arg(i0);
-    }
-}
-} // namespace
-
 void Body::newTotalI0ofI1File(QString fname)
 {
-    stopPassBeforeDataChange();
-    readTotalI0(totalI0ofI1, fname);
+    imageStacks.readTotalI0(ImageStacks::Stack::I1, fname);
 }
 
 void Body::newTotalI0ofI0File(QString fname)
 {
-    readTotalI0(totalI0ofI0, fname);
+    imageStacks.readTotalI0(ImageStacks::Stack::I0, fname);
 }
 
 // --- the shown image ---

@@ -5,6 +5,7 @@
 #include "widgets/MiddleElidedCombo.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QVariant>
 
 namespace {
@@ -164,4 +165,18 @@ void SelectDataFiles::setEngByRef(const QString &fname)
     eofSetup->RefFilePath->setText(fname);
     if (!fname.isEmpty())
         eofSetup->refFileSelected(fname);
+}
+
+SelectDataFiles::LoadOptions SelectDataFiles::loadOptions() const
+{
+    LoadOptions o;
+    o.skip = Skip->text().toInt();
+    if (o.skip <= 0)
+        o.skip = 1;
+    o.cutFirst = qMax(0, CutFirst->text().toInt());
+    o.cutLast = qMax(0, CutLast->text().toInt());
+    // The earlier builds' form has no 'Live' filter: every file between the cuts is read.
+    const auto *live = findChild<QCheckBox *>(QStringLiteral("IgnoreLiveFiles"));
+    o.ignoreLive = live && live->isChecked();
+    return o;
 }

@@ -30,6 +30,18 @@ public:
     // Lists an image at the energy it must have (the points of an I0 spectrum).
     void listFile(const QString &file, double energy);
 
+    // What a load request takes from the row: the Skip, CutFirst and CutLast fields as
+    // integers (a skip below 1 taken as 1, negative cuts as 0) and whether the 'Live' files
+    // are passed over (never in a form without that box).
+    struct LoadOptions
+    {
+        int skip = 1;
+        int cutFirst = 0;
+        int cutLast = 0;
+        bool ignoreLive = false;
+    };
+    LoadOptions loadOptions() const;
+
 signals:
     void currentIndexChanged(int idx);
     void filesSelected(QStringList files, bool newFile);

@@ -1,0 +1,242 @@
+// The image stacks on their own, without a window: a load superseded by a new list drops its
+// images, every change to what a pass reads stops the pass first, nothing arrives after the
+// shutdown, and the stacks end their loader threads themselves when their owner has not.
+
+#include "BodyTestKit.h"
+
+#include "image/LoadTiff.h"
+#include "mainwindow/ImageStacks.h"
+#include "panels/SelectDataFiles.h"
+
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+// A change made to the stacks, with the folder of the test's files.
+using Change = std::function<void(ImageStacks &, const QString &)>;
+Q_DECLARE_METATYPE(Change)
+
+namespace {
+// A w x h float image of one value, listed by the panels' default pattern at eV.
+TiffData *image(float value, int eV, quint32 w = 4, quint32 h = 3)
+{
+    auto *d = new TiffData;
+    d->preparePixels(TiffData::Float32, w, h);
+    auto *px = static_cast<float *>(d->pixelStart());
+    for (quint32 i = 0; i < w * h; ++i)
+        px[i] = value;
+    d->finishPixels();
+    d->fileName = QStringLiteral("/data/s_%1_0000.tif").arg(eV);
+    return d;
+}
+
+// What a pass reads, as far as a change shows in it.
+struct Reading
+{
+    int i1 = 0, i0 = 0;
+    const TiffData *dark = nullptr;
+    int offsets = 0;
+    bool operator==(const Reading &o) const
+    {
+        return i1 == o.i1 && i0 == o.i0 && dark == o.dark && offsets == o.offsets;
+    }
+};
+
+Reading readingOf(const ImageStacks &s)
+{
+    Reading r;
+    r.i1 = s.images(ImageStacks::Stack::I1).size();
+    r.i0 = s.images(ImageStacks::Stack::I0).size();
+    r.dark = s.dark();
+    for (const TiffData *d : s.images(ImageStacks::Stack::I1))
+        r.offsets += std::abs(d->xOffset) + std::abs(d->yOffset);
+    return r;
+}
+} // namespace
+
+class TestImageStacks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void supersededLoadDropsItsImages();
+    void addedListKeepsTheRunningLoad();
+    void everyChangeStopsThePassFirst_data();
+    void everyChangeStopsThePassFirst();
+    void nothingArrivesAfterShutDown();
+    void releaseEndsRunningLoaderThreads();
+
+private:
+    std::unique_ptr<SelectDataFiles> i1Panel, i0Panel;
+    std::unique_ptr<ImageStacks> stacks;
+    int stops = 0;
+    int shown = 0;
+    int listsEnded = 0;
+    QVector<quint64> ends;
+    std::function<void()> onStop; // called by the pass-stop hook, before anything changes
+};
+
+void TestImageStacks::init()
+{
+    i1Panel.reset(new SelectDataFiles(nullptr));
+    i0Panel.reset(new SelectDataFiles(nullptr));
+    stops = shown = listsEnded = 0;
+    ends.clear();
+    onStop = nullptr;
+    ImageStacks::Hooks h;
+    h.stopPass = [this] {
+        ++stops;
+        if (onStop)
+            onStop();
+    };
+    h.shown = [this](ImageStacks::Stack) { ++shown; };
+    h.i1ListEnded = [this] { ++listsEnded; };
+    h.loadEnded = [this](ImageStacks::Stack s, quint64 call) {
+        if (s == ImageStacks::Stack::I1)
+            ends << call;
+    };
+    stacks.reset(new ImageStacks(h));
+    stacks->start({i1Panel.get(), i0Panel.get(), nullptr}, 2);
+}
+
+void TestImageStacks::cleanup()
+{
+    stacks.reset();
+    i1Panel.reset();
+    i0Panel.reset();
+}
+
+void TestImageStacks::supersededLoadDropsItsImages()
+{
+    using S = ImageStacks::Stack;
+    stacks->request(S::I1, true);
+    stacks->loaded(S::I1, image(1, 9000), 0);
+    QCOMPARE(stacks->images(S::I1).size(), 1);
+
+    // A new list while the first call still runs: its images on their way are dropped, and its
+    // end neither counts as the end of the current list nor is missed by the count.
+    stacks->clear(S::I1);
+    stacks->request(S::I1, true);
+    stacks->loaded(S::I1, image(2, 9010), 1);
+    QCOMPARE(stacks->images(S::I1).size(), 0);
+    QCOMPARE(i1Panel->Selected->count(), 1); // the first call's image only; the panel is the owner's to clear
+    stacks->loadEnded(S::I1);
+    QCOMPARE(listsEnded, 0);
+
+    stacks->loaded(S::I1, image(3, 9020), 0);
+    stacks->loadEnded(S::I1);
+    QCOMPARE(stacks->images(S::I1).size(), 1);
+    QCOMPARE(stacks->images(S::I1).first()->energy, 9020.0);
+    QCOMPARE(listsEnded, 1);
+    QCOMPARE(ends, (QVector<quint64>{1, 2}));
+    QCOMPARE(shown, 2);
+    QCOMPARE(stacks->requestedLoads(S::I1), quint64(2));
+    QCOMPARE(stacks->endedLoads(S::I1), quint64(2));
+}
+
+void TestImageStacks::addedListKeepsTheRunningLoad()
+{
+    using S = ImageStacks::Stack;
+    stacks->request(S::I0, true);
+    stacks->request(S::I0, false);
+    stacks->loaded(S::I0, image(1, 9000), 0);
+    stacks->loadEnded(S::I0);
+    stacks->loaded(S::I0, image(2, 9010), 0);
+    QCOMPARE(stacks->images(S::I0).size(), 2);
+    QCOMPARE(listsEnded, 0); // the I0 stack's lists never end an I1 list
+}
+
+void TestImageStacks::everyChangeStopsThePassFirst_data()
+{
+    using S = ImageStacks::Stack;
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<bool>("stopsPass");
+    QTest::newRow("I1 image arrives") << Change([](ImageStacks &s, const QString &) {
+        s.loaded(S::I1, image(1, 9030), 0);
+    }) << true;
+    QTest::newRow("I0 image arrives") << Change([](ImageStacks &s, const QString &) {
+        s.loaded(S::I0, image(1, 9030), 0);
+    }) << true;
+    QTest::newRow("I1 cleared") << Change([](ImageStacks &s, const QString &) { s.clear(S::I1); }) << true;
+    QTest::newRow("I0 cleared") << Change([](ImageStacks &s, const QString &) { s.clear(S::I0); }) << true;
+    QTest::newRow("dark read") << Change([](ImageStacks &s, const QString &dir) {
+        QVERIFY(s.readDark(dir + QStringLiteral("/dark.tif")));
+    })
+                               << true;
+    QTest::newRow("dark cleared") << Change([](ImageStacks &s, const QString &) { s.clearDark(); }) << true;
+    QTest::newRow("offsets set") << Change([](ImageStacks &s, const QString &) {
+        QVERIFY(s.setOffsets(nullptr, 1, 3, -2));
+        QCOMPARE(s.images(S::I1).at(1)->xOffset, 3);
+    }) << true;
+    QTest::newRow("offsets cleared") << Change([](ImageStacks &s, const QString &) { s.clearOffsets(); }) << true;
+    QTest::newRow("I1 total I0") << Change([](ImageStacks &s, const QString &dir) {
+        s.readTotalI0(S::I1, dir + QStringLiteral("/none.dat"));
+    }) << true;
+    // What no pass reads changes nothing a pass sees.
+    QTest::newRow("I0 total I0") << Change([](ImageStacks &s, const QString &dir) {
+        s.readTotalI0(S::I0, dir + QStringLiteral("/none.dat"));
+    }) << false;
+    QTest::newRow("offsets for no image") << Change([](ImageStacks &s, const QString &) {
+        QVERIFY(!s.setOffsets(nullptr, 7, 1, 1));
+    }) << false;
+}
+
+void TestImageStacks::everyChangeStopsThePassFirst()
+{
+    QFETCH(Change, change);
+    QFETCH(bool, stopsPass);
+    using S = ImageStacks::Stack;
+    QTemporaryDir dir;
+    const QString darkFile = dir.filePath(QStringLiteral("dark.tif"));
+    QVERIFY(BodyTestKit::writeImage(darkFile, 4, 3, [](int x, int y) { return x + y; }));
+    stacks->request(S::I1, true);
+    stacks->request(S::I0, true);
+    stacks->loaded(S::I1, image(10, 9000), 0);
+    stacks->loaded(S::I1, image(11, 9010), 1);
+    stacks->loaded(S::I0, image(20, 9000), 0);
+    stacks->setOffsets(nullptr, 0, 1, 1);
+    QVERIFY(stacks->readDark(darkFile));
+
+    const Reading before = readingOf(*stacks);
+    bool unchangedAtStop = true;
+    onStop = [&] { unchangedAtStop = unchangedAtStop && readingOf(*stacks) == before; };
+    stops = 0;
+    change(*stacks, dir.path());
+    QCOMPARE(stops > 0, stopsPass);
+    QVERIFY(unchangedAtStop);
+}
+
+void TestImageStacks::nothingArrivesAfterShutDown()
+{
+    using S = ImageStacks::Stack;
+    stacks->request(S::I1, true);
+    stacks->shutDown();
+    stacks->loaded(S::I1, image(1, 9000), 0);
+    stacks->loadEnded(S::I1);
+    QCOMPARE(stacks->images(S::I1).size(), 0);
+    QCOMPARE(i1Panel->Selected->count(), 0);
+    QCOMPARE(stops + shown + listsEnded, 0);
+    QCOMPARE(ends, QVector<quint64>{1}); // the count goes on, for the answers still to come
+}
+
+void TestImageStacks::releaseEndsRunningLoaderThreads()
+{
+    QThread *thread = stacks->loaderThread(ImageStacks::Stack::I1);
+    QVERIFY(thread->isRunning());
+    // Without stopLoaders and a wait by the owner: the stacks end their threads before they
+    // delete what runs in them (a running thread deleted aborts the program).
+    stacks->release();
+    QVERIFY(!stacks->loader(ImageStacks::Stack::I1));
+    QVERIFY(!stacks->loaderThread(ImageStacks::Stack::I0));
+}
+
+QTEST_MAIN(TestImageStacks)
+#include "tst_imagestacks.moc"
