@@ -4,9 +4,47 @@
 #include "analysis/LCFFit.h"
 
 #include "app/TextUtils.h"
+#include "spectrum/FlatNormalize.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// b[k0 + q] = Σ v(i, k0 + q) · t(i) for q < K over the points i < points with in[i] set, each
+// sum from 0 in point order: K sums go through the points together.
+template<int K, class V, class T>
+void sumBlock(int from, int to, const char *in, int k0, const V &v, const T &t, double *b)
+{
+    double sum[K] = {};
+    for (int i = from; i < to; ++i) {
+        if (!in[i])
+            continue;
+        const double ti = t(i);
+        for (int q = 0; q < K; ++q)
+            sum[q] += v(i, k0 + q) * ti;
+    }
+    for (int q = 0; q < K; ++q)
+        b[k0 + q] = sum[q];
+}
+
+// The m sums b[k] = Σ v(i, k) · t(i) over the points in [from, to) with in[i] set, four at a
+// time.
+template<class V, class T>
+void sumProducts(int from, int to, const char *in, int m, const V &v, const T &t, double *b)
+{
+    int k = 0;
+    for (; k + 4 <= m; k += 4)
+        sumBlock<4>(from, to, in, k, v, t, b);
+    if (m - k == 3)
+        sumBlock<3>(from, to, in, k, v, t, b);
+    else if (m - k == 2)
+        sumBlock<2>(from, to, in, k, v, t, b);
+    else if (m - k == 1)
+        sumBlock<1>(from, to, in, k, v, t, b);
+}
+
+} // namespace
 
 bool LCFFit::tableMatches(const QVector<double> &energies) const
 {
@@ -23,7 +61,26 @@ bool LCFFit::tableMatches(const QVector<double> &energies) const
     return inside == curveCount;
 }
 
-void LCFFit::fitFlat(const FlatSample &s, Scratch &w, LCFResult &result, const char *&failure) const
+LCFFit::FlatPlan LCFFit::flatPlan() const
+{
+    FlatPlan plan;
+    const int points = tableEnergies.size();
+    plan.ownBound = FlatNormalize::ownValueBounds(tableEnergies.constData(), points);
+    plan.fitFrom = points;
+    for (int i = 0; i < points; ++i) {
+        if (!inFit[i])
+            continue;
+        plan.fitFrom = std::min(plan.fitFrom, i);
+        plan.fitTo = i + 1;
+        if (i >= 1 && i <= points - 2)
+            ++plan.innerInFit;
+    }
+    plan.fitTo = std::max(plan.fitTo, plan.fitFrom);
+    return plan;
+}
+
+void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFResult &result,
+                     const char *&failure) const
 {
     static const double notANumber = std::nan("");
     failure = nullptr;
@@ -45,31 +102,26 @@ void LCFFit::fitFlat(const FlatSample &s, Scratch &w, LCFResult &result, const c
 
     // accumulate() on the table: only the right-hand side depends on the sample, b_k += v_k · t
     // over the points in order, with v the design row (MLCF: 1, E, the post-base values; LCF:
-    // the pre-base values) and t the target. Each b_k is summed on its own, in the same order.
+    // the pre-base values) and t the target. Each b_k is summed on its own, in the same order;
+    // a few of them go through the points together.
     const int m = order();
     const int n = used.size();
     w.prepare(m);
     double *b = w.b.data();
     const char *in = inFit.constData();
-    const auto sumOver = [&](const auto &v, const auto &t) {
-        double sum = 0.0; // prepare() cleared b
-        for (int i = 0; i < points; ++i) {
-            if (in[i])
-                sum += v(i) * t(i);
-        }
-        return sum;
-    };
     if (mlcf) {
         const auto t = [&s](int i) { return s.raw[i].y(); };
-        b[0] = sumOver([](int) { return 1.0; }, t);
-        b[1] = sumOver([energy](int i) { return energy[i]; }, t);
-        for (int j = 0; j < n; ++j)
-            b[j + 2] = sumOver([this, n, j](int i) { return postValues[i * n + j]; }, t);
+        const double *post = postValues.constData();
+        const auto v = [energy, post, n](int i, int k) {
+            return k == 0 ? 1.0 : k == 1 ? energy[i] : post[i * n + k - 2];
+        };
+        sumProducts(plan.fitFrom, plan.fitTo, in, m, v, t, b);
     } else {
         const double *d = s.dnorm;
+        const double *pre = preValues.constData();
         const auto t = [d](int i) { return d[i]; };
-        for (int j = 0; j < n; ++j)
-            b[j] = sumOver([this, n, j](int i) { return preValues[i * n + j]; }, t);
+        const auto v = [pre, n](int i, int k) { return pre[i * n + k]; };
+        sumProducts(plan.fitFrom, plan.fitTo, in, m, v, t, b);
     }
     if (tableInWindow == 0) {
         failure = "no sample point in the fit window";
@@ -100,14 +152,21 @@ void LCFFit::fitFlat(const FlatSample &s, Scratch &w, LCFResult &result, const c
         f[q] = v;
     }
     // Spectrum::valueAt of that curve at the energy E of its point q: beyond either end and at
-    // the ends the end segments, inside the segment that starts at the point.
+    // the ends the end segments, inside the segment that starts at the point. At the point's
+    // own energy (q inside the curve but not its last point) that is (f[q + 1] − f[q]) /
+    // (E[q + 1] − E[q]) · 0 + f[q], which is f[q] itself wherever the slope is finite and f[q]
+    // is not zero (the product is a zero of either sign, which leaves any other value as it
+    // is): there the division is left out.
     const int cn = curveCount;
     const double *ce = energy + curveFirst;
-    const auto curveAt = [cn, ce, f](int q, double E) {
+    const double *bound = plan.ownBound.data() + curveFirst;
+    const auto curveAt = [cn, ce, f, bound](int q, double E) {
         if (cn == 0)
             return 0.0;
         if (cn == 1)
             return f[0];
+        if (q >= 0 && q < cn - 1 && FlatNormalize::isOwnValue(f[q], f[q + 1], bound[q]))
+            return f[q];
         if (E <= ce[0])
             return lerp(E, ce[0], f[0], ce[1], f[1]);
         if (E >= ce[cn - 1])
@@ -117,19 +176,17 @@ void LCFFit::fitFlat(const FlatSample &s, Scratch &w, LCFResult &result, const c
 
     // residual()
     double sum = 0;
-    int count = 0;
-    for (int j = 1; j <= points - 2; ++j) {
-        const double E = energy[j];
-        if (!(fitStart <= E && E <= fitEnd))
+    const int innerEnd = std::min(plan.fitTo, points - 1);
+    for (int j = std::max(plan.fitFrom, 1); j < innerEnd; ++j) {
+        if (!in[j])
             continue;
         const double dj = s.dnorm[j];
         double term = 1;
         if (dj != 0) {
-            const double r = (curveAt(j - curveFirst, E) - dj) / dj;
+            const double r = (curveAt(j - curveFirst, energy[j]) - dj) / dj;
             term = r * r;
         }
         sum += term;
-        ++count;
     }
-    result.Z = count > 0 ? sum / count / points : notANumber;
+    result.Z = plan.innerInFit > 0 ? sum / plan.innerInFit / points : notANumber;
 }

@@ -10,7 +10,12 @@ BinFastPath::BinFastPath(const BinSpectrumSource &source, const QVector<double> 
 {
     norm = FlatNormalize(energies, settings.linear, settings.cond);
     ok = settings.available && norm.usable() && fit.tableMatches(energies);
-    if (ok && source.useI0 && !source.totalI0)
+    if (!ok)
+        return;
+    // The fit reads the double-normalised values in its window only.
+    fitPlan = fit.flatPlan();
+    norm.setNormalizedRange(fitPlan.fitFrom, fitPlan.fitTo);
+    if (source.useI0 && !source.totalI0)
         plan = planI0(source);
 }
 
@@ -36,6 +41,6 @@ bool BinFastPath::fit(const BinSpectrumSource &source, const LCFFit &lcf, const 
     s.raw = w.norm.pointData();
     s.dnorm = w.norm.dnorm.data();
     s.dMut = w.norm.dMut;
-    lcf.fitFlat(s, fw, result, failure);
+    lcf.fitFlat(fitPlan, s, fw, result, failure);
     return true;
 }

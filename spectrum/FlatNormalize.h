@@ -18,6 +18,7 @@
 
 #include <QVector>
 
+#include <cmath>
 #include <vector>
 
 class FlatNormalize
@@ -50,9 +51,23 @@ public:
     // A scratch with these energies; its values are to be set before each normalize().
     void prepare(Scratch &w) const;
 
+    // The points whose double-normalised values (dnorm) are read: normalize() writes only
+    // those and leaves the others as they are. All of them unless set.
+    void setNormalizedRange(int from, int to);
+
     // Normalises the values in w; false when a base line got a junction: the spectrum then
     // wants XafsSpectrum's normalisation, and w holds nothing of use.
     bool normalize(Scratch &w) const;
+
+    // The value at E[q] of the line through (E[q], y0) and (E[q + 1], y1), lerp(E[q], E[q], y0,
+    // E[q + 1], y1) = (y1 − y0) / (E[q + 1] − E[q]) · 0 + y0, is y0 itself when the slope is
+    // finite and y0 is not zero (the product is then a zero of either sign, which leaves any
+    // other value as it is). isOwnValue tells so without the division, from the bound of the
+    // segment that ownValueBounds gives for n energies: 1e300 · (E[q + 1] − E[q]) (a rise below
+    // it has a finite slope), or −1 (never) where E[q] is not finite or the energies do not
+    // all rise strictly (where a point's own energy might be read on another segment).
+    static std::vector<double> ownValueBounds(const double *E, int n);
+    static bool isOwnValue(double y0, double y1, double bound) { return y0 != 0 && std::fabs(y1 - y0) < bound; }
 
 private:
     bool ok = false;
@@ -62,6 +77,22 @@ private:
     QVector<double> energies;
     QVector<double> lambda, lambda3; // λ = hc / E and λ³ at every point, Å
     EdgeSearch search;
+    std::vector<double> ownBound; // ownValueBounds of the energies
+    int normalizedFrom = 0, normalizedTo = 0;
+
+    // The straight base lines' windows for each first guess c at E[c], found once: the pre
+    // line's over [0, preTo), the post line's over [postFrom, n − 1) (the points at or above the
+    // window's bounds), and the sums of the energies and their squares over those points, as
+    // the fit sums them. bounds: the window's bounds are numbers (else the lines are fitted the
+    // spectrum's own way).
+    struct Window
+    {
+        bool bounds = false;
+        int preTo = 0, postFrom = 0;
+        double preSx = 0, preSxx = 0, postSx = 0, postSxx = 0;
+    };
+    std::vector<Window> windows;
+    double preEnd = 0, postStart = 0; // the spectrum's, relative to the guess
 };
 
 #endif
