@@ -39,6 +39,7 @@ public:
         QVector<double> b, y, x, v;
         QVector<int> perm;
         QVector<double> curve; // fitFlat's curve values, at the points inside the curve window
+        std::vector<double> terms; // fitFlat's residual terms
         int order = -1;
         void prepare(int m);
     };

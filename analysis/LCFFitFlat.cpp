@@ -11,21 +11,33 @@
 
 namespace {
 
-// b[k0 + q] = Σ v(i, k0 + q) · t(i) for q < K over the points i < points with in[i] set, each
-// sum from 0 in point order: K sums go through the points together.
+// b[k0 + q] = Σ v(i, k0 + q) · t(i) for q < K (at most 4) over the points i in [from, to) with
+// in[i] set, each sum from 0 in point order: K sums go through the points together, each in a
+// variable of its own.
 template<int K, class V, class T>
 void sumBlock(int from, int to, const char *in, int k0, const V &v, const T &t, double *b)
 {
-    double sum[K] = {};
+    static_assert(K >= 1 && K <= 4, "one to four sums");
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     for (int i = from; i < to; ++i) {
         if (!in[i])
             continue;
         const double ti = t(i);
-        for (int q = 0; q < K; ++q)
-            sum[q] += v(i, k0 + q) * ti;
+        s0 += v(i, k0) * ti;
+        if constexpr (K > 1)
+            s1 += v(i, k0 + 1) * ti;
+        if constexpr (K > 2)
+            s2 += v(i, k0 + 2) * ti;
+        if constexpr (K > 3)
+            s3 += v(i, k0 + 3) * ti;
     }
-    for (int q = 0; q < K; ++q)
-        b[k0 + q] = sum[q];
+    b[k0] = s0;
+    if constexpr (K > 1)
+        b[k0 + 1] = s1;
+    if constexpr (K > 2)
+        b[k0 + 2] = s2;
+    if constexpr (K > 3)
+        b[k0 + 3] = s3;
 }
 
 // The m sums b[k] = Σ v(i, k) · t(i) over the points in [from, to) with in[i] set, four at a
@@ -141,22 +153,32 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFR
     }
 
     // makeCurve(): the curve at the points curveFirst … curveFirst + curveCount − 1.
-    const QVector<double> &c = result.coef;
+    // Two references, the common case, with the coefficients held.
+    const double *c = result.coef.constData();
     w.curve.resize(curveCount);
     double *f = w.curve.data();
-    for (int q = 0; q < curveCount; ++q) {
-        const int i = curveFirst + q;
-        double v = 0;
-        for (int j = 0; j < n; ++j)
-            v += preValues[i * n + j] * c[j];
-        f[q] = v;
+    const double *pre = preValues.constData() + qptrdiff(curveFirst) * n;
+    if (n == 2) {
+        const double c0 = c[0], c1 = c[1];
+        for (int q = 0; q < curveCount; ++q) {
+            double v = 0;
+            v += pre[2 * q] * c0;
+            v += pre[2 * q + 1] * c1;
+            f[q] = v;
+        }
+    } else {
+        for (int q = 0; q < curveCount; ++q) {
+            double v = 0;
+            for (int j = 0; j < n; ++j)
+                v += pre[q * n + j] * c[j];
+            f[q] = v;
+        }
     }
     // Spectrum::valueAt of that curve at the energy E of its point q: beyond either end and at
     // the ends the end segments, inside the segment that starts at the point. At the point's
     // own energy (q inside the curve but not its last point) that is (f[q + 1] − f[q]) /
-    // (E[q + 1] − E[q]) · 0 + f[q], which is f[q] itself wherever the slope is finite and f[q]
-    // is not zero (the product is a zero of either sign, which leaves any other value as it
-    // is): there the division is left out.
+    // (E[q + 1] − E[q]) · 0 + f[q], read without the division where that is exact
+    // (FlatNormalize::ownValue).
     const int cn = curveCount;
     const double *ce = energy + curveFirst;
     const double *bound = plan.ownBound.data() + curveFirst;
@@ -165,8 +187,9 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFR
             return 0.0;
         if (cn == 1)
             return f[0];
-        if (q >= 0 && q < cn - 1 && FlatNormalize::isOwnValue(f[q], f[q + 1], bound[q]))
-            return f[q];
+        double own;
+        if (q >= 0 && q < cn - 1 && FlatNormalize::ownValue(f[q], f[q + 1], bound[q], own))
+            return own;
         if (E <= ce[0])
             return lerp(E, ce[0], f[0], ce[1], f[1]);
         if (E >= ce[cn - 1])
@@ -174,19 +197,37 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFR
         return lerp(E, ce[q], f[q], ce[q + 1], f[q + 1]);
     };
 
-    // residual()
-    double sum = 0;
-    const int innerEnd = std::min(plan.fitTo, points - 1);
-    for (int j = std::max(plan.fitFrom, 1); j < innerEnd; ++j) {
-        if (!in[j])
-            continue;
-        const double dj = s.dnorm[j];
-        double term = 1;
-        if (dj != 0) {
-            const double r = (curveAt(j - curveFirst, energy[j]) - dj) / dj;
-            term = r * r;
+    // residual(): the terms ((curve − D) / D)², 1 where D is 0, over the inner points of the fit
+    // window (two at a time, the same operations lane by lane), summed in point order.
+    const int from = std::max(plan.fitFrom, 1);
+    const int count = std::max(std::min(plan.fitTo, points - 1) - from, 0);
+    w.terms.resize(count);
+    double *term = w.terms.data();
+    const double *d = s.dnorm + from;
+    for (int k = 0; k < count; ++k) {
+        const int j = from + k;
+        term[k] = in[j] ? curveAt(j - curveFirst, energy[j]) : 0.0;
+    }
+    {
+        using namespace FlatLanes;
+        const Pair one = {1.0, 1.0};
+        const Pair zero = {0.0, 0.0};
+        int k = 0;
+        for (; k + 2 <= count; k += 2) {
+            const Pair dj = load(d + k);
+            const Pair r = (load(term + k) - dj) / dj;
+            store(term + k, select(dj != zero, r * r, one));
         }
-        sum += term;
+        for (; k < count; ++k) {
+            const double dj = d[k];
+            const double r = (term[k] - dj) / dj;
+            term[k] = dj != 0 ? r * r : 1.0;
+        }
+    }
+    double sum = 0;
+    for (int k = 0; k < count; ++k) {
+        if (in[from + k])
+            sum += term[k];
     }
     result.Z = plan.innerInFit > 0 ? sum / plan.innerInFit / points : notANumber;
 }

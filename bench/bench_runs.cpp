@@ -195,7 +195,8 @@ int main(int argc, char *argv[])
     double sink = 0;
 
     // The fast path: the box sums of runs of bins along a row, gathered as the run gathers them,
-    // and each bin's absorption from them; the flat normalisation; the flat fit.
+    // and each bin's absorption from them; the flat normalisation; the flat fit. Each step's
+    // median over as many passes as there are repetitions.
     const BinFastPath fast(source, energies, 0, 0, recipe.fastPathSettings(), fit);
     const int n = energies.size();
     double fastSpectrum = -1, fastNormalisation = -1, fastFit = -1;
@@ -214,58 +215,66 @@ int main(int argc, char *argv[])
         std::vector<double> values(size_t(groups) * run * n);
         std::vector<int> binsOf(static_cast<size_t>(groups)); // bins of each gathering
         BinSums sums;
-        QElapsedTimer t;
-        t.start();
-        for (int g = 0; g < groups; ++g) {
-            const int y = region.y0 + int(qint64(g / groupsPerRow) * side / rowsUsed);
-            const int x0 = region.x0 + (g % groupsPerRow) * run;
-            const int count = std::min(run, side - (g % groupsPerRow) * run);
-            gatherBinSums(source, x0, 1, count, y, 0, 0, sums, fast.i0Plan());
-            for (int k = 0; k < count; ++k) {
-                double *v = values.data() + (size_t(g) * run + k) * n;
-                const double dark = sums.dark[size_t(k)];
-                for (int i = 0; i < n; ++i)
-                    v[i] = binAbsorption(source, sums, k, i, dark, binPixelCount(0, 0));
-            }
-            binsOf[size_t(g)] = count;
-            fastBins += count;
-        }
-        fastSpectrum = t.nsecsElapsed() * 1e-3 / fastBins;
         std::vector<double> dnorm(values.size()), dMut(size_t(groups) * run);
         std::vector<char> normalised(size_t(groups) * run, 0);
-        t.restart();
-        for (int g = 0; g < groups; ++g) {
-            for (int k = 0; k < binsOf[size_t(g)]; ++k) {
-                const size_t b = size_t(g) * run + k;
-                const double *v = values.data() + b * n;
-                for (int i = 0; i < n; ++i)
-                    ws.setValue(i, v[i]);
-                if (!norm.normalize(ws))
-                    continue;
-                normalised[b] = 1;
-                std::copy(ws.dnorm.begin(), ws.dnorm.end(), dnorm.begin() + std::ptrdiff_t(b * n));
-                dMut[b] = ws.dMut;
-            }
-        }
-        fastNormalisation = t.nsecsElapsed() * 1e-3 / fastBins;
         LCFFit::Scratch fw;
         LCFResult r;
         const char *failure = nullptr;
-        int fitted = 0;
-        t.restart();
-        for (size_t b = 0; b < normalised.size(); ++b) {
-            if (!normalised[b])
-                continue;
-            LCFFit::FlatSample fs;
-            fs.points = n;
-            fs.raw = ws.pointData(); // the values of the last bin: the LCF fit reads none
-            fs.dnorm = dnorm.data() + b * n;
-            fs.dMut = dMut[b];
-            fit.fitFlat(plan, fs, fw, r, failure);
-            sink += r.Z;
-            ++fitted;
+        std::vector<double> spectrumTimes, normalisationTimes, fitTimes;
+        for (int pass = 0; pass < runs; ++pass) {
+            fastBins = 0;
+            QElapsedTimer t;
+            t.start();
+            for (int g = 0; g < groups; ++g) {
+                const int y = region.y0 + int(qint64(g / groupsPerRow) * side / rowsUsed);
+                const int x0 = region.x0 + (g % groupsPerRow) * run;
+                const int count = std::min(run, side - (g % groupsPerRow) * run);
+                gatherBinSums(source, x0, 1, count, y, 0, 0, sums, fast.i0Plan());
+                for (int k = 0; k < count; ++k) {
+                    double *v = values.data() + (size_t(g) * run + k) * n;
+                    const double dark = sums.dark[size_t(k)];
+                    for (int i = 0; i < n; ++i)
+                        v[i] = binAbsorption(source, sums, k, i, dark, binPixelCount(0, 0));
+                }
+                binsOf[size_t(g)] = count;
+                fastBins += count;
+            }
+            spectrumTimes.push_back(t.nsecsElapsed() * 1e-3 / fastBins);
+            t.restart();
+            for (int g = 0; g < groups; ++g) {
+                for (int k = 0; k < binsOf[size_t(g)]; ++k) {
+                    const size_t b = size_t(g) * run + k;
+                    const double *v = values.data() + b * n;
+                    for (int i = 0; i < n; ++i)
+                        ws.setValue(i, v[i]);
+                    if (!norm.normalize(ws))
+                        continue;
+                    normalised[b] = 1;
+                    std::copy(ws.dnorm.begin(), ws.dnorm.end(), dnorm.begin() + std::ptrdiff_t(b * n));
+                    dMut[b] = ws.dMut;
+                }
+            }
+            normalisationTimes.push_back(t.nsecsElapsed() * 1e-3 / fastBins);
+            int fitted = 0;
+            t.restart();
+            for (size_t b = 0; b < normalised.size(); ++b) {
+                if (!normalised[b])
+                    continue;
+                LCFFit::FlatSample fs;
+                fs.points = n;
+                fs.raw = ws.pointData(); // the values of the last bin: the LCF fit reads none
+                fs.dnorm = dnorm.data() + b * n;
+                fs.dMut = dMut[b];
+                fit.fitFlat(plan, fs, fw, r, failure);
+                sink += r.Z;
+                ++fitted;
+            }
+            if (fitted > 0)
+                fitTimes.push_back(t.nsecsElapsed() * 1e-3 / fitted);
         }
-        fastFit = fitted > 0 ? t.nsecsElapsed() * 1e-3 / fitted : -1;
+        fastSpectrum = BenchKit::median(spectrumTimes);
+        fastNormalisation = BenchKit::median(normalisationTimes);
+        fastFit = fitTimes.empty() ? -1 : BenchKit::median(fitTimes);
     }
 
     // The general path: the bin spectrum, the recipe's spectrum, LCFFit::fit.

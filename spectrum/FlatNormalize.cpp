@@ -143,10 +143,19 @@ bool FlatNormalize::normalize(Scratch &w) const
     const VictLine &a = x.pre;
     const VictLine &b = x.post;
     if (linear) {
-        for (int i = 0; i < n; ++i) {
-            const double E = p[i].x();
-            pv[i] = a.c0 + a.slope * E;
-            qv[i] = b.c0 + b.slope * E;
+        using namespace FlatLanes;
+        const double *e = energies.constData();
+        const Pair ac0 = {a.c0, a.c0}, aSlope = {a.slope, a.slope};
+        const Pair bc0 = {b.c0, b.c0}, bSlope = {b.slope, b.slope};
+        int i = 0;
+        for (; i + 2 <= n; i += 2) {
+            const Pair E = load(e + i);
+            store(pv + i, ac0 + aSlope * E);
+            store(qv + i, bc0 + bSlope * E);
+        }
+        for (; i < n; ++i) {
+            pv[i] = a.c0 + a.slope * e[i];
+            qv[i] = b.c0 + b.slope * e[i];
         }
     } else {
         const double *l = lambda.constData();
@@ -160,10 +169,9 @@ bool FlatNormalize::normalize(Scratch &w) const
     const double *bound = ownBound.data();
     for (int i = 0; i < n; ++i) {
         // Spectrum::smoothedValueAt(E): at the first point and inside, the segment that starts
-        // at the point, mostly the smoothed value itself; at the last, the last segment.
-        if (i < n - 1 && isOwnValue(s[i], s[i + 1], bound[i])) {
-            own[i] = s[i];
-        } else {
+        // at the point, read without a division where that is exact; at the last, the last
+        // segment.
+        if (!(i < n - 1 && ownValue(s[i], s[i + 1], bound[i], own[i]))) {
             const int q = std::min(i, n - 2);
             own[i] = lerp(p[i].x(), p[q].x(), s[q], p[q + 1].x(), s[q + 1]);
         }
@@ -185,8 +193,17 @@ bool FlatNormalize::normalize(Scratch &w) const
     w.dMut = qv[bestIndex] - pv[bestIndex];
 
     double *d = w.dnorm.data();
-    for (int i = normalizedFrom; i < normalizedTo; ++i)
-        d[i] = (p[i].y() - pv[i]) / (qv[i] - pv[i]);
+    {
+        using namespace FlatLanes;
+        int i = normalizedFrom;
+        for (; i + 2 <= normalizedTo; i += 2) {
+            const Pair y = {p[i].y(), p[i + 1].y()};
+            const Pair lo = load(pv + i);
+            store(d + i, (y - lo) / (load(qv + i) - lo));
+        }
+        for (; i < normalizedTo; ++i)
+            d[i] = (p[i].y() - pv[i]) / (qv[i] - pv[i]);
+    }
 
     if (cond.use && edgeRejected(cond, w.edge, w.dMut, x.pre.rms, x.post.rms)) {
         w.edge = cond.E0;

@@ -19,7 +19,31 @@
 #include <QVector>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+// Two doubles at a time in the processor's vector registers, for the flat loops of the 2D runs:
+// every operation works lane by lane as its scalar form does (IEEE, rounded alike), so the
+// values are the scalar loop's to the bit.
+namespace FlatLanes {
+using Pair = double __attribute__((vector_size(16)));
+using Mask = long long __attribute__((vector_size(16)));
+inline Pair load(const double *p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store(double *p, Pair v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+// The lanes of a where m is set, else those of b.
+inline Pair select(Mask m, Pair a, Pair b)
+{
+    return Pair((Mask(a) & m) | (Mask(b) & ~m));
+}
+} // namespace FlatLanes
 
 class FlatNormalize
 {
@@ -60,14 +84,22 @@ public:
     bool normalize(Scratch &w) const;
 
     // The value at E[q] of the line through (E[q], y0) and (E[q + 1], y1), lerp(E[q], E[q], y0,
-    // E[q + 1], y1) = (y1 − y0) / (E[q + 1] − E[q]) · 0 + y0, is y0 itself when the slope is
-    // finite and y0 is not zero (the product is then a zero of either sign, which leaves any
-    // other value as it is). isOwnValue tells so without the division, from the bound of the
-    // segment that ownValueBounds gives for n energies: 1e300 · (E[q + 1] − E[q]) (a rise below
-    // it has a finite slope), or −1 (never) where E[q] is not finite or the energies do not
-    // all rise strictly (where a point's own energy might be read on another segment).
+    // E[q + 1], y1) = (y1 − y0) / (E[q + 1] − E[q]) · 0 + y0, without the division where the
+    // slope is finite: the product is then a zero with the sign of y1 − y0 (the distance is
+    // positive), which leaves y0 as it is unless y0 is itself a zero. ownValue gives it and true
+    // there, from the bound of the segment that ownValueBounds gives for n energies: 1e300 ·
+    // (E[q + 1] − E[q]) (a rise below it has a finite slope), or −1 (never) where E[q] is not
+    // finite or the energies do not all rise strictly (where a point's own energy might be read
+    // on another segment).
     static std::vector<double> ownValueBounds(const double *E, int n);
-    static bool isOwnValue(double y0, double y1, double bound) { return y0 != 0 && std::fabs(y1 - y0) < bound; }
+    static bool ownValue(double y0, double y1, double bound, double &value)
+    {
+        const double rise = y1 - y0;
+        if (!(std::fabs(rise) < bound))
+            return false;
+        value = std::copysign(0.0, rise) + y0;
+        return true;
+    }
 
 private:
     bool ok = false;

@@ -125,8 +125,9 @@ void TestBinFastPath::sameAsGeneralPath_data()
     // The references are steps, exactly 0 below their edges (as measured standards often are),
     // so that the fitted curve is 0 there.
     QTest::addColumn<bool>("stepReferences");
-    // μ exactly 0 below 8950 eV (fluorescence: I1 at the dark level), a NaN I1 pixel near the
-    // edge and, with I0, an I0 pixel at the dark level (an infinite μ in fluorescence).
+    // In fluorescence μ exactly 0 below 8990 eV (I1 at the dark level): a pre-edge line of 0 over
+    // the whole pre-edge window and double-normalised values of 0 there; a NaN I1 pixel near
+    // the edge and, with I0, an I0 pixel at the dark level (an infinite μ in fluorescence).
     QTest::addColumn<bool>("defects");
 
     // Falling pre-edge, flatter post-edge lines: no junction.
@@ -204,7 +205,7 @@ void TestBinFastPath::sameAsGeneralPath()
         st.owned.emplace_back(floatImage(E, [&](int x, int y) {
             if (defects && x == 3 && y == 2 && E == 9005)
                 return std::nan("");
-            if (defects && fluo && E < 8950)
+            if (defects && fluo && E < 8990)
                 return darkLevel;
             const double m = mu(x, y, E, preSlope, postSlope);
             return (fluo ? m * 1000.0 : i0Level(x, y, E) * std::exp(-m)) + darkLevel;
@@ -346,9 +347,12 @@ void TestBinFastPath::ownValueOnlyWhereExact_data()
     const double tiny = std::numeric_limits<double>::denorm_min();
     QTest::newRow("plain") << 8900.0 << 8905.0 << 0.25 << 0.5 << true;
     QTest::newRow("falling") << 8900.0 << 8900.25 << -3.0 << -7.5 << true;
-    QTest::newRow("+0 rising: stays +0") << 8900.0 << 8905.0 << 0.0 << 1.0 << false;
-    QTest::newRow("-0 rising: becomes +0") << 8900.0 << 8905.0 << -0.0 << 1.0 << false;
-    QTest::newRow("-0 falling: stays -0") << 8900.0 << 8905.0 << -0.0 << -1.0 << false;
+    QTest::newRow("+0 rising") << 8900.0 << 8905.0 << 0.0 << 1.0 << true;
+    QTest::newRow("-0 rising: becomes +0") << 8900.0 << 8905.0 << -0.0 << 1.0 << true;
+    QTest::newRow("-0 falling: stays -0") << 8900.0 << 8905.0 << -0.0 << -1.0 << true;
+    QTest::newRow("-0 then -0: becomes +0") << 8900.0 << 8905.0 << -0.0 << -0.0 << true;
+    QTest::newRow("+0 then -0") << 8900.0 << 8905.0 << 0.0 << -0.0 << true;
+    QTest::newRow("falling to 0 by less than the spacing's zero") << 8900.0 << 8905.0 << -0.0 << -1e-320 << true;
     QTest::newRow("NaN value") << 8900.0 << 8905.0 << nan << 1.0 << false;
     QTest::newRow("NaN next value") << 8900.0 << 8905.0 << 1.0 << nan << false;
     QTest::newRow("infinite next value") << 8900.0 << 8905.0 << 1.0 << inf << false;
@@ -362,8 +366,8 @@ void TestBinFastPath::ownValueOnlyWhereExact_data()
     QTest::newRow("infinite first energy") << -inf << 8900.0 << 1.0 << 2.0 << false;
 }
 
-// Where isOwnValue says the value is the point's own, lerp at the point's energy gives exactly
-// that value; and it says so for ordinary values.
+// Where ownValue gives the value at a point's own energy, lerp gives exactly that value, zeros
+// with their signs included; and it gives it for ordinary values.
 void TestBinFastPath::ownValueOnlyWhereExact()
 {
     QFETCH(double, e0);
@@ -375,10 +379,11 @@ void TestBinFastPath::ownValueOnlyWhereExact()
     const std::vector<double> bound = FlatNormalize::ownValueBounds(E, 2);
     QCOMPARE(int(bound.size()), 2);
     QCOMPARE(bound[1], -1.0);
-    const bool said = FlatNormalize::isOwnValue(y0, y1, bound[0]);
+    double value = 0;
+    const bool said = FlatNormalize::ownValue(y0, y1, bound[0], value);
     QCOMPARE(said, own);
     if (said)
-        QCOMPARE(bits(y0), bits(lerp(e0, e0, y0, e1, y1)));
+        QCOMPARE(bits(value), bits(lerp(e0, e0, y0, e1, y1)));
     // Energies that do not all rise give no point its own value.
     const double back[3] = {8900.0, 8905.0, 8901.0};
     for (double b : FlatNormalize::ownValueBounds(back, 3))
