@@ -206,7 +206,16 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFR
     const double *d = s.dnorm + from;
     for (int k = 0; k < count; ++k) {
         const int j = from + k;
-        term[k] = in[j] ? curveAt(j - curveFirst, energy[j]) : 0.0;
+        const int q = j - curveFirst;
+        // Two points inside the curve, neither its last, at once where that reading holds.
+        FlatLanes::Pair two;
+        if (k + 2 <= count && in[j] && in[j + 1] && q >= 0 && q + 2 < cn
+            && FlatNormalize::ownValues(f + q, bound + q, two)) {
+            FlatLanes::store(term + k, two);
+            ++k;
+            continue;
+        }
+        term[k] = in[j] ? curveAt(q, energy[j]) : 0.0;
     }
     {
         using namespace FlatLanes;

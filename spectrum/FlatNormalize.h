@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 // Two doubles at a time in the processor's vector registers, for the flat loops of the 2D runs:
@@ -98,6 +99,20 @@ public:
         if (!(std::fabs(rise) < bound))
             return false;
         value = std::copysign(0.0, rise) + y0;
+        return true;
+    }
+    // ownValue over the segments q and q + 1 together, from the values y[q … q + 2] and the
+    // bounds bound[q], bound[q + 1]: true, with both values, where it holds for both.
+    static bool ownValues(const double *y, const double *bound, FlatLanes::Pair &value)
+    {
+        using namespace FlatLanes;
+        const Mask sign = {std::numeric_limits<long long>::min(), std::numeric_limits<long long>::min()};
+        const Pair y0 = load(y);
+        const Pair rise = load(y + 1) - y0;
+        const Mask below = Pair(Mask(rise) & ~sign) < load(bound);
+        if (!(below[0] && below[1]))
+            return false;
+        value = Pair(Mask(rise) & sign) + y0;
         return true;
     }
 

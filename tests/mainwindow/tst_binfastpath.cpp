@@ -384,6 +384,25 @@ void TestBinFastPath::ownValueOnlyWhereExact()
     QCOMPARE(said, own);
     if (said)
         QCOMPARE(bits(value), bits(lerp(e0, e0, y0, e1, y1)));
+    // Two segments at once, this one beside a plain one on either side: both values where both
+    // readings hold, else none.
+    const double plain = 2.0;
+    double other = 0;
+    const double before[3] = {plain, y0, y1}, after[3] = {y0, y1, plain};
+    const double beforeBound[2] = {1e300, bound[0]}, afterBound[2] = {bound[0], 1e300};
+    FlatLanes::Pair two = {};
+    const bool beforeOwn = FlatNormalize::ownValue(plain, y0, 1e300, other);
+    QCOMPARE(FlatNormalize::ownValues(before, beforeBound, two), own && beforeOwn);
+    if (own && beforeOwn) {
+        QCOMPARE(bits(two[0]), bits(other));
+        QCOMPARE(bits(two[1]), bits(value));
+    }
+    const bool afterOwn = FlatNormalize::ownValue(y1, plain, 1e300, other);
+    QCOMPARE(FlatNormalize::ownValues(after, afterBound, two), own && afterOwn);
+    if (own && afterOwn) {
+        QCOMPARE(bits(two[0]), bits(value));
+        QCOMPARE(bits(two[1]), bits(other));
+    }
     // Energies that do not all rise give no point its own value.
     const double back[3] = {8900.0, 8905.0, 8901.0};
     for (double b : FlatNormalize::ownValueBounds(back, 3))
