@@ -167,14 +167,28 @@ bool FlatNormalize::normalize(Scratch &w) const
     }
     double *own = w.own.data();
     const double *bound = ownBound.data();
-    for (int i = 0; i < n; ++i) {
-        // Spectrum::smoothedValueAt(E): at the first point and inside, the segment that starts
-        // at the point, read without a division where that is exact; at the last, the last
-        // segment.
+    // Spectrum::smoothedValueAt(E): at the first point and inside, the segment that starts at
+    // the point, read without a division where that is exact (two points at once where it is
+    // for both); at the last, the last segment.
+    const auto ownAt = [&](int i) {
         if (!(i < n - 1 && ownValue(s[i], s[i + 1], bound[i], own[i]))) {
             const int q = std::min(i, n - 2);
             own[i] = lerp(p[i].x(), p[q].x(), s[q], p[q + 1].x(), s[q + 1]);
         }
+    };
+    {
+        int i = 0;
+        for (; i + 2 < n; i += 2) {
+            FlatLanes::Pair two;
+            if (ownValues(s + i, bound + i, two)) {
+                FlatLanes::store(own + i, two);
+            } else {
+                ownAt(i);
+                ownAt(i + 1);
+            }
+        }
+        for (; i < n; ++i)
+            ownAt(i);
     }
 
     // XafsSpectrum::refineEdge: the steepest rise of the smoothed values across the midline.
