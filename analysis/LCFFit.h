@@ -20,6 +20,8 @@
 
 #include <QVector>
 
+#include <vector>
+
 class XafsSpectrum;
 
 class LCFFit
@@ -37,6 +39,7 @@ public:
         QVector<double> b, y, x, v;
         QVector<int> perm;
         QVector<double> curve; // fitFlat's curve values, at the points inside the curve window
+        std::vector<double> terms; // fitFlat's residual terms
         int order = -1;
         void prepare(int m);
     };
@@ -60,10 +63,21 @@ public:
     };
     // Whether fitFlat may fit spectra on these energies: prepareFor took exactly them.
     bool tableMatches(const QVector<double> &energies) const;
+    // What fitFlat reads of the table's energies, found once for a run (by flatPlan()): where a
+    // curve value at a point's own energy is that point's value (FlatNormalize::ownValueBounds),
+    // the points of the fit window and how many of them are inner points.
+    struct FlatPlan
+    {
+        std::vector<double> ownBound;
+        int fitFrom = 0, fitTo = 0; // the fit window's points lie in [fitFrom, fitTo)
+        int innerInFit = 0;
+    };
+    FlatPlan flatPlan() const;
     // What fit gives for the unshifted spectrum without energy correction that s stands for,
-    // to the bit (defined in LCFFitFlat.cpp); only the curve values the residual reads are
-    // built, in w.
-    void fitFlat(const FlatSample &s, Scratch &w, LCFResult &result, const char *&failure) const;
+    // to the bit (defined in LCFFitFlat.cpp), with plan made by this fit; only the curve values
+    // the residual reads are built, in w, and only the sample's dnorm values in the fit window
+    // are read.
+    void fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFResult &result, const char *&failure) const;
 
     bool isMLCF() const { return mlcf; }
     // The debug line of a fit without result, as the worker writes it.

@@ -4,9 +4,59 @@
 #include "analysis/LCFFit.h"
 
 #include "app/TextUtils.h"
+#include "spectrum/FlatNormalize.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// b[k0 + q] = Σ v(i, k0 + q) · t(i) for q < K (at most 4) over the points i in [from, to) with
+// in[i] set, each sum from 0 in point order: K sums go through the points together, each in a
+// variable of its own.
+template<int K, class V, class T>
+void sumBlock(int from, int to, const char *in, int k0, const V &v, const T &t, double *b)
+{
+    static_assert(K >= 1 && K <= 4, "one to four sums");
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (int i = from; i < to; ++i) {
+        if (!in[i])
+            continue;
+        const double ti = t(i);
+        s0 += v(i, k0) * ti;
+        if constexpr (K > 1)
+            s1 += v(i, k0 + 1) * ti;
+        if constexpr (K > 2)
+            s2 += v(i, k0 + 2) * ti;
+        if constexpr (K > 3)
+            s3 += v(i, k0 + 3) * ti;
+    }
+    b[k0] = s0;
+    if constexpr (K > 1)
+        b[k0 + 1] = s1;
+    if constexpr (K > 2)
+        b[k0 + 2] = s2;
+    if constexpr (K > 3)
+        b[k0 + 3] = s3;
+}
+
+// The m sums b[k] = Σ v(i, k) · t(i) over the points in [from, to) with in[i] set, four at a
+// time.
+template<class V, class T>
+void sumProducts(int from, int to, const char *in, int m, const V &v, const T &t, double *b)
+{
+    int k = 0;
+    for (; k + 4 <= m; k += 4)
+        sumBlock<4>(from, to, in, k, v, t, b);
+    if (m - k == 3)
+        sumBlock<3>(from, to, in, k, v, t, b);
+    else if (m - k == 2)
+        sumBlock<2>(from, to, in, k, v, t, b);
+    else if (m - k == 1)
+        sumBlock<1>(from, to, in, k, v, t, b);
+}
+
+} // namespace
 
 bool LCFFit::tableMatches(const QVector<double> &energies) const
 {
@@ -23,7 +73,26 @@ bool LCFFit::tableMatches(const QVector<double> &energies) const
     return inside == curveCount;
 }
 
-void LCFFit::fitFlat(const FlatSample &s, Scratch &w, LCFResult &result, const char *&failure) const
+LCFFit::FlatPlan LCFFit::flatPlan() const
+{
+    FlatPlan plan;
+    const int points = tableEnergies.size();
+    plan.ownBound = FlatNormalize::ownValueBounds(tableEnergies.constData(), points);
+    plan.fitFrom = points;
+    for (int i = 0; i < points; ++i) {
+        if (!inFit[i])
+            continue;
+        plan.fitFrom = std::min(plan.fitFrom, i);
+        plan.fitTo = i + 1;
+        if (i >= 1 && i <= points - 2)
+            ++plan.innerInFit;
+    }
+    plan.fitTo = std::max(plan.fitTo, plan.fitFrom);
+    return plan;
+}
+
+void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFResult &result,
+                     const char *&failure) const
 {
     static const double notANumber = std::nan("");
     failure = nullptr;
@@ -45,31 +114,26 @@ void LCFFit::fitFlat(const FlatSample &s, Scratch &w, LCFResult &result, const c
 
     // accumulate() on the table: only the right-hand side depends on the sample, b_k += v_k · t
     // over the points in order, with v the design row (MLCF: 1, E, the post-base values; LCF:
-    // the pre-base values) and t the target. Each b_k is summed on its own, in the same order.
+    // the pre-base values) and t the target. Each b_k is summed on its own, in the same order;
+    // a few of them go through the points together.
     const int m = order();
     const int n = used.size();
     w.prepare(m);
     double *b = w.b.data();
     const char *in = inFit.constData();
-    const auto sumOver = [&](const auto &v, const auto &t) {
-        double sum = 0.0; // prepare() cleared b
-        for (int i = 0; i < points; ++i) {
-            if (in[i])
-                sum += v(i) * t(i);
-        }
-        return sum;
-    };
     if (mlcf) {
         const auto t = [&s](int i) { return s.raw[i].y(); };
-        b[0] = sumOver([](int) { return 1.0; }, t);
-        b[1] = sumOver([energy](int i) { return energy[i]; }, t);
-        for (int j = 0; j < n; ++j)
-            b[j + 2] = sumOver([this, n, j](int i) { return postValues[i * n + j]; }, t);
+        const double *post = postValues.constData();
+        const auto v = [energy, post, n](int i, int k) {
+            return k == 0 ? 1.0 : k == 1 ? energy[i] : post[i * n + k - 2];
+        };
+        sumProducts(plan.fitFrom, plan.fitTo, in, m, v, t, b);
     } else {
         const double *d = s.dnorm;
+        const double *pre = preValues.constData();
         const auto t = [d](int i) { return d[i]; };
-        for (int j = 0; j < n; ++j)
-            b[j] = sumOver([this, n, j](int i) { return preValues[i * n + j]; }, t);
+        const auto v = [pre, n](int i, int k) { return pre[i * n + k]; };
+        sumProducts(plan.fitFrom, plan.fitTo, in, m, v, t, b);
     }
     if (tableInWindow == 0) {
         failure = "no sample point in the fit window";
@@ -89,25 +153,43 @@ void LCFFit::fitFlat(const FlatSample &s, Scratch &w, LCFResult &result, const c
     }
 
     // makeCurve(): the curve at the points curveFirst … curveFirst + curveCount − 1.
-    const QVector<double> &c = result.coef;
+    // Two references, the common case, with the coefficients held.
+    const double *c = result.coef.constData();
     w.curve.resize(curveCount);
     double *f = w.curve.data();
-    for (int q = 0; q < curveCount; ++q) {
-        const int i = curveFirst + q;
-        double v = 0;
-        for (int j = 0; j < n; ++j)
-            v += preValues[i * n + j] * c[j];
-        f[q] = v;
+    const double *pre = preValues.constData() + qptrdiff(curveFirst) * n;
+    if (n == 2) {
+        const double c0 = c[0], c1 = c[1];
+        for (int q = 0; q < curveCount; ++q) {
+            double v = 0;
+            v += pre[2 * q] * c0;
+            v += pre[2 * q + 1] * c1;
+            f[q] = v;
+        }
+    } else {
+        for (int q = 0; q < curveCount; ++q) {
+            double v = 0;
+            for (int j = 0; j < n; ++j)
+                v += pre[q * n + j] * c[j];
+            f[q] = v;
+        }
     }
     // Spectrum::valueAt of that curve at the energy E of its point q: beyond either end and at
-    // the ends the end segments, inside the segment that starts at the point.
+    // the ends the end segments, inside the segment that starts at the point. At the point's
+    // own energy (q inside the curve but not its last point) that is (f[q + 1] − f[q]) /
+    // (E[q + 1] − E[q]) · 0 + f[q], read without the division where that is exact
+    // (FlatNormalize::ownValue).
     const int cn = curveCount;
     const double *ce = energy + curveFirst;
-    const auto curveAt = [cn, ce, f](int q, double E) {
+    const double *bound = plan.ownBound.data() + curveFirst;
+    const auto curveAt = [cn, ce, f, bound](int q, double E) {
         if (cn == 0)
             return 0.0;
         if (cn == 1)
             return f[0];
+        double own;
+        if (q >= 0 && q < cn - 1 && FlatNormalize::ownValue(f[q], f[q + 1], bound[q], own))
+            return own;
         if (E <= ce[0])
             return lerp(E, ce[0], f[0], ce[1], f[1]);
         if (E >= ce[cn - 1])
@@ -115,21 +197,46 @@ void LCFFit::fitFlat(const FlatSample &s, Scratch &w, LCFResult &result, const c
         return lerp(E, ce[q], f[q], ce[q + 1], f[q + 1]);
     };
 
-    // residual()
-    double sum = 0;
-    int count = 0;
-    for (int j = 1; j <= points - 2; ++j) {
-        const double E = energy[j];
-        if (!(fitStart <= E && E <= fitEnd))
+    // residual(): the terms ((curve − D) / D)², 1 where D is 0, over the inner points of the fit
+    // window (two at a time, the same operations lane by lane), summed in point order.
+    const int from = std::max(plan.fitFrom, 1);
+    const int count = std::max(std::min(plan.fitTo, points - 1) - from, 0);
+    w.terms.resize(count);
+    double *term = w.terms.data();
+    const double *d = s.dnorm + from;
+    for (int k = 0; k < count; ++k) {
+        const int j = from + k;
+        const int q = j - curveFirst;
+        // Two points inside the curve, neither its last, at once where that reading holds.
+        FlatLanes::Pair two;
+        if (k + 2 <= count && in[j] && in[j + 1] && q >= 0 && q + 2 < cn
+            && FlatNormalize::ownValues(f + q, bound + q, two)) {
+            FlatLanes::store(term + k, two);
+            ++k;
             continue;
-        const double dj = s.dnorm[j];
-        double term = 1;
-        if (dj != 0) {
-            const double r = (curveAt(j - curveFirst, E) - dj) / dj;
-            term = r * r;
         }
-        sum += term;
-        ++count;
+        term[k] = in[j] ? curveAt(q, energy[j]) : 0.0;
     }
-    result.Z = count > 0 ? sum / count / points : notANumber;
+    {
+        using namespace FlatLanes;
+        const Pair one = {1.0, 1.0};
+        const Pair zero = {0.0, 0.0};
+        int k = 0;
+        for (; k + 2 <= count; k += 2) {
+            const Pair dj = load(d + k);
+            const Pair r = (load(term + k) - dj) / dj;
+            store(term + k, select(dj != zero, r * r, one));
+        }
+        for (; k < count; ++k) {
+            const double dj = d[k];
+            const double r = (term[k] - dj) / dj;
+            term[k] = dj != 0 ? r * r : 1.0;
+        }
+    }
+    double sum = 0;
+    for (int k = 0; k < count; ++k) {
+        if (in[from + k])
+            sum += term[k];
+    }
+    result.Z = plan.innerInFit > 0 ? sum / plan.innerInFit / points : notANumber;
 }

@@ -3,6 +3,8 @@
 
 #include "mainwindow/BinAbsorption.h"
 
+#include <cmath>
+
 BinFastPath::BinFastPath(const BinSpectrumSource &source, const QVector<double> &energies, int bx, int by,
                          const BinFastPathSettings &settings, const LCFFit &fit)
     : bx(bx)
@@ -10,7 +12,12 @@ BinFastPath::BinFastPath(const BinSpectrumSource &source, const QVector<double> 
 {
     norm = FlatNormalize(energies, settings.linear, settings.cond);
     ok = settings.available && norm.usable() && fit.tableMatches(energies);
-    if (ok && source.useI0 && !source.totalI0)
+    if (!ok)
+        return;
+    // The fit reads the double-normalised values in its window only.
+    fitPlan = fit.flatPlan();
+    norm.setNormalizedRange(fitPlan.fitFrom, fitPlan.fitTo);
+    if (source.useI0 && !source.totalI0)
         plan = planI0(source);
 }
 
@@ -27,8 +34,28 @@ bool BinFastPath::fit(const BinSpectrumSource &source, const LCFFit &lcf, const 
     const int n = norm.points();
     const double darkSum = sums.dark[size_t(k)];
     const double N = binPixelCount(bx, by);
-    for (int i = 0; i < n; ++i)
-        w.norm.setValue(i, binAbsorption(source, sums, k, i, darkSum, N));
+    if (!source.fluo && !source.totalI0) {
+        // binAbsorption in transmission, the quotients I0 / I1 two at a time.
+        using namespace FlatLanes;
+        const double *i1 = sums.i1.data() + size_t(k) * n;
+        const double *i0 = source.useI0 ? sums.i0.data() + size_t(k) * n : nullptr;
+        const Pair dark = {darkSum, darkSum};
+        const Pair bare = {N, N};
+        int i = 0;
+        for (; i + 2 <= n; i += 2) {
+            const Pair I1 = load(i1 + i) - dark;
+            const Pair I0 = i0 ? load(i0 + i) - dark : bare;
+            const Pair q = I0 / I1;
+            const Pair product = I0 * I1;
+            w.norm.setValue(i, product[0] > 0 ? std::log(q[0]) : 1.0);
+            w.norm.setValue(i + 1, product[1] > 0 ? std::log(q[1]) : 1.0);
+        }
+        for (; i < n; ++i)
+            w.norm.setValue(i, binAbsorption(source, sums, k, i, darkSum, N));
+    } else {
+        for (int i = 0; i < n; ++i)
+            w.norm.setValue(i, binAbsorption(source, sums, k, i, darkSum, N));
+    }
     if (!norm.normalize(w.norm))
         return false;
     LCFFit::FlatSample s;
@@ -36,6 +63,6 @@ bool BinFastPath::fit(const BinSpectrumSource &source, const LCFFit &lcf, const 
     s.raw = w.norm.pointData();
     s.dnorm = w.norm.dnorm.data();
     s.dMut = w.norm.dMut;
-    lcf.fitFlat(s, fw, result, failure);
+    lcf.fitFlat(fitPlan, s, fw, result, failure);
     return true;
 }

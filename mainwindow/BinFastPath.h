@@ -50,6 +50,7 @@ private:
     bool ok = false;
     int bx = 0, by = 0;
     FlatNormalize norm;
+    LCFFit::FlatPlan fitPlan;
     I0Plan plan;
 };
 

@@ -18,7 +18,33 @@
 
 #include <QVector>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
+
+// Two doubles at a time in the processor's vector registers, for the flat loops of the 2D runs:
+// every operation works lane by lane as its scalar form does (IEEE, rounded alike), so the
+// values are the scalar loop's to the bit.
+namespace FlatLanes {
+using Pair = double __attribute__((vector_size(16)));
+using Mask = long long __attribute__((vector_size(16)));
+inline Pair load(const double *p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store(double *p, Pair v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+// The lanes of a where m is set, else those of b.
+inline Pair select(Mask m, Pair a, Pair b)
+{
+    return Pair((Mask(a) & m) | (Mask(b) & ~m));
+}
+} // namespace FlatLanes
 
 class FlatNormalize
 {
@@ -50,9 +76,45 @@ public:
     // A scratch with these energies; its values are to be set before each normalize().
     void prepare(Scratch &w) const;
 
+    // The points whose double-normalised values (dnorm) are read: normalize() writes only
+    // those and leaves the others as they are. All of them unless set.
+    void setNormalizedRange(int from, int to);
+
     // Normalises the values in w; false when a base line got a junction: the spectrum then
     // wants XafsSpectrum's normalisation, and w holds nothing of use.
     bool normalize(Scratch &w) const;
+
+    // The value at E[q] of the line through (E[q], y0) and (E[q + 1], y1), lerp(E[q], E[q], y0,
+    // E[q + 1], y1) = (y1 − y0) / (E[q + 1] − E[q]) · 0 + y0, without the division where the
+    // slope is finite: the product is then a zero with the sign of y1 − y0 (the distance is
+    // positive), which leaves y0 as it is unless y0 is itself a zero. ownValue gives it and true
+    // there, from the bound of the segment that ownValueBounds gives for n energies: 1e300 ·
+    // (E[q + 1] − E[q]) (a rise below it has a finite slope), or −1 (never) where E[q] is not
+    // finite or the energies do not all rise strictly (where a point's own energy might be read
+    // on another segment).
+    static std::vector<double> ownValueBounds(const double *E, int n);
+    static bool ownValue(double y0, double y1, double bound, double &value)
+    {
+        const double rise = y1 - y0;
+        if (!(std::fabs(rise) < bound))
+            return false;
+        value = std::copysign(0.0, rise) + y0;
+        return true;
+    }
+    // ownValue over the segments q and q + 1 together, from the values y[q … q + 2] and the
+    // bounds bound[q], bound[q + 1]: true, with both values, where it holds for both.
+    static bool ownValues(const double *y, const double *bound, FlatLanes::Pair &value)
+    {
+        using namespace FlatLanes;
+        const Mask sign = {std::numeric_limits<long long>::min(), std::numeric_limits<long long>::min()};
+        const Pair y0 = load(y);
+        const Pair rise = load(y + 1) - y0;
+        const Mask below = Pair(Mask(rise) & ~sign) < load(bound);
+        if (!(below[0] && below[1]))
+            return false;
+        value = Pair(Mask(rise) & sign) + y0;
+        return true;
+    }
 
 private:
     bool ok = false;
@@ -62,6 +124,22 @@ private:
     QVector<double> energies;
     QVector<double> lambda, lambda3; // λ = hc / E and λ³ at every point, Å
     EdgeSearch search;
+    std::vector<double> ownBound; // ownValueBounds of the energies
+    int normalizedFrom = 0, normalizedTo = 0;
+
+    // The straight base lines' windows for each first guess c at E[c], found once: the pre
+    // line's over [0, preTo), the post line's over [postFrom, n − 1) (the points at or above the
+    // window's bounds), and the sums of the energies and their squares over those points, as
+    // the fit sums them. bounds: the window's bounds are numbers (else the lines are fitted the
+    // spectrum's own way).
+    struct Window
+    {
+        bool bounds = false;
+        int preTo = 0, postFrom = 0;
+        double preSx = 0, preSxx = 0, postSx = 0, postSxx = 0;
+    };
+    std::vector<Window> windows;
+    double preEnd = 0, postStart = 0; // the spectrum's, relative to the guess
 };
 
 #endif

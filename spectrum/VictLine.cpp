@@ -72,21 +72,20 @@ bool VictLine::solveStraight(int n, double sy, double sx, double sxy, double sxx
     return ok;
 }
 
-bool VictLine::fitStraightRange(const QPointF *p, int total, int from, int to, double a, double b, LineFormFlag form)
+bool VictLine::fitStraightRange(const QPointF *p, int total, int from, int to, double a, double b, LineFormFlag form,
+                                double sx, double sxx)
 {
     beginFit(a, b, form);
     fitOk = false;
     if (total <= 2)
         return false;
     const int n = std::max(to - from, 0);
-    double sy = 0, sx = 0, sxy = 0, sxx = 0;
+    double sy = 0, sxy = 0;
     for (int i = from; i < from + n; ++i) {
         const double X = p[i].x();
         const double y = p[i].y();
         sy += y;
-        sx += X;
         sxy += X * y;
-        sxx += X * X;
     }
     const bool ok = solveStraight(n, sy, sx, sxy, sxx);
     double sum = 0;

@@ -58,8 +58,11 @@ public:
     bool fitLinear(const Spectrum &s, double a, double b);
     // fit(s, a, b, form) for a form that asks for the straight line, the unshifted points
     // p[0 … total − 1] of s with rising energies, bounds that are numbers and p[from … to − 1]
-    // the points in [a, b): the same sums over the same points, without testing the others.
-    bool fitStraightRange(const QPointF *p, int total, int from, int to, double a, double b, LineFormFlag form);
+    // the points in [a, b): the same sums over the same points, without testing the others;
+    // sx and sxx are the sums of their energies and of the energies' squares, summed in point
+    // order from 0 (they depend on the energies only).
+    bool fitStraightRange(const QPointF *p, int total, int from, int to, double a, double b, LineFormFlag form,
+                          double sx, double sxx);
     bool fitVictoreen(const Spectrum &s, double a, double b);
 
     // The value of the line at E: the junction on its side when the junction is on, else the

@@ -7,6 +7,8 @@
 #include "image/TiffData.h"
 #include "mainwindow/BinFastPath.h"
 #include "mainwindow/BinSpectrumSums.h"
+#include "app/TextUtils.h"
+#include "spectrum/FlatNormalize.h"
 #include "spectrum/XafsSpectrum.h"
 
 #include <QtTest>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -98,6 +101,8 @@ private slots:
     void sameAsGeneralPath();
     void plannedI0SameAsStackValue_data();
     void plannedI0SameAsStackValue();
+    void ownValueOnlyWhereExact_data();
+    void ownValueOnlyWhereExact();
 };
 
 void TestBinFastPath::sameAsGeneralPath_data()
@@ -117,37 +122,54 @@ void TestBinFastPath::sameAsGeneralPath_data()
     QTest::addColumn<bool>("fastExpected"); // some bins take the fast path
     QTest::addColumn<bool>("junctions"); // some bins have a junction
     QTest::addColumn<double>("first"); // the first energy, eV
+    // The references are steps, exactly 0 below their edges (as measured standards often are),
+    // so that the fitted curve is 0 there.
+    QTest::addColumn<bool>("stepReferences");
+    // In fluorescence μ exactly 0 below 8990 eV (I1 at the dark level): a pre-edge line of 0 over
+    // the whole pre-edge window and double-normalised values of 0 there; a NaN I1 pixel near
+    // the edge and, with I0, an I0 pixel at the dark level (an infinite μ in fluorescence).
+    QTest::addColumn<bool>("defects");
 
     // Falling pre-edge, flatter post-edge lines: no junction.
     QTest::newRow("straight, pixel bins")
-        << 1 << false << false << 0 << 0 << false << 0.0 << false << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0;
+        << 1 << false << false << 0 << 0 << false << 0.0 << false << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0 << false << false;
     QTest::newRow("straight, 2x1 bins, I0 at the I1 energies, dark")
-        << 1 << false << false << 2 << 1 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0;
+        << 1 << false << false << 2 << 1 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0 << false << false;
     QTest::newRow("straight, I0 between the I1 energies")
-        << 1 << true << false << 0 << 0 << true << 2.5 << false << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0;
+        << 1 << true << false << 0 << 0 << true << 2.5 << false << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0 << false << false;
     QTest::newRow("Victoreen, suggestion")
-        << 0 << true << false << 0 << 0 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0;
+        << 0 << true << false << 0 << 0 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0 << false << false;
     QTest::newRow("Victoreen, 2x1 bins, MLCF")
-        << 0 << false << true << 2 << 1 << true << 0.0 << false << false << 0.1 << -0.3 << 0.0 << true << false << 8900.0;
+        << 0 << false << true << 2 << 1 << true << 0.0 << false << false << 0.1 << -0.3 << 0.0 << true << false << 8900.0 << false << false;
     QTest::newRow("straight, MLCF, fluorescence")
-        << 1 << false << true << 0 << 0 << false << 0.0 << false << true << -0.2 << -0.05 << 0.0 << true << false << 8900.0;
+        << 1 << false << true << 0 << 0 << false << 0.0 << false << true << -0.2 << -0.05 << 0.0 << true << false << 8900.0 << false << false;
     // A rising pre-edge line steeper than the falling post-edge one: junctions on many bins.
     QTest::newRow("straight, junctions") << 1 << false << false << 0 << 0 << true << 0.0 << false << false << 0.8
-                                         << -0.6 << 0.0 << true << true << 8900.0;
+                                         << -0.6 << 0.0 << true << true << 8900.0 << false << false;
     QTest::newRow("straight, junctions, 2x1 bins, MLCF")
-        << 1 << true << true << 2 << 1 << true << 0.0 << false << false << 0.8 << -0.6 << 0.0 << true << true << 8900.0;
+        << 1 << true << true << 2 << 1 << true << 0.0 << false << false << 0.8 << -0.6 << 0.0 << true << true << 8900.0 << false << false;
     // Edges next to the first and the last points: base-line windows with few points or none
     // (straight lines a few points long at the start meet in junctions).
     QTest::newRow("straight, edge at the start") << 1 << false << false << 0 << 0 << false << 0.0 << false << false
-                                                 << -0.2 << -0.05 << 0.0 << false << true << 8992.0;
+                                                 << -0.2 << -0.05 << 0.0 << false << true << 8992.0 << false << false;
     QTest::newRow("straight, edge at the end, suggestion") << 1 << true << false << 0 << 0 << false << 0.0 << false
-                                                           << false << -0.2 << -0.05 << 0.0 << true << false << 8808.0;
+                                                           << false << -0.2 << -0.05 << 0.0 << true << false << 8808.0 << false << false;
     QTest::newRow("Victoreen, edge at the start") << 0 << false << false << 0 << 0 << false << 0.0 << false << false
-                                                  << -0.2 << -0.05 << 0.0 << true << false << 8992.0;
+                                                  << -0.2 << -0.05 << 0.0 << true << false << 8992.0 << false << false;
     QTest::newRow("energy shift") << 1 << false << false << 0 << 0 << true << 0.0 << false << false << -0.2 << -0.05
-                                  << 0.7 << false << false << 8900.0;
+                                  << 0.7 << false << false << 8900.0 << false << false;
     QTest::newRow("energy shift, Victoreen, 2x1 bins")
-        << 0 << true << true << 2 << 1 << true << 0.0 << true << false << -0.2 << -0.05 << -1.5 << false << false << 8900.0;
+        << 0 << true << true << 2 << 1 << true << 0.0 << true << false << -0.2 << -0.05 << -1.5 << false << false << 8900.0 << false << false;
+    // Values at which a curve read at its own points is not simply the point's value: zeros,
+    // a NaN, infinities.
+    QTest::newRow("straight, step references") << 1 << false << false << 0 << 0 << false << 0.0 << false << false
+                                               << -0.2 << -0.05 << 0.0 << true << false << 8900.0 << true << false;
+    QTest::newRow("straight, fluorescence, zeros, NaN and infinite points, step references")
+        << 1 << false << false << 0 << 0 << true << 0.0 << true << true << -0.2 << -0.05 << 0.0 << true << true << 8900.0
+        << true << true;
+    QTest::newRow("straight, MLCF, transmission, NaN and dark I0 points")
+        << 1 << true << true << 0 << 0 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0
+        << false << true;
 }
 
 void TestBinFastPath::sameAsGeneralPath()
@@ -167,6 +189,8 @@ void TestBinFastPath::sameAsGeneralPath()
     QFETCH(bool, fastExpected);
     QFETCH(bool, junctions);
     QFETCH(double, first);
+    QFETCH(bool, stepReferences);
+    QFETCH(bool, defects);
 
     const QVector<double> energies = stackEnergies(first);
     Stacks st;
@@ -179,6 +203,10 @@ void TestBinFastPath::sameAsGeneralPath()
     for (double E : energies) {
         // In fluorescence the values are I1 / I0 itself.
         st.owned.emplace_back(floatImage(E, [&](int x, int y) {
+            if (defects && x == 3 && y == 2 && E == 9005)
+                return std::nan("");
+            if (defects && fluo && E < 8990)
+                return darkLevel;
             const double m = mu(x, y, E, preSlope, postSlope);
             return (fluo ? m * 1000.0 : i0Level(x, y, E) * std::exp(-m)) + darkLevel;
         }));
@@ -186,7 +214,9 @@ void TestBinFastPath::sameAsGeneralPath()
         src.i1.append(st.owned.back().get());
         if (useI0) {
             const double e0 = E + i0Offset;
-            st.owned.emplace_back(floatImage(e0, [&](int x, int y) { return i0Level(x, y, e0) + darkLevel; }));
+            st.owned.emplace_back(floatImage(e0, [&](int x, int y) {
+                return defects && x == 5 && y == 1 && E == 8960 ? darkLevel : i0Level(x, y, e0) + darkLevel;
+            }));
             src.i0.append(st.owned.back().get());
         }
     }
@@ -204,8 +234,11 @@ void TestBinFastPath::sameAsGeneralPath()
     LCFRefSnapshots refs;
     for (int r = 0; r < 2; ++r) {
         Spectrum s;
-        for (double E : energies)
-            s.append(E, 0.2 + (r + 1.0) / (1.0 + std::exp(-(E - 9000.0 - 4.0 * r) / (3.0 + 4.0 * r))));
+        for (double E : energies) {
+            const double e0 = 9000.0 + 4.0 * r;
+            s.append(E, stepReferences ? (E < e0 - 10 ? 0.0 : E > e0 + 10 ? 1.0 + r : (1.0 + r) * (E - e0 + 10) / 20)
+                                       : 0.2 + (r + 1.0) / (1.0 + std::exp(-(E - e0) / (3.0 + 4.0 * r))));
+        }
         refs.append(LCFRefSnapshot::of(r, true, XafsSpectrum(s, QStringLiteral("ref"), 1, 0, SuggestElm())));
     }
     LCFFit fit(mlcf, refs, 8920, 9150);
@@ -299,6 +332,81 @@ void TestBinFastPath::plannedI0SameAsStackValue()
                 QCOMPARE(bits(sums.i0[size_t(x) * src.i1.size() + i]),
                          bits(stackValue(src.i0, src.i1.at(i)->energy, x, y, bx, 1)));
     }
+}
+
+void TestBinFastPath::ownValueOnlyWhereExact_data()
+{
+    QTest::addColumn<double>("e0");
+    QTest::addColumn<double>("e1");
+    QTest::addColumn<double>("y0");
+    QTest::addColumn<double>("y1");
+    QTest::addColumn<bool>("own"); // the value at e0 is read as y0 without the division
+
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan("");
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    QTest::newRow("plain") << 8900.0 << 8905.0 << 0.25 << 0.5 << true;
+    QTest::newRow("falling") << 8900.0 << 8900.25 << -3.0 << -7.5 << true;
+    QTest::newRow("+0 rising") << 8900.0 << 8905.0 << 0.0 << 1.0 << true;
+    QTest::newRow("-0 rising: becomes +0") << 8900.0 << 8905.0 << -0.0 << 1.0 << true;
+    QTest::newRow("-0 falling: stays -0") << 8900.0 << 8905.0 << -0.0 << -1.0 << true;
+    QTest::newRow("-0 then -0: becomes +0") << 8900.0 << 8905.0 << -0.0 << -0.0 << true;
+    QTest::newRow("+0 then -0") << 8900.0 << 8905.0 << 0.0 << -0.0 << true;
+    QTest::newRow("falling to 0 by less than the spacing's zero") << 8900.0 << 8905.0 << -0.0 << -1e-320 << true;
+    QTest::newRow("NaN value") << 8900.0 << 8905.0 << nan << 1.0 << false;
+    QTest::newRow("NaN next value") << 8900.0 << 8905.0 << 1.0 << nan << false;
+    QTest::newRow("infinite next value") << 8900.0 << 8905.0 << 1.0 << inf << false;
+    QTest::newRow("infinite value") << 8900.0 << 8905.0 << -inf << 1.0 << false;
+    QTest::newRow("rise overflows") << 8900.0 << 8905.0 << -1e308 << 1e308 << false;
+    QTest::newRow("slope overflows") << 1.0 << 1.0 + 1e-15 << 1.0 << 1e300 << false;
+    QTest::newRow("large finite slope") << 8900.0 << 8905.0 << 1.0 << 1e300 << true;
+    QTest::newRow("subnormal spacing") << 0.0 << tiny << 1.0 << 1.0 + 1e-15 << false;
+    QTest::newRow("equal values, subnormal spacing") << 0.0 << tiny << 2.0 << 2.0 << true;
+    QTest::newRow("infinite next energy") << 8900.0 << inf << 1.0 << 2.0 << true;
+    QTest::newRow("infinite first energy") << -inf << 8900.0 << 1.0 << 2.0 << false;
+}
+
+// Where ownValue gives the value at a point's own energy, lerp gives exactly that value, zeros
+// with their signs included; and it gives it for ordinary values.
+void TestBinFastPath::ownValueOnlyWhereExact()
+{
+    QFETCH(double, e0);
+    QFETCH(double, e1);
+    QFETCH(double, y0);
+    QFETCH(double, y1);
+    QFETCH(bool, own);
+    const double E[2] = {e0, e1};
+    const std::vector<double> bound = FlatNormalize::ownValueBounds(E, 2);
+    QCOMPARE(int(bound.size()), 2);
+    QCOMPARE(bound[1], -1.0);
+    double value = 0;
+    const bool said = FlatNormalize::ownValue(y0, y1, bound[0], value);
+    QCOMPARE(said, own);
+    if (said)
+        QCOMPARE(bits(value), bits(lerp(e0, e0, y0, e1, y1)));
+    // Two segments at once, this one beside a plain one on either side: both values where both
+    // readings hold, else none.
+    const double plain = 2.0;
+    double other = 0;
+    const double before[3] = {plain, y0, y1}, after[3] = {y0, y1, plain};
+    const double beforeBound[2] = {1e300, bound[0]}, afterBound[2] = {bound[0], 1e300};
+    FlatLanes::Pair two = {};
+    const bool beforeOwn = FlatNormalize::ownValue(plain, y0, 1e300, other);
+    QCOMPARE(FlatNormalize::ownValues(before, beforeBound, two), own && beforeOwn);
+    if (own && beforeOwn) {
+        QCOMPARE(bits(two[0]), bits(other));
+        QCOMPARE(bits(two[1]), bits(value));
+    }
+    const bool afterOwn = FlatNormalize::ownValue(y1, plain, 1e300, other);
+    QCOMPARE(FlatNormalize::ownValues(after, afterBound, two), own && afterOwn);
+    if (own && afterOwn) {
+        QCOMPARE(bits(two[0]), bits(value));
+        QCOMPARE(bits(two[1]), bits(other));
+    }
+    // Energies that do not all rise give no point its own value.
+    const double back[3] = {8900.0, 8905.0, 8901.0};
+    for (double b : FlatNormalize::ownValueBounds(back, 3))
+        QCOMPARE(b, -1.0);
 }
 
 QTEST_GUILESS_MAIN(TestBinFastPath)
