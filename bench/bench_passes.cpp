@@ -9,9 +9,12 @@
 // scale with the threads: the recording, the pictures and files at the end, and whatever else
 // the event loop does meanwhile) and that of the whole process, medians, in ms.
 //
-//   bench_passes [images=100] [side=256] [runs=3] [threads=ideal] [only]
+//   bench_passes [images=100] [side=256] [runs=3] [threads=ideal] [only] [apart]
 //
-// With `only`, just the passes whose name contains it are run (to profile one pass).
+// With `only`, just the passes whose name contains it are run (to profile one pass); "" runs
+// them all. The files the passes write (the sum-up picture, the spectra) go into the stack's
+// folder, which the window's file dialogs show; with `apart`, into a folder of their own
+// beside it, to tell the passes' own cost from what the dialogs do when their folder changes.
 
 #include "BenchKit.h"
 
@@ -65,6 +68,7 @@ int main(int argc, char *argv[])
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
     const int threads = argc > 4 ? std::atoi(argv[4]) : QThread::idealThreadCount();
     const QByteArray only = argc > 5 ? QByteArray(argv[5]) : QByteArray();
+    const bool apart = argc > 6 && QByteArray(argv[6]) == "apart";
     initGlobals();
     buildColorTables();
     initBatchWords();
@@ -81,7 +85,9 @@ int main(int argc, char *argv[])
     body.analysisPanel()->RAAtEV->setText(QStringLiteral("8990"));
     body.analysisPanel()->RAFactor->setText(QStringLiteral("0.5"));
     body.analysisPanel()->SumUpC->ranges = {SumUpRange{0, images, 0}};
-    QDir::setCurrent(dir.path());
+    const QString out = apart ? dir.filePath(QStringLiteral("out")) : dir.path();
+    QDir().mkpath(out);
+    QDir::setCurrent(out);
     // What the load left for the event loop (the file dialogs taking in the new folder) is
     // done before anything is timed.
     QElapsedTimer settle;
@@ -90,15 +96,16 @@ int main(int argc, char *argv[])
         app.processEvents(QEventLoop::WaitForMoreEvents, 50);
     const int bins = side * side;
     // The machine may be shared: its load average tells how many cores others took.
-    std::printf("cores %d (load average %s); %d images of %d x %d, bin 0, %d bins, %d runs\n",
-                QThread::idealThreadCount(), loadAverage().constData(), images, side, side, bins, runs);
+    std::printf("cores %d (load average %s); %d images of %d x %d, bin 0, %d bins, %d runs; files written %s\n",
+                QThread::idealThreadCount(), loadAverage().constData(), images, side, side, bins, runs,
+                apart ? "apart from the stack" : "beside the stack");
 
     struct Pass
     {
         const char *name;
         std::function<void()> run;
     };
-    const QString exportFile = dir.filePath(QStringLiteral("each.dat"));
+    const QString exportFile = QDir(out).filePath(QStringLiteral("each.dat"));
     const std::vector<Pass> passes = {
         {"residual absorption", [&] { body.startRA2DAnalysis(); }},
         {"calibration", [&] {

@@ -9,6 +9,10 @@
 #include <algorithm>
 
 namespace {
+// The largest block, and the most bins the pool threads may run ahead of the recording.
+constexpr qint64 maxBinsPerBlock = 256;
+constexpr qint64 maxBinsAhead = 4096;
+
 // Centres after the first one that stay below the end: k·step < end − first for k ≥ 1.
 int centresAfterFirst(int first, int end, int step)
 {
@@ -153,10 +157,12 @@ void RunEngine::launch(std::unique_ptr<Job> newJob, const AnalyzeCond &ac)
     const int n = threadCount();
     const qint64 count = region->count();
     // Blocks small enough that every thread gets many, large enough that handing them out
-    // costs nothing next to the bins.
-    binsPerBlock = std::clamp<qint64>(count / (qint64(n) * 16), 1, 64);
+    // and waking the main thread for each costs nothing next to the bins. The bins that wait
+    // to be recorded stay under maxBinsAhead, however many threads run.
+    binsPerBlock = std::clamp<qint64>(count / (qint64(n) * 16), 1, maxBinsPerBlock);
     blocks = (count + binsPerBlock - 1) / binsPerBlock;
-    window = int(std::max<qint64>(1, std::min<qint64>(blocks, std::max(8, 4 * n))));
+    const qint64 ahead = std::min<qint64>(4 * qint64(n), std::max<qint64>(8, maxBinsAhead / binsPerBlock));
+    window = int(std::max<qint64>(1, std::min<qint64>(blocks, std::max<qint64>(8, ahead))));
     job->prepare(window, int(binsPerBlock));
     job->notes.assign(size_t(window) * size_t(binsPerBlock), QStringList());
     const int threadsOfPass = int(std::min<qint64>(n, blocks));

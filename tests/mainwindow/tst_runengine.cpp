@@ -410,7 +410,7 @@ void TestRunEngine::gateHoldsThePass()
 // the pass finishes.
 void TestRunEngine::sliceDoneAtMostEverySlice()
 {
-    // One pool thread, whose blocks of 64 bins come far more often than every sliceMs.
+    // One pool thread, whose blocks of 256 bins come far more often than every sliceMs.
     RunEngine engine;
     engine.setThreadCount(1);
     const AnalyzeCond ac = regionOf(100, 64, 0, 0, QRectF(0, 0, 100, 64));
