@@ -18,13 +18,17 @@
 
 namespace {
 // Calls draw(y0, y1) over bands of the rows [0, h) of a picture w pixels wide, side by side on
-// the machine's threads when the picture is large enough to pay for them, else at once on
-// this thread. Each band writes only its own rows; everything else is only read meanwhile.
+// the machine's threads (no more than SORBENTINE_RUN_THREADS asks the passes to use) when the
+// picture is large enough to pay for them, else at once on this thread. Each band writes only
+// its own rows; everything else is only read meanwhile.
 template <class Draw>
 void drawInBands(int w, int h, Draw draw)
 {
     constexpr qint64 pixelsPerThread = 1 << 15;
-    const qint64 cores = std::max(1, QThread::idealThreadCount());
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("SORBENTINE_RUN_THREADS", &ok);
+    const qint64 cores = std::max(1, ok && asked > 0 ? std::min(asked, QThread::idealThreadCount())
+                                                     : QThread::idealThreadCount());
     const int bands = int(std::min({cores, qint64(w) * h / pixelsPerThread, qint64(h)}));
     if (bands <= 1) {
         draw(0, h);
