@@ -26,9 +26,7 @@ void appendHeaderLine(QByteArray &out, const char *key, int a, int b)
 }
 
 // The buffer goes to the file once it is this large, so memory stays flat for any region.
-// Each write tells whatever watches the folder (the file dialogs' lists) that the file
-// changed, and they look at the folder again on the main thread: the writes are few and large.
-constexpr int flushAt = 8 << 20;
+constexpr int flushAt = 1 << 20;
 
 // The file being written, whole or not at all (SafeWrite): a failed or stopped export leaves
 // the old file as it was.
