@@ -16,6 +16,8 @@ qint64 binOf(int v, int first, int b, int step, int count)
     const qint64 u = qint64(v) - first + b;
     if (u < 0)
         return -1;
+    if (step == 1) // one-pixel bins side by side (b is 0): no division
+        return u < count ? u : -1;
     const qint64 k = u / step;
     return k < count && u - k * step <= 2 * qint64(b) ? k : -1;
 }
@@ -24,6 +26,8 @@ qint64 binOf(int v, int first, int b, int step, int count)
 qint64 binCentredAt(int c, int first, int step, int count)
 {
     const qint64 u = qint64(c) - first;
+    if (step == 1)
+        return u >= 0 && u < count ? u : -1;
     if (u < 0 || u % step != 0)
         return -1;
     return u / step < count ? u / step : -1;

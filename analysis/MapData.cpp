@@ -11,6 +11,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -41,17 +46,60 @@ void takeIn(double v, double &lo, double &hi)
         hi = v;
 }
 
+// The values follow a header that says how they were had and how many bytes that took.
+struct ValuesHeader
+{
+    size_t bytes;
+    bool mapped;
+};
+constexpr size_t headerBytes = 64; // keeps the values as aligned as the memory under them
+
+// Arrays from this size on are mapped from the system as zero pages of their own: the
+// allocator would hand a freed large array's room out again and clear it first, so that a
+// reset before a run would clear every map at once and make all of them resident.
+constexpr size_t mappedFrom = size_t(1) << 16;
+
 // n values of 0, from zeroed memory that the system hands out page by page as values are
 // written: the maps of a run that get no value (the rows of references not in use) cost no
-// memory. Freed with releaseValues.
+// memory, and making them costs no time. Freed with releaseValues.
 double *newValues(qint64 n)
 {
-    return n > 0 ? static_cast<double *>(std::calloc(size_t(n), sizeof(double))) : nullptr;
+    if (n <= 0 || quint64(n) > (std::numeric_limits<size_t>::max() - headerBytes) / sizeof(double))
+        return nullptr;
+    const size_t bytes = headerBytes + size_t(n) * sizeof(double);
+    void *memory = nullptr;
+    bool mapped = false;
+#ifdef Q_OS_LINUX
+    if (bytes >= mappedFrom) {
+        memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return nullptr;
+        mapped = true;
+    }
+#endif
+    if (!memory)
+        memory = std::calloc(1, bytes);
+    if (!memory)
+        return nullptr;
+    auto *header = static_cast<ValuesHeader *>(memory);
+    header->bytes = bytes;
+    header->mapped = mapped;
+    return reinterpret_cast<double *>(static_cast<char *>(memory) + headerBytes);
 }
 
 void releaseValues(double *values)
 {
-    std::free(values);
+    if (!values)
+        return;
+    void *memory = reinterpret_cast<char *>(values) - headerBytes;
+#ifdef Q_OS_LINUX
+    const ValuesHeader *header = static_cast<const ValuesHeader *>(memory);
+    if (header->mapped) {
+        ::munmap(memory, header->bytes);
+        return;
+    }
+#endif
+    std::free(memory);
 }
 
 // A copy of n values of src, null without src or memory.

@@ -87,8 +87,10 @@ int main(int argc, char *argv[])
         QElapsedTimer t;
         t.start();
         body.execCalibration();
+        // Waiting for the pass's events, not spinning: a spinning main thread takes a core
+        // from the pool threads.
         while (body.calibratedBins() == 0)
-            app.processEvents();
+            app.processEvents(QEventLoop::WaitForMoreEvents);
         passes.push_back(t.nsecsElapsed() / 1e9);
     }
     const SuggestElm cond = body.readSuggestElm();

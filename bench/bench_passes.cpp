@@ -2,13 +2,19 @@
 // region, through Body as a user starts them: the residual-absorption run, the calibration
 // pass (queued, timed until its statistics are shown), the per-pixel spectra export in its
 // normalised and raw XAFS forms, the sum-up image and the Fourier diagnostic. Bins per second,
-// median of several runs. Every pass is run once with one worker thread and once with the
-// thread count given (default: all cores), in the same process on the same data, so the two
-// columns differ only in the threads used.
+// median of several runs. Every pass is run with one worker thread and with the thread count
+// given (default: all cores), in the same process on the same data, the two counts taking turns
+// run after run, so the two columns differ only in the threads used and share whatever load the
+// machine has. Beside the rates: the main thread's processor time of a pass (what does not
+// scale with the threads: the recording, the pictures and files at the end, and whatever else
+// the event loop does meanwhile) and that of the whole process, medians, in ms.
 //
-//   bench_passes [images=100] [side=256] [runs=3] [threads=ideal] [only]
+//   bench_passes [images=100] [side=256] [runs=3] [threads=ideal] [only] [apart]
 //
-// With `only`, just the passes whose name contains it are run (to profile one pass).
+// With `only`, just the passes whose name contains it are run (to profile one pass); "" runs
+// them all. The files the passes write (the sum-up picture, the spectra) go into the stack's
+// folder, which the window's file dialogs show; with `apart`, into a folder of their own
+// beside it, to tell the passes' own cost from what the dialogs do when their folder changes.
 
 #include "BenchKit.h"
 
@@ -36,8 +42,24 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
+
+namespace {
+double cpuSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+QByteArray loadAverage()
+{
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    return loadavg.open(QIODevice::ReadOnly) ? loadavg.readLine().trimmed() : QByteArray("?");
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -46,6 +68,7 @@ int main(int argc, char *argv[])
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
     const int threads = argc > 4 ? std::atoi(argv[4]) : QThread::idealThreadCount();
     const QByteArray only = argc > 5 ? QByteArray(argv[5]) : QByteArray();
+    const bool apart = argc > 6 && QByteArray(argv[6]) == "apart";
     initGlobals();
     buildColorTables();
     initBatchWords();
@@ -62,26 +85,35 @@ int main(int argc, char *argv[])
     body.analysisPanel()->RAAtEV->setText(QStringLiteral("8990"));
     body.analysisPanel()->RAFactor->setText(QStringLiteral("0.5"));
     body.analysisPanel()->SumUpC->ranges = {SumUpRange{0, images, 0}};
-    QDir::setCurrent(dir.path());
+    const QString out = apart ? dir.filePath(QStringLiteral("out")) : dir.path();
+    QDir().mkpath(out);
+    QDir::setCurrent(out);
+    // What the load left for the event loop (the file dialogs taking in the new folder) is
+    // done before anything is timed.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 1500)
+        app.processEvents(QEventLoop::WaitForMoreEvents, 50);
     const int bins = side * side;
     // The machine may be shared: its load average tells how many cores others took.
-    QFile loadavg(QStringLiteral("/proc/loadavg"));
-    const QByteArray load = loadavg.open(QIODevice::ReadOnly) ? loadavg.readLine().trimmed() : QByteArray("?");
-    std::printf("cores %d (load average %s); %d images of %d x %d, bin 0, %d bins, %d runs\n",
-                QThread::idealThreadCount(), load.constData(), images, side, side, bins, runs);
+    std::printf("cores %d (load average %s); %d images of %d x %d, bin 0, %d bins, %d runs; files written %s\n",
+                QThread::idealThreadCount(), loadAverage().constData(), images, side, side, bins, runs,
+                apart ? "apart from the stack" : "beside the stack");
 
     struct Pass
     {
         const char *name;
         std::function<void()> run;
     };
-    const QString exportFile = dir.filePath(QStringLiteral("each.dat"));
+    const QString exportFile = QDir(out).filePath(QStringLiteral("each.dat"));
     const std::vector<Pass> passes = {
         {"residual absorption", [&] { body.startRA2DAnalysis(); }},
         {"calibration", [&] {
              body.execCalibration();
+             // The event loop waits for the pass's events rather than spinning: a spinning
+             // main thread would take a core from the pool threads.
              while (body.calibratedBins() == 0)
-                 app.processEvents();
+                 app.processEvents(QEventLoop::WaitForMoreEvents);
              // The pass is done once its last line is logged and its fields are set.
              app.processEvents();
          }},
@@ -93,12 +125,13 @@ int main(int argc, char *argv[])
     for (const Pass &p : passes) {
         if (!QByteArray(p.name).contains(only))
             continue;
-        double rate[2] = {0, 0};
         const int counts[2] = {1, threads};
-        for (int c = 0; c < 2; ++c) {
-            body.passEngine().setThreadCount(counts[c]);
-            std::vector<double> s;
-            for (int r = 0; r < runs; ++r) {
+        std::vector<double> wall[2], mainCpu[2], allCpu[2];
+        for (int r = 0; r < runs; ++r) {
+            for (int c = 0; c < 2; ++c) {
+                body.passEngine().setThreadCount(counts[c]);
+                const double main0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+                const double all0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
                 QElapsedTimer t;
                 t.start();
                 p.run();
@@ -106,12 +139,20 @@ int main(int argc, char *argv[])
                 // had ended when it returned.
                 while (body.passEngine().isActive())
                     app.processEvents(QEventLoop::WaitForMoreEvents);
-                s.push_back(t.nsecsElapsed() / 1e9);
+                wall[c].push_back(t.nsecsElapsed() / 1e9);
+                mainCpu[c].push_back(cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main0);
+                allCpu[c].push_back(cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - all0);
             }
-            rate[c] = bins / BenchKit::median(s);
         }
+        double rate[2];
+        for (int c = 0; c < 2; ++c)
+            rate[c] = bins / BenchKit::median(wall[c]);
         std::printf("%-28s 1 thread %9.0f bins/s   %d threads %9.0f bins/s   (x%.2f)\n", p.name, rate[0], threads,
                     rate[1], rate[1] / rate[0]);
+        std::printf("%-28s   cpu ms, main thread / process: 1 thread %7.1f / %7.1f   %d threads %7.1f / %7.1f\n", "",
+                    BenchKit::median(mainCpu[0]) * 1e3, BenchKit::median(allCpu[0]) * 1e3, threads,
+                    BenchKit::median(mainCpu[1]) * 1e3, BenchKit::median(allCpu[1]) * 1e3);
     }
+    std::printf("load average at the end %s\n", loadAverage().constData());
     return 0;
 }

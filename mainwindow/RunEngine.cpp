@@ -9,6 +9,10 @@
 #include <algorithm>
 
 namespace {
+// The largest block, and the most bins the pool threads may run ahead of the recording.
+constexpr qint64 maxBinsPerBlock = 256;
+constexpr qint64 maxBinsAhead = 4096;
+
 // Centres after the first one that stay below the end: k·step < end − first for k ≥ 1.
 int centresAfterFirst(int first, int end, int step)
 {
@@ -47,10 +51,36 @@ RunBin RunRegion::bin(qint64 index) const
 RunEngine::RunEngine(QObject *parent)
     : QObject(parent)
     , sliceTimer(new QTimer(this))
+    , progressTimer(new QTimer(this))
 {
     sliceTimer->setSingleShot(true);
     sliceTimer->setTimerType(Qt::PreciseTimer);
     connect(sliceTimer, &QTimer::timeout, this, &RunEngine::showSliceLater);
+    progressTimer->setSingleShot(true);
+    connect(progressTimer, &QTimer::timeout, this, &RunEngine::reportProgressLater);
+}
+
+void RunEngine::reportProgress(bool now)
+{
+    if (!job || recorded == reportedDone)
+        return;
+    const qint64 since = sinceProgress.isValid() ? sinceProgress.elapsed() : sliceMs;
+    if (!now && since < sliceMs) {
+        if (!progressTimer->isActive())
+            progressTimer->start(int(sliceMs - since));
+        return;
+    }
+    progressTimer->stop();
+    sinceProgress.start();
+    reportedDone = recorded;
+    emit progressed(recorded, region->count());
+}
+
+void RunEngine::reportProgressLater()
+{
+    // A drain under way reports when it ends.
+    if (!draining)
+        reportProgress(false);
 }
 
 bool RunEngine::showSlice(bool now)
@@ -127,10 +157,12 @@ void RunEngine::launch(std::unique_ptr<Job> newJob, const AnalyzeCond &ac)
     const int n = threadCount();
     const qint64 count = region->count();
     // Blocks small enough that every thread gets many, large enough that handing them out
-    // costs nothing next to the bins.
-    binsPerBlock = std::clamp<qint64>(count / (qint64(n) * 16), 1, 64);
+    // and waking the main thread for each costs nothing next to the bins. The bins that wait
+    // to be recorded stay under maxBinsAhead, however many threads run.
+    binsPerBlock = std::clamp<qint64>(count / (qint64(n) * 16), 1, maxBinsPerBlock);
     blocks = (count + binsPerBlock - 1) / binsPerBlock;
-    window = int(std::max<qint64>(1, std::min<qint64>(blocks, std::max(8, 4 * n))));
+    const qint64 ahead = std::min<qint64>(4 * qint64(n), std::max<qint64>(8, maxBinsAhead / binsPerBlock));
+    window = int(std::max<qint64>(1, std::min<qint64>(blocks, std::max<qint64>(8, ahead))));
     job->prepare(window, int(binsPerBlock));
     job->notes.assign(size_t(window) * size_t(binsPerBlock), QStringList());
     const int threadsOfPass = int(std::min<qint64>(n, blocks));
@@ -157,6 +189,8 @@ void RunEngine::launch(std::unique_ptr<Job> newJob, const AnalyzeCond &ac)
     pool.setMaxThreadCount(std::max(1, threadsOfPass));
     for (int t = 0; t < threadsOfPass; ++t)
         pool.start(new Runner(this));
+    reportedDone = 0;
+    sinceProgress.start();
     emit progressed(0, count);
 }
 
@@ -172,13 +206,21 @@ void RunEngine::work()
         qint64 b;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            moved.wait(lock, [this] {
+            const auto mayGoOn = [this] {
                 return cancelled || nextBlock >= blocks
                        || (nextBlock < recordedBlocks + window && (gate < 0 || nextBlock < gate));
-            });
+            };
+            if (!mayGoOn()) {
+                ++waiting;
+                moved.wait(lock, mayGoOn);
+                --waiting;
+            }
             if (cancelled || nextBlock >= blocks)
                 break;
             b = nextBlock++;
+            // The threads that wait for a block leave once none is left.
+            if (nextBlock == blocks && waiting > 0)
+                moved.notify_all();
         }
         const int slot = int(b % window);
         const qint64 first = b * binsPerBlock;
@@ -235,6 +277,21 @@ void RunEngine::drain()
     const qint64 recordedBefore = recorded;
     QElapsedTimer slice;
     slice.start();
+    // The clock is read every few records, as many as fit a quarter of what is left of the
+    // slice at the pace so far: a slice keeps to sliceMs without a clock read per record.
+    constexpr qint64 sliceNs = qint64(sliceMs) * 1000000;
+    qint64 sinceClock = 0, clockEvery = 1;
+    const auto sliceUsedUp = [&] {
+        if (++sinceClock < clockEvery)
+            return false;
+        sinceClock = 0;
+        const qint64 ns = slice.nsecsElapsed();
+        if (ns >= sliceNs)
+            return true;
+        const qint64 perRecord = std::max<qint64>(1, ns / std::max<qint64>(1, recorded - recordedBefore));
+        clockEvery = std::clamp<qint64>((sliceNs - ns) / perRecord / 4, 1, 256);
+        return false;
+    };
     bool more = true;
     while (more) {
         int slot;
@@ -260,25 +317,29 @@ void RunEngine::drain()
                 retired.clear();
                 return;
             }
-            if (slice.elapsed() >= sliceMs && recordedInBlock < n) {
+            if (sliceUsedUp() && recordedInBlock < n) {
                 more = false;
                 break;
             }
         }
         if (recordedInBlock == n) {
+            bool wake;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 blockDone[size_t(slot)] = 0;
                 ++recordedBlocks;
                 recordedInBlock = 0;
+                wake = waiting > 0;
             }
-            moved.notify_all();
+            // One more block may be taken: one waiting thread takes it (waking them all would
+            // have them contend for the lock the recording needs, for one block).
+            if (wake)
+                moved.notify_one();
         }
         if (slice.elapsed() >= sliceMs)
             more = false;
     }
-    if (recorded > recordedBefore)
-        emit progressed(recorded, region->count());
+    reportProgress(recordedBlocks >= blocks);
     if (recorded > recordedBefore)
         slicePending = true;
     if (!showSlice(recordedBlocks >= blocks)) {
@@ -323,6 +384,8 @@ void RunEngine::close()
     slicePending = false;
     sinceSlice.invalidate();
     sliceTimer->stop();
+    progressTimer->stop();
+    sinceProgress.invalidate();
     if (draining)
         retired.push_back(std::move(job));
     job.reset();

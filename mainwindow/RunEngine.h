@@ -148,7 +148,9 @@ public:
     void setBlockGate(qint64 gate);
 
 signals:
-    // A pass started (done 0) or recorded a slice: `done` of its `total` bins are recorded.
+    // A pass started (done 0) or recorded slices: `done` of its `total` bins are recorded. At
+    // most once every sliceMs while the pass goes on (records that come sooner are reported
+    // sliceMs after the last report), and always once its last bin is recorded.
     void progressed(qint64 done, qint64 total);
     // The pass under way ended: finished, stopped or cancelled.
     void ended();
@@ -190,6 +192,10 @@ private:
     // the pass.
     bool showSlice(bool now);
     Q_INVOKABLE void showSliceLater();
+    // Emits progressed for the records since the last report: at once when that was sliceMs
+    // ago or `now` is set, else through progressTimer when it is.
+    void reportProgress(bool now);
+    Q_INVOKABLE void reportProgressLater();
     // Ends the pass under way: the pool threads are told and waited for, the job goes (later,
     // when its record callback is running).
     void close();
@@ -211,6 +217,7 @@ private:
     // records (never by a nested one, which the drain under way stands for).
     std::atomic<bool> drainPosted{false};
     int runners = 0;              // pool threads in the pass
+    int waiting = 0;              // pool threads waiting on `moved`
     qint64 nextBlock = 0;         // the next block a pool thread takes
     qint64 gate = -1;             // see setBlockGate
     std::vector<char> blockDone;  // per slot: the block in it is computed
@@ -226,6 +233,9 @@ private:
     bool slicePending = false;    // records since the last sliceDone
     QElapsedTimer sinceSlice;     // since the last sliceDone of the pass
     QTimer *sliceTimer = nullptr; // the call of sliceDone that waits for its time
+    QElapsedTimer sinceProgress;  // since the last progressed of the pass
+    QTimer *progressTimer = nullptr; // the progressed that waits for its time
+    qint64 reportedDone = 0;      // the bins the last progressed gave
     bool shutdown = false;
     std::vector<std::unique_ptr<Job>> retired; // passes ended inside their own record callback
 };

@@ -6,9 +6,50 @@
 #include "widgets/ColorMapping.h"
 #include "widgets/ColorTables.h"
 
+#include <QThread>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+// Calls draw(y0, y1) over bands of the rows [0, h) of a picture w pixels wide, side by side on
+// the machine's threads (no more than SORBENTINE_RUN_THREADS asks the passes to use) when the
+// picture is large enough to pay for them, else at once on this thread. Each band writes only
+// its own rows; everything else is only read meanwhile.
+template <class Draw>
+void drawInBands(int w, int h, Draw draw)
+{
+    constexpr qint64 pixelsPerThread = 1 << 15;
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("SORBENTINE_RUN_THREADS", &ok);
+    const qint64 cores = std::max(1, ok && asked > 0 ? std::min(asked, QThread::idealThreadCount())
+                                                     : QThread::idealThreadCount());
+    const int bands = int(std::min({cores, qint64(w) * h / pixelsPerThread, qint64(h)}));
+    if (bands <= 1) {
+        draw(0, h);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    int drawn = h; // rows from here on are left to helpers
+    for (int b = bands - 1; b >= 1; --b) {
+        const int y0 = int(qint64(h) * b / bands);
+        try {
+            helpers.emplace_back(draw, y0, drawn);
+        } catch (const std::system_error &) {
+            break; // no thread to be had: this thread draws the rest
+        }
+        drawn = y0;
+    }
+    draw(0, drawn);
+    for (std::thread &t : helpers)
+        t.join();
+}
+} // namespace
 
 Analyzed2DRes::Analyzed2DRes(const QString &mapName)
     : MapData(mapName)
@@ -145,8 +186,13 @@ QImage Analyzed2DRes::renderPart(const QRect &part) const
     std::vector<int> xs(size_t(r.width()));
     for (int k = 0; k < r.width(); ++k)
         xs[size_t(k)] = r.x() + k;
-    for (int j = 0; j < r.height(); ++j)
-        colourPixels(r.y() + j, xs.data(), r.width(), out.scanLine(j));
+    // The rows through one pointer taken here: scanLine() of the threads would write the image.
+    uchar *const bits = out.bits();
+    const qint64 bpl = out.bytesPerLine();
+    drawInBands(r.width(), r.height(), [&](int j0, int j1) {
+        for (int j = j0; j < j1; ++j)
+            colourPixels(r.y() + j, xs.data(), r.width(), bits + j * bpl);
+    });
     return out;
 }
 
@@ -194,8 +240,10 @@ QImage *Analyzed2DRes::img()
         std::vector<int> xs(static_cast<size_t>(w));
         for (int x = 0; x < w; ++x)
             xs[size_t(x)] = x;
-        for (int y = 0; y < h; ++y)
-            colourPixels(y, xs.data(), w, pixels + qint64(y) * bpl);
+        drawInBands(w, h, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                colourPixels(y, xs.data(), w, pixels + qint64(y) * bpl);
+        });
     }
     image = newQImage(imageFormat, pixels, w, h);
     return image;

@@ -131,6 +131,9 @@ private slots:
         QTest::newRow("overlapping bins, hot") << 6 << 5 << 1 << 1 << QRectF(0, 0, 6, 5) << int(HotFormat) << true;
         QTest::newRow("region past the image, grey") << 5 << 4 << 1 << -1 << QRectF(-3, -3, 10, 9) << int(GrayFormat) << false;
         QTest::newRow("offset region, hot") << 8 << 6 << 1 << -1 << QRectF(2, 1, 5, 4) << int(HotFormat) << false;
+        // Large enough to be drawn in bands of rows side by side.
+        QTest::newRow("large map, hot") << 512 << 400 << 0 << -1 << QRectF(0, 0, 512, 400) << int(HotFormat) << false;
+        QTest::newRow("large map, overlapping bins, grey") << 300 << 230 << 1 << 1 << QRectF(0, 0, 300, 230) << int(GrayFormat) << true;
     }
     void picturesFollowTheColourRule()
     {

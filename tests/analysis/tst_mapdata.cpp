@@ -9,10 +9,24 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
+// The process's resident memory (VmRSS), in bytes; 0 where it cannot be read.
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
 
 const double NaN = std::nan("");
 
@@ -468,6 +482,48 @@ private slots:
             QCOMPARE(mapPixel(map, i), expected[i]);
         QCOMPARE(map.dataMin, map.procMin);
         QCOMPARE(map.dataMax, map.procMax);
+    }
+
+    // A reset gives every map fresh zeros in memory the system hands out as values are
+    // written: the maps a run resets and never fills (its unused rows) take no memory, also
+    // right after maps of the same size were filled and let go.
+    void resetMapsTakeNoMemoryTillWritten()
+    {
+        constexpr int side = 256, maps = 40;
+        constexpr qint64 bytesEach = qint64(side) * side * qint64(sizeof(double));
+        AnalyzeCond ac;
+        ac.init(side, side, 0, 0, QRectF(0, 0, side, side), 1, 1);
+        std::vector<std::unique_ptr<MapData>> all;
+        for (int k = 0; k < maps; ++k)
+            all.push_back(std::make_unique<MapData>(QStringLiteral("m%1").arg(k)));
+        qint64 filled = 0, reset = 0;
+        // Two runs, so that the second one's reset follows arrays let go by the first.
+        for (int run = 0; run < 2; ++run) {
+            for (auto &m : all) {
+                m->resetToRegion(ac);
+                QVERIFY(m->data);
+                std::fill(m->data, m->data + m->cellLayout().count(), 1.5);
+            }
+            filled = residentBytes();
+            for (auto &m : all)
+                m->resetToRegion(ac);
+            reset = residentBytes();
+        }
+        for (auto &m : all) {
+            const double *v = m->data;
+            QVERIFY(v);
+            QVERIFY(std::all_of(v, v + m->cellLayout().count(), [](double x) { return x == 0.0; }));
+            QCOMPARE(m->valueAt(side - 1, side - 1), 0.0);
+        }
+#ifdef Q_OS_LINUX
+        // The reading of every value above made no page resident: zero pages are shared.
+        QVERIFY2(filled - reset > maps * bytesEach * 3 / 4,
+                 qPrintable(QStringLiteral("%1 MB resident when filled, %2 MB after the reset")
+                                .arg(filled >> 20).arg(reset >> 20)));
+#else
+        Q_UNUSED(filled);
+        Q_UNUSED(reset);
+#endif
     }
 
     void exportRefusedWithoutMemory_data()

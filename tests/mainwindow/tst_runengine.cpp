@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -409,7 +410,7 @@ void TestRunEngine::gateHoldsThePass()
 // the pass finishes.
 void TestRunEngine::sliceDoneAtMostEverySlice()
 {
-    // One pool thread, whose blocks of 64 bins come far more often than every sliceMs.
+    // One pool thread, whose blocks of 256 bins come far more often than every sliceMs.
     RunEngine engine;
     engine.setThreadCount(1);
     const AnalyzeCond ac = regionOf(100, 64, 0, 0, QRectF(0, 0, 100, 64));
@@ -426,6 +427,12 @@ void TestRunEngine::sliceDoneAtMostEverySlice()
     };
     pass.record = [&](const RunBin &, Rec &) { ++recorded; };
     pass.sliceDone = [&] { shown.push_back(recorded); };
+    // The progress follows the same rule.
+    std::vector<qint64> reported; // `done` of each progressed
+    connect(&engine, &RunEngine::progressed, this, [&](qint64 done, qint64 total) {
+        QCOMPARE(total, qint64(6400));
+        reported.push_back(done);
+    });
     // An event loop that wakes for every posted drain, as the program's does (QTest's waits
     // sleep between their rounds and so gather the blocks).
     QEventLoop loop;
@@ -440,8 +447,10 @@ void TestRunEngine::sliceDoneAtMostEverySlice()
     t.start();
     engine.start(std::move(pass));
     QTRY_VERIFY(recorded > 0 && !shown.empty() && shown.back() == recorded);
+    QTRY_COMPARE(reported.back(), recorded);
     QTest::qWait(3 * RunEngine::sliceMs);
     QCOMPARE(shown.back(), recorded);
+    QCOMPARE(reported.back(), recorded);
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     engine.setBlockGate(-1);
     loop.exec();
@@ -452,6 +461,14 @@ void TestRunEngine::sliceDoneAtMostEverySlice()
     // Each call but the first and the last comes at least sliceMs after the one before.
     QVERIFY2(qint64(shown.size()) <= ms / RunEngine::sliceMs + 2,
              qPrintable(QStringLiteral("%1 calls in %2 ms").arg(shown.size()).arg(ms)));
+    // The progress starts at 0, only grows, ends with the last record and comes as seldom
+    // (the start is one report more).
+    QCOMPARE(reported.front(), qint64(0));
+    QVERIFY(std::is_sorted(reported.begin(), reported.end()));
+    QVERIFY(std::adjacent_find(reported.begin(), reported.end()) == reported.end());
+    QCOMPARE(reported.back(), recorded);
+    QVERIFY2(qint64(reported.size()) <= ms / RunEngine::sliceMs + 3,
+             qPrintable(QStringLiteral("%1 reports in %2 ms").arg(reported.size()).arg(ms)));
 }
 
 // A record callback that runs an event loop of its own: the drain that arrives meanwhile
