@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 // Reads a list of image files into TiffData images in its own thread and hands each one over
@@ -25,6 +26,7 @@ class LoadTiff : public QObject
 
 public:
     explicit LoadTiff(QObject *parent = nullptr);
+    ~LoadTiff() override;
 
     // True from the start to the end of a loadTiffs call; read by the GUI thread.
     std::atomic<bool> busy {false};
@@ -85,6 +87,11 @@ private:
                    bool wholeCall);
 
     StackPart stackPart = StackPart::Images;
+
+    // The threads that take the extremes of a stack file's images; started at the first such
+    // image, kept until the loader goes.
+    class Finishers;
+    std::unique_ptr<Finishers> finishers; // loader thread only
 
     quint64 calls = 0; // loader thread only
     std::atomic<quint64> firstKept {0};
