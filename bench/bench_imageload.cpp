@@ -11,7 +11,7 @@
 // shown). The loads and the bare loops take turns within each run, so that what else runs on
 // the machine meets them alike.
 //
-//   bench_imageload [images=200] [runs=5] [folder]
+//   bench_imageload [images=200] [runs=6] [folder]
 
 #include "app/Log.h"
 #include "bench/BenchKit.h"
@@ -151,7 +151,7 @@ int main(int argc, char **argv)
     buildColorTables();
     const QStringList args = app.arguments();
     const int count = args.size() > 1 ? args[1].toInt() : 200;
-    const int runs = args.size() > 2 ? args[2].toInt() : 5;
+    const int runs = args.size() > 2 ? args[2].toInt() : 6;
     QTemporaryDir tmp;
     const QString folder = args.size() > 3 ? args[3] : tmp.path();
 
@@ -206,14 +206,18 @@ int main(int argc, char **argv)
         bare.push_back(bareRead(files));
         freshMemory();
         keeping.push_back(bareReadKeeping(files));
-        freshMemory();
-        blocks.push_back(bareReadInBlocks(files));
 
         // What a load finds in the kernel depends on what ran before it (memory just handed
-        // back in small pages, or in huge ones), so the two loads take turns going first.
-        for (int k = 0; k < 2; ++k) {
+        // back in small pages, or in huge ones), so the anchor and the two loads take turns
+        // going first, each after each as often.
+        for (int k = 0; k < 3; ++k) {
             freshMemory();
-            if ((run + k) % 2 == 0) {
+            const int which = (run + k) % 3;
+            if (which == 0) {
+                blocks.push_back(bareReadInBlocks(files));
+                continue;
+            }
+            if (which == 1) {
                 resetPeak();
                 const qint64 before = statusBytes("VmRSS:");
                 threaded.push_back(loadInThread());
@@ -241,8 +245,11 @@ int main(int argc, char **argv)
         const double s = median(seconds);
         std::printf("%-44s %8.1f MB/s %8.1f images/s\n", what, megabytes / s, count / s);
     };
-    std::printf("cores: %ld, images: %d of %d x %d x 16 bit, runs: %d (medians)\n", sysconf(_SC_NPROCESSORS_ONLN),
-                count, side, side, runs);
+    // The machine may be shared: its load average tells how many cores others took.
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    const QByteArray load = loadavg.open(QIODevice::ReadOnly) ? loadavg.readLine().trimmed() : QByteArray("?");
+    std::printf("cores: %ld, load average %s, images: %d of %d x %d x 16 bit, runs: %d (medians)\n",
+                sysconf(_SC_NPROCESSORS_ONLN), load.constData(), count, side, side, runs);
     line("bare libtiff scanline loop, nothing kept:", bare);
     line("bare loop keeping the rows, fresh:", keeping);
     line("bare loop into blocks as the loader's, fresh:", blocks);
