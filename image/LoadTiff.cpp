@@ -159,8 +159,18 @@ void LoadTiff::loadList(const QStringList &files, bool ignoreLive, int skip, int
 {
     const quint64 callNo = ++calls;
     busy = true;
-    // The memory figures are read once for the whole call, not once per image.
-    const MemoryBudget::LoadScope budget;
+    {
+        // The memory figures are read once for the whole call, not once per image.
+        const MemoryBudget::LoadScope budget;
+        readList(files, callNo, ignoreLive, skip, cutFirst, cutLast);
+    }
+    busy = false;
+    emit finishLoadFiles();
+}
+
+void LoadTiff::readList(const QStringList &files, quint64 callNo, bool ignoreLive, int skip, int cutFirst,
+                        int cutLast)
+{
     // The requester should already have mended these; a bad request must not loop forever
     // or index outside the list.
     const qint64 step = qMax(skip, 1);
@@ -169,8 +179,6 @@ void LoadTiff::loadList(const QStringList &files, bool ignoreLive, int skip, int
     // A single stack file is the list: the thinning and trimming apply to its images.
     if (files.size() == 1 && (isStackFile(files.first()) || isI0SpectrumName(files.first()))) {
         loadStack(files.first(), callNo, 0, step, first, last, true);
-        busy = false;
-        emit finishLoadFiles();
         return;
     }
     const qint64 end = qint64(files.size()) - last;
@@ -200,8 +208,6 @@ void LoadTiff::loadList(const QStringList &files, bool ignoreLive, int skip, int
         else
             delete image;
     }
-    busy = false;
-    emit finishLoadFiles();
 }
 
 void LoadTiff::loadStack(const QString &file, quint64 callNo, int base, qint64 step, qint64 first, qint64 last,

@@ -76,6 +76,8 @@ private:
     // The whole of one loadTiffs call: every skip-th file from cutFirst on, up to cutLast
     // files before the end, less the "Live" files when ignoreLive is set.
     void loadList(const QStringList &files, bool ignoreLive, int skip, int cutFirst, int cutLast);
+    // Its files, read and handed over.
+    void readList(const QStringList &files, quint64 callNo, bool ignoreLive, int skip, int cutFirst, int cutLast);
     bool dropped(quint64 callNo) const;
     // Waits until an image may be handed over or the call is dropped; false when dropped.
     bool waitForRoom(quint64 callNo);
