@@ -96,9 +96,8 @@ Analyzed2DRes *Analyzer::currentMap()
     return map;
 }
 
-// The legend belongs to the map on display. Each map of a scale pass used to leave its range
-// in the colour bar, so the legend ended with the last map handled (an element map or the
-// ratio map), whatever was shown.
+// The legend belongs to the map on display: the colour bar takes the range of the current map
+// once a scale pass is over, not of the last map the pass handled.
 void Analyzer::emitChangedSelection()
 {
     Analyzed2DRes *map = currentMap();

@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(x.i0Curve.points.size(), 1);
     }
 
-    // A title line without "#" used to become a point at (0, 0).
+    // A title line without "#" is no point: it must not become one at (0, 0).
     void titleLineIsNotAPoint_data()
     {
         QTest::addColumn<QByteArray>("text");
