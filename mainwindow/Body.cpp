@@ -270,8 +270,9 @@ void Body::setupViewConnections()
 
 void Body::setupCalibCtrl()
 {
-    energyShiftMap.setNo(0);
+    shiftMap().setNo(0);
     calibCtrl = new CalibCtrl(nullptr);
+    calib = std::make_unique<Calibration>(*calibCtrl, shiftMap(), calibrationHooks());
     calibCtrl->saveDialog->setWindowTitle(tr("Save Energy Shift Map"));
     calibCtrl->loadDialog->setWindowTitle(tr("Load Energy Shift Map"));
     connect(ui.OpenCalibCtrl, &QPushButton::clicked, calibCtrl, &QWidget::show);

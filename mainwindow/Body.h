@@ -9,6 +9,7 @@
 #include "image/TiffData.h"
 #include "panels/XafsFileSelect.h"
 #include "mainwindow/BinSpectrumSource.h"
+#include "mainwindow/Calibration.h"
 #include "mainwindow/ImgProc.h"
 #include "mainwindow/RunEngine.h"
 #include "spectrum/FFTHelper.h"
@@ -74,11 +75,13 @@ public:
     CalibCtrl *calibrationPanel() const { return calibCtrl; }
     Analyzed2DRes &shiftMap() { return energyShiftMap; }
     const Analyzed2DRes &shiftMap() const { return energyShiftMap; }
+    // The calibration pass, its region and statistics, the ".emp" map files.
+    Calibration &calibration() { return *calib; }
     // The region of the last calibration, the one an ".emp" file is written over.
-    AnalyzeCond &calibrationRegion() { return calibCond; }
+    AnalyzeCond &calibrationRegion() { return calib->region(); }
     // The bins the last complete calibration pass computed.
-    int calibratedBins() const { return calibCount; }
-    XafsSpectrum &standardSpectrum() { return stdSpectrum; }
+    int calibratedBins() const { return calib->binCount(); }
+    XafsSpectrum &standardSpectrum() { return calib->standard(); }
     int imageWidth() const { return imgW; }
     int imageHeight() const { return imgH; }
     // The current point: the pixel whose spectrum is shown.
@@ -122,13 +125,9 @@ private:
     QButtonGroup dispModeGroup;
     CalibCtrl *calibCtrl = nullptr;
     Analyzed2DRes energyShiftMap{QStringLiteral("a2d esm")};
-    AnalyzeCond calibCond;
-    double calibMin = 0;
-    double calibMax = 0;
-    double calibAvr = 0;
-    double calibSigma = 0;
-    int calibCount = 0;
-    XafsSpectrum stdSpectrum;
+    std::unique_ptr<Calibration> calib; // made with the panel, in setupCalibCtrl
+    // What the calibration reads of this window and asks of it.
+    Calibration::Hooks calibrationHooks();
     int imgW = -1;
     int imgH = -1;
     int cx = 0;
@@ -430,20 +429,6 @@ private:
     void recordLCFBin(const LCFResult &r);
     void recordElemsBin(const ElemResult &r, double correlation);
     bool closing = false; // the destructor has begun: late images are only deleted
-
-    // --- calibration, map files, Fourier diagnostic: helpers of their workflow ---
-    // The calibration region: the view's selection, else its visible window, in bins of the
-    // half sizes HWidth and VWidth (as magnitudes), over the image size.
-    void initCalibCond();
-    // The pass over calibCond on the run engine with the build's normalisation; innerNote
-    // writes the inner-product mode's line for every bin.
-    void startCalibPass(BinNormalizer normalize, bool innerNote);
-    // The end of a pass over region: average, fields, the second pass for sigma, the map's
-    // image.
-    void finishCalibPass(const AnalyzeCond &region);
-    // Set by execCalibration, taken by the pass it queued: a second click before the pass
-    // ran queues a second pass, which must not walk the finished region again.
-    bool calibPending = false;
 
     // --- export, spectra export, sum-up: helpers of their workflow ---
 public:

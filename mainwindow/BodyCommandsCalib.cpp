@@ -28,7 +28,7 @@ const QVector<Entry> &Body::CalibCommands::table()
          }},
         {Cmd::calib_set_edge_eV,
          [](Body &b, const CmdLine &c) {
-             b.calibCtrl->EdgeEeV->setText(c.arg(0));
+             b.calibCtrl->setEdgeEV(c.arg(0));
              return Answer::Now;
          }},
         {Cmd::calib_exec,

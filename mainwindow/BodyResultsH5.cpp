@@ -60,7 +60,7 @@ bool Body::saveResultsH5(const QString &fname)
 
     ResultsEntry shift;
     shift.name = QStringLiteral("energy_shift");
-    shift.addRegion(calibCond);
+    shift.addRegion(calib->region());
     shift.addMap(QStringLiteral("energy_shift"), energyShiftMap);
     keep(c.entries, shift);
 

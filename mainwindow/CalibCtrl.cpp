@@ -62,6 +62,14 @@ double CalibCtrl::edgeEnergy() const
     return EdgeEeV->text().toDouble();
 }
 
+void CalibCtrl::showShiftStatistics(double min, double max, double mean, double sigma)
+{
+    DEMin->setText(QString::number(min, 'g', 6));
+    DEMax->setText(QString::number(max, 'g', 6));
+    DEAvr->setText(QString::number(mean, 'g', 6));
+    DESigma->setText(QString::number(sigma, 'g', 6));
+}
+
 void CalibCtrl::loadStd(QString fname)
 {
     SelectStd->load(fname);

@@ -33,6 +33,10 @@ public:
     bool victoreenBackground() const { return TargetBGVictreen->isChecked(); }
     // The shift of a bin comes from the inner product with the standard (else from its edge).
     bool innerProductMode() const { return CalibTypeInnerP->isChecked(); }
+    // The file name the standard picker shows.
+    QString standardFileName() const { return SelectStd->Selected->text(); }
+    // The statistics of a complete pass (eV), each shown as QString::number(v, 'g', 6).
+    void showShiftStatistics(double min, double max, double mean, double sigma);
 
 signals:
     void newStdFileLoaded();
@@ -49,6 +53,9 @@ public slots:
     void loadEShiftMap(QString fname);
 
 private:
+    // The standard normalised again in the form StdBGVictreen chooses.
+    void normalizeStandard();
+
     QButtonGroup calibTypes {nullptr};
 };
 

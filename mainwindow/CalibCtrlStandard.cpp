@@ -1,6 +1,22 @@
 // The panel's standard spectrum: read from its file and normalised in the base-line form that
-// StdBGVictreen chooses.
+// StdBGVictreen chooses (checked: Victoreen lines).
 #include "mainwindow/CalibCtrl.h"
+
+#include "app/BuildVariant.h"
+
+void CalibCtrl::normalizeStandard()
+{
+    // SorbentineC keeps the earlier builds' line flag; the others carry Sorbentine's linear
+    // form.
+    if constexpr (thisBuild == Build::SorbentineC) {
+        standard->victoreen = StdBGVictreen->isChecked();
+        standard->normalize(standard->victoreen);
+    } else {
+        const int linear = StdBGVictreen->isChecked() ? 0 : 1;
+        standard->linear = linear;
+        standard->renormalize(linear);
+    }
+}
 
 void CalibCtrl::newFile(QString fname)
 {
@@ -12,9 +28,7 @@ void CalibCtrl::newFile(QString fname)
         SelectStd->clear();
         return;
     }
-    const int linear = StdBGVictreen->isChecked() ? 0 : 1;
-    standard->linear = linear;
-    standard->renormalize(linear);
+    normalizeStandard();
     EdgeEeV->setText(QString::number(standard->edge, 'g', 6));
     emit newStdFileLoaded();
 }
@@ -23,9 +37,6 @@ void CalibCtrl::newFile(QString fname)
 // standard follows the base-line form until the next file.
 void CalibCtrl::stdBGToggled(bool)
 {
-    if (!standard)
-        return;
-    const int linear = StdBGVictreen->isChecked() ? 0 : 1;
-    standard->linear = linear;
-    standard->renormalize(linear);
+    if (standard)
+        normalizeStandard();
 }

@@ -193,12 +193,12 @@
         <translation>解析モードが変更されたため、2D 解析を終了しました</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyShiftMapFiles.cpp" line="299"/>
+        <location filename="../../mainwindow/CalibrationMapFiles.cpp" line="293"/>
         <source>Energy map size %1 x %2 is larger than %3 x %3 and no image fixes the size, file refused : %4</source>
         <translation>エネルギーマップのサイズ %1 x %2 が %3 x %3 を超え、サイズを決める画像もないため、ファイルを読み込みません: %4</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyShiftMapFiles.cpp" line="356"/>
+        <location filename="../../mainwindow/CalibrationMapFiles.cpp" line="350"/>
         <source>value(s) that give no finite energy shift, read as an offset of 0</source>
         <translation>有限のエネルギーシフトにならない値 (オフセット 0 として読み込み)</translation>
     </message>

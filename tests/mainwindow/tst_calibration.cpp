@@ -46,6 +46,8 @@ private slots:
     void innerProductMode();
     void zeroHeightRegion();
     void queuedHops();
+    void passReadsWhatItTookAtStart();
+    void stoppedPassSetsNothing();
     void noImageNoPass();
     void batchCommands();
     void normalizeEShift_data();
@@ -301,6 +303,58 @@ void TestCalibration::queuedHops()
     QCOMPARE(body->calibratedBins(), 32);
     QCOMPARE(body->calibrationPanel()->DEAvr->text(), QStringLiteral("1"));
     QCOMPARE(body->calibrationPanel()->DESigma->text(), QStringLiteral("1"));
+}
+
+void TestCalibration::passReadsWhatItTookAtStart()
+{
+    readStandard();
+    formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
+    formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(0, 0, 8, 4);
+    body->passEngine().setBlockGate(0);
+    body->calibrationPanel()->ExecCalib->click();
+    QTRY_VERIFY(body->passEngine().isActive());
+    // The form's region and bin sizes and the window's standard change while the pass is held:
+    // its bins, the deviation read back and the shifts keep what it took when it started.
+    formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("1"));
+    formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("1"));
+    formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(0, 0, 3, 3);
+    body->standardSpectrum().edge = rightEdge;
+    body->passEngine().setBlockGate(-1);
+    QTRY_COMPARE(body->calibratedBins(), 32);
+    CalibCtrl *p = body->calibrationPanel();
+    QCOMPARE(QStringList({p->DEMin->text(), p->DEMax->text(), p->DEAvr->text(), p->DESigma->text()}),
+             QStringList({"0", "2", "1", "1"}));
+    QCOMPARE(mapPixel(body->shiftMap(), stackW - 1), 2.0);
+}
+
+void TestCalibration::stoppedPassSetsNothing()
+{
+    readStandard();
+    calibrate(0, 0, 8, 4, 0, 0);
+    CalibCtrl *p = body->calibrationPanel();
+    const auto fields = [p] {
+        return QStringList({p->DEMin->text(), p->DEMax->text(), p->DEAvr->text(), p->DESigma->text()});
+    };
+    const QStringList before = fields();
+    QCOMPARE(before, QStringList({"0", "2", "1", "1"}));
+
+    DebugCapture capture;
+    body->passEngine().setBlockGate(0);
+    formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(0, 0, 4, 4);
+    p->ExecCalib->click();
+    QTRY_VERIFY(body->passEngine().isActive());
+    // A data change stops the pass: no statistics, no count, no end; the queued hop that a
+    // second request would bring finds nothing pending and starts nothing.
+    body->stopPassBeforeDataChange();
+    body->passEngine().setBlockGate(-1);
+    body->calibNextPoint();
+    QCoreApplication::processEvents();
+    QVERIFY(!body->passEngine().isActive());
+    QCOMPARE(body->calibratedBins(), 0);
+    QCOMPARE(fields(), before);
+    QCOMPARE(capture.startingWith(QStringLiteral("\"Start Calibration")).size(), 1);
+    QVERIFY(capture.startingWith(QStringLiteral("\"End Calibration")).isEmpty());
 }
 
 void TestCalibration::noImageNoPass()

@@ -1,6 +1,6 @@
 // Energy-shift map files (".emp"): a text header with the standard edge, the crystal spacing and
 // the geometry, then one Bragg-angle offset per image pixel.
-#include "mainwindow/Body.h"
+#include "mainwindow/Calibration.h"
 
 #include "app/InputFile.h"
 #include "app/LineReader.h"
@@ -8,8 +8,11 @@
 #include "app/SafeWrite.h"
 #include "app/TextUtils.h"
 #include "mainwindow/CalibCtrl.h"
+#include "panels/Analyzer.h"
+#include "widgets/Analyzed2DRes.h"
 #include "spectrum/Constants.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
@@ -101,12 +104,7 @@ qint64 headerLineCount(QTextStream &in)
 
 } // namespace
 
-void Body::saveEMap(QString fname)
-{
-    saveEMap(fname, energyShiftMap);
-}
-
-void Body::saveEMap(QString fname, Analyzed2DRes &map)
+void Calibration::saveMap(const QString &fname, const Analyzed2DRes &map) const
 {
     const QString path = withDefaultSuffix(fname, QStringLiteral("emp"));
     // Written whole or not at all: an old map survives a write that fails part way.
@@ -116,8 +114,9 @@ void Body::saveEMap(QString fname, Analyzed2DRes &map)
         return;
     }
     const double Estd = stdSpectrum.edge;
-    const double d = calibCtrl->crystalSpacing();
-    const AnalyzeCond &c = calibCond;
+    const double d = panel.crystalSpacing();
+    const AnalyzeCond &c = cond;
+    const QSize image = hooks.imageSize();
 
     QTextStream out(&f.device());
     out << magic << "\n";
@@ -132,7 +131,7 @@ void Body::saveEMap(QString fname, Analyzed2DRes &map)
     out << key("Area X1") << c.x1 << "\n";
     out << key("Area Y0") << c.y0 << "\n";
     out << key("Area Y1") << c.y1 << "\n";
-    out << key("Std File Name") << calibCtrl->SelectStd->Selected->text() << "\n";
+    out << key("Std File Name") << panel.standardFileName() << "\n";
     const int Hm = map.cond.H, Wm = map.cond.W;
     out << key("Map Height") << Hm << "\n";
     for (int i = 0; i < Hm; ++i)
@@ -141,8 +140,8 @@ void Body::saveEMap(QString fname, Analyzed2DRes &map)
 
     logWithTime(QStringLiteral("EMap Write Start : "));
     const double thetaStd = braggAngle(Estd, d);
-    for (int i = 0; i < imgH; ++i) {
-        for (int j = 0; j < imgW; ++j) {
+    for (int i = 0; i < image.height(); ++i) {
+        for (int j = 0; j < image.width(); ++j) {
             const bool inside = map.data && j < Wm && i < Hm;
             const double v = inside ? map.valueAt(j, i) : 0.0;
             out << QStringLiteral("%1 ").arg(braggAngle(Estd - v, d) - thetaStd);
@@ -157,7 +156,7 @@ void Body::saveEMap(QString fname, Analyzed2DRes &map)
     logWithTime(QStringLiteral("EMap Write End   : "));
 }
 
-EMPHeader Body::loadMapHeader(QTextStream &in)
+EMPHeader Calibration::readHeader(QTextStream &in)
 {
     EMPHeader h;
     QString first;
@@ -240,17 +239,11 @@ EMPHeader Body::loadMapHeader(QTextStream &in)
     return h;
 }
 
-void Body::loadEMap(QString fname)
-{
-    EMPHeader dropped;
-    loadMap(fname, energyShiftMap, dropped);
-}
-
-void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
+void Calibration::loadMap(const QString &fname, Analyzed2DRes &map, EMPHeader &empH)
 {
     // The energy-shift map is read by the passes: whoever loads into it stops the pass first.
-    if (&map == &energyShiftMap)
-        stopPassBeforeDataChange();
+    if (&map == &shift)
+        hooks.stopPassBeforeDataChange();
     QFile f(fname);
     QString why;
     if (!openInputFile(f, QIODevice::Text, &why)) {
@@ -259,7 +252,7 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
         return;
     }
     QTextStream in(&f);
-    empH = loadMapHeader(in);
+    empH = readHeader(in);
     // A spacing of 0 (or one that is no number) would turn every angle into an infinite energy;
     // a size that no image can have would be allocated and read value by value.
     if (empH.valid) {
@@ -269,7 +262,7 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
         empH.valid = spacingOk && sizeOk && std::isfinite(empH.stdEdgeEnergy);
     }
     const double d = empH.spacing;
-    const double entered = calibCtrl->edgeEnergy();
+    const double entered = panel.edgeEnergy();
     const double g = entered > 0 ? entered : empH.stdEdgeEnergy;
     const double thetaStd = braggAngle(g, d);
     // What a value that is missing or gives no shift reads as: the shift of an offset of 0. A
@@ -281,6 +274,8 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
         logFailure() << "Invalid Energy Map Data File : " << fname;
         return;
     }
+    const QSize image = hooks.imageSize();
+    const int imgW = image.width(), imgH = image.height();
     const bool adopt = empH.H != imgH || empH.W != imgW;
     if (adopt) {
         if (imgW >= 0 || imgH >= 0) {
@@ -295,9 +290,9 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
             return;
         }
         if (qint64(empH.W) * empH.H > qint64(maxUnfixedSide) * maxUnfixedSide) {
-            logFailure(
-                tr("Energy map size %1 x %2 is larger than %3 x %3 and no image fixes the size, file refused : %4")
-                    .arg(QString::number(empH.W), QString::number(empH.H), QString::number(maxUnfixedSide), fname));
+            logFailure(QCoreApplication::translate("Body", "Energy map size %1 x %2 is larger than %3 x %3 and no "
+                                                           "image fixes the size, file refused : %4")
+                           .arg(QString::number(empH.W), QString::number(empH.H), QString::number(maxUnfixedSide), fname));
             empH.valid = false;
             return;
         }
@@ -309,17 +304,15 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
         empH.valid = false;
         return;
     }
-    if (adopt) {
-        imgW = empH.W;
-        imgH = empH.H;
-    }
+    if (adopt)
+        hooks.adoptImageSize(QSize(empH.W, empH.H));
 
     logWithTime(QStringLiteral("Start Reading EMP file "));
     const int W = empH.W, H = empH.H;
     const int bx = boundedHalfSize(qint64(empH.bx), W), by = boundedHalfSize(qint64(empH.by), H);
     const QRectF area(empH.x0, empH.y0, double(empH.x1) - empH.x0, double(empH.y1) - empH.y0);
-    calibCond.init(W, H, bx, by, boundedArea(area, W, H, bx, by), -1, -1);
-    map.resetToRegion(calibCond);
+    cond.init(W, H, bx, by, boundedArea(area, W, H, bx, by), -1, -1);
+    map.resetToRegion(cond);
 
     // Numbers separated by white space, taken line by line (every line is within the cap).
     const qint64 total = qint64(W) * H;
@@ -353,7 +346,9 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
             k = e;
         }
     }
-    skipped.report(tr("value(s) that give no finite energy shift, read as an offset of 0"), path);
+    skipped.report(
+        QCoreApplication::translate("Body", "value(s) that give no finite energy shift, read as an offset of 0"),
+        path);
     // Missing values read as an offset of 0; the first is set as any value (it may become an
     // extreme), the rest take the same value at once.
     if (i < total) {
@@ -363,6 +358,6 @@ void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)
     }
     f.close();
     map.genImg();
-    ui.dispA->update();
+    hooks.updateView();
     logWithTime(QStringLiteral("End Reading EMP file   "));
 }
