@@ -49,10 +49,13 @@ public:
         work.notify_one();
     }
 
-    // Until every image added is finished.
+    // Until every image added is finished; the caller takes the images still queued itself
+    // rather than wait for a worker to come to them.
     void waitAll()
     {
         std::unique_lock<std::mutex> lock(m);
+        while (!queue.empty())
+            finishFirst(lock);
         idle.wait(lock, [this] { return pending == 0; });
     }
 
@@ -76,14 +79,20 @@ private:
             work.wait(lock, [this] { return stopping || !queue.empty(); });
             if (queue.empty())
                 return;
-            TiffData *image = queue.front();
-            queue.pop_front();
-            lock.unlock();
-            image->finishPixels();
-            lock.lock();
-            if (--pending == 0)
-                idle.notify_all();
+            finishFirst(lock);
         }
+    }
+
+    // The first image of the queue, finished with the lock let go meanwhile.
+    void finishFirst(std::unique_lock<std::mutex> &lock)
+    {
+        TiffData *image = queue.front();
+        queue.pop_front();
+        lock.unlock();
+        image->finishPixels();
+        lock.lock();
+        if (--pending == 0)
+            idle.notify_all();
     }
 
     std::mutex m;
