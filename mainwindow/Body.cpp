@@ -305,7 +305,6 @@ void Body::setupAnalyzer()
     connect(analyzer, &Analyzer::askAnalyzeElems, this, &Body::startElems2DAnalysis);
     connect(analyzer, &Analyzer::askRAAnalyze, this, &Body::startRA2DAnalysis);
     connect(analyzer, &Analyzer::changedSelection, this, &Body::selectedNewRef);
-    running = false;
     connect(ui.ShowResAnalysis, &QRadioButton::toggled, this, &Body::showResAnalysis);
     connect(analyzer, &Analyzer::loadMap, this, &Body::loadMap);
     setupRunConnections();
@@ -412,9 +411,9 @@ Body::~Body()
     spectrumView = nullptr;
     delete calibCtrl;
     calibCtrl = nullptr;
+    runs.reset(); // it holds the panel and the panel's maps
     delete analyzer;
     analyzer = nullptr;
-    lcfMaps.clear();
     delete saveImageDialog;
     saveImageDialog = nullptr;
     delete saveDataCfg;

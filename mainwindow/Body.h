@@ -11,12 +11,11 @@
 #include "mainwindow/BinSpectrumSource.h"
 #include "mainwindow/Calibration.h"
 #include "mainwindow/ImgProc.h"
+#include "mainwindow/MapRuns.h"
 #include "mainwindow/RunEngine.h"
 #include "spectrum/FFTHelper.h"
 #include "spectrum/Spectrum.h"
-#if SORBENTINE_BUILD == 0
 #include "spectrum/SuggestElm.h"
-#endif
 #include "spectrum/XafsSpectrum.h"
 #include "ui_Body.h"
 #include "widgets/Tavrinel.h"
@@ -42,7 +41,6 @@ class QFileDialog;
 class QTextStream;
 class QThread;
 class SaveDataCfg;
-struct BinFastPathSettings;
 struct ResultsEntry;
 
 // The main window: it owns both image stacks, the dark image and the auxiliary spectra,
@@ -57,8 +55,8 @@ public:
     explicit Body(QWidget *parent = nullptr);
     ~Body() override;
 
-    // The kind of the 2D run in progress; `running` is set exactly while it is not None.
-    enum class RunKind { None, LCF, Elems };
+    // The kind of the 2D run in progress (mainwindow/MapRuns.h).
+    using RunKind = MapRuns::RunKind;
 
     // What the window holds, for the program's start-up and the tests.
     BatchCtrl *batchWindow() const { return batchCtrl; }
@@ -88,14 +86,17 @@ public:
     QPoint currentPoint() const { return QPoint(cx, cy); }
     Analyzer *analysisPanel() const { return analyzer; }
     Analyzer2 *analyzer2Panel() const { return analyzer2; }
+    // The 2D LCF and element runs; built with the analysis panel.
+    MapRuns &mapRuns() { return *runs; }
+    const MapRuns &mapRuns() const { return *runs; }
     // A 2D LCF or element run is under way.
-    bool runInProgress() const { return running; }
-    RunKind currentRunKind() const { return runKind; }
-    const AnalyzeCond &lcfRunRegion() const { return lcfCond; }
+    bool runInProgress() const { return runs && runs->running(); }
+    RunKind currentRunKind() const { return runs ? runs->currentKind() : RunKind::None; }
+    const AnalyzeCond &lcfRunRegion() const { return runs->lcfRegion(); }
     // The element run's region; recordElemsResForAPoint records the latest answer at its bin.
-    AnalyzeCond &elemsRunRegion() { return elemsCond; }
-    const QVector<Analyzed2DRes *> &lcfRunMaps() const { return lcfMaps; }
-    const QVector<Analyzed2DRes *> &elemsRunMaps() const { return elemsMaps; }
+    AnalyzeCond &elemsRunRegion() { return runs->elemsRegion(); }
+    const QVector<Analyzed2DRes *> &lcfRunMaps() const { return runs->lcfMaps(); }
+    const QVector<Analyzed2DRes *> &elemsRunMaps() const { return runs->elemsMaps(); }
     // The residual-absorption maps of the last run (the panel's maps), null before one.
     Analyzed2DRes *raDMutResult() const { return raDMutMap; }
     Analyzed2DRes *raRestResult() const { return raRestMap; }
@@ -133,17 +134,12 @@ private:
     int cx = 0;
     int cy = 0;
     Analyzer *analyzer = nullptr;
-    bool running = false;
-    AnalyzeCond lcfCond;
-    QVector<Analyzed2DRes *> lcfMaps; // the maps belong to the reference rows
     Analyzed2DRes *raDMutMap = nullptr;
     Analyzed2DRes *raRestMap = nullptr;
     Analyzed2DRes *raRatiMap = nullptr;
     double raFactor = 0;
     AnalyzeCond raCond;
     double raEnergy = 0;
-    AnalyzeCond elemsCond;
-    QVector<Analyzed2DRes *> elemsMaps; // not owned
     Analyzer2 *analyzer2 = nullptr;
     QFileDialog *saveImageDialog = nullptr;
     QFileDialog *saveDataDialog = nullptr;
@@ -162,12 +158,13 @@ private:
 
 public:
     // Spectra and profiles of a bin of (2|bx| + 1) x (2|by| + 1) pixels around (x, y).
-#if SORBENTINE_BUILD == 0
-    SuggestElm readSuggestElm();
-#else
-    // SuggestElm checked ? the number in SuggestingEeV (0 when it is none) : -1.0 (no suggestion).
-    double formSuggestedEeV() const;
-#endif
+    // The form's suggestion of this build's type: the edge-search conditions in Sorbentine;
+    // in the earlier builds SuggestElm checked ? the number in SuggestingEeV (0 when it is
+    // none) : -1.0 (no suggestion).
+    FitSuggestion formSuggestion() const;
+    // The names the builds' own steps read it by.
+    FitSuggestion readSuggestElm() const { return formSuggestion(); }
+    FitSuggestion formSuggestedEeV() const { return formSuggestion(); }
     // The energy-shift map's value at a pixel (eV); 0 outside the map and while it is empty.
     double energyShiftAt(int x, int y) const;
     Spectrum binSpectrumAt(int x, int y, int bx, int by);
@@ -200,22 +197,9 @@ public:
     // The per-bin passes: the region (the view's selection, else its visible window) in bins
     // of (2 bx + 1) x (2 by + 1) pixels; false without I1 images.
     bool fillAnalyzeCond(AnalyzeCond &ac);
-    // How the 2D runs make the spectrum of a bin and what the panel's fitted curve is
-    // normalised with, read from the form at once (each build's BodyBinRecipeForm.cpp);
-    // spectrum() reads nothing else, so pool threads may call it.
-    struct BinRecipe
-    {
-#if SORBENTINE_BUILD == 0
-        SuggestElm cond;
-        int linear = 1;
-#else
-        bool victoreen = false;
-        double suggestedEeV = -1.0;
-#endif
-        FitSuggestion fitSuggestion{};
-        XafsSpectrum spectrum(const Spectrum &points, double shift) const;
-        BinFastPathSettings fastPathSettings() const; // what the 2D LCF run's fast path reads
-    };
+    // How the 2D runs make the spectrum of a bin (mainwindow/MapRuns.h), read from the form
+    // and the calibration panel at once.
+    using BinRecipe = ::BinRecipe;
     BinRecipe binRecipe();
     // The spectrum of the bin centred on (ac.cx, ac.cy), handed to the analysis panel.
     void analyzeAPoint(AnalyzeCond &ac);
@@ -226,9 +210,6 @@ public:
     enum class BatchWait { None, I1Load, I0Load, Run };
     void awaitLoad(BatchWait stack);
     void awaitRun();
-
-private:
-    RunKind runKind = RunKind::None;
 
 public:
     // The batch executor's handlers, one group each (mainwindow/BodyCommands*.cpp): they carry
@@ -396,38 +377,9 @@ private:
     quint64 batchWaitLine = 0;
     quint64 answeredLine = 0;
     void answerBatch(quint64 line);
-    quint64 runSerial = 0; // counts the 2D runs started
-
-    // The set-up both 2D runs share: the region, the panel's mode, the memory for the maps;
-    // then the run is under way. False when no run starts.
-    bool beginRun(RunKind kind);
-    // A recorded bin moves the run's region on; a new row shows its progress (and the maps,
-    // when the panel asks for them on the way).
-    void runReachedBin(RunKind kind, const RunBin &bin);
-    // The last bin was recorded: the maps' images, the view, the end of the run.
-    void finishRun(RunKind kind);
-    // A 2D run ends: the maps are complete, or the run cannot go on.
-    void endRun(RunKind kind);
-    int lcfRows = 0;   // reference rows when the LCF run started
-    int elemsRows = 0; // element rows when the element run started
-    // What the bins of the run under way read, and what the run shows of its latest bin.
-    struct BinInput;
-    struct LCFRun;
-    struct ElemsRun;
-    std::shared_ptr<LCFRun> lcfRun;
-    std::shared_ptr<ElemsRun> elemsRun;
-    BinInput binInput(const AnalyzeCond &ac) const;
-    // binInput with the form's recipe, which the panel keeps for its fitted curve.
-    BinInput runInput(const AnalyzeCond &ac);
-    // The maps of the last LCF / element run that hold data, with the run's settings as
-    // attributes (and, for LCF, the reference curves as used), into its results entry; false
-    // when there was no such run or none of its maps holds data.
-    bool addLCFRun(ResultsEntry &e) const;
-    bool addElemsRun(ResultsEntry &e) const;
+    // The 2D runs, built with the analysis panel (setupRunConnections) and gone before it.
+    std::unique_ptr<MapRuns> runs;
     void setupRunConnections();
-    void showLatestBin();
-    void recordLCFBin(const LCFResult &r);
-    void recordElemsBin(const ElemResult &r, double correlation);
     bool closing = false; // the destructor has begun: late images are only deleted
 
     // --- export, spectra export, sum-up: helpers of their workflow ---

@@ -6,12 +6,28 @@
 
 #include <QRadioButton>
 
-Body::BinRecipe Body::binRecipe()
+#include <type_traits>
+
+namespace {
+// The number in SuggestingEeV, kept by the panel in the earlier builds whether or not the
+// box is checked: its fitted curve is normalised with it. Sorbentine's panel keeps the
+// conditions the spectra are built with.
+template<class Form>
+FitSuggestion fitSuggestionOf(const Form &ui, const FitSuggestion &suggestion)
+{
+    if constexpr (std::is_same_v<FitSuggestion, SuggestElm>)
+        return suggestion;
+    else
+        return ui.SuggestingEeV->text().toDouble();
+}
+} // namespace
+
+BinRecipe Body::binRecipe()
 {
     BinRecipe r;
-    r.cond = readSuggestElm();
     // Straight base lines unless the calibration panel's target background is Victoreen.
-    r.linear = calibCtrl->victoreenBackground() ? 0 : 1;
-    r.fitSuggestion = r.cond;
+    r.victoreen = calibCtrl->victoreenBackground();
+    r.suggestion = formSuggestion();
+    r.fitSuggestion = fitSuggestionOf(ui, r.suggestion);
     return r;
 }

@@ -20,7 +20,7 @@ struct Body::AnalyzerCommands
             b.startLCF2DAnalysis();
         else
             b.startElems2DAnalysis();
-        if (!b.running)
+        if (!b.runInProgress())
             return Answer::Now;
         b.awaitRun();
         return Answer::Later;

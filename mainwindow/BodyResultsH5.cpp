@@ -36,14 +36,12 @@ bool Body::saveResultsH5(const QString &fname)
 
     ResultsEntry lcf;
     lcf.name = QStringLiteral("lcf");
-    lcf.addRegion(lcfCond);
-    if (addLCFRun(lcf))
+    if (runs->addLCFEntry(lcf))
         c.entries.append(lcf);
 
     ResultsEntry elems;
     elems.name = QStringLiteral("elements");
-    elems.addRegion(elemsCond);
-    if (addElemsRun(elems))
+    if (runs->addElemsEntry(elems))
         c.entries.append(elems);
 
     ResultsEntry ra;

@@ -133,6 +133,17 @@ public:
     // begins, so then every request takes the rows as they stand.
     LCFRefSnapshots referenceSet();
     ElemCtrlSnapshots elemSnapshots() const;
+    // What the 2D element run reads of the rows besides their conditions: their Use boxes and
+    // standard ratios in row order, and the main target's row (0 without a main-target group).
+    struct ElemsRunRows
+    {
+        QVector<char> used;
+        QVector<double> stdRatios;
+        int mainTarget = 0;
+    };
+    ElemsRunRows elemsRunRows() const;
+    // The element rows' Name texts in row order.
+    QStringList elemNames() const;
     // In the LCF mode with no reference map chosen for display (at first the residual-absorption
     // choice is checked), chooses the first used reference's, so that a run's maps are seen.
     void showFirstUsedReference();

@@ -81,6 +81,25 @@ ElemCtrlSnapshots Analyzer::elemSnapshots() const
     return set;
 }
 
+Analyzer::ElemsRunRows Analyzer::elemsRunRows() const
+{
+    ElemsRunRows r;
+    for (const ElemCtrl *row : elems) {
+        r.used.append(row->Use->isChecked());
+        r.stdRatios.append(row->stdRatio);
+    }
+    r.mainTarget = mainTargetGroup ? mainTargetGroup->checkedId() : 0;
+    return r;
+}
+
+QStringList Analyzer::elemNames() const
+{
+    QStringList names;
+    for (const ElemCtrl *row : elems)
+        names.append(row->Name->text());
+    return names;
+}
+
 void Analyzer::noteRequest(quint64 request)
 {
     if (!contAccess)

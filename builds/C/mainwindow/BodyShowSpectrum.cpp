@@ -21,7 +21,7 @@ void Body::showXafsSpectrum()
                          ui.DPreE->text().toDouble(), ui.DPostS->text().toDouble());
 
     const double e = spectrumView->setXafsSpectrum(s);
-    if (!running) {
+    if (!runInProgress()) {
         analyzer->spectrum = s;
         analyzer->analyzeSpectrum(analyzer->spectrum, ui.SuggestingEeV->text().toDouble());
         analyzer->view->setXafsSpectrum(analyzer->spectrum);

@@ -20,7 +20,7 @@ void Body::showXafsSpectrum()
     const XafsSpectrum s(binSpectrumAt(cx, cy, bx, by), QStringLiteral("body-show"), victoreen, d, formSuggestedEeV());
 
     const double e = spectrumView->setXafsSpectrum(s);
-    if (!running) {
+    if (!runInProgress()) {
         analyzer->spectrum = s;
         analyzer->analyzeSpectrum(analyzer->spectrum, ui.SuggestingEeV->text().toDouble());
         analyzer->view->setXafsSpectrum(analyzer->spectrum);

@@ -1,0 +1,248 @@
+// MapRuns on its own, with the real analysis panel and run engine and in-memory stacks handed
+// in through its hooks: which ends of a run report the run's end, what a run reads of the window
+// and when, and the row progress the runs show.
+
+#include "analysis/AnalyzeCond.h"
+#include "image/TiffData.h"
+#include "mainwindow/MapRuns.h"
+#include "mainwindow/RunEngine.h"
+#include "panels/Analyzer.h"
+#include "panels/ElemCtrl.h"
+#include "spectrum/ElementTable.h"
+#include "support/MapPixels.h"
+#include "support/TestSupport.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// 6 × 3 single-pixel bins on the 7000, 7021, … eV grid: background 0.05 and an Fe K jump of
+// 0.2 (x < 3) or 0.4 (x ≥ 3) between 7105 and 7126 eV, flat at both ends of a ±50 eV window.
+constexpr int W = 6, H = 3;
+double feJump(int x)
+{
+    return x < 3 ? 0.2 : 0.4;
+}
+
+TiffData *floatImage(double E)
+{
+    auto *d = new TiffData;
+    if (!d->preparePixels(TiffData::Float32, W, H)) {
+        delete d;
+        return nullptr;
+    }
+    d->energy = E;
+    auto *p = static_cast<float *>(d->pixelStart());
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            p[y * W + x] = float(std::exp(-(0.05 + (E > 7113.26 ? feJump(x) : 0.0))));
+    d->finishPixels();
+    return d;
+}
+
+// The window's part, as the hooks see it: the stack, the region (the whole image), counts of
+// what the run asked for.
+struct Window
+{
+    std::vector<std::unique_ptr<TiffData>> images;
+    BinSpectrumSource source;
+    int sourceCalls = 0;
+    int recipeCalls = 0;
+    int ended = 0;
+
+    Window()
+    {
+        for (int k = 0; k < 100; ++k) {
+            images.emplace_back(floatImage(7000 + 21 * k));
+            source.i1.append(images.back().get());
+        }
+        source.imgW = W;
+        source.imgH = H;
+    }
+
+    MapRuns::Hooks hooks()
+    {
+        MapRuns::Hooks h;
+        h.region = [](AnalyzeCond &ac) {
+            ac.init(W, H, 0, 0, QRectF(0, 0, W, H), -1, -1);
+            return true;
+        };
+        h.source = [this] {
+            ++sourceCalls;
+            return source;
+        };
+        h.recipe = [this] {
+            ++recipeCalls;
+            return BinRecipe();
+        };
+        h.showMap = [](Analyzed2DRes *) {};
+        h.updateView = [] {};
+        h.runEnded = [this] { ++ended; };
+        return h;
+    }
+};
+
+void elementMode(Analyzer &a)
+{
+    a.setTargetElements(QStringLiteral("Fe"));
+    a.setElemsDE(50);
+    a.selectAnalysisMode(2);
+}
+
+} // namespace
+
+class TestMapRuns : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        initTestGlobals();
+        loadVictoreenTable(); // the edge energies of the element rows
+    }
+    void runEndedOnlyWhenTheRunsWorkEnds_data();
+    void runEndedOnlyWhenTheRunsWorkEnds();
+    void binsReadTheWindowOnceAtTheStart();
+    void noRunStartsOutsideItsMode();
+    void rowProgressOfARegion_data();
+    void rowProgressOfARegion();
+};
+
+// A run that completes or is cut short by another mode reports its end (a batch line waiting
+// for it is answered then); one stopped by Stop, by a data change or by a second start does not.
+void TestMapRuns::runEndedOnlyWhenTheRunsWorkEnds_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("ended");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("complete") << "complete" << 1 << true;
+    QTest::newRow("Stop") << "stop" << 0 << false;
+    QTest::newRow("data change") << "data change" << 0 << false;
+    QTest::newRow("second start") << "second start" << 0 << false;
+    QTest::newRow("other mode") << "other mode" << 1 << false;
+}
+
+void TestMapRuns::runEndedOnlyWhenTheRunsWorkEnds()
+{
+    QFETCH(QString, end);
+    QFETCH(int, ended);
+    QFETCH(bool, complete);
+    Window w;
+    Analyzer panel;
+    elementMode(panel);
+    RunEngine engine;
+    MapRuns runs(engine, panel, w.hooks());
+    // Held before its first block unless it is to complete.
+    engine.setBlockGate(end == QLatin1String("complete") ? -1 : 0);
+
+    runs.startElems();
+    QVERIFY(runs.running());
+    QCOMPARE(runs.currentKind(), MapRuns::RunKind::Elems);
+    if (end == QLatin1String("stop"))
+        runs.stopElems();
+    else if (end == QLatin1String("data change"))
+        engine.stop();
+    else if (end == QLatin1String("second start"))
+        runs.startElems();
+    else if (end == QLatin1String("other mode"))
+        panel.selectAnalysisMode(0);
+    QVERIFY(QTest::qWaitFor([&] { return !runs.running() && !engine.isActive(); }, 20000));
+    QTest::qWait(10); // what is queued after the end
+    engine.setBlockGate(-1);
+    QCOMPARE(w.ended, ended);
+    QCOMPARE(runs.currentKind(), MapRuns::RunKind::None);
+    QVERIFY(!panel.contAccess);
+
+    // The Fe row's jump map: every bin filed when complete, none when held before the first.
+    const Analyzed2DRes &jump = *runs.elemsMaps().at(0);
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const double v = mapPixel(jump, qint64(y) * W + x);
+            if (complete)
+                QVERIFY2(std::abs(v - feJump(x)) < 1e-5, qPrintable(QStringLiteral("(%1, %2): %3").arg(x).arg(y).arg(v)));
+            else
+                QCOMPARE(v, 0.0);
+        }
+    }
+}
+
+// The pass source and the recipe are taken once, as the run starts; its bins read nothing of
+// the window afterwards, so a stack changed under a run changes none of its values.
+void TestMapRuns::binsReadTheWindowOnceAtTheStart()
+{
+    Window w;
+    Analyzer panel;
+    elementMode(panel);
+    RunEngine engine;
+    MapRuns runs(engine, panel, w.hooks());
+    engine.setBlockGate(0);
+    runs.startElems();
+    QCOMPARE(w.sourceCalls, 1);
+    QCOMPARE(w.recipeCalls, 1);
+    w.source.i1.clear(); // what the hook would hand out now
+    engine.setBlockGate(-1);
+    QVERIFY(QTest::qWaitFor([&] { return !runs.running(); }, 20000));
+    QCOMPARE(w.sourceCalls, 1);
+    QCOMPARE(w.recipeCalls, 1);
+    QCOMPARE(w.ended, 1);
+    const Analyzed2DRes &jump = *runs.elemsMaps().at(0);
+    QVERIFY(std::abs(mapPixel(jump, W - 1) - feJump(W - 1)) < 1e-5);
+    QCOMPARE(runs.serial(), quint64(1));
+}
+
+// In another mode a run would fill no map: neither kind starts, nothing is read or counted;
+// the panel's answer filed before any element run finds no maps and is dropped.
+void TestMapRuns::noRunStartsOutsideItsMode()
+{
+    Window w;
+    Analyzer panel;
+    panel.setTargetElements(QStringLiteral("Fe"));
+    panel.selectAnalysisMode(1);
+    RunEngine engine;
+    MapRuns runs(engine, panel, w.hooks());
+    runs.startElems();
+    runs.startLCF();
+    QVERIFY(!runs.running());
+    QVERIFY(!engine.isActive());
+    QCOMPARE(runs.serial(), quint64(0));
+    QCOMPARE(w.sourceCalls, 0);
+    QCOMPARE(w.ended, 0);
+    runs.recordElemsAtRegion(); // no element maps yet: nothing to file into
+    QVERIFY(runs.elemsMaps().isEmpty());
+}
+
+// The percent of rows done once the row at cy starts, the same for every pass that shows it;
+// a region of no height is one row, done once it starts.
+void TestMapRuns::rowProgressOfARegion_data()
+{
+    QTest::addColumn<int>("y0");
+    QTest::addColumn<int>("y1");
+    QTest::addColumn<int>("cy");
+    QTest::addColumn<double>("percent");
+    QTest::newRow("first row") << 0 << 10 << 0 << 0.0;
+    QTest::newRow("half way") << 0 << 10 << 5 << 50.0;
+    QTest::newRow("offset region") << 4 << 8 << 7 << 75.0;
+    QTest::newRow("last row") << 2 << 6 << 6 << 100.0;
+    QTest::newRow("no height") << 3 << 3 << 3 << 100.0;
+}
+
+void TestMapRuns::rowProgressOfARegion()
+{
+    QFETCH(int, y0);
+    QFETCH(int, y1);
+    QFETCH(int, cy);
+    QFETCH(double, percent);
+    AnalyzeCond region;
+    region.y0 = y0;
+    region.y1 = y1;
+    QCOMPARE(rowProgress(region, cy), percent);
+}
+
+QTEST_MAIN(TestMapRuns)
+#include "tst_mapruns.moc"
