@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -57,6 +58,22 @@ void takeSmaller(qint64 &best, qint64 v)
         best = v;
 }
 
+// The figures of the open load scopes: read at the first question, less what was let through.
+struct Scopes
+{
+    std::mutex lock;
+    int open = 0;
+    bool read = false;   // figure holds a reading
+    qint64 figure = -1;  // availableBytes() as read; -1 when nothing is known
+    qint64 granted = 0;  // let through since it was read, less what was let go for it
+};
+
+Scopes &scopes()
+{
+    static Scopes s;
+    return s;
+}
+
 } // namespace
 
 namespace MemoryBudget {
@@ -83,11 +100,29 @@ QString refusal(const QString &what, qint64 needed, qint64 available)
 
 bool enoughFor(qint64 needed, const QString &what, qint64 freed)
 {
-    qint64 available = availableBytes();
-    if (available >= 0)
-        available += qMax<qint64>(freed, 0);
-    if (available < 0 || needed <= available)
-        return true;
+    freed = qMax<qint64>(freed, 0);
+    auto fits = [&](qint64 figure, qint64 granted, qint64 &available) {
+        available = figure < 0 ? -1 : figure - granted + freed;
+        return available < 0 || needed <= available;
+    };
+    qint64 available = -1;
+    {
+        Scopes &s = scopes();
+        std::lock_guard<std::mutex> lock(s.lock);
+        if (s.open > 0) {
+            if (!s.read || !fits(s.figure, s.granted, available)) {
+                s.figure = availableBytes();
+                s.granted = 0;
+                s.read = true;
+            }
+            if (fits(s.figure, s.granted, available)) {
+                s.granted += needed - freed;
+                return true;
+            }
+        } else if (fits(availableBytes(), 0, available)) {
+            return true;
+        }
+    }
     logFailure(refusal(what, needed, available));
     return false;
 }
@@ -95,6 +130,24 @@ bool enoughFor(qint64 needed, const QString &what, qint64 freed)
 void setAvailableForTest(qint64 bytes)
 {
     fakeAvailable = bytes < 0 ? -1 : bytes;
+}
+
+LoadScope::LoadScope()
+{
+    Scopes &s = scopes();
+    std::lock_guard<std::mutex> lock(s.lock);
+    ++s.open;
+}
+
+LoadScope::~LoadScope()
+{
+    Scopes &s = scopes();
+    std::lock_guard<std::mutex> lock(s.lock);
+    if (--s.open == 0) {
+        s.read = false;
+        s.figure = -1;
+        s.granted = 0;
+    }
 }
 
 } // namespace MemoryBudget

@@ -24,6 +24,21 @@ QString refusal(const QString &what, qint64 needed, qint64 available);
 // For tests: availableBytes() answers `bytes` until called again with a negative value.
 void setAvailableForTest(qint64 bytes);
 
+// While one of these is open, in any thread, enoughFor reads the figures once, at its first
+// question, and answers the later ones from them less what it has let through since, so that a
+// load of many images reads /proc once and not once per image. The scopes of loads that run at
+// the same time share the figures and what each lets through. A question the figures would
+// refuse is asked again of fresh ones, so that a refusal comes at the same point, with the same
+// message, as without the scope, and memory let go in the meantime is seen.
+class LoadScope
+{
+public:
+    LoadScope();
+    ~LoadScope();
+    LoadScope(const LoadScope &) = delete;
+    LoadScope &operator=(const LoadScope &) = delete;
+};
+
 } // namespace MemoryBudget
 
 #endif

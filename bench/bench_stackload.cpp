@@ -8,9 +8,12 @@
 // the extremes nor anything else the loader keeps. A loaded image has no display image until it
 // is shown. Prints the medians of several runs, the ratio of each load to the anchor of its
 // file, and the peak resident memory of each load against the stack as it is kept plus one
-// display image. With tiff=0 the TIFF series is neither written nor loaded (for large sides).
+// display image. With tiff=0 the TIFF series is neither written nor loaded (for large sides);
+// with gzip=0 the compressed file is neither read nor loaded (for profiling the other alone).
+// The loads and the bare loops take turns within each run, so that what else runs on the
+// machine meets them alike.
 //
-//   bench_stackload [images=200] [runs=3] [folder] [side=1024] [tiff=1]
+//   bench_stackload [images=200] [runs=3] [folder] [side=1024] [tiff=1] [gzip=1]
 
 #include "bench/BenchKit.h"
 #include "image/Hdf5.h"
@@ -169,6 +172,7 @@ int main(int argc, char **argv)
     const QString folder = args.size() > 3 && !args[3].isEmpty() ? args[3] : tmp.path();
     side = args.size() > 4 ? args[4].toInt() : 1024;
     const bool withTiff = args.size() > 5 ? args[5].toInt() != 0 : true;
+    const bool withGzip = args.size() > 6 ? args[6].toInt() != 0 : true;
 
     const QString gz = folder + QStringLiteral("/stack_gzip_%1_%2.h5").arg(side).arg(count);
     const QString plain = folder + QStringLiteral("/stack_plain_%1_%2.h5").arg(side).arg(count);
@@ -183,30 +187,48 @@ int main(int argc, char **argv)
                 return 1;
             tiffs << f;
         }
-        if ((!QFile::exists(gz) && !writeHdf5(gz, count, true)) || (!QFile::exists(plain) && !writeHdf5(plain, count, false)))
+        if ((withGzip && !QFile::exists(gz) && !writeHdf5(gz, count, true))
+            || (!QFile::exists(plain) && !writeHdf5(plain, count, false)))
             return 1;
     }
     // Warm the page cache for every reader alike.
-    loadThrough({gz});
+    if (withGzip)
+        loadThrough({gz});
     loadThrough({plain});
     if (withTiff)
         loadThrough(tiffs);
 
-    std::vector<double> bareGz, barePlain, loadGz, loadPlain, loadTiff;
-    qint64 peakGz = 0, peakPlain = 0, peakTiff = 0;
+    // One file's bare loop and load, each after the other as often: what a load finds in the
+    // kernel depends on what ran before it (memory just handed back in small pages or in huge
+    // ones).
+    struct Timings
+    {
+        std::vector<double> bare, load, ratio;
+        qint64 peak = 0;
+        void run(const QString &file, int count, bool loadFirst)
+        {
+            for (int k = 0; k < 2; ++k) {
+                if ((k == 0) == loadFirst) {
+                    const Load l = loadThrough({file});
+                    load.push_back(l.seconds);
+                    peak = qMax(peak, l.peak);
+                } else {
+                    malloc_trim(0);
+                    bare.push_back(bareLoop(file, count));
+                }
+            }
+            ratio.push_back(load.back() / bare.back());
+        }
+    };
+    Timings gzip, uncompressed;
+    std::vector<double> loadTiff;
+    qint64 peakTiff = 0;
     for (int run = 0; run < runs; ++run) {
-        malloc_trim(0);
-        bareGz.push_back(bareLoop(gz, count));
-        malloc_trim(0);
-        barePlain.push_back(bareLoop(plain, count));
-        Load l = loadThrough({gz});
-        loadGz.push_back(l.seconds);
-        peakGz = qMax(peakGz, l.peak);
-        l = loadThrough({plain});
-        loadPlain.push_back(l.seconds);
-        peakPlain = qMax(peakPlain, l.peak);
+        if (withGzip)
+            gzip.run(gz, count, run % 2 == 1);
+        uncompressed.run(plain, count, run % 2 == 1);
         if (withTiff) {
-            l = loadThrough(tiffs);
+            const Load l = loadThrough(tiffs);
             loadTiff.push_back(l.seconds);
             peakTiff = qMax(peakTiff, l.peak);
         }
@@ -214,13 +236,19 @@ int main(int argc, char **argv)
     const double mb = double(count) * side * side * 2 / 1e6;
     const double kept = double(count) * imageBlockBytes() / 1e6;
     const double one = double(displayImageBytes()) / 1e6;
-    std::printf("%d images of %d x %d uint16, %d runs, %d cores (medians)\n", count, side, side, runs,
-                QThread::idealThreadCount());
-    std::printf("  HDF5 gzip:    load %.3f s (%.0f MB/s), bare loop %.3f s, ratio %.2f, peak %.0f MB\n",
-                median(loadGz), mb / median(loadGz), median(bareGz), median(loadGz) / median(bareGz), peakGz / 1e6);
-    std::printf("  HDF5 plain:   load %.3f s (%.0f MB/s), bare loop %.3f s, ratio %.2f, peak %.0f MB\n",
-                median(loadPlain), mb / median(loadPlain), median(barePlain), median(loadPlain) / median(barePlain),
-                peakPlain / 1e6);
+    // The machine may be shared: its load average tells how many cores others took.
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    const QByteArray load = loadavg.open(QIODevice::ReadOnly) ? loadavg.readLine().trimmed() : QByteArray("?");
+    std::printf("%d images of %d x %d uint16, %d runs, %d cores, load average %s (medians)\n", count, side, side,
+                runs, QThread::idealThreadCount(), load.constData());
+    auto print = [&](const char *what, const Timings &t) {
+        std::printf("  %-13s load %.3f s (%.0f MB/s), bare loop %.3f s, ratio %.2f (of the runs %.2f), peak %.0f MB\n",
+                    what, median(t.load), mb / median(t.load), median(t.bare), median(t.load) / median(t.bare),
+                    median(t.ratio), t.peak / 1e6);
+    };
+    if (withGzip)
+        print("HDF5 gzip:", gzip);
+    print("HDF5 plain:", uncompressed);
     if (withTiff)
         std::printf("  TIFF series:  load %.3f s (%.0f MB/s), peak %.0f MB\n", median(loadTiff),
                     mb / median(loadTiff), peakTiff / 1e6);

@@ -194,6 +194,8 @@ Hdf5Stack::~Hdf5Stack()
         for (hid_t id : qAsConst(s->items))
             H5Dclose(id);
         s->items.clear();
+        s->fileSpace.reset();
+        s->memSpace.reset();
         s->dataset.reset();
     }
     fileId.reset();
@@ -333,6 +335,10 @@ bool Hdf5Stack::openSource(const QString &path, Source &src, QString *error)
         src.count = int(dims[0]);
         src.height = quint32(dims[1]);
         src.width = quint32(dims[2]);
+        src.fileSpace = std::move(space);
+        src.memSpace.reset(H5Screate_simple(2, dims + 1, nullptr));
+        if (!src.memSpace)
+            return fail(QCoreApplication::translate("Failure", "Can't open (%1)").arg(hdf5Reason()));
         src.dataset = std::move(object);
     } else if (kind == H5I_GROUP) {
         H5G_info_t info;
@@ -490,14 +496,11 @@ bool Hdf5Stack::read(StackPart part, int i, TiffData &out, QString *error) const
     }
     herr_t r;
     if (src.dataset) {
-        Hid fileSpace(H5Dget_space(src.dataset));
         const hsize_t start[3] = {hsize_t(i), 0, 0};
         const hsize_t count[3] = {1, src.height, src.width};
-        const hsize_t dims[2] = {src.height, src.width};
-        Hid memSpace(H5Screate_simple(2, dims, nullptr));
-        r = fileSpace && memSpace ? H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr) : -1;
+        r = H5Sselect_hyperslab(src.fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr);
         if (r >= 0)
-            r = H5Dread(src.dataset, src.memType, memSpace, fileSpace, H5P_DEFAULT, out.pixelStart());
+            r = H5Dread(src.dataset, src.memType, src.memSpace, src.fileSpace, H5P_DEFAULT, out.pixelStart());
     } else {
         r = H5Dread(src.items.at(i), src.memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.pixelStart());
     }

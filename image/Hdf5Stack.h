@@ -46,7 +46,9 @@ public:
     struct Source
     {
         QString path;
-        Hid dataset;          // a 3-D dataset, or
+        Hid dataset;          // a 3-D dataset, with
+        Hid fileSpace;        // its dataspace, for the hyperslab of each image read, and
+        Hid memSpace;         // one image's (height x width), made once for every read; or
         QVector<hid_t> items; // the 2-D datasets of a group (closed by ~Hdf5Stack)
         QStringList names;
         int count = 0;

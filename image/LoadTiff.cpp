@@ -1,20 +1,108 @@
 #include "image/LoadTiff.h"
 
 #include "app/Log.h"
+#include "app/MemoryBudget.h"
 
 #include <QDebug>
 #include <QFileInfo>
 
-#include <chrono>
+#include <algorithm>
 #include <deque>
-#include <future>
 #include <system_error>
-#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
-// Images whose extremes may be taken at once while a stack file is read.
-constexpr size_t maxFinishing = 4;
+// The most threads that take extremes while a stack file is read.
+constexpr unsigned maxFinishers = 4;
 } // namespace
+
+// Takes the extremes of the images handed to it (TiffData::finishPixels), in a few threads
+// that wait for work from one queue, while the loader reads the next images. The hand-over
+// runs through a standard mutex and condition variables, which the thread checker sees.
+class LoadTiff::Finishers
+{
+public:
+    ~Finishers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            stopping = true;
+        }
+        work.notify_all();
+        for (std::thread &t : threads)
+            t.join();
+    }
+
+    // The image's extremes in a worker; here, when no thread can be had.
+    void add(TiffData *image)
+    {
+        if (threads.empty() && !startThreads()) {
+            image->finishPixels();
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m);
+            queue.push_back(image);
+            ++pending;
+        }
+        work.notify_one();
+    }
+
+    // Until every image added is finished; the caller takes the images still queued itself
+    // rather than wait for a worker to come to them.
+    void waitAll()
+    {
+        std::unique_lock<std::mutex> lock(m);
+        while (!queue.empty())
+            finishFirst(lock);
+        idle.wait(lock, [this] { return pending == 0; });
+    }
+
+private:
+    bool startThreads()
+    {
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned n = std::max(1u, std::min(maxFinishers, cores > 1 ? cores - 1 : 1u));
+        try {
+            while (threads.size() < n)
+                threads.emplace_back([this] { run(); });
+        } catch (const std::system_error &) { // fewer threads, or none: the loader's own then
+        }
+        return !threads.empty();
+    }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            work.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (queue.empty())
+                return;
+            finishFirst(lock);
+        }
+    }
+
+    // The first image of the queue, finished with the lock let go meanwhile.
+    void finishFirst(std::unique_lock<std::mutex> &lock)
+    {
+        TiffData *image = queue.front();
+        queue.pop_front();
+        lock.unlock();
+        image->finishPixels();
+        lock.lock();
+        if (--pending == 0)
+            idle.notify_all();
+    }
+
+    std::mutex m;
+    std::condition_variable work; // an image is queued, or the workers are to end
+    std::condition_variable idle; // every image added is finished
+    std::deque<TiffData *> queue; // guarded by m
+    size_t pending = 0;           // added, not yet finished; guarded by m
+    bool stopping = false;        // guarded by m
+    std::vector<std::thread> threads;
+};
 
 LoadTiff::LoadTiff(QObject *parent)
     : QObject(parent)
@@ -22,6 +110,8 @@ LoadTiff::LoadTiff(QObject *parent)
     // loaded() crosses threads through a queued connection, which drops unregistered types.
     qRegisterMetaType<TiffData *>("TiffData*");
 }
+
+LoadTiff::~LoadTiff() = default;
 
 void LoadTiff::cancelBefore(quint64 callNo)
 {
@@ -78,6 +168,18 @@ void LoadTiff::loadList(const QStringList &files, bool ignoreLive, int skip, int
 {
     const quint64 callNo = ++calls;
     busy = true;
+    {
+        // The memory figures are read once for the whole call, not once per image.
+        const MemoryBudget::LoadScope budget;
+        readList(files, callNo, ignoreLive, skip, cutFirst, cutLast);
+    }
+    busy = false;
+    emit finishLoadFiles();
+}
+
+void LoadTiff::readList(const QStringList &files, quint64 callNo, bool ignoreLive, int skip, int cutFirst,
+                        int cutLast)
+{
     // The requester should already have mended these; a bad request must not loop forever
     // or index outside the list.
     const qint64 step = qMax(skip, 1);
@@ -86,8 +188,6 @@ void LoadTiff::loadList(const QStringList &files, bool ignoreLive, int skip, int
     // A single stack file is the list: the thinning and trimming apply to its images.
     if (files.size() == 1 && (isStackFile(files.first()) || isI0SpectrumName(files.first()))) {
         loadStack(files.first(), callNo, 0, step, first, last, true);
-        busy = false;
-        emit finishLoadFiles();
         return;
     }
     const qint64 end = qint64(files.size()) - last;
@@ -117,8 +217,6 @@ void LoadTiff::loadList(const QStringList &files, bool ignoreLive, int skip, int
         else
             delete image;
     }
-    busy = false;
-    emit finishLoadFiles();
 }
 
 void LoadTiff::loadStack(const QString &file, quint64 callNo, int base, qint64 step, qint64 first, qint64 last,
@@ -140,13 +238,10 @@ void LoadTiff::loadStack(const QString &file, quint64 callNo, int base, qint64 s
     bool ok = true;
     const qint64 end = qint64(stack->count()) - last;
     const qint64 total = end > first ? (end - first + step - 1) / step : 0;
-    // The extremes of the images read are taken in threads of their own, a few at a time, while
-    // the next images are read, so that a load takes about as long as the reading alone.
-    std::deque<std::future<void>> finishing;
-    auto finishOldest = [&finishing] {
-        finishing.front().get();
-        finishing.pop_front();
-    };
+    // The extremes of the images read are taken by the finishers while the next images are
+    // read, so that a load takes about as long as the reading alone.
+    if (!finishers)
+        finishers = std::make_unique<Finishers>();
     for (qint64 k = first; k < end && !dropped(callNo); k += step) {
         if (wholeCall) // within a list, the list's files are the steps
             emit progressed((k - first) / step, total);
@@ -158,18 +253,10 @@ void LoadTiff::loadStack(const QString &file, quint64 callNo, int base, qint64 s
             ok = false;
             break;
         }
-        if (!image->rangePending())
-            continue;
-        if (finishing.size() >= maxFinishing)
-            finishOldest();
-        try {
-            finishing.push_back(std::async(std::launch::async, [image] { image->finishPixels(); }));
-        } catch (const std::system_error &) { // no thread to be had: here, then
-            image->finishPixels();
-        }
+        if (image->rangePending())
+            finishers->add(image);
     }
-    while (!finishing.empty())
-        finishOldest();
+    finishers->waitAll();
     stack.reset();
     for (int j = 0; j < images.size(); ++j) {
         // A stop that came while the file was read already holds for it.

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 // Reads a list of image files into TiffData images in its own thread and hands each one over
@@ -25,6 +26,7 @@ class LoadTiff : public QObject
 
 public:
     explicit LoadTiff(QObject *parent = nullptr);
+    ~LoadTiff() override;
 
     // True from the start to the end of a loadTiffs call; read by the GUI thread.
     std::atomic<bool> busy {false};
@@ -74,6 +76,8 @@ private:
     // The whole of one loadTiffs call: every skip-th file from cutFirst on, up to cutLast
     // files before the end, less the "Live" files when ignoreLive is set.
     void loadList(const QStringList &files, bool ignoreLive, int skip, int cutFirst, int cutLast);
+    // Its files, read and handed over.
+    void readList(const QStringList &files, quint64 callNo, bool ignoreLive, int skip, int cutFirst, int cutLast);
     bool dropped(quint64 callNo) const;
     // Waits until an image may be handed over or the call is dropped; false when dropped.
     bool waitForRoom(quint64 callNo);
@@ -85,6 +89,11 @@ private:
                    bool wholeCall);
 
     StackPart stackPart = StackPart::Images;
+
+    // The threads that take the extremes of a stack file's images; started at the first such
+    // image, kept until the loader goes.
+    class Finishers;
+    std::unique_ptr<Finishers> finishers; // loader thread only
 
     quint64 calls = 0; // loader thread only
     std::atomic<quint64> firstKept {0};

@@ -7,6 +7,8 @@
 
 #include <sys/resource.h>
 
+#include <memory>
+
 namespace {
 constexpr qint64 MB = 1024 * 1024;
 
@@ -90,6 +92,59 @@ private slots:
         QVERIFY(!MemoryBudget::enoughFor(15 * MB, QStringLiteral("the maps"), 4 * MB));
         QCOMPARE(failed.at(1).at(0).toString(),
                  QStringLiteral("Not enough memory for the maps: 15 MB needed, 14 MB available"));
+    }
+
+    // Within load scopes the figure is read at the first question and the later ones are
+    // answered from it, less what was let through and plus what was let go for it; only a
+    // refusal it would give goes to a fresh figure, which decides and is named. Each step sets
+    // the system's figure from then on and asks a question.
+    void loadScopeReadsOnce()
+    {
+        struct Step
+        {
+            qint64 system;
+            qint64 needed;
+            qint64 freed;
+            const char *refusal; // null: let through
+        };
+        const Step steps[] = {
+            {10 * MB, 4 * MB, 0, nullptr},                        // 10 MB read, 6 left
+            {1 * MB, 4 * MB, 0, nullptr},                         // not read again: 2 left
+            {1 * MB, 4 * MB, 0, "4 MB needed, 1 MB available"},  // the fresh 1 MB decides
+            {100 * MB, 4 * MB, 0, nullptr},                       // memory let go is seen: 96 left
+            {0, 100 * MB, 8 * MB, nullptr},                       // 96 + 8 let go for it: 4 left
+            {0, 4 * MB, 0, nullptr},                              // 0 left
+            {0, 1, 0, "1 MB needed, 0 MB available"},
+        };
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        {
+            const MemoryBudget::LoadScope scope;
+            for (const Step &step : steps) {
+                MemoryBudget::setAvailableForTest(step.system);
+                QCOMPARE(MemoryBudget::enoughFor(step.needed, QStringLiteral("x"), step.freed), !step.refusal);
+                if (step.refusal)
+                    QCOMPARE(failed.takeFirst().at(0).toString(),
+                             QStringLiteral("Not enough memory for x: %1").arg(QLatin1String(step.refusal)));
+                QCOMPARE(failed.count(), 0);
+            }
+        }
+        // Scopes open at the same time share the figure and what was let through.
+        auto scope = std::make_unique<MemoryBudget::LoadScope>();
+        MemoryBudget::setAvailableForTest(10 * MB);
+        QVERIFY(MemoryBudget::enoughFor(4 * MB, QStringLiteral("x")));
+        MemoryBudget::setAvailableForTest(1 * MB);
+        {
+            const MemoryBudget::LoadScope second;
+            QVERIFY(MemoryBudget::enoughFor(4 * MB, QStringLiteral("x")));
+            scope.reset();
+            QVERIFY(MemoryBudget::enoughFor(2 * MB, QStringLiteral("x")));
+        }
+        // With no scope open every question reads the figure.
+        QVERIFY(!MemoryBudget::enoughFor(2 * MB, QStringLiteral("x")));
+        QCOMPARE(failed.takeFirst().at(0).toString(), QStringLiteral("Not enough memory for x: 2 MB needed, 1 MB available"));
+        const MemoryBudget::LoadScope last;
+        QVERIFY(!MemoryBudget::enoughFor(2 * MB, QStringLiteral("x")));
+        QCOMPARE(failed.count(), 1);
     }
 
     void systemFigure()

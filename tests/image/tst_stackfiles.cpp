@@ -161,6 +161,7 @@ private slots:
     void layouts();
     void flatsAndDarkAndThinning();
     void monitorAsI0();
+    void extremesOfManyImages();
     void hostileHdf5_data();
     void hostileHdf5();
     void layoutFiles_data();
@@ -303,6 +304,83 @@ void TestStackFiles::monitorAsI0()
         QCOMPARE(double(i0.images.at(k)->flatValue()), v[k]);
         QVERIFY(!i0.images.at(k)->image);
     }
+}
+
+// A loader takes the extremes of far more images than it has threads for them, call after call,
+// each image's its own; a file that fails part way is refused whole, its images dropped only
+// once their extremes are taken (a sanitizer build sees a use after free otherwise).
+void TestStackFiles::extremesOfManyImages()
+{
+    constexpr int n = 40, w = 40, h = 24;
+    // Image k: 100 .. 499 everywhere but for its minimum k + 1 and its maximum 1000 + 3k.
+    auto pixel = [](int k, int i) {
+        if (i == k * 7 % (w * h))
+            return double(k + 1);
+        if (i == (k * 11 + 5) % (w * h))
+            return 1000.0 + 3 * k;
+        return 100.0 + (i % w * 31 + i / w * 17 + k * 13) % 400;
+    };
+    const QString path = dir.filePath(QStringLiteral("many.h5"));
+    {
+        std::vector<double> v, e;
+        for (int k = 0; k < n; ++k) {
+            for (int i = 0; i < w * h; ++i)
+                v.push_back(pixel(k, i));
+            e.push_back(8000 + k);
+        }
+        Writer wr(path);
+        wr.dataset("/exchange/data", {n, h, w}, H5T_STD_U16LE, v, 1);
+        wr.energies("/exchange/energy", e, "eV");
+    }
+    LoadTiff loader;
+    Loaded got;
+    QObject::connect(&loader, &LoadTiff::loaded, [&](TiffData *d, int k) {
+        got.images.append(d);
+        got.numbers.append(k);
+    });
+    auto check = [&](const QVector<int> &numbers) {
+        QCOMPARE(got.numbers, numbers);
+        for (int j = 0; j < numbers.size(); ++j) {
+            const int k = numbers.at(j);
+            const TiffData *d = got.images.at(j);
+            QVERIFY(!d->rangePending());
+            QCOMPARE(d->min, double(k + 1));
+            QCOMPARE(d->max, 1000.0 + 3 * k);
+            QCOMPARE(d->pixelValue(3, 2), pixel(k, 2 * w + 3));
+        }
+        deleteStack(got.images);
+        got.numbers.clear();
+    };
+    QVector<int> all;
+    for (int k = 0; k < n; ++k)
+        all << k;
+    loader.loadTiffs({path}, false, 1, 0, 0);
+    check(all);
+    loader.loadTiffs({path}, false, 3, 2, 1);
+    check({2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 32, 35, 38});
+
+    // Image 30's chunk made unreadable: its deflate stream's header is cleared.
+    haddr_t address = 0;
+    {
+        Hdf5Lock lock;
+        hid_t f = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+        hid_t set = H5Dopen2(f, "/exchange/data", H5P_DEFAULT);
+        const hsize_t offset[3] = {30, 0, 0};
+        unsigned mask = 0;
+        hsize_t size = 0;
+        QVERIFY(H5Dget_chunk_info_by_coord(set, offset, &mask, &address, &size) >= 0);
+        H5Dclose(set);
+        H5Fclose(f);
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(qint64(address)));
+    file.write(QByteArray(8, '\xff'));
+    file.close();
+    CapturedMessages messages;
+    loader.loadTiffs({path}, false, 1, 0, 0);
+    QCOMPARE(got.images.size(), 0);
+    const QString text = messages.lines().join(QLatin1Char('\n'));
+    QVERIFY2(text.contains(QStringLiteral("Can't read image 30 of /exchange/data in %1").arg(path)), qPrintable(text));
 }
 
 void TestStackFiles::hostileHdf5_data()
