@@ -160,14 +160,12 @@ private:
     Tavrinel bgView;
 
 public:
-    // Spectra and profiles of a bin of (2|bx| + 1) x (2|by| + 1) pixels around (x, y).
     // The form's suggestion of this build's type: the edge-search conditions in Sorbentine;
     // in the earlier builds SuggestElm checked ? the number in SuggestingEeV (0 when it is
-    // none) : -1.0 (no suggestion).
+    // none) : -1.0 (no suggestion). readSuggestElm is the same reading.
     FitSuggestion formSuggestion() const;
-    // The names the builds' own steps read it by.
     FitSuggestion readSuggestElm() const { return formSuggestion(); }
-    FitSuggestion formSuggestedEeV() const { return formSuggestion(); }
+    // Spectra and profiles of a bin of (2|bx| + 1) x (2|by| + 1) pixels around (x, y).
     // The energy-shift map's value at a pixel (eV); 0 outside the map and while it is empty.
     double energyShiftAt(int x, int y) const;
     Spectrum binSpectrumAt(int x, int y, int bx, int by);

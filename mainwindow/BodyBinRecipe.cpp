@@ -11,20 +11,26 @@
 namespace {
 // The suggestion's type differs between the builds: only the branch of this build is made.
 template<class Suggestion>
-XafsSpectrum recipeSpectrum(const Spectrum &points, bool victoreen, double shift, const Suggestion &suggestion)
+XafsSpectrum recipeSpectrum(const Spectrum &points, const QString &label, bool victoreen, double shift,
+                            const Suggestion &suggestion)
 {
     if constexpr (thisBuild == Build::Sorbentine)
-        return XafsSpectrum(points, QStringLiteral("Body-AaP"), victoreen ? 0 : 1, shift, suggestion);
+        return XafsSpectrum(points, label, victoreen ? 0 : 1, shift, suggestion);
     else if constexpr (thisBuild == Build::SorbentineC)
-        return XafsSpectrum(points, QStringLiteral("Body-AaP"), victoreen, shift, suggestion, -10.0, 10.0);
+        return XafsSpectrum(points, label, victoreen, shift, suggestion, -10.0, 10.0);
     else
-        return XafsSpectrum(points, QStringLiteral("Body-AaP"), victoreen, shift, suggestion);
+        return XafsSpectrum(points, label, victoreen, shift, suggestion);
 }
 } // namespace
 
 XafsSpectrum BinRecipe::spectrum(const Spectrum &points, double shift) const
 {
-    return recipeSpectrum(points, victoreen, shift, suggestion);
+    return recipeSpectrum(points, QStringLiteral("Body-AaP"), victoreen, shift, suggestion);
+}
+
+XafsSpectrum BinRecipe::spectrum(const Spectrum &points, const QString &label, double shift) const
+{
+    return recipeSpectrum(points, label, victoreen, shift, suggestion);
 }
 
 namespace {

@@ -2,6 +2,20 @@
 // (mainwindow/Calibration.h), which the window builds with the panel in setupCalibCtrl.
 #include "mainwindow/Body.h"
 
+#include <type_traits>
+
+namespace {
+// The edge conditions in Sorbentine, the suggested edge energy in the earlier builds.
+template<class Suggestion>
+void takeSuggestion(Calibration::EdgeHint &hint, const Suggestion &suggestion)
+{
+    if constexpr (std::is_same_v<Suggestion, SuggestElm>)
+        hint.cond = suggestion;
+    else
+        hint.suggestedEeV = suggestion;
+}
+} // namespace
+
 Calibration::Hooks Body::calibrationHooks()
 {
     Calibration::Hooks hooks;
@@ -22,12 +36,7 @@ Calibration::Hooks Body::calibrationHooks()
     hooks.binSource = [this] { return binSpectrumSource(); };
     hooks.edgeHint = [this] {
         Calibration::EdgeHint hint;
-        // Each build's window declares only its own reading of the suggestion fields.
-#if SORBENTINE_BUILD == 0
-        hint.cond = readSuggestElm();
-#else
-        hint.suggestedEeV = formSuggestedEeV();
-#endif
+        takeSuggestion(hint, formSuggestion());
         return hint;
     };
     hooks.progressLine = [](double percent) { return rowDebugLine("progress", percent); };

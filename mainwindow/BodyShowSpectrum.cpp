@@ -1,10 +1,20 @@
 // The spectrum at the current point: shown in the spectrum view and handed to the analysis
-// panel.
+// panel. It is normalised as the 2D runs normalise a bin (mainwindow/BodyBinRecipe.cpp), except
+// in SorbentineC, where this spectrum alone takes its search window from the form.
 #include "mainwindow/Body.h"
 
-#include "mainwindow/CalibCtrl.h"
-
-#include <QRadioButton>
+namespace {
+template<class Form, class Suggestion>
+XafsSpectrum shownSpectrum(const Form &ui, const BinRecipe &recipe, const Suggestion &suggestion,
+                           const Spectrum &points, double shift)
+{
+    if constexpr (thisBuild == Build::SorbentineC)
+        return XafsSpectrum(points, QStringLiteral("body-show"), recipe.victoreen, shift, suggestion,
+                            ui.DPreE->text().toDouble(), ui.DPostS->text().toDouble());
+    else
+        return recipe.spectrum(points, QStringLiteral("body-show"), shift);
+}
+} // namespace
 
 void Body::showXafsSpectrum()
 {
@@ -13,16 +23,16 @@ void Body::showXafsSpectrum()
     spectrumView->update(); // repaints and emits updated()
 
     const double d = energyShiftAt(cx, cy);
-    const SuggestElm cond = readSuggestElm();
-    const int linear = calibCtrl->victoreenBackground() ? 0 : 1;
+    const BinRecipe recipe = binRecipe();
     const int bx = boundedHalfSize(ui.HWidth->text(), imgW);
     const int by = boundedHalfSize(ui.VWidth->text(), imgH);
-    const XafsSpectrum s(binSpectrumAt(cx, cy, bx, by), QStringLiteral("body-show"), linear, d, cond);
+    const XafsSpectrum s = shownSpectrum(ui, recipe, recipe.suggestion, binSpectrumAt(cx, cy, bx, by), d);
 
     const double e = spectrumView->setXafsSpectrum(s);
     if (!runInProgress()) {
         analyzer->spectrum = s;
-        analyzer->analyzeSpectrum(analyzer->spectrum, cond);
+        // The earlier builds' panel takes the number in SuggestingEeV, checked or not.
+        analyzer->analyzeSpectrum(analyzer->spectrum, recipe.fitSuggestion);
         analyzer->view->setXafsSpectrum(analyzer->spectrum);
     }
     ui.Position->setText(QString::asprintf("(% 4d, % 4d)", cx, cy));

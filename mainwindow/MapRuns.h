@@ -60,6 +60,8 @@ struct BinRecipe
     FitSuggestion fitSuggestion = noSuggestion();
 
     XafsSpectrum spectrum(const Spectrum &points, double shift) const;
+    // The same normalisation for the other per-bin passes, whose spectra carry their own label.
+    XafsSpectrum spectrum(const Spectrum &points, const QString &label, double shift) const;
     BinFastPathSettings fastPathSettings() const; // what the 2D LCF run's fast path reads
     static FitSuggestion noSuggestion();
 };
