@@ -59,6 +59,7 @@ private slots:
     void loadStopsExport_data();
     void loadStopsExport();
     void failedWriteKeepsOldFile();
+    void failedWriteMidExportLog();
     void deviceWrittenDirectly();
     void exportInPiecesAlike();
 
@@ -232,6 +233,68 @@ void TestPassControl::failedWriteKeepsOldFile()
     QCOMPARE(fileContents(file), QByteArray("GOOD"));
     QCOMPARE(capture.startingWith(QStringLiteral("Can't write ") + file).size(), 1);
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("limited.dat*")}, QDir::Files), QStringList{QStringLiteral("limited.dat")});
+}
+
+// A write that fails part way through a long export ends the log as a walk one bin at a time
+// that writes the file in pieces of 1 MiB (each piece ending with the line that reaches its
+// size) would: the progress lines of the rows begun up to the bin of the failing piece, then
+// the failure, whatever the number of pool threads.
+void TestPassControl::failedWriteMidExportLog()
+{
+    const QString file = dir.filePath(QStringLiteral("mid.dat"));
+    body->saveEachRawSpectrum(file);
+    QVERIFY(waitForPass(*body));
+    const QByteArray whole = fileContents(file);
+    const int headerLines = 7;
+    const QList<QByteArray> lines = whole.split('\n');
+    QCOMPARE(lines.size(), headerLines + side * side + 1);
+
+    // The bins after which the pieces go out: header and lines counted from the last piece.
+    constexpr qint64 piece = 1 << 20;
+    QVector<int> pieceEnds;
+    qint64 since = 0;
+    for (int i = 0; i < headerLines; ++i)
+        since += lines.at(i).size() + 1;
+    for (int bin = 0; bin < side * side; ++bin) {
+        since += lines.at(headerLines + bin).size() + 1;
+        if (since >= piece) {
+            pieceEnds << bin;
+            since = 0;
+        }
+    }
+    QVERIFY(pieceEnds.size() >= 2);
+    // The file may hold the first piece and half of the second: the second one fails.
+    const int failingBin = pieceEnds.at(1);
+    QStringList expected;
+    for (int row = 0; row <= failingBin / side; ++row)
+        expected << QStringLiteral("Save Xafs Spectra : Progress ") + QString::number(row * 100.0 / side);
+
+    for (int threads : {1, 3, 8}) {
+        QVERIFY(writeTestFile(file, "GOOD"));
+        struct rlimit old;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = piece + piece / 2;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        body->passEngine().setThreadCount(threads);
+        DebugCapture capture;
+        body->saveEachRawSpectrum(file);
+        const bool ended = waitForPass(*body);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        QVERIFY(ended);
+        // The export's own lines (the platform may warn meanwhile).
+        QStringList log;
+        for (const QString &l : capture.lines())
+            if (l.startsWith(QLatin1String("Save Xafs Spectra")) || l.startsWith(QLatin1String("Can't ")))
+                log << l;
+        QVERIFY2(!log.isEmpty() && log.last().startsWith(QStringLiteral("Can't write ") + file),
+                 qPrintable(log.join(QLatin1Char('\n'))));
+        log.removeLast();
+        QCOMPARE(log, expected);
+        QCOMPARE(fileContents(file), QByteArray("GOOD"));
+    }
 }
 
 void TestPassControl::deviceWrittenDirectly()
