@@ -1,8 +1,10 @@
 // Per-pixel spectra export: the raw XAFS form of every bin of a region through Body, against
 // a bare fprintf loop writing the same numbers (centres, energy shift, energy and μ of every
-// point, computed beforehand) in the same run. Median of several runs. Then the number text
-// alone: the same numbers formatted into one buffer by snprintf("%.6g") and by the files'
-// own formatter (std::to_chars), side by side; both give the same bytes.
+// point, computed beforehand) in the same run. Median of several runs. Then the export on one
+// pool thread and on all of them, into a file and into a device that keeps nothing (no disk
+// to wait for: what the threads give by themselves), the two counts taking turns. Then the
+// number text alone: the same numbers formatted into one buffer by snprintf("%.6g") and by
+// the files' own formatter, side by side; both give the same bytes.
 //
 //   bench_spectraexport [images=200] [side=256] [runs=3]
 
@@ -22,6 +24,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -130,6 +133,31 @@ int main(int argc, char *argv[])
     std::printf("bare fprintf: %.0f bins/s, %.1f MB/s (%.1f MB)\n", bins / r, bareBytes / r / 1e6, bareBytes / 1e6);
     std::printf("ratio (Body / bare, bins/s): %.2f\n", r / b);
 
+    // One pool thread against all of them, into the file and into /dev/null (written directly,
+    // nothing to sync or replace).
+    const QString nowhere = dir.filePath(QStringLiteral("nowhere.dat"));
+    if (!QFile::link(QStringLiteral("/dev/null"), nowhere))
+        return 1;
+    const int threads = QThread::idealThreadCount();
+    for (const QString &target : {viaBody, nowhere}) {
+        std::vector<double> wall[2];
+        for (int run = 0; run < runs; ++run) {
+            for (int c = 0; c < 2; ++c) {
+                body.passEngine().setThreadCount(c == 0 ? 1 : threads);
+                QElapsedTimer t;
+                t.start();
+                body.saveEachRawXafsSpectrum(target);
+                while (body.passEngine().isActive())
+                    app.processEvents(QEventLoop::WaitForMoreEvents);
+                wall[c].push_back(t.nsecsElapsed() / 1e9);
+            }
+        }
+        body.passEngine().setThreadCount(0);
+        const double one = bins / median(wall[0]), all = bins / median(wall[1]);
+        std::printf("%-12s 1 thread %8.0f bins/s, %d threads %8.0f bins/s (x%.2f)\n",
+                    target == viaBody ? "into a file" : "/dev/null", one, threads, all, all / one);
+    }
+
     std::vector<double> snS, tcS;
     QByteArray sn, tc;
     for (int run = 0; run < runs; ++run) {
@@ -153,7 +181,7 @@ int main(int argc, char *argv[])
         tcS.push_back(t.nsecsElapsed() / 1e9);
     }
     const double numbers = 2.0 * double(energy.size());
-    std::printf("number text: snprintf %.1f M numbers/s, std::to_chars %.1f M numbers/s (x%.2f), same bytes: %s\n",
+    std::printf("number text: snprintf %.1f M numbers/s, the files' formatter %.1f M numbers/s (x%.2f), same bytes: %s\n",
                 numbers / median(snS) / 1e6, numbers / median(tcS) / 1e6, median(snS) / median(tcS),
                 sn == tc ? "yes" : "no");
     return 0;

@@ -44,6 +44,9 @@ class QTextStream;
 class QThread;
 class SaveDataCfg;
 struct ResultsEntry;
+namespace SpectraText {
+class Line;
+}
 
 // The main window: it holds the image stacks (mainwindow/ImageStacks.h) and the background
 // spectrum, builds every panel, window and worker thread, wires them together and hosts the
@@ -373,9 +376,9 @@ public:
     // Writes a picture in the format its suffix names; a failed write is named on the
     // debug output and gives false.
     static bool savePicture(const QImage &picture, const QString &file);
-    // One block of a per-pixel spectra file: appends what follows the block centre's "cx cy".
-    // Called on the pool threads of the export, side by side: it reads only what it took when
-    // the export started.
+    // One block of a per-pixel spectra file: writes what follows the block centre's "cx cy" into
+    // the line. Called on the pool threads of the export, side by side: it reads only what it
+    // took when the export started.
     struct SpectraBlockWriter
     {
         struct Bin
@@ -385,7 +388,7 @@ public:
             double shift; // the energy-shift map's value at the centre
         };
         virtual ~SpectraBlockWriter() = default;
-        virtual void append(const Bin &bin, QByteArray &line) const = 0;
+        virtual void append(const Bin &bin, SpectraText::Line &line) const = 0;
     };
     // The region, the file, the seven header lines and the walk over the blocks shared by the
     // three spectra forms; the blocks are computed on the run engine and written in region

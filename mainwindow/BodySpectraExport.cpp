@@ -8,6 +8,7 @@
 
 #include <QDebug>
 
+#include <cstring>
 #include <memory>
 
 #ifdef Q_OS_LINUX
@@ -25,11 +26,22 @@ void appendHeaderLine(QByteArray &out, const char *key, int a, int b)
     appendInt(out, b);
 }
 
-// The buffer goes to the file once it is this large, so memory stays flat for any region.
-constexpr int flushAt = 1 << 20;
+// What the file has been handed since its last write goes to it once it is this large, so
+// memory stays flat for any region; a failed write is noticed there.
+constexpr qint64 flushAt = 1 << 20;
+
+// One bin's line, where a pool thread wrote it.
+struct LineRecord
+{
+    std::shared_ptr<const TextChunk> chunk;
+    int offset = 0;
+    int size = 0;
+};
 
 // The file being written, whole or not at all (SafeWrite): a failed or stopped export leaves
-// the old file as it was.
+// the old file as it was. The lines stay in the chunks they were written into; the file keeps
+// the pieces of them not written yet (neighbouring lines of a chunk as one piece) and writes
+// them, in order, once they make flushAt bytes.
 struct SpectraFile
 {
     explicit SpectraFile(const QString &name)
@@ -39,13 +51,40 @@ struct SpectraFile
     }
     QString name;
     SafeWrite out;
-    QByteArray buf;
+    std::vector<LineRecord> pieces;
+    qint64 pending = 0; // bytes in pieces
 
     bool open() { return out.open(QIODevice::Text); }
+    void add(const LineRecord &line)
+    {
+        pending += line.size;
+        if (!pieces.empty()) {
+            LineRecord &last = pieces.back();
+            if (last.chunk == line.chunk && last.offset + last.size == line.offset) {
+                last.size += line.size;
+                return;
+            }
+        }
+        pieces.push_back(line);
+    }
+    // Adds the line and writes what the file holds once it reaches flushAt; false when a
+    // write failed.
+    bool addLine(const LineRecord &line)
+    {
+        add(line);
+        return pending < flushAt || flush();
+    }
     bool flush()
     {
-        const bool ok = out.device().write(buf) == buf.size();
-        buf.resize(0); // keeps the reserved room (clear() would give it back)
+        bool ok = true;
+        for (const LineRecord &p : pieces) {
+            if (out.device().write(p.chunk->bytes.get() + p.offset, p.size) != p.size) {
+                ok = false;
+                break;
+            }
+        }
+        pieces.clear(); // the chunks go back to be written into again
+        pending = 0;
         startDiskWrites();
         return ok;
     }
@@ -65,23 +104,32 @@ struct SpectraFile
     void reportFailure() { reportWriteFailure(name, out.errorString()); }
 };
 
+// Writes " shift" and the pairs of s (values from `values`) after what the line holds.
+void putShiftAndPairs(Line &line, const double *shift, const Spectrum &s, const Spectrum &values)
+{
+    char *p = line.room(1 + maxRealChars + pairsRoom(s.points.size()));
+    if (shift) {
+        *p++ = ' ';
+        p = putReal(p, *shift);
+    }
+    line.wrote(putPairs(p, s, values));
+}
+
 struct RawXafsBlock : Body::SpectraBlockWriter
 {
-    void append(const Bin &b, QByteArray &line) const override
+    void append(const Bin &b, Line &line) const override
     {
-        line.append(' ');
-        appendReal(line, b.shift);
         const Spectrum s = b.source->at(b.cx, b.cy, b.bx, b.by);
-        appendPairs(line, s, s);
+        putShiftAndPairs(line, &b.shift, s, s);
     }
 };
 
 struct RawBlock : Body::SpectraBlockWriter
 {
-    void append(const Bin &b, QByteArray &line) const override
+    void append(const Bin &b, Line &line) const override
     {
         const Spectrum s = b.source->rawAt(b.cx, b.cy, b.bx, b.by);
-        appendPairs(line, s, s);
+        putShiftAndPairs(line, nullptr, s, s);
     }
 };
 
@@ -90,13 +138,11 @@ struct NormalizedBlock : Body::SpectraBlockWriter
     explicit NormalizedBlock(Body::BinNormalizer n) : normalize(std::move(n)) {}
     Body::BinNormalizer normalize;
 
-    void append(const Bin &b, QByteArray &line) const override
+    void append(const Bin &b, Line &line) const override
     {
-        line.append(' ');
-        appendReal(line, b.shift);
         const XafsSpectrum x = normalize(b.source->at(b.cx, b.cy, b.bx, b.by), b.shift);
         // (μ − post) / (post − pre): about −1 below the edge, about 0 above it.
-        appendPairs(line, x, x.postBaseDoubleNormalized);
+        putShiftAndPairs(line, &b.shift, x, x.postBaseDoubleNormalized);
     }
 };
 } // namespace
@@ -116,49 +162,55 @@ bool Body::saveEachSpectrumWith(const QString &fname, const char *formatLine,
     }
     const int nx = (ac.x1 - ac.x0 - ac.bx - 1) / ac.dx + 1;
     const int ny = (ac.y1 - ac.y0 - ac.by - 1) / ac.dy + 1;
-    QByteArray &buf = file->buf;
-    buf.reserve(flushAt + (1 << 16));
-    buf.append(formatLine).append('\n');
-    appendHeaderLine(buf, "# X-Range (x0, x1), steps : ", ac.x0, ac.x1);
-    buf.append(' ');
-    appendInt(buf, nx);
-    buf.append('\n');
-    appendHeaderLine(buf, "# Y-Range (y0, y1), steps : ", ac.y0, ac.y1);
-    buf.append(' ');
-    appendInt(buf, ny);
-    buf.append('\n');
-    appendHeaderLine(buf, "# Full Width, Height      : ", ac.W, ac.H);
-    buf.append('\n');
-    appendHeaderLine(buf, "# Bin Half Width, Height  : ", ac.bx, ac.by);
-    buf.append('\n');
-    appendHeaderLine(buf, "# Step dX, dY             : ", ac.dx, ac.dy);
-    buf.append('\n');
-    buf.append("# End of Header\n");
-
-    struct Record
+    QByteArray header;
+    header.append(formatLine).append('\n');
+    appendHeaderLine(header, "# X-Range (x0, x1), steps : ", ac.x0, ac.x1);
+    header.append(' ');
+    appendInt(header, nx);
+    header.append('\n');
+    appendHeaderLine(header, "# Y-Range (y0, y1), steps : ", ac.y0, ac.y1);
+    header.append(' ');
+    appendInt(header, ny);
+    header.append('\n');
+    appendHeaderLine(header, "# Full Width, Height      : ", ac.W, ac.H);
+    header.append('\n');
+    appendHeaderLine(header, "# Bin Half Width, Height  : ", ac.bx, ac.by);
+    header.append('\n');
+    appendHeaderLine(header, "# Step dX, dY             : ", ac.dx, ac.dy);
+    header.append('\n');
+    header.append("# End of Header\n");
+    const auto chunks = std::make_shared<TextChunks>();
     {
-        QByteArray line;
-    };
+        const std::shared_ptr<TextChunk> first = chunks->take(header.size());
+        std::memcpy(first->bytes.get(), header.constData(), size_t(header.size()));
+        file->add({first, 0, int(header.size())});
+    }
+
     const BinSpectrumSource source = passSource();
     const int bx = ac.bx, by = ac.by;
-    RunEngine::Pass<Record> pass;
+    RunEngine::Pass<LineRecord> pass;
     pass.region = ac;
     pass.makeKernel = [=] {
-        return [=](const RunBin &b, Record &r) {
+        return [=, line = std::make_shared<Line>(chunks)](const RunBin &b, LineRecord &r) {
             // The row's line goes before the bin's own lines, as in a walk one bin at a time.
             if (b.newRow)
                 debugLine(rowDebugLine("Save Xafs Spectra : Progress", rowProgress(ac, b.cy)));
-            r.line.resize(0);
-            appendInt(r.line, b.cx);
-            r.line.append(' ');
-            appendInt(r.line, b.cy);
-            block->append({&source, b.cx, b.cy, bx, by, source.shift.at(b.cx, b.cy)}, r.line);
-            r.line.append('\n');
+            line->begin();
+            char *p = line->room(2 * maxIntChars + 1);
+            p = putInt(p, b.cx);
+            *p++ = ' ';
+            line->wrote(putInt(p, b.cy));
+            block->append({&source, b.cx, b.cy, bx, by, source.shift.at(b.cx, b.cy)}, *line);
+            p = line->room(1);
+            *p++ = '\n';
+            line->wrote(p);
+            r.chunk = line->where();
+            r.offset = line->offset();
+            r.size = line->size();
         };
     };
-    pass.record = [this, file](const RunBin &, Record &r) {
-        file->buf.append(r.line);
-        if (file->buf.size() >= flushAt && !file->flush()) {
+    pass.record = [this, file](const RunBin &, LineRecord &r) {
+        if (!file->addLine(r)) {
             file->reportFailure();
             runEngine.stop();
         }

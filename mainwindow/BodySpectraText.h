@@ -1,10 +1,10 @@
 #ifndef SORBENTINE_BODYSPECTRATEXT_H
 #define SORBENTINE_BODYSPECTRATEXT_H
 
-// Number text of the per-pixel spectra files, appended to a line buffer. A file holds millions
-// of numbers, so they are formatted straight into bytes rather than through a text stream,
-// in the same notation. std::to_chars neither reads the C library's locale (a decimal comma
-// would end up in the file) nor parses a format string. Private to mainwindow/.
+// Number text of the per-pixel spectra files, and the memory their lines are written into. A
+// file holds millions of numbers, so they are formatted straight into bytes rather than through
+// a text stream, in the same notation, without reading the C library's locale (a decimal comma
+// would end up in the file) or parsing a format string. Private to mainwindow/.
 
 #include "spectrum/Spectrum.h"
 
@@ -12,48 +12,249 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace SpectraText {
 
-inline void appendInt(QByteArray &out, int v)
+// The most bytes putInt and putReal write.
+constexpr int maxIntChars = 11;  // -2147483648
+constexpr int maxRealChars = 13; // -2.22507e-308
+
+inline char *putInt(char *out, int v)
 {
-    char buf[16];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, int(r.ptr - buf));
+    return std::to_chars(out, out + maxIntChars, v).ptr;
 }
+
+namespace detail {
+// 10^k for k = 0 … 22: every one is a double exactly.
+constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// a · 10^k, rounded once (|k| ≤ 22).
+inline double scaled(double a, int k)
+{
+    return k >= 0 ? a * powersOfTen[k] : a / powersOfTen[-k];
+}
+
+// The six digits of m (100000 … 999999) in decimal exponent e, as printf's "%.6g" lays them
+// out: plain notation for −4 ≤ e < 6, else d.ddddde±XX, trailing zeros and a bare point dropped.
+inline char *layOut(char *out, std::uint32_t m, int e)
+{
+    char d[6];
+    for (int i = 5; i >= 0; --i) {
+        d[i] = char('0' + m % 10);
+        m /= 10;
+    }
+    int last = 5; // the last digit that is not a trailing zero
+    while (last > 0 && d[last] == '0')
+        --last;
+    if (e < -4 || e >= 6) {
+        *out++ = d[0];
+        if (last > 0) {
+            *out++ = '.';
+            std::memcpy(out, d + 1, size_t(last));
+            out += last;
+        }
+        *out++ = 'e';
+        *out++ = e < 0 ? '-' : '+';
+        const int x = e < 0 ? -e : e;
+        if (x >= 100)
+            *out++ = char('0' + x / 100);
+        *out++ = char('0' + x / 10 % 10);
+        *out++ = char('0' + x % 10);
+        return out;
+    }
+    if (e < 0) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = -1; i > e; --i)
+            *out++ = '0';
+        std::memcpy(out, d, size_t(last + 1));
+        return out + last + 1;
+    }
+    std::memcpy(out, d, size_t(e + 1));
+    out += e + 1;
+    if (last > e) {
+        *out++ = '.';
+        std::memcpy(out, d + e + 1, size_t(last - e));
+        out += last - e;
+    }
+    return out;
+}
+} // namespace detail
 
 // 6 significant digits, plain or exponent notation, whichever is shorter: what a text
 // stream writes by default and QString::number(v, 'g', 6), which is printf's "%.6g" in the
-// C locale (an exponent of at least two digits, trailing zeros dropped).
-inline void appendReal(QByteArray &out, double v)
+// C locale (an exponent of at least two digits, trailing zeros dropped, an exact tie rounded to
+// the even digit).
+inline char *putReal(char *out, double v)
 {
     if (!std::isfinite(v)) {
-        out.append(std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf");
-        return;
+        const char *t = std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
+        const size_t n = std::strlen(t);
+        std::memcpy(out, t, n);
+        return out + n;
     }
     // A text stream writes no sign on a negative zero.
     if (v == 0) {
-        out.append('0');
-        return;
+        *out++ = '0';
+        return out;
     }
-    char buf[32];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
-    out.append(buf, int(r.ptr - buf));
+    const double a = std::fabs(v);
+    // Within these magnitudes a · 10^(5 − e) takes one exact power of ten, so it is the exact
+    // product to within 2^−53 of it: its six-digit rounding is the exact value's except near a
+    // half, which the exact conversion below decides.
+    if (a >= 1e-15 && a < 1e20) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &a, sizeof bits);
+        const int binary = int((bits >> 52) & 0x7ff) - 1023;
+        int e = int(std::floor(binary * 0.30102999566398120)); // the decimal exponent, or one below
+        double s = detail::scaled(a, 5 - e);
+        if (s >= 1e6) {
+            ++e;
+            s = detail::scaled(a, 5 - e);
+        }
+        // Now 10^5 ≤ s ≤ 10^6. Next to 10^6 both exponents round to the same power of ten.
+        const double whole = std::floor(s);
+        const double fraction = s - whole;
+        if (s >= 1e5 && std::fabs(fraction - 0.5) > 1e-6) {
+            std::uint32_t m = std::uint32_t(whole) + (fraction > 0.5 ? 1 : 0);
+            if (m >= 1000000) {
+                m /= 10;
+                ++e;
+            }
+            if (v < 0)
+                *out++ = '-';
+            return detail::layOut(out, m, e);
+        }
+    }
+    return std::to_chars(out, out + maxRealChars, v, std::chars_format::general, 6).ptr;
+}
+
+inline void appendInt(QByteArray &out, int v)
+{
+    char buf[maxIntChars];
+    out.append(buf, int(putInt(buf, v) - buf));
+}
+
+inline void appendReal(QByteArray &out, double v)
+{
+    char buf[maxRealChars];
+    out.append(buf, int(putReal(buf, v) - buf));
+}
+
+// The most bytes putPairs writes for a spectrum of n points.
+constexpr qint64 pairsRoom(qint64 n)
+{
+    return n * 2 * (1 + maxRealChars);
 }
 
 // " E v" for every point of s, the value taken from values at the same index (0 where it has
 // fewer points).
-inline void appendPairs(QByteArray &out, const Spectrum &s, const Spectrum &values)
+inline char *putPairs(char *out, const Spectrum &s, const Spectrum &values)
 {
     const int n = s.points.size();
     const int m = values.points.size();
+    const QPointF *p = s.points.constData();
+    const QPointF *q = values.points.constData();
     for (int i = 0; i < n; ++i) {
-        out.append(' ');
-        appendReal(out, s.points.at(i).x());
-        out.append(' ');
-        appendReal(out, i < m ? values.points.at(i).y() : 0.0);
+        *out++ = ' ';
+        out = putReal(out, p[i].x());
+        *out++ = ' ';
+        out = putReal(out, i < m ? q[i].y() : 0.0);
     }
+    return out;
 }
+
+// A piece of memory that lines are written into on a pool thread and that the file is written
+// from on the main thread, which reads only the lines handed over to it.
+struct TextChunk
+{
+    explicit TextChunk(int capacity)
+        : bytes(new char[size_t(capacity)])
+        , capacity(capacity)
+    {
+    }
+    const std::unique_ptr<char[]> bytes;
+    const int capacity;
+};
+
+// The chunks of one export: a chunk comes back once the last line in it was written (its last
+// holder let go), and is taken again, so memory stays flat and no page is faulted in anew.
+class TextChunks : public std::enable_shared_from_this<TextChunks>
+{
+public:
+    static constexpr int chunkSize = 1 << 18;
+
+    // A chunk of at least `room` bytes (any thread).
+    std::shared_ptr<TextChunk> take(int room)
+    {
+        std::unique_ptr<TextChunk> chunk;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            for (auto it = spare.begin(); it != spare.end(); ++it) {
+                if ((*it)->capacity >= room) {
+                    chunk = std::move(*it);
+                    spare.erase(it);
+                    break;
+                }
+            }
+        }
+        if (!chunk)
+            chunk = std::make_unique<TextChunk>(room > chunkSize ? room : chunkSize);
+        return std::shared_ptr<TextChunk>(chunk.release(), [chunks = shared_from_this()](TextChunk *c) {
+            const std::lock_guard<std::mutex> lock(chunks->mutex);
+            chunks->spare.emplace_back(c);
+        });
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<std::unique_ptr<TextChunk>> spare;
+};
+
+// The line being written on one pool thread, after the earlier lines in that thread's chunk: a
+// line that does not fit moves to a new chunk, the earlier ones stay where they are.
+class Line
+{
+public:
+    explicit Line(std::shared_ptr<TextChunks> chunks) : chunks(std::move(chunks)) {}
+
+    // The next line starts empty.
+    void begin()
+    {
+        start += length;
+        length = 0;
+    }
+    // Where the next n bytes of the line go; wrote() says where they ended.
+    char *room(qint64 n)
+    {
+        if (!chunk || chunk->capacity - start - length < n) {
+            std::shared_ptr<TextChunk> next = chunks->take(int(length + n));
+            if (length > 0)
+                std::memcpy(next->bytes.get(), chunk->bytes.get() + start, size_t(length));
+            chunk = std::move(next);
+            start = 0;
+        }
+        return chunk->bytes.get() + start + length;
+    }
+    void wrote(const char *end) { length = int(end - (chunk->bytes.get() + start)); }
+
+    // The line written: its chunk, where it starts there and its size.
+    std::shared_ptr<const TextChunk> where() const { return chunk; }
+    int offset() const { return start; }
+    int size() const { return length; }
+
+private:
+    std::shared_ptr<TextChunks> chunks;
+    std::shared_ptr<TextChunk> chunk;
+    int start = 0;
+    int length = 0;
+};
 
 } // namespace SpectraText
 

@@ -124,6 +124,7 @@ private slots:
     void numberText_data();
     void numberText();
     void numberTextSweep();
+    void numberTextAtHalves();
     void decimalCommaLocale();
 
 private:
@@ -535,6 +536,52 @@ void TestSpectraExport::numberTextSweep()
         ints.append(' ');
     }
     QCOMPARE(ints, QByteArray("0 -1 7 2147483647 -2147483648 "));
+}
+
+void TestSpectraExport::numberTextAtHalves()
+{
+    // The six-digit rounding where it is closest to a half: exact ties (printf rounds them to
+    // the even digit), values a few units in the last place either side, and values that miss
+    // the half by a few parts in 10^12 of the seventh digit; at the edges of the powers of ten
+    // and of the exponent notation. The reference is printf's "%.6g" in the C locale.
+    const QByteArray testLocale = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "C");
+    const auto restore = qScopeGuard([&] { std::setlocale(LC_NUMERIC, testLocale.constData()); });
+    // The mismatch, or nothing.
+    const auto mismatch = [](double x) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%.6g", x);
+        QByteArray got;
+        SpectraText::appendReal(got, x);
+        return got == expected ? QString()
+                               : QStringLiteral("%1: %2, not %3").arg(x, 0, 'e', 17).arg(QString::fromLatin1(got), QString::fromLatin1(expected));
+    };
+#define CHECK_TEXT(x)                                                                                                 \
+    do {                                                                                                              \
+        const QString m = mismatch(x);                                                                                \
+        if (!m.isEmpty())                                                                                             \
+            QFAIL(qPrintable(m));                                                                                     \
+    } while (false)
+    const double ties[] = {123456.5, 123457.5, -123456.5, 1234565.0, 5517625.0, 90125.25, 90125.75, 8950.125,
+                           0.0001234565, 999999.5, 9999995.0, 99999.95, 0.00999999, 0.0000999995,
+                           1e-15, 9.999995e-16, 1e20, 99999950000000000000.0, 1e-5, 1e-4, 1e5, 1e6};
+    for (double t : ties)
+        for (double x : {t, std::nextafter(t, 0.0), std::nextafter(t, 1e300), std::nextafter(std::nextafter(t, 0.0), 0.0)})
+            CHECK_TEXT(x);
+    quint64 state = 0x9e3779b97f4a7c15ull;
+    for (int i = 0; i < 20000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const double m = double(100000 + state % 900000) + 0.5;
+        const int exponent = int((state >> 32) % 50) - 30;
+        const double half = (state & (1ull << 62) ? -1 : 1) * m * std::pow(10.0, exponent);
+        for (double f : {1.0, 1 + 1e-12, 1 - 1e-12, 1 + 3e-12, 1 - 3e-12, 1 + 1e-9, 1 - 1e-9}) {
+            CHECK_TEXT(half * f);
+            CHECK_TEXT(std::nextafter(half * f, 0.0));
+        }
+    }
+#undef CHECK_TEXT
 }
 
 void TestSpectraExport::decimalCommaLocale()
