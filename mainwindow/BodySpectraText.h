@@ -20,9 +20,12 @@
 
 namespace SpectraText {
 
-// The most bytes putInt and putReal write.
+// The most bytes putInt and putReal write, and the bytes putReal may touch from where it
+// starts (it lays its digits out in whole words; what it leaves past its text is written over
+// by what follows).
 constexpr int maxIntChars = 11;  // -2147483648
 constexpr int maxRealChars = 13; // -2.22507e-308
+constexpr int realRoom = 16;
 
 inline char *putInt(char *out, int v)
 {
@@ -40,50 +43,58 @@ inline double scaled(double a, int k)
     return k >= 0 ? a * powersOfTen[k] : a / powersOfTen[-k];
 }
 
+// "00" "01" … "99".
+struct DigitPairs
+{
+    char text[200];
+    constexpr DigitPairs() : text()
+    {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = char('0' + i / 10);
+            text[2 * i + 1] = char('0' + i % 10);
+        }
+    }
+};
+inline constexpr DigitPairs digitPairs{};
+
 // The six digits of m (100000 … 999999) in decimal exponent e, as printf's "%.6g" lays them
 // out: plain notation for −4 ≤ e < 6, else d.ddddde±XX, trailing zeros and a bare point dropped.
+// Touches at most 14 bytes from out.
 inline char *layOut(char *out, std::uint32_t m, int e)
 {
-    char d[6];
-    for (int i = 5; i >= 0; --i) {
-        d[i] = char('0' + m % 10);
-        m /= 10;
-    }
-    int last = 5; // the last digit that is not a trailing zero
-    while (last > 0 && d[last] == '0')
-        --last;
+    char d[16] = {};
+    const std::uint32_t high = m / 10000, low = m % 10000;
+    std::memcpy(d, digitPairs.text + 2 * high, 2);
+    std::memcpy(d + 2, digitPairs.text + 2 * (low / 100), 2);
+    std::memcpy(d + 4, digitPairs.text + 2 * (low % 100), 2);
+    int n = 6; // the digits up to the last that is not a trailing zero
+    while (d[n - 1] == '0')
+        --n;
     if (e < -4 || e >= 6) {
-        *out++ = d[0];
-        if (last > 0) {
-            *out++ = '.';
-            std::memcpy(out, d + 1, size_t(last));
-            out += last;
-        }
+        out[0] = d[0];
+        out[1] = '.';
+        std::memcpy(out + 2, d + 1, 8);
+        out += n > 1 ? n + 1 : 1;
         *out++ = 'e';
         *out++ = e < 0 ? '-' : '+';
         const int x = e < 0 ? -e : e;
         if (x >= 100)
             *out++ = char('0' + x / 100);
-        *out++ = char('0' + x / 10 % 10);
-        *out++ = char('0' + x % 10);
-        return out;
+        std::memcpy(out, digitPairs.text + 2 * (x % 100), 2);
+        return out + 2;
     }
     if (e < 0) {
-        *out++ = '0';
-        *out++ = '.';
-        for (int i = -1; i > e; --i)
-            *out++ = '0';
-        std::memcpy(out, d, size_t(last + 1));
-        return out + last + 1;
+        std::memcpy(out, "0.000", 5);
+        out += 1 - e; // "0." and −e − 1 zeros
+        std::memcpy(out, d, 8);
+        return out + n;
     }
-    std::memcpy(out, d, size_t(e + 1));
-    out += e + 1;
-    if (last > e) {
-        *out++ = '.';
-        std::memcpy(out, d + e + 1, size_t(last - e));
-        out += last - e;
-    }
-    return out;
+    std::memcpy(out, d, 8);
+    if (n <= e + 1)
+        return out + e + 1;
+    out[e + 1] = '.';
+    std::memcpy(out + e + 2, d + e + 1, 8);
+    return out + n + 1;
 }
 } // namespace detail
 
@@ -112,14 +123,14 @@ inline char *putReal(char *out, double v)
         std::uint64_t bits;
         std::memcpy(&bits, &a, sizeof bits);
         const int binary = int((bits >> 52) & 0x7ff) - 1023;
-        int e = int(std::floor(binary * 0.30102999566398120)); // the decimal exponent, or one below
+        int e = (binary * 78913) >> 18; // ⌊binary · log10 2⌋: the decimal exponent, or one below
         double s = detail::scaled(a, 5 - e);
         if (s >= 1e6) {
             ++e;
             s = detail::scaled(a, 5 - e);
         }
         // Now 10^5 ≤ s ≤ 10^6. Next to 10^6 both exponents round to the same power of ten.
-        const double whole = std::floor(s);
+        const double whole = double(std::uint64_t(s));
         const double fraction = s - whole;
         if (s >= 1e5 && std::fabs(fraction - 0.5) > 1e-6) {
             std::uint32_t m = std::uint32_t(whole) + (fraction > 0.5 ? 1 : 0);
@@ -143,14 +154,14 @@ inline void appendInt(QByteArray &out, int v)
 
 inline void appendReal(QByteArray &out, double v)
 {
-    char buf[maxRealChars];
+    char buf[realRoom];
     out.append(buf, int(putReal(buf, v) - buf));
 }
 
-// The most bytes putPairs writes for a spectrum of n points.
+// The bytes putPairs may touch for a spectrum of n points.
 constexpr qint64 pairsRoom(qint64 n)
 {
-    return n * 2 * (1 + maxRealChars);
+    return n * 2 * (1 + maxRealChars) + realRoom;
 }
 
 // " E v" for every point of s, the value taken from values at the same index (0 where it has
