@@ -326,6 +326,13 @@ void TestPassControl::exportInPiecesAlike()
     QVERIFY(lines.at(7).startsWith("0 0 "));
     QVERIFY(lines.at(7 + side * side - 1).startsWith(QByteArray::number(side - 1) + ' ' + QByteArray::number(side - 1) + ' '));
     QVERIFY(lines.last().isEmpty());
+    // Every line whole where the pieces and the memory the lines were written into join: its
+    // own centre first, then an energy and a value for every image.
+    for (int bin = 0; bin < side * side; ++bin) {
+        const QByteArray &line = lines.at(7 + bin);
+        const QByteArray centre = QByteArray::number(bin % side) + ' ' + QByteArray::number(bin / side) + ' ';
+        QVERIFY2(line.startsWith(centre) && line.count(' ') == 1 + 2 * images, line.left(80).constData());
+    }
     for (int threads : {1, 3, 8})
         QVERIFY2(fileAtThreads(*body, threads, file, [&] { body->saveEachRawSpectrum(file); }) == once,
                  qPrintable(QStringLiteral("%1 threads").arg(threads)));
