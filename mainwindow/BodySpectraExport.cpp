@@ -55,23 +55,25 @@ struct SpectraFile
     qint64 pending = 0; // bytes in pieces
 
     bool open() { return out.open(QIODevice::Text); }
-    void add(const LineRecord &line)
+    // Takes the line over (its record no longer holds its chunk).
+    void add(LineRecord &&line)
     {
         pending += line.size;
         if (!pieces.empty()) {
             LineRecord &last = pieces.back();
             if (last.chunk == line.chunk && last.offset + last.size == line.offset) {
                 last.size += line.size;
+                line.chunk.reset();
                 return;
             }
         }
-        pieces.push_back(line);
+        pieces.push_back(std::move(line));
     }
     // Adds the line and writes what the file holds once it reaches flushAt; false when a
     // write failed.
-    bool addLine(const LineRecord &line)
+    bool addLine(LineRecord &&line)
     {
-        add(line);
+        add(std::move(line));
         return pending < flushAt || flush();
     }
     bool flush()
@@ -210,7 +212,7 @@ bool Body::saveEachSpectrumWith(const QString &fname, const char *formatLine,
         };
     };
     pass.record = [this, file](const RunBin &, LineRecord &r) {
-        if (!file->addLine(r)) {
+        if (!file->addLine(std::move(r))) {
             file->reportFailure();
             runEngine.stop();
         }

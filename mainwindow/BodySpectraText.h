@@ -199,7 +199,7 @@ struct TextChunk
 class TextChunks : public std::enable_shared_from_this<TextChunks>
 {
 public:
-    static constexpr int chunkSize = 1 << 18;
+    static constexpr int chunkSize = 1 << 20;
 
     // A chunk of at least `room` bytes (any thread).
     std::shared_ptr<TextChunk> take(int room)
