@@ -10,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTreeView>
 
 namespace {
@@ -33,9 +34,12 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == dialog && event->type() == QEvent::Show)
+        // The model is the dialog's child too, and may go first when the dialog is destroyed.
+        if (watched != dialog || !model)
+            return false;
+        if (event->type() == QEvent::Show)
             readFolderAgain();
-        else if (watched == dialog && event->type() == QEvent::Hide)
+        else if (event->type() == QEvent::Hide)
             model->setOption(QFileSystemModel::DontWatchForChanges);
         return false;
     }
@@ -50,25 +54,25 @@ private:
         // The model reads a folder again only when it becomes its root anew: its root goes to
         // the computer's drives and back. The dialog is not told, so its history, its look-in
         // list and its side bar stay as they were.
-        const char *const changed = SIGNAL(rootPathChanged(QString));
-        const char *const follow = SLOT(_q_pathChanged(QString));
-        const bool told = QObject::disconnect(model, changed, dialog, follow);
+        QObject::disconnect(model, SIGNAL(rootPathChanged(QString)), dialog, SLOT(_q_pathChanged(QString)));
         model->setRootPath(QString());
         model->setRootPath(folder);
-        if (told)
-            QObject::connect(model, changed, dialog, follow);
+        QObject::connect(model, SIGNAL(rootPathChanged(QString)), dialog, SLOT(_q_pathChanged(QString)));
     }
 
     QFileDialog *dialog;
-    QFileSystemModel *model;
+    QPointer<QFileSystemModel> model;
 };
 } // namespace
 
 void setUpFileDialog(QFileDialog *dialog)
 {
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // Without the model, or the slot by which the dialog follows its model's root, the dialog
+    // is left watching its folder all the time.
     auto *model = dialog->findChild<QFileSystemModel *>(QStringLiteral("qt_filesystem_model"));
-    if (model && !dialog->findChild<QObject *>(QStringLiteral("listWhileShown"), Qt::FindDirectChildrenOnly))
+    if (model && dialog->metaObject()->indexOfSlot("_q_pathChanged(QString)") >= 0
+        && !dialog->findChild<QObject *>(QStringLiteral("listWhileShown"), Qt::FindDirectChildrenOnly))
         new ListWhileShown(dialog, model);
     const QFontMetrics fm(dialog->font());
     const QString date = QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
