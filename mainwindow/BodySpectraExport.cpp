@@ -106,7 +106,8 @@ struct SpectraFile
     void reportFailure() { reportWriteFailure(name, out.errorString()); }
 };
 
-// Writes " shift" and the pairs of s (values from `values`) after what the line holds.
+// Writes " shift" (when there is one) and the pairs of s (values from `values`) after what the
+// line holds.
 void putShiftAndPairs(Line &line, const double *shift, const Spectrum &s, const Spectrum &values)
 {
     char *p = line.room(1 + maxRealChars + pairsRoom(s.points.size()));
