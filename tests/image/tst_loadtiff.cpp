@@ -1,8 +1,10 @@
 // The stack loader in its own thread, as the main window runs it: which indices arrive, in
 // which order, with skip, cuts and 'Live' files, and the end signal after busy is cleared;
-// then calls that are superseded or stopped. Where a test must act at a given point of a
+// a series with a file that fails, in the order of hand-overs, progress and lines; then calls
+// that are superseded or stopped. Where a test must act at a given point of a
 // call, the loader's thread is held on a semaphore, so nothing depends on timing.
 
+#include "image/FloatTiffWriter.h"
 #include "image/LoadTiff.h"
 #include "image/TiffData.h"
 #include "image/TiffWriter.h"
@@ -16,6 +18,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <mutex>
 #include <sys/stat.h>
 #include <vector>
 
@@ -51,6 +54,23 @@ public slots:
 namespace {
 // Long enough that the tests hold the watchdog of a semaphore only when something is wrong.
 constexpr int watchdogMs = 60000;
+
+// What a loader does, in the order it does it, as seen from its own thread: the lines written
+// (a message handler) and the signals (direct connections).
+std::mutex eventsMutex;
+QStringList events;
+QtMessageHandler previousHandler = nullptr;
+
+void keepEvent(const QString &event)
+{
+    std::lock_guard<std::mutex> lock(eventsMutex);
+    events << event;
+}
+
+void keepLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    keepEvent(QStringLiteral("line ") + message);
+}
 
 // A loader of its own in a thread of its own, for the tests that number calls or stop it.
 struct Worker
@@ -104,6 +124,8 @@ private slots:
     void liveDirectory();
     void failingFilesAndQueuedRequests();
     void onlyRegularFiles();
+    void failingFileInSeries_data();
+    void failingFileInSeries();
     void busyWhileLoading();
     void cancelRunningCall_data();
     void cancelRunningCall();
@@ -258,6 +280,101 @@ void TestLoadTiff::onlyRegularFiles()
     QTRY_COMPARE(receiver->finished, 1);
     QCOMPARE(receiver->indices, QVector<int> {3});
     QFile::remove(fifo);
+}
+
+void TestLoadTiff::failingFileInSeries_data()
+{
+    QTest::addColumn<int>("bad"); // the index of the file that fails
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("first, TIFF magic then garbage") << 0 << "garbage";
+    QTest::newRow("middle, TIFF magic then garbage") << 2 << "garbage";
+    QTest::newRow("middle, missing") << 3 << "missing";
+    QTest::newRow("last, text image of no pixels") << 4 << "text";
+    QTest::newRow("middle, text image of no pixels") << 1 << "text";
+}
+
+void TestLoadTiff::failingFileInSeries()
+{
+    // Five 40 x 90 images in three strips, image 3 of floats; image i holds 100 i + x + 40 y + 1
+    // (16-bit) or y / 4 - x / 2 - i (floats), so its extremes are known without reading it.
+    QFETCH(int, bad);
+    QFETCH(QString, kind);
+    constexpr int w = 40, h = 90, n = 5;
+    QTemporaryDir series;
+    QVERIFY(series.isValid());
+    QStringList list;
+    QVector<double> lows, highs;
+    TiffWriter writer;
+    for (int i = 0; i < n; ++i) {
+        const QString f = series.filePath(QStringLiteral("frame%1.tif").arg(i));
+        list << f;
+        lows << (i == 3 ? -(w - 1) / 2.0 - i : 100.0 * i + 1);
+        highs << (i == 3 ? (h - 1) / 4.0 - i : 100.0 * i + w * h);
+        if (i == bad) {
+            if (kind == QLatin1String("missing"))
+                continue;
+            QFile out(f);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(kind == QLatin1String("garbage") ? QByteArray("II*\0\xff\xff\xff\x7f garbage and more", 26)
+                                                        : QByteArray("#RVNQ-CTImg only a tag line\n"));
+            continue;
+        }
+        if (i == 3) {
+            std::vector<float> v;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    v.push_back(float(y / 4.0 - x / 2.0 - i));
+            QVERIFY(writeFloatTiff(f, w, h, v.data()));
+        } else {
+            std::vector<quint16> v;
+            for (int k = 0; k < w * h; ++k)
+                v.push_back(quint16(100 * i + k + 1));
+            QVERIFY(writer.write(f, w, h, v.data()));
+        }
+    }
+    // What the loader must do when each image is handed over as soon as it is read.
+    QStringList expected {QStringLiteral("progress 0 of 5")};
+    for (int i = 0; i < n; ++i) {
+        if (i > 0)
+            expected << QStringLiteral("progress %1 of 5").arg(i);
+        const QString &f = list[i];
+        if (i != bad) {
+            expected << QStringLiteral("loaded %1 %2 %3").arg(i).arg(lows[i]).arg(highs[i]);
+        } else if (kind == QLatin1String("garbage")) {
+            expected << QStringLiteral("line Unsupported TIFF image (not readable) ") + f;
+        } else if (kind == QLatin1String("missing")) {
+            expected << QStringLiteral("line Can not open (1) %1 : No such file or directory").arg(f);
+        } else {
+            expected << QStringLiteral("line ksv only a tag") << QStringLiteral("line rrr 0 0 0 0 0 0")
+                     << QStringLiteral("line Empty image: 0 x 0 ") + f;
+        }
+    }
+
+    Worker worker;
+    QObject::connect(
+        worker.loader, &LoadTiff::loaded, worker.loader,
+        [](TiffData *d, int fNo) { keepEvent(QStringLiteral("loaded %1 %2 %3").arg(fNo).arg(d->min).arg(d->max)); },
+        Qt::DirectConnection);
+    QObject::connect(
+        worker.loader, &LoadTiff::progressed, worker.loader,
+        [](qint64 done, qint64 total) { keepEvent(QStringLiteral("progress %1 of %2").arg(done).arg(total)); },
+        Qt::DirectConnection);
+    events.clear();
+    previousHandler = qInstallMessageHandler(keepLine);
+    worker.request(list);
+    const bool ended = QTest::qWaitFor([&] { return worker.receiver.finished == 1; }, watchdogMs);
+    qInstallMessageHandler(previousHandler);
+    QVERIFY(ended);
+    std::lock_guard<std::mutex> lock(eventsMutex);
+    QCOMPARE(events, expected);
+    QVector<int> kept;
+    for (int i = 0; i < n; ++i) {
+        if (i != bad)
+            kept << i;
+    }
+    QCOMPARE(worker.receiver.indices, kept);
+    for (TiffData *d : qAsConst(worker.receiver.images))
+        QVERIFY(!d->rangePending() && !d->image);
 }
 
 void TestLoadTiff::busyWhileLoading()
