@@ -207,7 +207,14 @@ void LoadTiff::readList(const QStringList &files, quint64 callNo, bool ignoreLiv
     const std::function<void()> handOverHeld = [&] {
         if (held) {
             finishers->waitAll();
-            emit loaded(held, heldNo);
+            // A stop that came while the next file was read holds for it too: it goes, and so
+            // does the room it had taken.
+            if (dropped(callNo)) {
+                delete held;
+                taken();
+            } else {
+                emit loaded(held, heldNo);
+            }
             held = nullptr;
         }
         if (owedProgress >= 0) {

@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <tiffio.h>
+
 #include <atomic>
 #include <mutex>
 #include <sys/stat.h>
@@ -130,6 +132,7 @@ private slots:
     void cancelRunningCall_data();
     void cancelRunningCall();
     void cancelFromAnotherThread();
+    void cancelWhileNextFileIsRead();
     void cancelQueuedCalls_data();
     void cancelQueuedCalls();
     void stopRunningAndLaterCalls();
@@ -450,6 +453,37 @@ void TestLoadTiff::cancelFromAnotherThread()
     QCOMPARE(w.receiver.indices, QVector<int> {0});
     QVERIFY(!w.loader->busy);
     QVERIFY(!w.receiver.busyAtFinish);
+}
+
+namespace {
+LoadTiff *cancelledByLibtiff = nullptr;
+} // namespace
+
+void TestLoadTiff::cancelWhileNextFileIsRead()
+{
+    // Call 1 is cancelled from libtiff's error handler, in the loader's thread, while the
+    // garbage file after image 1 is read: image 1, read but not yet handed over, is not handed
+    // over, and the room it had taken is given back, so that call 2, under a bound of one image
+    // the receiver has not taken, still loads all of its images.
+    const QString bad = dir.filePath(QStringLiteral("garbage.tif"));
+    QFile f(bad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("II*\0\xff\xff\xff\x7f garbage and more", 26);
+    f.close();
+    Worker w;
+    LoadTiff *loader = w.loader;
+    loader->limitHandedOver(1);
+    QObject::connect(loader, &LoadTiff::loaded, &w.receiver, [loader] { loader->taken(); });
+    cancelledByLibtiff = loader;
+    const TIFFErrorHandler previous
+        = TIFFSetErrorHandler([](const char *, const char *, va_list) { cancelledByLibtiff->cancelBefore(2); });
+    w.request(QStringList {files[0], files[1], bad, files[3]});
+    w.request(files.mid(0, 3));
+    const bool ended = QTest::qWaitFor([&] { return w.receiver.finished == 2; }, watchdogMs);
+    TIFFSetErrorHandler(previous);
+    QVERIFY(ended);
+    QCOMPARE(w.receiver.indices, (QVector<int> {0, 0, 1, 2}));
+    QCOMPARE(w.receiver.calls, (QVector<int> {1, 2, 2, 2}));
 }
 
 void TestLoadTiff::cancelQueuedCalls_data()
