@@ -74,6 +74,15 @@ void keepLine(QtMsgType, const QMessageLogContext &, const QString &message)
     keepEvent(QStringLiteral("line ") + message);
 }
 
+// A file that starts as a TIFF file and holds no image.
+const QByteArray garbageTiff("II*\0\xff\xff\xff\x7f garbage and more", 26);
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 // A loader of its own in a thread of its own, for the tests that number calls or stop it.
 struct Worker
 {
@@ -316,10 +325,8 @@ void TestLoadTiff::failingFileInSeries()
         if (i == bad) {
             if (kind == QLatin1String("missing"))
                 continue;
-            QFile out(f);
-            QVERIFY(out.open(QIODevice::WriteOnly));
-            out.write(kind == QLatin1String("garbage") ? QByteArray("II*\0\xff\xff\xff\x7f garbage and more", 26)
-                                                        : QByteArray("#RVNQ-CTImg only a tag line\n"));
+            QVERIFY(writeBytes(f, kind == QLatin1String("garbage") ? garbageTiff
+                                                                   : QByteArray("#RVNQ-CTImg only a tag line\n")));
             continue;
         }
         if (i == 3) {
@@ -466,10 +473,7 @@ void TestLoadTiff::cancelWhileNextFileIsRead()
     // over, and the room it had taken is given back, so that call 2, under a bound of one image
     // the receiver has not taken, still loads all of its images.
     const QString bad = dir.filePath(QStringLiteral("garbage.tif"));
-    QFile f(bad);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("II*\0\xff\xff\xff\x7f garbage and more", 26);
-    f.close();
+    QVERIFY(writeBytes(bad, garbageTiff));
     Worker w;
     LoadTiff *loader = w.loader;
     loader->limitHandedOver(1);
