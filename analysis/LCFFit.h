@@ -71,6 +71,7 @@ public:
         std::vector<double> ownBound;
         int fitFrom = 0, fitTo = 0; // the fit window's points lie in [fitFrom, fitTo)
         int innerInFit = 0;
+        bool windowWhole = false; // every point in [fitFrom, fitTo) is in the fit window
     };
     FlatPlan flatPlan() const;
     // What fit gives for the unshifted spectrum without energy correction that s stands for,

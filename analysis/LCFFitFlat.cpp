@@ -88,6 +88,9 @@ LCFFit::FlatPlan LCFFit::flatPlan() const
             ++plan.innerInFit;
     }
     plan.fitTo = std::max(plan.fitTo, plan.fitFrom);
+    plan.windowWhole = true;
+    for (int i = plan.fitFrom; i < plan.fitTo; ++i)
+        plan.windowWhole = plan.windowWhole && inFit[i];
     return plan;
 }
 
@@ -133,7 +136,22 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFR
         const double *pre = preValues.constData();
         const auto t = [d](int i) { return d[i]; };
         const auto v = [pre, n](int i, int k) { return pre[i * n + k]; };
-        sumProducts(plan.fitFrom, plan.fitTo, in, m, v, t, b);
+        int k = 0;
+        if (plan.windowWhole) {
+            // Two sums in the lanes of one register, each lane its own sum in point order.
+            using namespace FlatLanes;
+            for (; k + 2 <= m; k += 2) {
+                Pair sum = {0.0, 0.0};
+                for (int i = plan.fitFrom; i < plan.fitTo; ++i) {
+                    const Pair ti = {d[i], d[i]};
+                    sum += load(pre + qptrdiff(i) * n + k) * ti;
+                }
+                b[k] = sum[0];
+                b[k + 1] = sum[1];
+            }
+        }
+        if (k < m)
+            sumProducts(plan.fitFrom, plan.fitTo, in, m - k, [&v, k](int i, int j) { return v(i, k + j); }, t, b + k);
     }
     if (tableInWindow == 0) {
         failure = "no sample point in the fit window";
@@ -160,7 +178,17 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFR
     const double *pre = preValues.constData() + qptrdiff(curveFirst) * n;
     if (n == 2) {
         const double c0 = c[0], c1 = c[1];
-        for (int q = 0; q < curveCount; ++q) {
+        // Two points at a time, the same operations lane by lane.
+        using namespace FlatLanes;
+        const Pair zero = {0.0, 0.0}, C0 = {c0, c0}, C1 = {c1, c1};
+        int q0 = 0;
+        for (; q0 + 2 <= curveCount; q0 += 2) {
+            const Pair a = load(pre + 2 * q0), b = load(pre + 2 * q0 + 2);
+            const Pair first = __builtin_shuffle(a, b, Mask{0, 2});
+            const Pair second = __builtin_shuffle(a, b, Mask{1, 3});
+            store(f + q0, (zero + first * C0) + second * C1);
+        }
+        for (int q = q0; q < curveCount; ++q) {
             double v = 0;
             v += pre[2 * q] * c0;
             v += pre[2 * q + 1] * c1;
@@ -201,9 +229,39 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFR
     // window (two at a time, the same operations lane by lane), summed in point order.
     const int from = std::max(plan.fitFrom, 1);
     const int count = std::max(std::min(plan.fitTo, points - 1) - from, 0);
+    const double *d = s.dnorm + from;
+    const int qFrom = from - curveFirst;
+    if (plan.windowWhole && count > 0 && qFrom >= 0 && qFrom + count < cn) {
+        // Every point of the terms in the fit window and inside the curve, none its last:
+        // each term from the curve at its own point as soon as it is read, summed in point
+        // order.
+        using namespace FlatLanes;
+        const Pair one = {1.0, 1.0};
+        const Pair zero = {0.0, 0.0};
+        const double *fq = f + qFrom;
+        const double *bq = bound + qFrom;
+        double sum = 0;
+        int k = 0;
+        for (; k + 2 <= count; k += 2) {
+            Pair value;
+            if (!FlatNormalize::ownValues(fq + k, bq + k, value))
+                value = Pair{curveAt(qFrom + k, energy[from + k]), curveAt(qFrom + k + 1, energy[from + k + 1])};
+            const Pair dj = load(d + k);
+            const Pair r = (value - dj) / dj;
+            const Pair t = select(dj != zero, r * r, one);
+            sum += t[0];
+            sum += t[1];
+        }
+        for (; k < count; ++k) {
+            const double dj = d[k];
+            const double r = (curveAt(qFrom + k, energy[from + k]) - dj) / dj;
+            sum += dj != 0 ? r * r : 1.0;
+        }
+        result.Z = plan.innerInFit > 0 ? sum / plan.innerInFit / points : notANumber;
+        return;
+    }
     w.terms.resize(count);
     double *term = w.terms.data();
-    const double *d = s.dnorm + from;
     for (int k = 0; k < count; ++k) {
         const int j = from + k;
         const int q = j - curveFirst;

@@ -23,7 +23,6 @@
 #include "bench/BenchKit.h"
 #include "image/LoadTiff.h"
 #include "image/TiffWriter.h"
-#include "mainwindow/BinAbsorption.h"
 #include "mainwindow/BinFastPath.h"
 #include "mainwindow/Body.h"
 #include "spectrum/ElementTable.h"
@@ -230,12 +229,8 @@ int main(int argc, char *argv[])
                 const int x0 = region.x0 + (g % groupsPerRow) * run;
                 const int count = std::min(run, side - (g % groupsPerRow) * run);
                 gatherBinSums(source, x0, 1, count, y, 0, 0, sums, fast.i0Plan());
-                for (int k = 0; k < count; ++k) {
-                    double *v = values.data() + (size_t(g) * run + k) * n;
-                    const double dark = sums.dark[size_t(k)];
-                    for (int i = 0; i < n; ++i)
-                        v[i] = binAbsorption(source, sums, k, i, dark, binPixelCount(0, 0));
-                }
+                for (int k = 0; k < count; ++k)
+                    fast.absorption(source, sums, k, values.data() + (size_t(g) * run + k) * n);
                 binsOf[size_t(g)] = count;
                 fastBins += count;
             }
@@ -245,8 +240,7 @@ int main(int argc, char *argv[])
                 for (int k = 0; k < binsOf[size_t(g)]; ++k) {
                     const size_t b = size_t(g) * run + k;
                     const double *v = values.data() + b * n;
-                    for (int i = 0; i < n; ++i)
-                        ws.setValue(i, v[i]);
+                    std::copy(v, v + n, ws.valueData());
                     if (!norm.normalize(ws))
                         continue;
                     normalised[b] = 1;

@@ -21,17 +21,9 @@ BinFastPath::BinFastPath(const BinSpectrumSource &source, const QVector<double> 
         plan = planI0(source);
 }
 
-bool BinFastPath::fit(const BinSpectrumSource &source, const LCFFit &lcf, const BinSums &sums, int k, int x, int y,
-                      double shift, Scratch &w, LCFFit::Scratch &fw, LCFResult &result, const char *&failure) const
+void BinFastPath::absorption(const BinSpectrumSource &source, const BinSums &sums, int k, double *mu) const
 {
-    // A shifted bin is fitted off the table; a bin outside the image has no points.
-    if (!ok || shift != 0 || x < 0 || x >= source.imgW || y < 0 || y >= source.imgH)
-        return false;
-    if (!w.prepared) {
-        norm.prepare(w.norm);
-        w.prepared = true;
-    }
-    const int n = norm.points();
+    const int n = sums.images;
     const double darkSum = sums.dark[size_t(k)];
     const double N = binPixelCount(bx, by);
     if (!source.fluo && !source.totalI0) {
@@ -47,19 +39,32 @@ bool BinFastPath::fit(const BinSpectrumSource &source, const LCFFit &lcf, const 
             const Pair I0 = i0 ? load(i0 + i) - dark : bare;
             const Pair q = I0 / I1;
             const Pair product = I0 * I1;
-            w.norm.setValue(i, product[0] > 0 ? std::log(q[0]) : 1.0);
-            w.norm.setValue(i + 1, product[1] > 0 ? std::log(q[1]) : 1.0);
+            mu[i] = product[0] > 0 ? std::log(q[0]) : 1.0;
+            mu[i + 1] = product[1] > 0 ? std::log(q[1]) : 1.0;
         }
         for (; i < n; ++i)
-            w.norm.setValue(i, binAbsorption(source, sums, k, i, darkSum, N));
+            mu[i] = binAbsorption(source, sums, k, i, darkSum, N);
     } else {
         for (int i = 0; i < n; ++i)
-            w.norm.setValue(i, binAbsorption(source, sums, k, i, darkSum, N));
+            mu[i] = binAbsorption(source, sums, k, i, darkSum, N);
     }
+}
+
+bool BinFastPath::fit(const BinSpectrumSource &source, const LCFFit &lcf, const BinSums &sums, int k, int x, int y,
+                      double shift, Scratch &w, LCFFit::Scratch &fw, LCFResult &result, const char *&failure) const
+{
+    // A shifted bin is fitted off the table; a bin outside the image has no points.
+    if (!ok || shift != 0 || x < 0 || x >= source.imgW || y < 0 || y >= source.imgH || sums.images != norm.points())
+        return false;
+    if (!w.prepared) {
+        norm.prepare(w.norm);
+        w.prepared = true;
+    }
+    absorption(source, sums, k, w.norm.valueData());
     if (!norm.normalize(w.norm))
         return false;
     LCFFit::FlatSample s;
-    s.points = n;
+    s.points = norm.points();
     s.raw = w.norm.pointData();
     s.dnorm = w.norm.dnorm.data();
     s.dMut = w.norm.dMut;

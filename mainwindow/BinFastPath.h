@@ -40,6 +40,9 @@ public:
         bool prepared = false;
     };
 
+    // μ of bin k of `sums` at every image, as binAbsorption gives it, into mu[0 … images − 1].
+    void absorption(const BinSpectrumSource &source, const BinSums &sums, int k, double *mu) const;
+
     // Bin k of `sums` (gathered for this run's source, with i0Plan()), centred on (x, y), with
     // the energy shift there: true when it was fitted here, with result and failure as
     // LCFFit::fit leaves them; false when the general path is to fit it.

@@ -8,6 +8,38 @@
 
 #include <QDebug>
 
+#include <cstring>
+#include <memory>
+
+namespace {
+// The line at the start of each row, "Sum Up : <cy> <lo> <hi>" as qDebug() writes those items,
+// lo and hi the extremes of the map so far. The extremes' text is made again only when they
+// changed, which after the first rows they seldom do.
+class RowLine
+{
+public:
+    QString text(int cy, double lo, double hi)
+    {
+        if (!made || !sameBits(lo, shownLo) || !sameBits(hi, shownHi)) {
+            extremes.clear();
+            QDebug(&extremes) << lo << hi;
+            extremes.chop(1); // the blank QDebug puts after every item
+            shownLo = lo;
+            shownHi = hi;
+            made = true;
+        }
+        return QStringLiteral("Sum Up : ") + QString::number(cy) + QLatin1Char(' ') + extremes;
+    }
+
+private:
+    static bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+    bool made = false;
+    double shownLo = 0, shownHi = 0;
+    QString extremes;
+};
+} // namespace
+
 void Body::doSumUp()
 {
     AnalyzeCond ac;
@@ -31,10 +63,10 @@ void Body::doSumUp()
             }
         };
     };
-    pass.record = [&map, bx, by](const RunBin &b, double &sum) {
+    pass.record = [&map, bx, by, line = std::make_shared<RowLine>()](const RunBin &b, double &sum) {
         if (b.newRow) {
             const bool proc = map.showProc;
-            qDebug() << "Sum Up :" << b.cy << (proc ? map.procMin : map.dataMin) << (proc ? map.procMax : map.dataMax);
+            qDebug().noquote() << line->text(b.cy, proc ? map.procMin : map.dataMin, proc ? map.procMax : map.dataMax);
         }
         map.setData(b.cx, b.cy, bx, by, sum);
     };

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 FlatNormalize::FlatNormalize(const QVector<double> &energies, int linear, const SuggestElm &cond)
     : n(energies.size())
     , linear(linear)
@@ -100,36 +104,175 @@ void FlatNormalize::prepare(Scratch &w) const
     QPointF *p = w.spectrum.points.data();
     for (int i = 0; i < n; ++i)
         p[i] = QPointF(energies[i], 0);
-    w.values = p;
+    w.values.assign(size_t(n), 0.0);
     w.smoothed.assign(size_t(n), 0.0);
+    w.preSy.assign(size_t(n) + 1, 0.0);
+    w.preSxy.assign(size_t(n) + 1, 0.0);
+    w.postGuess = -1;
     w.own.assign(size_t(n), 0.0);
     w.pre.assign(size_t(n), 0.0);
     w.post.assign(size_t(n), 0.0);
     w.dnorm.assign(size_t(n), 0.0);
 }
 
+namespace {
+// The smoothed value at E[i] through the segment that starts at point i (the last segment at
+// the last point), by lerp; out of line, away from the loop that seldom needs it.
+__attribute__((noinline)) double smoothedByLerp(const double *e, const double *s, int n, int i)
+{
+    const int q = std::min(i, n - 2);
+    return lerp(e[i], e[q], s[q], e[q + 1], s[q + 1]);
+}
+// steepestRise(s, from, to), where the processor has them without a branch on the values
+// (which rise wins is the data's): max(rise, best) keeps best for a NaN rise and for an equal
+// one, as rise > best does.
+int steepestRiseOf(const double *s, int from, int to)
+{
+#if defined(__SSE2__)
+    __m128d best = _mm_setzero_pd();
+    int index = 0;
+    for (int i = from; i < to; ++i) {
+        const __m128d rise = _mm_set_sd(s[i + 1] - s[i]);
+        const int higher = _mm_comigt_sd(rise, best);
+        index = higher ? i : index;
+        best = _mm_max_sd(rise, best);
+    }
+    return index;
+#else
+    return steepestRise(s, from, to);
+#endif
+}
+} // namespace
+
 bool FlatNormalize::normalize(Scratch &w) const
 {
     XafsSpectrum &x = w.spectrum;
-    const QPointF *p = x.points.constData();
-    Spectrum::runningMean(p, n, 2, w.smoothed.data());
-    const double *s = w.smoothed.data();
+    QPointF *p = x.points.data();
+    const double *e = energies.constData();
+    const double *y = w.values.data();
+    double *s = w.smoothed.data();
+    double *own = w.own.data();
+    double *preSy = w.preSy.data();
+    double *preSxy = w.preSxy.data();
+    const double *bound = ownBound.data();
+
+    // One pass over the points: Spectrum::runningMean(p, n, 2) (its running sum over the
+    // window [i − 2, i + 2] clipped at both ends), beside it the sums of the pre line from
+    // point 0 (Σy and ΣE·y at every point, whatever its window turns out to be) and those of
+    // the post line from the first point of the last spectrum's window (used where this one's
+    // starts there too): each value by the same operations in the same order as its own step.
+    // The sums' chains run in the shadow of the running sum's.
+    const int guess = w.postGuess;
+    double guessSy = 0, guessSxy = 0;
+    {
+        double sum = 0;
+        int count = 0;
+        for (int j = 0; j <= 2 && j < n; ++j) {
+            sum += y[j];
+            ++count;
+        }
+        double sy = 0, sxy = 0;
+        for (int i = 0; i < n; ++i) {
+            const double yi = y[i];
+            p[i].setY(yi);
+            s[i] = sum / count;
+            if (i - 2 >= 0) {
+                sum -= y[i - 2];
+                --count;
+            }
+            if (i + 3 < n) {
+                sum += y[i + 3];
+                ++count;
+            }
+            preSy[i] = sy;
+            preSxy[i] = sxy;
+            const double ey = e[i] * yi;
+            sy += yi;
+            sxy += ey;
+            if (i >= guess && i < n - 1) {
+                guessSy += yi;
+                guessSxy += ey;
+            }
+        }
+        preSy[n] = sy;
+        preSxy[n] = sxy;
+    }
+    const int c = search.search ? steepestRiseOf(s, search.from, search.to) : 0;
+
+    // Spectrum::smoothedValueAt(E) at a point's own energy: at the first point and inside, the
+    // segment that starts at the point, read without a division where that is exact (two
+    // points at once where it is for both); at the last, the last segment.
+    const auto ownAt = [&](int i) {
+        if (!(i < n - 1 && ownValue(s[i], s[i + 1], bound[i], own[i])))
+            own[i] = smoothedByLerp(e, s, n, i);
+    };
+    {
+        int i = 0;
+        for (; i + 2 < n; i += 2) {
+            FlatLanes::Pair two;
+            if (ownValues(s + i, bound + i, two)) {
+                FlatLanes::store(own + i, two);
+            } else {
+                ownAt(i);
+                ownAt(i + 1);
+            }
+        }
+        for (; i < n; ++i)
+            ownAt(i);
+    }
 
     // The first guess and the base lines, as the spectrum's own normalisation finds them, from
     // lines as fresh as a new spectrum's.
-    const int c = search.search ? steepestRise(s, search.from, search.to) : 0;
-    const double edge0 = p[c].x();
+    const double edge0 = e[c];
     x.pre = VictLine();
     x.post = VictLine();
     const double preTo = edge0 + x.preEnd;
     const double postFrom = edge0 + x.postStart;
     const Window &win = windows[size_t(c)];
     if (linear && win.bounds) {
-        // The straight lines over the points of their windows, planned for this guess.
-        const double preFrom = p[0].x();
-        const double postTo = p[n - 1].x();
-        x.pre.fitStraightRange(p, n, 0, win.preTo, preFrom, preTo, linear, win.preSx, win.preSxx);
-        x.post.fitStraightRange(p, n, win.postFrom, n - 1, postFrom, postTo, linear, win.postSx, win.postSxx);
+        // The straight lines over the points of their windows, planned for this guess
+        // (VictLine::fitStraightRange): their sums from the pass above, the post line's summed
+        // here unless that pass summed them from its first point; the squares of the
+        // residuals of both lines summed together, each in point order.
+        const int preN = win.preTo;
+        const int postN = std::max(n - 1 - win.postFrom, 0);
+        double postSy = guessSy, postSxy = guessSxy;
+        if (guess != win.postFrom || guess < 0) {
+            postSy = 0;
+            postSxy = 0;
+            for (int i = win.postFrom; i < n - 1; ++i) {
+                postSy += y[i];
+                postSxy += e[i] * y[i];
+            }
+        }
+        w.postGuess = win.postFrom;
+        VictLine &a = x.pre;
+        VictLine &b = x.post;
+        const bool preOk = a.solveStraightSums(preN, e[0], preTo, linear, preSy[preN], preSxy[preN], win.preSx,
+                                               win.preSxx);
+        const bool postOk = b.solveStraightSums(postN, postFrom, e[n - 1], linear, postSy, postSxy, win.postSx,
+                                                win.postSxx);
+        const double aSlope = a.slope, aC0 = a.c0, bSlope = b.slope, bC0 = b.c0;
+        const double *yPost = y + win.postFrom;
+        const double *ePost = e + win.postFrom;
+        double preSum = 0, postSum = 0;
+        const int both = std::min(preN, postN);
+        for (int i = 0; i < both; ++i) {
+            const double r = y[i] - (aSlope * e[i] + aC0);
+            preSum += r * r;
+            const double t = yPost[i] - (bSlope * ePost[i] + bC0);
+            postSum += t * t;
+        }
+        for (int i = both; i < preN; ++i) {
+            const double r = y[i] - (aSlope * e[i] + aC0);
+            preSum += r * r;
+        }
+        for (int i = both; i < postN; ++i) {
+            const double t = yPost[i] - (bSlope * ePost[i] + bC0);
+            postSum += t * t;
+        }
+        a.finishStraight(preN, preSum, preOk);
+        b.finishStraight(postN, postSum, postOk);
         x.joinBaseLines(edge0);
     } else {
         x.fitBaseLines(edge0, linear);
@@ -144,7 +287,6 @@ bool FlatNormalize::normalize(Scratch &w) const
     const VictLine &b = x.post;
     if (linear) {
         using namespace FlatLanes;
-        const double *e = energies.constData();
         const Pair ac0 = {a.c0, a.c0}, aSlope = {a.slope, a.slope};
         const Pair bc0 = {b.c0, b.c0}, bSlope = {b.slope, b.slope};
         int i = 0;
@@ -165,36 +307,13 @@ bool FlatNormalize::normalize(Scratch &w) const
             qv[i] = (b.D * l[i] + b.C) * l3[i] + b.c0;
         }
     }
-    double *own = w.own.data();
-    const double *bound = ownBound.data();
-    // Spectrum::smoothedValueAt(E): at the first point and inside, the segment that starts at
-    // the point, read without a division where that is exact (two points at once where it is
-    // for both); at the last, the last segment.
-    const auto ownAt = [&](int i) {
-        if (!(i < n - 1 && ownValue(s[i], s[i + 1], bound[i], own[i]))) {
-            const int q = std::min(i, n - 2);
-            own[i] = lerp(p[i].x(), p[q].x(), s[q], p[q + 1].x(), s[q + 1]);
-        }
-    };
-    {
-        int i = 0;
-        for (; i + 2 < n; i += 2) {
-            FlatLanes::Pair two;
-            if (ownValues(s + i, bound + i, two)) {
-                FlatLanes::store(own + i, two);
-            } else {
-                ownAt(i);
-                ownAt(i + 1);
-            }
-        }
-        for (; i < n; ++i)
-            ownAt(i);
-    }
 
     // XafsSpectrum::refineEdge: the steepest rise of the smoothed values across the midline.
+    // Few points cross the midline: two points are tested at once, and each of a pair where
+    // either does is taken in turn.
     double best = 0;
     int bestIndex = 0;
-    for (int i = 1; i <= n - 2; ++i) {
+    const auto refineAt = [&](int i) {
         const double g = (pv[i] + qv[i]) / 2;
         const double sPrev = own[i - 1];
         const double sNext = own[i + 1];
@@ -202,8 +321,23 @@ bool FlatNormalize::normalize(Scratch &w) const
             best = sNext - sPrev;
             bestIndex = i;
         }
+    };
+    {
+        using namespace FlatLanes;
+        const Pair two = {2.0, 2.0};
+        int i = 1;
+        for (; i + 1 <= n - 2; i += 2) {
+            const Pair g = (load(pv + i) + load(qv + i)) / two;
+            const Mask across = (load(own + i - 1) < g) & (g < load(own + i + 1));
+            if (across[0] | across[1]) {
+                refineAt(i);
+                refineAt(i + 1);
+            }
+        }
+        for (; i <= n - 2; ++i)
+            refineAt(i);
     }
-    w.edge = p[bestIndex].x();
+    w.edge = e[bestIndex];
     w.dMut = qv[bestIndex] - pv[bestIndex];
 
     double *d = w.dnorm.data();
@@ -211,12 +345,11 @@ bool FlatNormalize::normalize(Scratch &w) const
         using namespace FlatLanes;
         int i = normalizedFrom;
         for (; i + 2 <= normalizedTo; i += 2) {
-            const Pair y = {p[i].y(), p[i + 1].y()};
             const Pair lo = load(pv + i);
-            store(d + i, (y - lo) / (load(qv + i) - lo));
+            store(d + i, (load(y + i) - lo) / (load(qv + i) - lo));
         }
         for (; i < normalizedTo; ++i)
-            d[i] = (p[i].y() - pv[i]) / (qv[i] - pv[i]);
+            d[i] = (y[i] - pv[i]) / (qv[i] - pv[i]);
     }
 
     if (cond.use && edgeRejected(cond, w.edge, w.dMut, x.pre.rms, x.post.rms)) {

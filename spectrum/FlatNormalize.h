@@ -57,19 +57,22 @@ public:
     bool usable() const { return ok; }
     int points() const { return n; }
 
-    // One thread's storage, made ready by prepare() and kept in place (it points into itself).
-    // setValue() writes a spectrum's values before normalize().
+    // One thread's storage, made ready by prepare(). setValue() or valueData() write a
+    // spectrum's values before normalize(), which also puts them into the spectrum's points.
     struct Scratch
     {
-        XafsSpectrum spectrum; // its points carry the energies and the values
+        XafsSpectrum spectrum; // its points carry the energies and, once normalised, the values
+        std::vector<double> values; // the values to normalise, by point
         std::vector<double> smoothed; // the running means of smooth(2)
         std::vector<double> own; // the smoothed values at each point's own energy
+        std::vector<double> preSy, preSxy; // Σy and ΣE·y over points [0, i), in point order
         std::vector<double> pre, post; // the base lines at each point
         std::vector<double> dnorm; // (y − pre) / (post − pre)
         double edge = 0;
         double dMut = 0;
-        QPointF *values = nullptr; // spectrum's points, set by prepare()
-        void setValue(int i, double y) { values[i].setY(y); }
+        int postGuess = -1; // the post line's first point in the last spectrum, or -1
+        void setValue(int i, double y) { values[size_t(i)] = y; }
+        double *valueData() { return values.data(); }
         const QPointF *pointData() const { return spectrum.points.constData(); }
     };
 

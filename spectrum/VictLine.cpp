@@ -75,10 +75,11 @@ bool VictLine::solveStraight(int n, double sy, double sx, double sxy, double sxx
 bool VictLine::fitStraightRange(const QPointF *p, int total, int from, int to, double a, double b, LineFormFlag form,
                                 double sx, double sxx)
 {
-    beginFit(a, b, form);
-    fitOk = false;
-    if (total <= 2)
+    if (total <= 2) {
+        beginFit(a, b, form);
+        fitOk = false;
         return false;
+    }
     const int n = std::max(to - from, 0);
     double sy = 0, sxy = 0;
     for (int i = from; i < from + n; ++i) {
@@ -87,17 +88,30 @@ bool VictLine::fitStraightRange(const QPointF *p, int total, int from, int to, d
         sy += y;
         sxy += X * y;
     }
-    const bool ok = solveStraight(n, sy, sx, sxy, sxx);
+    const bool ok = solveStraightSums(n, a, b, form, sy, sxy, sx, sxx);
     double sum = 0;
     for (int i = from; i < from + n; ++i) {
         const double X = p[i].x();
         const double r = p[i].y() - (slope * X + c0);
         sum += r * r;
     }
-    nPoints = n;
-    rms = n > 0 ? std::sqrt(sum / n) : 1;
-    fitOk = ok;
+    finishStraight(n, sum, ok);
     return ok;
+}
+
+bool VictLine::solveStraightSums(int n, double a, double b, LineFormFlag form, double sy, double sxy, double sx,
+                                 double sxx)
+{
+    beginFit(a, b, form);
+    fitOk = false;
+    return solveStraight(n, sy, sx, sxy, sxx);
+}
+
+void VictLine::finishStraight(int n, double sumSquares, bool solved)
+{
+    nPoints = n;
+    rms = n > 0 ? std::sqrt(sumSquares / n) : 1;
+    fitOk = solved;
 }
 
 bool VictLine::fitVictoreen(const Spectrum &s, double a, double b)

@@ -63,6 +63,12 @@ public:
     // order from 0 (they depend on the energies only).
     bool fitStraightRange(const QPointF *p, int total, int from, int to, double a, double b, LineFormFlag form,
                           double sx, double sxx);
+    // fitStraightRange's steps over more than two points, for a caller that sums them itself:
+    // the solution from sy = Σy and sxy = ΣX·y over the n points (each summed in point order
+    // from 0), returned as solved or not; then the rms from the sum of the squares of the
+    // residuals y − (slope·X + c0) in point order from 0, with the solution's outcome.
+    bool solveStraightSums(int n, double a, double b, LineFormFlag form, double sy, double sxy, double sx, double sxx);
+    void finishStraight(int n, double sumSquares, bool solved);
     bool fitVictoreen(const Spectrum &s, double a, double b);
 
     // The value of the line at E: the junction on its side when the junction is on, else the

@@ -7,13 +7,73 @@
 #include <QSplitter>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTreeView>
+
+namespace {
+// A dialog's list follows its folder while the dialog is shown, and only then. A hidden
+// dialog's model watches no folder: else every file written into the data folder would have
+// each of the window's hidden dialogs read the whole folder again on the GUI thread. Shown, the
+// model reads its folder anew (what was written, changed or removed meanwhile) and watches it
+// until the dialog is hidden again. The dialog keeps its folder throughout.
+class ListWhileShown : public QObject
+{
+public:
+    ListWhileShown(QFileDialog *dialog, QFileSystemModel *model)
+        : QObject(dialog)
+        , dialog(dialog)
+        , model(model)
+    {
+        setObjectName(QStringLiteral("listWhileShown"));
+        model->setOption(QFileSystemModel::DontWatchForChanges);
+        dialog->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The model is the dialog's child too, and may go first when the dialog is destroyed.
+        if (watched != dialog || !model)
+            return false;
+        if (event->type() == QEvent::Show)
+            readFolderAgain();
+        else if (event->type() == QEvent::Hide)
+            model->setOption(QFileSystemModel::DontWatchForChanges);
+        return false;
+    }
+
+private:
+    void readFolderAgain()
+    {
+        model->setOption(QFileSystemModel::DontWatchForChanges, false);
+        const QString folder = model->rootPath();
+        if (folder.isEmpty() || folder == QLatin1String(".") || !QFileInfo(folder).isDir())
+            return;
+        // The model reads a folder again only when it becomes its root anew: its root goes to
+        // the computer's drives and back. The dialog is not told, so its history, its look-in
+        // list and its side bar stay as they were.
+        QObject::disconnect(model, SIGNAL(rootPathChanged(QString)), dialog, SLOT(_q_pathChanged(QString)));
+        model->setRootPath(QString());
+        model->setRootPath(folder);
+        QObject::connect(model, SIGNAL(rootPathChanged(QString)), dialog, SLOT(_q_pathChanged(QString)));
+    }
+
+    QFileDialog *dialog;
+    QPointer<QFileSystemModel> model;
+};
+} // namespace
 
 void setUpFileDialog(QFileDialog *dialog)
 {
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // Without the model, or the slot by which the dialog follows its model's root, the dialog
+    // is left watching its folder all the time.
+    auto *model = dialog->findChild<QFileSystemModel *>(QStringLiteral("qt_filesystem_model"));
+    if (model && dialog->metaObject()->indexOfSlot("_q_pathChanged(QString)") >= 0
+        && !dialog->findChild<QObject *>(QStringLiteral("listWhileShown"), Qt::FindDirectChildrenOnly))
+        new ListWhileShown(dialog, model);
     const QFontMetrics fm(dialog->font());
     const QString date = QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
     // Each column as wide as a typical entry, with room for the icon and the cell margins.

@@ -7,6 +7,8 @@ class QFileDialog;
 
 // Every file dialog of the program is the Qt one (the platform dialog would run its own modal
 // loop), opened at a size that shows the name, size, type and date columns of its list whole.
+// Its list follows its folder while it is shown: hidden, it watches no folder, and each time
+// it is shown it reads its folder anew.
 void setUpFileDialog(QFileDialog *dialog);
 
 // The folder a dialog starts in: `folder` while it exists, else the working directory. Given a

@@ -103,6 +103,7 @@ private slots:
     void plannedI0SameAsStackValue();
     void ownValueOnlyWhereExact_data();
     void ownValueOnlyWhereExact();
+    void scratchCarriedOverSpectra();
 };
 
 void TestBinFastPath::sameAsGeneralPath_data()
@@ -129,47 +130,56 @@ void TestBinFastPath::sameAsGeneralPath_data()
     // the whole pre-edge window and double-normalised values of 0 there; a NaN I1 pixel near
     // the edge and, with I0, an I0 pixel at the dark level (an infinite μ in fluorescence).
     QTest::addColumn<bool>("defects");
+    // The references' last energy (0: the stack's last): below it the fit window ends where the
+    // fitted curve does, at a point inside the stack.
+    QTest::addColumn<double>("referencesEnd");
 
     // Falling pre-edge, flatter post-edge lines: no junction.
     QTest::newRow("straight, pixel bins")
-        << 1 << false << false << 0 << 0 << false << 0.0 << false << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0 << false << false;
+        << 1 << false << false << 0 << 0 << false << 0.0 << false << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0 << false << false << 0.0;
     QTest::newRow("straight, 2x1 bins, I0 at the I1 energies, dark")
-        << 1 << false << false << 2 << 1 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0 << false << false;
+        << 1 << false << false << 2 << 1 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0 << false << false << 0.0;
     QTest::newRow("straight, I0 between the I1 energies")
-        << 1 << true << false << 0 << 0 << true << 2.5 << false << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0 << false << false;
+        << 1 << true << false << 0 << 0 << true << 2.5 << false << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0 << false << false << 0.0;
     QTest::newRow("Victoreen, suggestion")
-        << 0 << true << false << 0 << 0 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0 << false << false;
+        << 0 << true << false << 0 << 0 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0 << false << false << 0.0;
     QTest::newRow("Victoreen, 2x1 bins, MLCF")
-        << 0 << false << true << 2 << 1 << true << 0.0 << false << false << 0.1 << -0.3 << 0.0 << true << false << 8900.0 << false << false;
+        << 0 << false << true << 2 << 1 << true << 0.0 << false << false << 0.1 << -0.3 << 0.0 << true << false << 8900.0 << false << false << 0.0;
     QTest::newRow("straight, MLCF, fluorescence")
-        << 1 << false << true << 0 << 0 << false << 0.0 << false << true << -0.2 << -0.05 << 0.0 << true << false << 8900.0 << false << false;
+        << 1 << false << true << 0 << 0 << false << 0.0 << false << true << -0.2 << -0.05 << 0.0 << true << false << 8900.0 << false << false << 0.0;
     // A rising pre-edge line steeper than the falling post-edge one: junctions on many bins.
     QTest::newRow("straight, junctions") << 1 << false << false << 0 << 0 << true << 0.0 << false << false << 0.8
-                                         << -0.6 << 0.0 << true << true << 8900.0 << false << false;
+                                         << -0.6 << 0.0 << true << true << 8900.0 << false << false << 0.0;
     QTest::newRow("straight, junctions, 2x1 bins, MLCF")
-        << 1 << true << true << 2 << 1 << true << 0.0 << false << false << 0.8 << -0.6 << 0.0 << true << true << 8900.0 << false << false;
+        << 1 << true << true << 2 << 1 << true << 0.0 << false << false << 0.8 << -0.6 << 0.0 << true << true << 8900.0 << false << false << 0.0;
     // Edges next to the first and the last points: base-line windows with few points or none
     // (straight lines a few points long at the start meet in junctions).
     QTest::newRow("straight, edge at the start") << 1 << false << false << 0 << 0 << false << 0.0 << false << false
-                                                 << -0.2 << -0.05 << 0.0 << false << true << 8992.0 << false << false;
+                                                 << -0.2 << -0.05 << 0.0 << false << true << 8992.0 << false << false << 0.0;
     QTest::newRow("straight, edge at the end, suggestion") << 1 << true << false << 0 << 0 << false << 0.0 << false
-                                                           << false << -0.2 << -0.05 << 0.0 << true << false << 8808.0 << false << false;
+                                                           << false << -0.2 << -0.05 << 0.0 << true << false << 8808.0 << false << false << 0.0;
     QTest::newRow("Victoreen, edge at the start") << 0 << false << false << 0 << 0 << false << 0.0 << false << false
-                                                  << -0.2 << -0.05 << 0.0 << true << false << 8992.0 << false << false;
+                                                  << -0.2 << -0.05 << 0.0 << true << false << 8992.0 << false << false << 0.0;
     QTest::newRow("energy shift") << 1 << false << false << 0 << 0 << true << 0.0 << false << false << -0.2 << -0.05
-                                  << 0.7 << false << false << 8900.0 << false << false;
+                                  << 0.7 << false << false << 8900.0 << false << false << 0.0;
     QTest::newRow("energy shift, Victoreen, 2x1 bins")
-        << 0 << true << true << 2 << 1 << true << 0.0 << true << false << -0.2 << -0.05 << -1.5 << false << false << 8900.0 << false << false;
+        << 0 << true << true << 2 << 1 << true << 0.0 << true << false << -0.2 << -0.05 << -1.5 << false << false << 8900.0 << false << false << 0.0;
     // Values at which a curve read at its own points is not simply the point's value: zeros,
     // a NaN, infinities.
     QTest::newRow("straight, step references") << 1 << false << false << 0 << 0 << false << 0.0 << false << false
-                                               << -0.2 << -0.05 << 0.0 << true << false << 8900.0 << true << false;
+                                               << -0.2 << -0.05 << 0.0 << true << false << 8900.0 << true << false << 0.0;
     QTest::newRow("straight, fluorescence, zeros, NaN and infinite points, step references")
         << 1 << false << false << 0 << 0 << true << 0.0 << true << true << -0.2 << -0.05 << 0.0 << true << true << 8900.0
-        << true << true;
+        << true << true << 0.0;
     QTest::newRow("straight, MLCF, transmission, NaN and dark I0 points")
         << 1 << true << true << 0 << 0 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0
-        << false << true;
+        << false << true << 0.0;
+    QTest::newRow("straight, references ending inside the fit window")
+        << 1 << false << false << 0 << 0 << false << 0.0 << false << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0
+        << false << false << 9050.0;
+    QTest::newRow("straight, MLCF, references ending inside the fit window")
+        << 1 << false << true << 0 << 0 << true << 0.0 << false << false << -0.2 << -0.05 << 0.0 << true << false << 8900.0
+        << false << false << 9050.0;
 }
 
 void TestBinFastPath::sameAsGeneralPath()
@@ -191,6 +201,7 @@ void TestBinFastPath::sameAsGeneralPath()
     QFETCH(double, first);
     QFETCH(bool, stepReferences);
     QFETCH(bool, defects);
+    QFETCH(double, referencesEnd);
 
     const QVector<double> energies = stackEnergies(first);
     Stacks st;
@@ -235,6 +246,8 @@ void TestBinFastPath::sameAsGeneralPath()
     for (int r = 0; r < 2; ++r) {
         Spectrum s;
         for (double E : energies) {
+            if (referencesEnd != 0 && E > referencesEnd)
+                break;
             const double e0 = 9000.0 + 4.0 * r;
             s.append(E, stepReferences ? (E < e0 - 10 ? 0.0 : E > e0 + 10 ? 1.0 + r : (1.0 + r) * (E - e0 + 10) / 20)
                                        : 0.2 + (r + 1.0) / (1.0 + std::exp(-(E - e0) / (3.0 + 4.0 * r))));
@@ -288,6 +301,67 @@ void TestBinFastPath::sameAsGeneralPath()
     }
     QCOMPARE(fastBins > 0, fastExpected);
     QCOMPARE(junctionBins > 0, junctions);
+}
+
+// One scratch normalises spectra one after another as a fresh scratch does for each, and as
+// the spectrum's own normalisation does: edges far apart from one spectrum to the next, so that
+// the post line's window moves, stays and comes back; a spectrum whose lines meet in a junction
+// in between.
+void TestBinFastPath::scratchCarriedOverSpectra()
+{
+    const QVector<double> energies = stackEnergies(8900);
+    const SuggestElm cond;
+    const FlatNormalize norm(energies, 1, cond);
+    QVERIFY(norm.usable());
+    FlatNormalize::Scratch carried;
+    norm.prepare(carried);
+    // The spectra: edges of mu(); an integer ramp with a step of 10, whose smoothed values are
+    // exact and rise by exactly 3 at each of the five points across it (the first of them is
+    // the guess).
+    struct Edge
+    {
+        int y; // the edge at 9000 + y eV
+        double preSlope, postSlope;
+    };
+    std::vector<Spectrum> spectra;
+    for (const Edge edge : {Edge{0, -0.2, -0.05}, Edge{-40, -0.2, -0.05}, Edge{-40, -0.2, -0.05}, Edge{20, -0.2, -0.05},
+                            Edge{0, 0.8, -0.6}, Edge{20, -0.2, -0.05}, Edge{-20, -0.2, -0.05}, Edge{0, -0.2, -0.05}}) {
+        Spectrum raw;
+        for (double E : energies)
+            raw.append(E, mu(1, edge.y, E, edge.preSlope, edge.postSlope));
+        spectra.push_back(raw);
+    }
+    Spectrum ramp;
+    for (int i = 0; i < energies.size(); ++i)
+        ramp.append(energies[i], i + (i >= 20 ? 10.0 : 0.0));
+    spectra.push_back(ramp);
+    int normalised = 0, declined = 0;
+    for (const Spectrum &raw : spectra) {
+        const XafsSpectrum want(raw, QStringLiteral("Body-AaP"), 1, 0.0, cond);
+        FlatNormalize::Scratch fresh;
+        norm.prepare(fresh);
+        for (int i = 0; i < energies.size(); ++i) {
+            carried.setValue(i, raw.points.at(i).y());
+            fresh.setValue(i, raw.points.at(i).y());
+        }
+        const bool took = norm.normalize(carried);
+        QCOMPARE(norm.normalize(fresh), took);
+        QCOMPARE(took, !want.pre.junctionActive && !want.post.junctionActive);
+        if (!took) {
+            ++declined;
+            continue;
+        }
+        ++normalised;
+        for (const FlatNormalize::Scratch *w : {&carried, &fresh}) {
+            QCOMPARE(bits(w->edge), bits(want.edge));
+            QCOMPARE(bits(w->dMut), bits(want.dMut));
+            QCOMPARE(int(w->dnorm.size()), want.preBaseDoubleNormalized.points.size());
+            for (int i = 0; i < energies.size(); ++i)
+                QCOMPARE(bits(w->dnorm[size_t(i)]), bits(want.preBaseDoubleNormalized.points.at(i).y()));
+        }
+    }
+    QCOMPARE(normalised, 8);
+    QCOMPARE(declined, 1);
 }
 
 void TestBinFastPath::plannedI0SameAsStackValue_data()

@@ -1,6 +1,7 @@
 // The sum-up image of the main window: half-open ranges taken as listed (repeats count twice,
 // ends past the stack are cut, empty and reversed ranges add nothing), blocks at the image's
-// edge, the map's values and extremes, and the picture "sumUpImg.png".
+// edge, the map's values and extremes, and the picture "sumUpImg.png", which the window's
+// file dialogs list when they are shown.
 
 #include "BodyTestKit.h"
 #include "support/BodyForm.h"
@@ -12,9 +13,13 @@
 #include "support/TestSupport.h"
 #include "support/MapPixels.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QToolButton>
+#include <QTreeView>
 #include <QScopedPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,6 +45,31 @@ SumUpRange range(int first, int end)
     r.end = end;
     return r;
 }
+
+// The names a file dialog's list shows now, sorted.
+QStringList listedNames(QFileDialog *d)
+{
+    QStringList names;
+    auto *list = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!list || !list->model())
+        return names;
+    for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r)
+        names << list->model()->index(r, 0, list->rootIndex()).data().toString();
+    names.sort();
+    return names;
+}
+
+// The window's file dialogs that show `folder`.
+QVector<QFileDialog *> dialogsShowing(const QString &folder)
+{
+    QVector<QFileDialog *> found;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *d = qobject_cast<QFileDialog *>(w);
+        if (d && QDir(d->directory()).canonicalPath() == QDir(folder).canonicalPath())
+            found << d;
+    }
+    return found;
+}
 } // namespace
 
 class TestSumUp : public QObject
@@ -55,6 +85,7 @@ private slots:
     void ranges();
     void secondSumReplaces();
     void noImageNoChange();
+    void dialogsListWhatWasWritten();
 
 private:
     QTemporaryDir dir;
@@ -169,6 +200,59 @@ void TestSumUp::noImageNoChange()
     QVERIFY(waitForPass(*body));
     QVERIFY(!body->analysisPanel()->sumUpMap.data);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("sumUpImg.png"))));
+}
+
+// The picture is written into the folder the hidden dialogs show. Each dialog, shown, lists it,
+// and a change made while it was hidden again (the picture renamed) is in its list the next
+// time it is shown; the folder, the history and the back button stay as they were.
+void TestSumUp::dialogsListWhatWasWritten()
+{
+    const QVector<QFileDialog *> dialogs = dialogsShowing(dir.path());
+    QVERIFY(dialogs.size() >= 5);
+    QStringList stack;
+    for (const QString &f : qAsConst(i1Files))
+        stack << QFileInfo(f).fileName();
+    stack.sort();
+    struct Seen
+    {
+        QStringList history;
+        bool back;
+    };
+    QVector<Seen> before;
+    for (QFileDialog *d : dialogs) {
+        d->setNameFilter(QStringLiteral("*"));
+        auto *back = d->findChild<QToolButton *>(QStringLiteral("backButton"));
+        QVERIFY(back);
+        before.append({d->history(), back->isEnabled()});
+    }
+    const auto showAndList = [&](const QStringList &expected) {
+        for (int i = 0; i < dialogs.size(); ++i) {
+            QFileDialog *d = dialogs.at(i);
+            d->show();
+            QTRY_COMPARE(listedNames(d), expected);
+            QCOMPARE(QDir(d->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+            QCOMPARE(d->history(), before.at(i).history);
+            QCOMPARE(d->findChild<QToolButton *>(QStringLiteral("backButton"))->isEnabled(), before.at(i).back);
+            d->hide();
+        }
+    };
+    showAndList(stack);
+    if (QTest::currentTestFailed())
+        return;
+
+    body->analysisPanel()->SumUpC->ranges = {range(0, 10)};
+    body->doSumUp();
+    QVERIFY(waitForPass(*body));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("sumUpImg.png"))));
+    showAndList(QStringList(stack) << QStringLiteral("sumUpImg.png"));
+    if (QTest::currentTestFailed())
+        return;
+
+    QVERIFY(QFile::rename(dir.filePath(QStringLiteral("sumUpImg.png")), dir.filePath(QStringLiteral("kept.png"))));
+    QStringList renamed = QStringList(stack) << QStringLiteral("kept.png");
+    renamed.sort();
+    showAndList(renamed);
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("kept.png"))));
 }
 
 QTEST_MAIN(TestSumUp)
