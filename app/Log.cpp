@@ -1,5 +1,7 @@
 #include "app/Log.h"
 
+#include "app/FailureLineHook.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 void logWithTime(const QString &message)
 {
@@ -30,8 +33,32 @@ FailureLine::FailureLine()
 {
 }
 
+namespace {
+std::function<void()> &failureLineHook()
+{
+    thread_local std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void beforeNextFailureLine(std::function<void()> hook)
+{
+    failureLineHook() = std::move(hook);
+}
+
+void runBeforeNextFailureLine()
+{
+    // Dropped before it runs: a line the hook itself writes does not run it again.
+    if (failureLineHook()) {
+        const std::function<void()> hook = std::move(failureLineHook());
+        failureLineHook() = nullptr;
+        hook();
+    }
+}
+
 FailureLine::~FailureLine()
 {
+    runBeforeNextFailureLine();
     // The debug stream leaves a blank after the last item, which qDebug() drops.
     if (text.endsWith(QLatin1Char(' ')))
         text.chop(1);

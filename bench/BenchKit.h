@@ -7,10 +7,12 @@
 // its references.
 
 #include "app/Globals.h"
+#include "app/Log.h"
 #include "../tests/support/BodyForm.h"
 #include "batch/CmdLine.h"
 #include "panels/EOFSetup.h"
 #include "image/LoadTiff.h"
+#include "image/PixelMemory.h"
 #include "panels/SelectDataFiles.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/Body.h"
@@ -25,6 +27,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cmath>
@@ -213,6 +217,49 @@ inline QStringList writeTwoReferenceStack(const QString &dir, const std::vector<
         files << name;
     }
     return files;
+}
+
+// The anchor of a TIFF series load: each file opened as LoadTiff opens it (no memory map), its
+// strips decoded in place into one block of its own from PixelMemory, of the size the loader
+// allocates for the rows (the scanlines rounded up to 64 bytes) and prefaulted as the loader
+// prefaults it (up to the file's size); the blocks are kept until the load ends, as the stack
+// keeps its images. It takes neither the extremes nor anything else a loaded image keeps.
+// Seconds taken.
+inline double bareTiffInBlocks(const QStringList &files)
+{
+    struct Block
+    {
+        unsigned char *p;
+        size_t bytes;
+    };
+    std::vector<Block> blocks;
+    blocks.reserve(size_t(files.size()));
+    QElapsedTimer t;
+    t.start();
+    for (const QString &file : files) {
+        TIFF *tif = TIFFOpen(nativeFileName(file).constData(), "rm");
+        if (!tif)
+            continue;
+        uint32_t h = 0, perStrip = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
+        perStrip = std::max<uint32_t>(1, std::min(perStrip, h));
+        const size_t line = size_t(TIFFScanlineSize(tif));
+        const size_t bytes = (line * h + 63) / 64 * 64;
+        const toff_t fileBytes = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+        unsigned char *block = PixelMemory::allocate(bytes);
+        PixelMemory::prefault(block, bytes, 0, std::min<size_t>(line * h, fileBytes));
+        for (uint32_t r = 0, s = 0; r < h; r += perStrip, ++s) {
+            const uint32_t n = std::min(perStrip, h - r);
+            TIFFReadEncodedStrip(tif, s, block + size_t(r) * line, tmsize_t(n * line));
+        }
+        TIFFClose(tif);
+        blocks.push_back({block, bytes});
+    }
+    const double s = t.nsecsElapsed() / 1e9;
+    for (const Block &b : blocks)
+        PixelMemory::release(b.p, b.bytes);
+    return s;
 }
 
 } // namespace BenchKit

@@ -3,7 +3,7 @@
 // window does, and in the same run reads the same files with bare libtiff loops. Every timed
 // load goes into memory that is new to the process (freed memory is handed back to the kernel
 // before each one), as when a stack is first loaded. The anchor is the bare loop that reads as
-// the loader reads and allocates as it allocates (bareReadInBlocks): the same work under the
+// the loader reads and allocates as it allocates (BenchKit::bareTiffInBlocks): the same work under the
 // same conditions, less what only the loader does (the extremes, the record, the hand-over).
 // Prints the medians of several runs: MB/s and images per second of each, the ratio of
 // LoadTiff to the anchor, the cost of the thread, and the peak resident memory of the loaded
@@ -103,46 +103,6 @@ double bareReadKeeping(const QStringList &files)
         _TIFFfree(line);
     return s;
 }
-// The anchor: each file opened as the loader opens it (no memory map), its strips read in place
-// into one block of its own from PixelMemory, of the size the loader allocates for the rows
-// (the scanlines rounded up to 64 bytes) and prefaulted as the loader prefaults it, in fresh
-// memory; the blocks are kept until the load ends, as the stack keeps its images. It takes
-// neither the extremes nor anything else a loaded image keeps.
-double bareReadInBlocks(const QStringList &files)
-{
-    struct Block
-    {
-        unsigned char *p;
-        size_t bytes;
-    };
-    std::vector<Block> blocks;
-    blocks.reserve(size_t(files.size()));
-    QElapsedTimer t;
-    t.start();
-    for (const QString &file : files) {
-        TIFF *tif = TIFFOpen(nativeFileName(file).constData(), "rm");
-        if (!tif)
-            continue;
-        uint32_t h = 0, perStrip = 0;
-        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
-        perStrip = std::max<uint32_t>(1, std::min(perStrip, h));
-        const size_t line = size_t(TIFFScanlineSize(tif));
-        const size_t bytes = (line * h + 63) / 64 * 64;
-        unsigned char *block = PixelMemory::allocate(bytes);
-        PixelMemory::prefault(block, bytes, 0, line * h);
-        for (uint32_t r = 0, s = 0; r < h; r += perStrip, ++s) {
-            const uint32_t n = std::min(perStrip, h - r);
-            TIFFReadEncodedStrip(tif, s, block + size_t(r) * line, tmsize_t(n * line));
-        }
-        TIFFClose(tif);
-        blocks.push_back({block, bytes});
-    }
-    const double s = t.nsecsElapsed() / 1e9;
-    for (const Block &b : blocks)
-        PixelMemory::release(b.p, b.bytes);
-    return s;
-}
 } // namespace
 
 int main(int argc, char **argv)
@@ -214,7 +174,7 @@ int main(int argc, char **argv)
             freshMemory();
             const int which = (run + k) % 3;
             if (which == 0) {
-                blocks.push_back(bareReadInBlocks(files));
+                blocks.push_back(BenchKit::bareTiffInBlocks(files));
                 continue;
             }
             if (which == 1) {

@@ -1,17 +1,20 @@
 // Loads a stack of 16-bit side x side images from one HDF5 file, gzip-compressed in one chunk
-// per image and uncompressed (contiguous), through LoadTiff as the I1 loader reads it, against
-// the program's own load of the same images as a TIFF series and against a bare HDF5 C loop
-// that reads the same hyperslabs. The anchor does the same reading under the same conditions:
-// every image into a block of its own from PixelMemory, of the size a TiffData allocates for its
-// rows, prefaulted as the loader prefaults it, memory handed back to the kernel before each
-// load, and the blocks kept until the load ends as the stack keeps its images; it takes neither
-// the extremes nor anything else the loader keeps. A loaded image has no display image until it
-// is shown. Prints the medians of several runs, the ratio of each load to the anchor of its
-// file, and the peak resident memory of each load against the stack as it is kept plus one
-// display image. With tiff=0 the TIFF series is neither written nor loaded (for large sides);
-// with gzip=0 the compressed file is neither read nor loaded (for profiling the other alone).
-// The loads and the bare loops take turns within each run, so that what else runs on the
-// machine meets them alike.
+// per image and uncompressed (contiguous), and as a TIFF series, through LoadTiff as the I1
+// loader reads them, against a bare loop for each: the HDF5 C calls that read the same
+// hyperslabs, and for the series the libtiff calls that read the same files as the loader opens
+// and reads them (no memory map, the strips decoded in place; BenchKit::bareTiffInBlocks, the
+// anchor of bench_imageload too), timed in turns with the series' load as the HDF5 loads are
+// with theirs. The anchors do the same reading
+// under the same conditions: every image into a block of its own from PixelMemory, of the size a
+// TiffData allocates for its rows, prefaulted as the loader prefaults it, memory handed back to
+// the kernel before each load, and the blocks kept until the load ends as the stack keeps its
+// images; they take neither the extremes nor anything else the loader keeps. A loaded image has
+// no display image until it is shown. Prints the medians of several runs, the ratio of each load
+// to the anchor of its files, and the peak resident memory of each load against the stack as it
+// is kept plus one display image. With tiff=0 the TIFF series is neither written nor loaded (for
+// large sides); with gzip=0 the compressed file is neither read nor loaded (for profiling the
+// others alone). Each load and its bare loop take turns going first within each run, so that
+// what else runs on the machine meets them alike.
 //
 //   bench_stackload [images=200] [runs=3] [folder] [side=1024] [tiff=1] [gzip=1]
 
@@ -33,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -205,33 +209,29 @@ int main(int argc, char **argv)
     {
         std::vector<double> bare, load, ratio;
         qint64 peak = 0;
-        void run(const QString &file, int count, bool loadFirst)
+        void run(const QStringList &files, const std::function<double()> &bareLoop, bool loadFirst)
         {
             for (int k = 0; k < 2; ++k) {
                 if ((k == 0) == loadFirst) {
-                    const Load l = loadThrough({file});
+                    const Load l = loadThrough(files);
                     load.push_back(l.seconds);
                     peak = qMax(peak, l.peak);
                 } else {
                     malloc_trim(0);
-                    bare.push_back(bareLoop(file, count));
+                    bare.push_back(bareLoop());
                 }
             }
             ratio.push_back(load.back() / bare.back());
         }
     };
-    Timings gzip, uncompressed;
-    std::vector<double> loadTiff;
-    qint64 peakTiff = 0;
+    Timings gzip, uncompressed, series;
     for (int run = 0; run < runs; ++run) {
+        const bool loadFirst = run % 2 == 1;
         if (withGzip)
-            gzip.run(gz, count, run % 2 == 1);
-        uncompressed.run(plain, count, run % 2 == 1);
-        if (withTiff) {
-            const Load l = loadThrough(tiffs);
-            loadTiff.push_back(l.seconds);
-            peakTiff = qMax(peakTiff, l.peak);
-        }
+            gzip.run({gz}, [&] { return bareLoop(gz, count); }, loadFirst);
+        uncompressed.run({plain}, [&] { return bareLoop(plain, count); }, loadFirst);
+        if (withTiff)
+            series.run(tiffs, [&] { return BenchKit::bareTiffInBlocks(tiffs); }, loadFirst);
     }
     const double mb = double(count) * side * side * 2 / 1e6;
     const double kept = double(count) * imageBlockBytes() / 1e6;
@@ -250,8 +250,7 @@ int main(int argc, char **argv)
         print("HDF5 gzip:", gzip);
     print("HDF5 plain:", uncompressed);
     if (withTiff)
-        std::printf("  TIFF series:  load %.3f s (%.0f MB/s), peak %.0f MB\n", median(loadTiff),
-                    mb / median(loadTiff), peakTiff / 1e6);
+        print("TIFF series:", series);
     std::printf("  the stack as kept: %.0f MB, plus one display image: %.0f MB\n", kept, kept + one);
     return 0;
 }

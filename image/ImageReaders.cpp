@@ -8,6 +8,7 @@
 #include "app/InputFile.h"
 #include "app/LineReader.h"
 #include "app/Log.h"
+#include "app/FailureLineHook.h"
 #include "app/TextUtils.h"
 #include "image/PixelMemory.h"
 
@@ -178,10 +179,11 @@ void updateRange16(const quint16 *row, quint64 n, double &lo, double &hi)
 }
 } // namespace
 
-bool TiffData::load(const QString &file)
+bool TiffData::load(const QString &file, bool rangeLater)
 {
     QFile f(file);
-    if (!openImageFile(f, QIODevice::NotOpen, "Can not open (1)"))
+    // Unbuffered: the first bytes alone are read, not a buffer's worth of the file.
+    if (!openImageFile(f, QIODevice::Unbuffered, "Can not open (1)"))
         return false;
     QByteArray head = f.read(sniffLength);
     if (head.size() < sniffLength) {
@@ -190,7 +192,10 @@ bool TiffData::load(const QString &file)
     }
     f.close();
     if (head.startsWith("II") || head.startsWith("MM"))
-        return loadTiff(file);
+        return loadTiff(file, rangeLater);
+    // The other readers write debug lines of their own, which must not come before what a
+    // loader still holds for handing over.
+    runBeforeNextFailureLine();
     if (head.startsWith("IM"))
         return loadImg(file);
     const int nul = head.indexOf('\0');
@@ -202,7 +207,7 @@ bool TiffData::load(const QString &file)
     return false;
 }
 
-bool TiffData::loadTiff(const QString &file)
+bool TiffData::loadTiff(const QString &file, bool rangeLater)
 {
     freePixels();
     pixelType = NoPixels;
@@ -281,6 +286,8 @@ bool TiffData::loadTiff(const QString &file)
             ok = false;
             break;
         }
+        if (rangeLater)
+            continue;
         for (uint32_t k = r; k < r + n; ++k) {
             if (isFloat)
                 updateRange(static_cast<const float *>(rows.at(int(k))), w, min, max);
@@ -294,7 +301,10 @@ bool TiffData::loadTiff(const QString &file)
         pixelType = NoPixels;
         return false;
     }
-    keepDisplayState();
+    if (rangeLater)
+        pendingRange = true;
+    else
+        keepDisplayState();
     return true;
 }
 
@@ -524,14 +534,17 @@ void TiffData::finishPixels()
 {
     pendingRange = false;
     resetRange();
-    // The readers' rows stand one after the other in the block: 16-bit ones are scanned in one go.
-    if (pixelType == Img16 && pixelBlock && rowBytes == size_t(width) * height * sizeof(quint16)) {
+    // The readers' rows stand one after the other in the block: 16-bit ones without a gap between
+    // them are scanned in one go, the others row by row in order, as the readers scan them.
+    const bool is16 = pixelType == Img16 || pixelType == Tiff16;
+    if (is16 && pixelBlock && rowBytes == size_t(width) * height * sizeof(quint16)) {
         updateRange16(reinterpret_cast<const quint16 *>(pixelBlock), quint64(width) * height, min, max);
         keepDisplayState();
         return;
     }
     for (quint32 r = 0; r < height && int(r) < rows.size(); ++r) {
         switch (pixelType) {
+        case Tiff16:
         case Img16:
             updateRange16(static_cast<const quint16 *>(rows.at(int(r))), width, min, max);
             break;

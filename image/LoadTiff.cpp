@@ -1,6 +1,7 @@
 #include "image/LoadTiff.h"
 
 #include "app/Log.h"
+#include "app/FailureLineHook.h"
 #include "app/MemoryBudget.h"
 
 #include <QDebug>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -193,30 +195,82 @@ void LoadTiff::readList(const QStringList &files, quint64 callNo, bool ignoreLiv
     const qint64 end = qint64(files.size()) - last;
     const qint64 total = end > first ? (end - first + step - 1) / step : 0;
     emit progressed(0, total);
+    // A TIFF image read is held, its extremes taken by the finishers, while the next file is
+    // read, and handed over once that read has ended, or before it writes its first line. The
+    // progress of the files read meanwhile waits for it, so that the signals and the lines keep
+    // the order they have when each image is handed over as soon as it is read.
+    if (!finishers)
+        finishers = std::make_unique<Finishers>();
+    TiffData *held = nullptr; // its room already taken (waitForRoom)
+    int heldNo = 0;
+    qint64 owedProgress = -1;
+    const std::function<void()> handOverHeld = [&] {
+        if (held) {
+            finishers->waitAll();
+            // A stop that came while the next file was read holds for it too: it goes, and so
+            // does the room it had taken.
+            if (dropped(callNo)) {
+                delete held;
+                taken();
+            } else {
+                emit loaded(held, heldNo);
+            }
+            held = nullptr;
+        }
+        if (owedProgress >= 0) {
+            emit progressed(owedProgress, total);
+            owedProgress = -1;
+        }
+    };
     for (qint64 i = first; i < end && !dropped(callNo); i += step) {
-        if (i > first)
-            emit progressed((i - first) / step, total);
+        if (i > first) {
+            if (held)
+                owedProgress = (i - first) / step;
+            else
+                emit progressed((i - first) / step, total);
+        }
         const QString &file = files.at(int(i));
-        if (ignoreLive && file.contains(QLatin1String("Live")))
+        if (ignoreLive && file.contains(QLatin1String("Live"))) {
+            handOverHeld();
             continue;
+        }
         // A named pipe or a device would block the read, perhaps for ever, and a folder has
         // nothing to read: only regular files are loaded.
         const QFileInfo info(file);
         if (info.exists() && !info.isFile()) {
+            handOverHeld();
             logFailure(QCoreApplication::translate("Failure", "Not a regular file, not loaded : %1").arg(file));
             continue;
         }
         if (isStackFile(file) || isI0SpectrumName(file)) {
+            handOverHeld();
             loadStack(file, callNo, int(i), 1, 0, 0, false);
             continue;
         }
         auto *image = new TiffData;
+        bool read = false;
+        {
+            // The hook refers to this frame: it goes when the read ends, however it ends.
+            struct Unhook
+            {
+                ~Unhook() { beforeNextFailureLine(nullptr); }
+            } unhook;
+            if (held)
+                beforeNextFailureLine(handOverHeld);
+            read = image->load(file, true);
+        }
+        handOverHeld();
         // A stop that came while the file was read already holds for it.
-        if (image->load(file) && waitForRoom(callNo))
-            emit loaded(image, int(i));
-        else
+        if (read && waitForRoom(callNo)) {
+            if (image->rangePending())
+                finishers->add(image);
+            held = image;
+            heldNo = int(i);
+        } else {
             delete image;
+        }
     }
+    handOverHeld();
 }
 
 void LoadTiff::loadStack(const QString &file, quint64 callNo, int base, qint64 step, qint64 first, qint64 last,

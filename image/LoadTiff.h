@@ -13,7 +13,9 @@
 #include <mutex>
 
 // Reads a list of image files into TiffData images in its own thread and hands each one over
-// the moment it is read. Create it without a parent and move it to its QThread.
+// as it is read: a TIFF image once its extremes are taken, which other threads do while the next
+// file is read; the signals and the lines still come in the order of the files. Create it
+// without a parent and move it to its QThread.
 //
 // Calls of loadTiffs are numbered 1, 2, 3, ... as they arrive in the loader's thread. A call
 // told to stop (cancelBefore, requestStop) ends at the next file boundary and, like every call,
@@ -90,8 +92,8 @@ private:
 
     StackPart stackPart = StackPart::Images;
 
-    // The threads that take the extremes of a stack file's images; started at the first such
-    // image, kept until the loader goes.
+    // The threads that take the extremes of the images read (a stack file's, a TIFF file's);
+    // started at the first such image, kept until the loader goes.
     class Finishers;
     std::unique_ptr<Finishers> finishers; // loader thread only
 

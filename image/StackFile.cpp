@@ -25,7 +25,8 @@ bool hasSuffix(const QString &file, std::initializer_list<const char *> suffixes
 bool hasHdf5Signature(const QString &file)
 {
     QFile f(file);
-    if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly))
+    // Unbuffered: the eight bytes alone are read, not a buffer's worth of the file.
+    if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     return f.read(8) == QByteArray(hdf5Signature, 8);
 }

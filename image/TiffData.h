@@ -50,9 +50,10 @@ public:
     int pixelType;
     double fileEnergy; // eV, as a stack file gives it for this image; NaN when it gives none
 
-    // Readers: sniff the format from the first bytes and fill the record.
-    bool load(const QString &file);
-    bool loadTiff(const QString &file);
+    // Readers: sniff the format from the first bytes and fill the record. With rangeLater the
+    // TIFF reader leaves the extremes pending, for finishPixels to take in another thread.
+    bool load(const QString &file, bool rangeLater = false);
+    bool loadTiff(const QString &file, bool rangeLater = false);
     int readImgHeader(const QString &file);
     bool loadImg(const QString &file);
     int readTextHeader(const QString &file);
@@ -60,8 +61,8 @@ public:
 
     // For the readers of stack files: empty rows for a w x h image of type, in one block with
     // row r at r * w elements (pixelStart); false when the size is refused or the memory
-    // cannot be had. finishPixels then takes the extremes and the colour bar's handles; until it
-    // has, the range is pending.
+    // cannot be had. finishPixels then takes the extremes and the colour bar's handles, exactly
+    // as a reader takes them while it reads; until it has, the range is pending.
     bool preparePixels(int type, quint32 w, quint32 h);
     void *pixelStart() { return pixelBlock; }
     void finishPixels();

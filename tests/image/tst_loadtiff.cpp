@@ -1,8 +1,10 @@
 // The stack loader in its own thread, as the main window runs it: which indices arrive, in
 // which order, with skip, cuts and 'Live' files, and the end signal after busy is cleared;
-// then calls that are superseded or stopped. Where a test must act at a given point of a
+// a series with a file that fails, in the order of hand-overs, progress and lines; then calls
+// that are superseded or stopped. Where a test must act at a given point of a
 // call, the loader's thread is held on a semaphore, so nothing depends on timing.
 
+#include "image/FloatTiffWriter.h"
 #include "image/LoadTiff.h"
 #include "image/TiffData.h"
 #include "image/TiffWriter.h"
@@ -15,7 +17,10 @@
 #include <QThread>
 #include <QtTest>
 
+#include <tiffio.h>
+
 #include <atomic>
+#include <mutex>
 #include <sys/stat.h>
 #include <vector>
 
@@ -51,6 +56,32 @@ public slots:
 namespace {
 // Long enough that the tests hold the watchdog of a semaphore only when something is wrong.
 constexpr int watchdogMs = 60000;
+
+// What a loader does, in the order it does it, as seen from its own thread: the lines written
+// (a message handler) and the signals (direct connections).
+std::mutex eventsMutex;
+QStringList events;
+QtMessageHandler previousHandler = nullptr;
+
+void keepEvent(const QString &event)
+{
+    std::lock_guard<std::mutex> lock(eventsMutex);
+    events << event;
+}
+
+void keepLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    keepEvent(QStringLiteral("line ") + message);
+}
+
+// A file that starts as a TIFF file and holds no image.
+const QByteArray garbageTiff("II*\0\xff\xff\xff\x7f garbage and more", 26);
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
 
 // A loader of its own in a thread of its own, for the tests that number calls or stop it.
 struct Worker
@@ -104,10 +135,13 @@ private slots:
     void liveDirectory();
     void failingFilesAndQueuedRequests();
     void onlyRegularFiles();
+    void failingFileInSeries_data();
+    void failingFileInSeries();
     void busyWhileLoading();
     void cancelRunningCall_data();
     void cancelRunningCall();
     void cancelFromAnotherThread();
+    void cancelWhileNextFileIsRead();
     void cancelQueuedCalls_data();
     void cancelQueuedCalls();
     void stopRunningAndLaterCalls();
@@ -260,6 +294,99 @@ void TestLoadTiff::onlyRegularFiles()
     QFile::remove(fifo);
 }
 
+void TestLoadTiff::failingFileInSeries_data()
+{
+    QTest::addColumn<int>("bad"); // the index of the file that fails
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("first, TIFF magic then garbage") << 0 << "garbage";
+    QTest::newRow("middle, TIFF magic then garbage") << 2 << "garbage";
+    QTest::newRow("middle, missing") << 3 << "missing";
+    QTest::newRow("last, text image of no pixels") << 4 << "text";
+    QTest::newRow("middle, text image of no pixels") << 1 << "text";
+}
+
+void TestLoadTiff::failingFileInSeries()
+{
+    // Five 40 x 90 images in three strips, image 3 of floats; image i holds 100 i + x + 40 y + 1
+    // (16-bit) or y / 4 - x / 2 - i (floats), so its extremes are known without reading it.
+    QFETCH(int, bad);
+    QFETCH(QString, kind);
+    constexpr int w = 40, h = 90, n = 5;
+    QTemporaryDir series;
+    QVERIFY(series.isValid());
+    QStringList list;
+    QVector<double> lows, highs;
+    TiffWriter writer;
+    for (int i = 0; i < n; ++i) {
+        const QString f = series.filePath(QStringLiteral("frame%1.tif").arg(i));
+        list << f;
+        lows << (i == 3 ? -(w - 1) / 2.0 - i : 100.0 * i + 1);
+        highs << (i == 3 ? (h - 1) / 4.0 - i : 100.0 * i + w * h);
+        if (i == bad) {
+            if (kind == QLatin1String("missing"))
+                continue;
+            QVERIFY(writeBytes(f, kind == QLatin1String("garbage") ? garbageTiff
+                                                                   : QByteArray("#RVNQ-CTImg only a tag line\n")));
+            continue;
+        }
+        if (i == 3) {
+            std::vector<float> v;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    v.push_back(float(y / 4.0 - x / 2.0 - i));
+            QVERIFY(writeFloatTiff(f, w, h, v.data()));
+        } else {
+            std::vector<quint16> v;
+            for (int k = 0; k < w * h; ++k)
+                v.push_back(quint16(100 * i + k + 1));
+            QVERIFY(writer.write(f, w, h, v.data()));
+        }
+    }
+    // What the loader must do when each image is handed over as soon as it is read.
+    QStringList expected {QStringLiteral("progress 0 of 5")};
+    for (int i = 0; i < n; ++i) {
+        if (i > 0)
+            expected << QStringLiteral("progress %1 of 5").arg(i);
+        const QString &f = list[i];
+        if (i != bad) {
+            expected << QStringLiteral("loaded %1 %2 %3").arg(i).arg(lows[i]).arg(highs[i]);
+        } else if (kind == QLatin1String("garbage")) {
+            expected << QStringLiteral("line Unsupported TIFF image (not readable) ") + f;
+        } else if (kind == QLatin1String("missing")) {
+            expected << QStringLiteral("line Can not open (1) %1 : No such file or directory").arg(f);
+        } else {
+            expected << QStringLiteral("line ksv only a tag") << QStringLiteral("line rrr 0 0 0 0 0 0")
+                     << QStringLiteral("line Empty image: 0 x 0 ") + f;
+        }
+    }
+
+    Worker worker;
+    QObject::connect(
+        worker.loader, &LoadTiff::loaded, worker.loader,
+        [](TiffData *d, int fNo) { keepEvent(QStringLiteral("loaded %1 %2 %3").arg(fNo).arg(d->min).arg(d->max)); },
+        Qt::DirectConnection);
+    QObject::connect(
+        worker.loader, &LoadTiff::progressed, worker.loader,
+        [](qint64 done, qint64 total) { keepEvent(QStringLiteral("progress %1 of %2").arg(done).arg(total)); },
+        Qt::DirectConnection);
+    events.clear();
+    previousHandler = qInstallMessageHandler(keepLine);
+    worker.request(list);
+    const bool ended = QTest::qWaitFor([&] { return worker.receiver.finished == 1; }, watchdogMs);
+    qInstallMessageHandler(previousHandler);
+    QVERIFY(ended);
+    std::lock_guard<std::mutex> lock(eventsMutex);
+    QCOMPARE(events, expected);
+    QVector<int> kept;
+    for (int i = 0; i < n; ++i) {
+        if (i != bad)
+            kept << i;
+    }
+    QCOMPARE(worker.receiver.indices, kept);
+    for (TiffData *d : qAsConst(worker.receiver.images))
+        QVERIFY(!d->rangePending() && !d->image);
+}
+
 void TestLoadTiff::busyWhileLoading()
 {
     // Seen from the loader's thread, busy is set while an image is handed over.
@@ -333,6 +460,34 @@ void TestLoadTiff::cancelFromAnotherThread()
     QCOMPARE(w.receiver.indices, QVector<int> {0});
     QVERIFY(!w.loader->busy);
     QVERIFY(!w.receiver.busyAtFinish);
+}
+
+namespace {
+LoadTiff *cancelledByLibtiff = nullptr;
+} // namespace
+
+void TestLoadTiff::cancelWhileNextFileIsRead()
+{
+    // Call 1 is cancelled from libtiff's error handler, in the loader's thread, while the
+    // garbage file after image 1 is read: image 1, read but not yet handed over, is not handed
+    // over, and the room it had taken is given back, so that call 2, under a bound of one image
+    // the receiver has not taken, still loads all of its images.
+    const QString bad = dir.filePath(QStringLiteral("garbage.tif"));
+    QVERIFY(writeBytes(bad, garbageTiff));
+    Worker w;
+    LoadTiff *loader = w.loader;
+    loader->limitHandedOver(1);
+    QObject::connect(loader, &LoadTiff::loaded, &w.receiver, [loader] { loader->taken(); });
+    cancelledByLibtiff = loader;
+    const TIFFErrorHandler previous
+        = TIFFSetErrorHandler([](const char *, const char *, va_list) { cancelledByLibtiff->cancelBefore(2); });
+    w.request(QStringList {files[0], files[1], bad, files[3]});
+    w.request(files.mid(0, 3));
+    const bool ended = QTest::qWaitFor([&] { return w.receiver.finished == 2; }, watchdogMs);
+    TIFFSetErrorHandler(previous);
+    QVERIFY(ended);
+    QCOMPARE(w.receiver.indices, (QVector<int> {0, 0, 1, 2}));
+    QCOMPARE(w.receiver.calls, (QVector<int> {1, 2, 2, 2}));
 }
 
 void TestLoadTiff::cancelQueuedCalls_data()
