@@ -26,7 +26,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cmath>
 
 using namespace BodyTestKit;
@@ -41,6 +40,13 @@ int pixel(int x, int y, int e)
     const double E0 = 9000 + 0.05 * x + 0.03 * y;
     const double mu = 0.2 + 0.4 * (1 + std::tanh((e - E0) / 2.0));
     return int(std::lround(20000 * std::exp(-mu)));
+}
+
+// True when files may grow to `bytes` only.
+bool fileSizeLimitIs(qint64 bytes)
+{
+    struct rlimit now;
+    return getrlimit(RLIMIT_FSIZE, &now) == 0 && now.rlim_cur == rlim_t(bytes);
 }
 } // namespace
 
@@ -218,17 +224,14 @@ void TestPassControl::failedWriteKeepsOldFile()
     // old file is as it was.
     const QString file = dir.filePath(QStringLiteral("limited.dat"));
     QVERIFY(writeTestFile(file, "GOOD"));
-    struct rlimit old;
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     DebugCapture capture;
-    body->saveEachRawSpectrum(file);
-    const bool ended = waitForPass(*body);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    bool ended = false;
+    {
+        const FileSizeLimit limit(4096);
+        QVERIFY(fileSizeLimitIs(4096));
+        body->saveEachRawSpectrum(file);
+        ended = waitForPass(*body);
+    }
     QVERIFY(ended);
     QCOMPARE(fileContents(file), QByteArray("GOOD"));
     QCOMPARE(capture.startingWith(QStringLiteral("Can't write ") + file).size(), 1);
@@ -271,18 +274,15 @@ void TestPassControl::failedWriteMidExportLog()
 
     for (int threads : {1, 3, 8}) {
         QVERIFY(writeTestFile(file, "GOOD"));
-        struct rlimit old;
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = old;
-        small.rlim_cur = piece + piece / 2;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         body->passEngine().setThreadCount(threads);
         DebugCapture capture;
-        body->saveEachRawSpectrum(file);
-        const bool ended = waitForPass(*body);
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previous);
+        bool ended = false;
+        {
+            const FileSizeLimit limit(piece + piece / 2);
+            QVERIFY(fileSizeLimitIs(piece + piece / 2));
+            body->saveEachRawSpectrum(file);
+            ended = waitForPass(*body);
+        }
         QVERIFY(ended);
         // The export's own lines (the platform may warn meanwhile).
         QStringList log;
