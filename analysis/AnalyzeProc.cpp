@@ -23,9 +23,9 @@ AnalyzeProc::AnalyzeProc()
 AnalyzeProc::~AnalyzeProc() = default;
 
 void AnalyzeProc::fit(bool mlcf, const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, double sE0,
-                      double eE0, const CurveSpectrum &curveSpectrum)
+                      double eE0, const CurveSpectrum &curveSpectrum, LCFConstraint constraint)
 {
-    const LCFFit lcf(mlcf, lcfrs0, sE0, eE0);
+    const LCFFit lcf(mlcf, lcfrs0, sE0, eE0, constraint);
     LCFResult result;
     result.request = request;
     const char *failure = nullptr;

@@ -1,6 +1,7 @@
 #ifndef SORBENTINE_ANALYZEPROC_H
 #define SORBENTINE_ANALYZEPROC_H
 
+#include "analysis/ConstrainedFit.h"
 #include "analysis/RowSnapshots.h"
 #include "spectrum/SuggestElm.h"
 #include "spectrum/XafsSpectrum.h"
@@ -13,6 +14,7 @@
 #include <type_traits>
 
 #include <atomic>
+#include <limits>
 #include <functional>
 
 // The answer to one LCF or MLCF request. Results are per used reference, in row order, and
@@ -32,6 +34,11 @@ struct LCFResult
     QVector<double> coef;   // LCF coefficient, or MLCF fraction
     QVector<double> amount; // LCF amount (coefficient × edge jump), or MLCF clamped coefficient
     double Z = 0;           // fit residual; NaN when it has no term
+    // Of a constrained fit (NaN otherwise): the squared R-factor Σ(y − ŷ)² / Σy² and the
+    // reduced χ² Σ(y − ŷ)² / (N − p) over the N points of the fit window, y the fit's target
+    // (LCF: the double-normalised values, MLCF: the raw ones), p the free parameters.
+    double rFactor = std::numeric_limits<double>::quiet_NaN();
+    double reducedChi2 = std::numeric_limits<double>::quiet_NaN();
 
     bool ranFit() const { return status == Fitted || status == NoResult; }
 };
@@ -107,6 +114,9 @@ public slots:
                               double eE0, const SuggestElm &sElm);
     void analyzeSpectrumByMLCF(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, double sE0,
                                double eE0, const SuggestElm &sElm);
+    // The same fit with its weights constrained (an LCFConstraint other than None, as int).
+    void analyzeSpectrumConstrained(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request,
+                                    bool isMLCF, double sE0, double eE0, const SuggestElm &sElm, int constraint);
 #else
     // The suggested edge energy (eV, used when > 0) goes to the fitted curve's normalisation.
     void analyzeSpectrum0(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, bool isMLCF,
@@ -126,7 +136,7 @@ private:
     // The fitted curve's (energy, value) points made a spectrum, normalised as the fit slot asks.
     using CurveSpectrum = std::function<XafsSpectrum(const Spectrum &curve)>;
     void fit(bool mlcf, const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, double sE0,
-             double eE0, const CurveSpectrum &curveSpectrum);
+             double eE0, const CurveSpectrum &curveSpectrum, LCFConstraint constraint = LCFConstraint::None);
 };
 
 #endif

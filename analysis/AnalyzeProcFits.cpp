@@ -37,3 +37,16 @@ void AnalyzeProc::analyzeSpectrumByMLCF(const XafsSpectrum &s, const LCFRefSnaps
     fit(true, s, lcfrs0, request, sE0, eE0,
         [&suggestion](const Spectrum &curve) { return fittedSpectrum(curve, true, suggestion); });
 }
+
+#if SORBENTINE_BUILD == 0
+void AnalyzeProc::analyzeSpectrumConstrained(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request,
+                                             bool isMLCF, double sE0, double eE0, const SuggestElm &sElm,
+                                             int constraint)
+{
+    const LCFConstraint c = constraint == 1 ? LCFConstraint::NonNegative
+                            : constraint == 2 ? LCFConstraint::SumToOne
+                                              : LCFConstraint::None;
+    fit(isMLCF, s, lcfrs0, request, sE0, eE0,
+        [&sElm, isMLCF](const Spectrum &curve) { return fittedSpectrum(curve, isMLCF, sElm); }, c);
+}
+#endif

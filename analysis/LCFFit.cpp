@@ -30,8 +30,10 @@ void LCFFit::Scratch::prepare(int m)
     std::fill(b.begin(), b.end(), 0.0);
 }
 
-LCFFit::LCFFit(bool mlcf, const LCFRefSnapshots &rows, double sE0, double eE0)
+LCFFit::LCFFit(bool mlcf, const LCFRefSnapshots &rows, double sE0, double eE0, LCFConstraint constraint)
     : mlcf(mlcf)
+    , bound(constraint)
+    , statistics(constraint != LCFConstraint::None)
     , tooFewRows(rows.size() < 2)
 {
     for (const LCFRefSnapshot &r : rows) {
@@ -86,6 +88,12 @@ void LCFFit::prepareFor(const QVector<double> &energies)
         designRow(i, energies[i], true, w.v.data());
         addNormalRow(w, m, 0, true, false);
     }
+    if (bound != LCFConstraint::None && m <= ConstrainedFit::maxStackOrder) {
+        tableA.resize(m, m);
+        for (int j = 0; j < m; ++j)
+            for (int k = 0; k < m; ++k)
+                tableA(j, k) = w.A[j][k];
+    }
     tableDecomposed = m > 0 ? MatrixUtil().luDecompose(m, w.A.data(), w.L.data(), w.U.data(), w.perm.data()) : true;
     tableL = QVector<double>(w.cells.begin() + m * m, w.cells.begin() + 2 * m * m);
     tableU = QVector<double>(w.cells.begin() + 2 * m * m, w.cells.end());
@@ -114,7 +122,8 @@ bool LCFFit::tableFits(const XafsSpectrum &s) const
 
 void LCFFit::logFailure(const char *failure) const
 {
-    debugLine(QStringLiteral("%1 without result: %2").arg(QLatin1String(mlcf ? "MLCF" : "LCF"), QLatin1String(failure)));
+    debugLine(
+        QStringLiteral("%1 without result: %2").arg(QLatin1String(mlcf ? "MLCF" : "LCF"), QLatin1String(failure)));
 }
 
 void LCFFit::designRow(int i, double E, bool table, double *v) const
@@ -195,22 +204,64 @@ const char *LCFFit::solve(double dMut, Scratch &w, bool table, QVector<double> &
     const char *failure = nullptr;
     c.fill(0, n);
     a.fill(0, n);
-    if (m > 0) {
+    if (bound != LCFConstraint::None) {
+        failure = solveConstrained(w, table, c);
+    } else if (m > 0) {
         // All three steps run whatever the previous one returned, as every solver of the
         // program does.
         const MatrixUtil mu;
-        bool lu;
-        if (table) {
-            std::copy(tableL.begin(), tableL.end(), w.L[0]);
-            std::copy(tableU.begin(), tableU.end(), w.U[0]);
-            std::copy(tablePerm.begin(), tablePerm.end(), w.perm.begin());
-            lu = tableDecomposed;
+        bool solved;
+        if (table && m == 2) {
+            // The table's decomposition of order 2, substituted forward and back as
+            // forwardSubstitute and backSubstitute do it: the same divisions and products in
+            // the same order, read from the table in place.
+            const double *L = tableL.constData();
+            const double *U = tableU.constData();
+            const int p0 = tablePerm[0], p1 = tablePerm[1];
+            double *y = w.y.data();
+            double *x = w.x.data();
+            w.perm[0] = p0;
+            w.perm[1] = p1;
+            y[0] = w.b[0];
+            y[1] = w.b[1];
+            bool fwd = true;
+            const double l = L[p0 * 2];
+            if (l == 0) {
+                fwd = false;
+            } else {
+                y[p0] = y[p0] / l;
+                y[p1] = y[p1] - y[p0] * L[p1 * 2];
+            }
+            x[0] = y[0];
+            x[1] = y[1];
+            bool back = true;
+            const double u1 = U[p1 * 2 + 1];
+            if (u1 == 0) {
+                back = false;
+            } else {
+                x[p1] = x[p1] / u1;
+                x[p0] = x[p0] - x[p1] * U[p0 * 2 + 1];
+            }
+            const double u0 = U[p0 * 2];
+            if (u0 == 0)
+                back = false;
+            else
+                x[p0] = x[p0] / u0;
+            solved = tableDecomposed && fwd && back;
         } else {
-            lu = mu.luDecompose(m, w.A.data(), w.L.data(), w.U.data(), w.perm.data());
+            bool lu;
+            if (table) {
+                std::copy(tableL.begin(), tableL.end(), w.L[0]);
+                std::copy(tableU.begin(), tableU.end(), w.U[0]);
+                std::copy(tablePerm.begin(), tablePerm.end(), w.perm.begin());
+                lu = tableDecomposed;
+            } else {
+                lu = mu.luDecompose(m, w.A.data(), w.L.data(), w.U.data(), w.perm.data());
+            }
+            const bool fwd = mu.forwardSubstitute(m, w.L.data(), w.b.constData(), w.y.data(), w.perm.constData());
+            const bool back = mu.backSubstitute(m, w.U.data(), w.y.constData(), w.x.data(), w.perm.constData());
+            solved = lu && fwd && back;
         }
-        const bool fwd = mu.forwardSubstitute(m, w.L.data(), w.b.constData(), w.y.data(), w.perm.constData());
-        const bool back = mu.backSubstitute(m, w.U.data(), w.y.constData(), w.x.data(), w.perm.constData());
-        const bool solved = lu && fwd && back;
         bool finite = true;
         for (int k = 0; k < n; ++k) {
             c[k] = w.x[w.perm[k + first]];
@@ -218,6 +269,11 @@ const char *LCFFit::solve(double dMut, Scratch &w, bool table, QVector<double> &
         }
         if (n > 0 && (!solved || !finite))
             failure = "singular system";
+        if (statistics) {
+            w.solution.resize(m);
+            for (int k = 0; k < m; ++k)
+                w.solution[k] = w.x[w.perm[k]];
+        }
     }
     if (!failure) {
         if (mlcf) {
@@ -246,6 +302,70 @@ const char *LCFFit::solve(double dMut, Scratch &w, bool table, QVector<double> &
         a.fill(notANumber);
     }
     return failure;
+}
+
+const char *LCFFit::solveConstrained(Scratch &w, bool table, QVector<double> &c) const
+{
+    const int n = used.size();
+    const int first = mlcf ? 2 : 0;
+    const int m = order();
+    if (n == 0)
+        return "no used reference";
+    if (m > ConstrainedFit::maxStackOrder)
+        return "too many references for a constrained fit";
+    if (table) {
+        w.cA = tableA;
+    } else {
+        w.cA.resize(m, m);
+        for (int j = 0; j < m; ++j)
+            for (int k = 0; k < m; ++k)
+                w.cA(j, k) = w.A[j][k];
+    }
+    w.cb.resize(m);
+    for (int j = 0; j < m; ++j)
+        w.cb(j) = w.b[j];
+    w.cFree.assign(m, 0);
+    for (int j = 0; j < first; ++j)
+        w.cFree[j] = 1;
+    const bool ok = ConstrainedFit::solve(bound, w.cA, w.cb, w.cFree, w.cx);
+    w.solution.resize(m);
+    for (int j = 0; j < m; ++j)
+        w.solution[j] = w.cx(j);
+    for (int k = 0; k < n; ++k)
+        c[k] = w.cx(k + first);
+    return ok ? nullptr : "constrained fit without solution";
+}
+
+void LCFFit::setStatistics(double rss, double yy, int N, LCFResult &result) const
+{
+    const int p = ConstrainedFit::freeParameters(bound, order());
+    result.rFactor = yy > 0 ? rss / yy : notANumber;
+    result.reducedChi2 = N > p ? rss / (N - p) : notANumber;
+}
+
+void LCFFit::statisticsOf(const XafsSpectrum &s, const double *energy, bool table, int inWindow, Scratch &w,
+                          LCFResult &result) const
+{
+    const int points = s.points.size();
+    const QPointF *p = s.points.constData();
+    const QPointF *d = s.preBaseDoubleNormalized.points.constData();
+    const int dPoints = s.preBaseDoubleNormalized.points.size();
+    const int m = order();
+    const double *x = w.solution.constData();
+    double rss = 0, yy = 0;
+    for (int i = 0; i < points; ++i) {
+        const double E = energy[i];
+        if (table ? !inFit[i] : !(fitStart <= E && E <= fitEnd))
+            continue;
+        designRow(i, E, table, w.v.data());
+        const double y = mlcf ? p[i].y() : (i < dPoints ? d[i].y() : 0);
+        double f = 0;
+        for (int k = 0; k < m; ++k)
+            f += w.v[k] * x[k];
+        rss += (y - f) * (y - f);
+        yy += y * y;
+    }
+    setStatistics(rss, yy, inWindow, result);
 }
 
 void LCFFit::makeCurve(const XafsSpectrum &s, const double *energy, bool table, const QVector<double> &c,
@@ -310,12 +430,17 @@ void LCFFit::fit(const XafsSpectrum &s, Scratch &w, LCFResult &result, Spectrum 
     const double *energy = fitEnergies(s, w, table);
     // A fit without points, a singular system or a non-positive MLCF sum has no coefficients:
     // NaN says so, where the arithmetic would leave numbers that look like results.
-    if (accumulate(s, w, energy, table) == 0) {
+    result.rFactor = notANumber;
+    result.reducedChi2 = notANumber;
+    const int inWindow = accumulate(s, w, energy, table);
+    if (inWindow == 0) {
         failure = "no sample point in the fit window";
         result.coef.fill(notANumber, used.size());
         result.amount.fill(notANumber, used.size());
     } else {
         failure = solve(s, w, table, result.coef, result.amount);
+        if (statistics && !failure)
+            statisticsOf(s, energy, table, inWindow, w, result);
     }
     result.status = failure ? LCFResult::NoResult : LCFResult::Fitted;
     result.rows = usedRows;

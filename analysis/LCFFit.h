@@ -13,8 +13,14 @@
 // LCF: the sample's preBaseDoubleNormalized as Σ c_k · (the references' same curve).
 // MLCF: the sample's raw values as c₀ + c₁·E + Σ c_k · (the references' postBaseDoubleNormalized),
 // negative c_k set to 0, fractions c_k / Σ c_k (the sum taken before clamping).
+//
+// Under a constraint (LCFConstraint other than None) only the solve step differs: the same
+// normal equations go to ConstrainedFit (weights ≥ 0, or ≥ 0 and summing to 1; MLCF's
+// constant and linear term free), and the fit's squared R-factor and reduced χ² are computed
+// from the solution over the fit window. With None the fit is the one above, step for step.
 
 #include "analysis/AnalyzeProc.h"
+#include "analysis/ConstrainedFit.h"
 #include "analysis/RowSnapshots.h"
 #include "spectrum/Spectrum.h"
 
@@ -28,7 +34,8 @@ class LCFFit
 {
 public:
     LCFFit() = default;
-    LCFFit(bool mlcf, const LCFRefSnapshots &rows, double sE0, double eE0);
+    LCFFit(bool mlcf, const LCFRefSnapshots &rows, double sE0, double eE0,
+           LCFConstraint constraint = LCFConstraint::None);
 
     // Working storage of one thread: kept from fit to fit, so a fit allocates nothing.
     struct Scratch
@@ -40,6 +47,10 @@ public:
         QVector<int> perm;
         QVector<double> curve; // fitFlat's curve values, at the points inside the curve window
         std::vector<double> terms; // fitFlat's residual terms
+        ConstrainedFit::Matrix cA; // a constrained solve's system and solution
+        ConstrainedFit::Vector cb, cx;
+        std::vector<char> cFree;
+        QVector<double> solution; // the solved unknowns in their order, for the fit's statistics
         int order = -1;
         void prepare(int m);
     };
@@ -81,6 +92,13 @@ public:
     void fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFResult &result, const char *&failure) const;
 
     bool isMLCF() const { return mlcf; }
+    LCFConstraint constraint() const { return bound; }
+    // The squared R-factor and reduced χ² are computed for every fit, also without constraint
+    // (they are by default only under one).
+    void keepStatistics(bool f) { statistics = f || bound != LCFConstraint::None; }
+    // The fit window after the references' ranges, eV.
+    double windowStart() const { return fitStart; }
+    double windowEnd() const { return fitEnd; }
     // The debug line of a fit without result, as the worker writes it.
     void logFailure(const char *failure) const;
 
@@ -107,7 +125,20 @@ public:
     // of sample points; NaN without a term.
     double residual(const XafsSpectrum &s, const Spectrum &curve) const;
 
+    // result.rFactor and result.reducedChi2 of the solution in w.solution, over the fit
+    // window's points of s (at fitting energies `energy`).
+    void statisticsOf(const XafsSpectrum &s, const double *energy, bool table, int inWindow, Scratch &w,
+                      LCFResult &result) const;
+
 private:
+    // The constrained solve into w.solution: the reference weights into c; the reason when
+    // there is no result.
+    const char *solveConstrained(Scratch &w, bool table, QVector<double> &c) const;
+    // statisticsOf for fitFlat's sample.
+    void flatStatistics(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFResult &result) const;
+    // The statistics from the sum of squared residuals and of squared targets over N points.
+    void setStatistics(double rss, double yy, int N, LCFResult &result) const;
+
     int order() const { return used.size() + (mlcf ? 2 : 0); } // unknowns of the normal equations
     // Row i of the design matrix at fitting energy E (MLCF: 1, E, the references' post-base
     // values; LCF: their pre-base values) into v; from the tables when table.
@@ -117,6 +148,8 @@ private:
     static void addNormalRow(Scratch &w, int m, double target, bool matrix, bool rhs);
 
     bool mlcf = false;
+    LCFConstraint bound = LCFConstraint::None;
+    bool statistics = false;
     bool tooFewRows = true;
     LCFRefSnapshots used;
     QVector<int> usedRows;
@@ -131,6 +164,7 @@ private:
     QVector<double> preValues, postValues;
     int tableInWindow = 0;
     QVector<double> tableL, tableU; // m × m, row-major
+    ConstrainedFit::Matrix tableA;  // the normal matrix itself, for a constrained solve
     QVector<int> tablePerm;
     bool tableDecomposed = false;
     int curveFirst = 0, curveCount = 0; // the table's points in the curve window, for fitFlat

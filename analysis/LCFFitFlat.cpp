@@ -58,6 +58,54 @@ void sumProducts(int from, int to, const char *in, int m, const V &v, const T &t
 
 } // namespace
 
+void LCFFit::flatStatistics(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFResult &result) const
+{
+    const int n = used.size();
+    const double *x = w.solution.constData();
+    const char *in = inFit.constData();
+    double rss = 0, yy = 0;
+    if (!mlcf && plan.fitFrom >= curveFirst && plan.fitTo <= curveFirst + curveCount) {
+        // LCF: the fit at a point of the window is the fitted curve's value there, built
+        // already in w.curve (the same sum in the same order).
+        const double *f = w.curve.constData() - curveFirst;
+        for (int i = plan.fitFrom; i < plan.fitTo; ++i) {
+            if (!in[i])
+                continue;
+            const double y = s.dnorm[i], r = y - f[i];
+            rss += r * r;
+            yy += y * y;
+        }
+    } else if (!mlcf) {
+        const double *pre = preValues.constData();
+        for (int i = plan.fitFrom; i < plan.fitTo; ++i) {
+            if (!in[i])
+                continue;
+            double f = 0;
+            for (int k = 0; k < n; ++k)
+                f += pre[qptrdiff(i) * n + k] * x[k];
+            const double y = s.dnorm[i], r = y - f;
+            rss += r * r;
+            yy += y * y;
+        }
+    } else {
+        // MLCF: c₀ + c₁·E + Σ c_k · (the post-base values).
+        const double *post = postValues.constData();
+        const double *energy = tableEnergies.constData();
+        for (int i = plan.fitFrom; i < plan.fitTo; ++i) {
+            if (!in[i])
+                continue;
+            double f = x[0] + x[1] * energy[i];
+            const double *v = post + qptrdiff(i) * n;
+            for (int k = 0; k < n; ++k)
+                f += v[k] * x[k + 2];
+            const double y = s.raw[i].y(), r = y - f;
+            rss += r * r;
+            yy += y * y;
+        }
+    }
+    setStatistics(rss, yy, tableInWindow, result);
+}
+
 bool LCFFit::tableMatches(const QVector<double> &energies) const
 {
     if (!hasTable || energies.size() != tableEnergies.size())
@@ -102,6 +150,8 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFR
     result.coef.clear();
     result.amount.clear();
     result.Z = 0;
+    result.rFactor = notANumber;
+    result.reducedChi2 = notANumber;
     if (s.points == 0) {
         result.rows.clear();
         result.status = LCFResult::NoPoints;
@@ -184,8 +234,10 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFR
         int q0 = 0;
         for (; q0 + 2 <= curveCount; q0 += 2) {
             const Pair a = load(pre + 2 * q0), b = load(pre + 2 * q0 + 2);
-            const Pair first = __builtin_shuffle(a, b, Mask{0, 2});
-            const Pair second = __builtin_shuffle(a, b, Mask{1, 3});
+            // The lanes gathered by element (the same in every compiler's vector extension):
+            // the first reference's values of the two points, then the second's.
+            const Pair first = {a[0], b[0]};
+            const Pair second = {a[1], b[1]};
             store(f + q0, (zero + first * C0) + second * C1);
         }
         for (int q = q0; q < curveCount; ++q) {
@@ -202,6 +254,9 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFR
             f[q] = v;
         }
     }
+    if (statistics)
+        flatStatistics(plan, s, w, result);
+
     // Spectrum::valueAt of that curve at the energy E of its point q: beyond either end and at
     // the ends the end segments, inside the segment that starts at the point. At the point's
     // own energy (q inside the curve but not its last point) that is (f[q + 1] − f[q]) /

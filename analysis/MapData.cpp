@@ -154,7 +154,8 @@ void MapData::writeBlock(int ix, int iy, int xw, int yw, double t)
     block.cx = ix, block.cy = iy;
     block.bx = qAbs(xw), block.by = qAbs(yw);
     // A block that covers no pixel of the image changes nothing.
-    if (qMax(0, ix - block.bx) > qMin(cond.W - 1, ix + block.bx) || qMax(0, iy - block.by) > qMin(cond.H - 1, iy + block.by))
+    if (qMax(0, ix - block.bx) > qMin(cond.W - 1, ix + block.bx)
+        || qMax(0, iy - block.by) > qMin(cond.H - 1, iy + block.by))
         return;
     valuesChanging(data);
     // A block that is none of the region's bins needs a value per pixel.
@@ -354,7 +355,8 @@ void MapData::deglitch()
     const double range = dataMax - dataMin;
     fillProcessed([&](const AnalyzeCond &c) {
         const double v = dataAt(c.cx, c.cy);
-        if (!(valueAt(c.cx, c.cy, true) > threshold && (v < dataMin + deglitchR * range || v > dataMax - deglitchR * range)))
+        if (!(valueAt(c.cx, c.cy, true) > threshold
+              && (v < dataMin + deglitchR * range || v > dataMax - deglitchR * range)))
             return v;
         const int nx[4] = {c.cx - dx, c.cx + dx, c.cx, c.cx};
         const int ny[4] = {c.cy, c.cy, c.cy - dy, c.cy + dy};

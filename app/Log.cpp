@@ -1,6 +1,7 @@
 #include "app/Log.h"
 
 #include "app/FailureLineHook.h"
+#include "app/TextUtils.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -62,6 +63,10 @@ FailureLine::~FailureLine()
     // The debug stream leaves a blank after the last item, which qDebug() drops.
     if (text.endsWith(QLatin1Char(' ')))
         text.chop(1);
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    // One line, whatever a name from outside in it holds.
+    text = escapeControls(text);
     qDebug().noquote() << text;
     failureLog()->post(text);
 }
@@ -222,8 +227,11 @@ QString rotateLogFile(LogFile &lf)
     return QString();
 }
 
-QByteArray logLine(const QString &message)
+// One line of the file whatever the message holds: a line break in it would start a line that
+// looks like a record of its own.
+QByteArray logLine(const QString &raw)
 {
+    const QString message = escapeControls(raw);
     const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz "));
     if (message.size() <= logLineMaxBytes / 4) // at most four bytes a character
         return (time + message + QLatin1Char('\n')).toUtf8();
@@ -293,6 +301,7 @@ void recordFailure(const QString &text)
     QString line = text;
     while (line.endsWith(QLatin1Char('\n')))
         line.chop(1);
+    line = escapeControls(line);
     LogFile &lf = logFile();
     QString report;
     {

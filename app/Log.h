@@ -29,9 +29,11 @@ QStringList *&debugSinkOfThisThread();
 // The line goes to the debug output exactly as qDebug() with the same items writes it (and
 // with all debug output to the log file, startLogFile), and to failureLog()'s failed() signal,
 // from any thread: the batch window shows it at once in its Progress Log, marked in red, and
-// comes up when it is hidden. Name the file in the line. A text that the caller already puts
-// into the Progress Log itself (the batch window's "Err: ..." line, BatchCtrl::showCmdErr)
-// goes to the log file only, with recordFailure.
+// comes up when it is hidden. Name the file in the line. It stays one line whatever the names in
+// it hold: a line break at its end is dropped and its control characters are escaped
+// (escapeControls, app/TextUtils.h). A text that the caller already puts into the Progress Log
+// itself (the batch window's "Err: ..." line, BatchCtrl::showCmdErr) goes to the log file only,
+// with recordFailure, made one line the same way.
 class FailureLine
 {
 public:
@@ -99,7 +101,8 @@ FailureLog *failureLog();
 // would pass maxBytes it becomes <file>.1 (replacing the one before) and a new file starts, so
 // the two together stay below twice that size. The size is taken from the file before every
 // line, so programs that share the file keep the limit together. A line longer than
-// logLineMaxBytes is cut there, with a mark. When the file cannot be rotated (its folder
+// logLineMaxBytes is cut there, with a mark. Each message is one line of the file: its control
+// characters are escaped. When the file cannot be rotated (its folder
 // cannot be written) that is reported once and the file is written no more. A named pipe at
 // the path is written only while something reads it: without a reader the log reports "no
 // reader" and goes on without the file. Returns false when the file cannot be written; the

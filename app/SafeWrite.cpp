@@ -1,5 +1,6 @@
 #include "app/SafeWrite.h"
 
+#include "app/InputFile.h"
 #include "app/Log.h"
 
 #include <QBuffer>
@@ -255,8 +256,7 @@ void reportWriteFailure(const QString &file, const QString &reason)
 
 void reportOpenFailure(const QString &file, const QString &reason)
 {
-    logFailure().noquote()
-        << QCoreApplication::translate("Failure", "Can't open %1: %2").arg(QFileInfo(file).absoluteFilePath(), reason);
+    logFailure().noquote() << openFailureText(file, reason);
 }
 
 bool writeFileSafely(const QString &file, QIODevice::OpenMode mode,

@@ -75,6 +75,11 @@ void scriptRunNotRead()
     scriptRun = ScriptRun::Failed;
 }
 
+bool scriptRunGiven()
+{
+    return scriptRun.load() != ScriptRun::None;
+}
+
 int scriptRunExitStatus(int interactive)
 {
     switch (scriptRun.load()) {

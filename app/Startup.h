@@ -33,6 +33,8 @@ bool installTranslation(QTranslator &translator);
 void scriptRunStarted();
 void scriptRunEnded();
 void scriptRunNotRead();
+// A script was given to run with "-x" (whether it runs, has ended or could not be read).
+bool scriptRunGiven();
 // The status main returns: `interactive` (the event loop's result) without "-x".
 int scriptRunExitStatus(int interactive = 0);
 // The status of a process ended at once (std::_Exit): 2 while a "-x" run goes on or has run.

@@ -50,6 +50,11 @@ QString csvQuote(const QString &text);
 QString escapeQuotes(const QString &text);
 QString quoteEscaped(const QString &text);
 QString commaQuoted(const QString &text);
+// A name or path from outside (a file, a dataset, a member) made fit for one line of text: every
+// control character (line breaks, tabs, escapes, DEL, the C1 controls) becomes a visible escape
+// such as \n, \t or \x1b, so that a name can neither split a line nor pass for a line of its
+// own. Everything else, backslashes among it, stays as it is.
+QString escapeControls(const QString &text);
 
 QString blanks(int n);
 QString padRight(const QString &text, int width);

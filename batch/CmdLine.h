@@ -23,7 +23,14 @@ constexpr int NotCmdWord = Cmd::CommonWordCount; // 121
 constexpr int SaveDataFloatCode = Cmd::save_data_float; // 122
 constexpr int SaveResultsH5Code = Cmd::save_results_h5; // 123
 constexpr int LoadI0SpectrumCode = Cmd::load_I0_spectrum; // 124
-constexpr int CmdCodeCount = Cmd::load_I0_spectrum + 1; // codes 0 .. 124, NotCmdWord included
+// The phase analysis words, codes 125 (pca_set_energy_range) to 137 (pca_save_table).
+constexpr int FirstPhaseCode = Cmd::pca_set_energy_range; // 125
+constexpr int LastPhaseCode = Cmd::pca_save_table;        // 137
+constexpr int AnalyzerRemoveLCFStdCode = Cmd::analyzer_remove_LCF_std; // 138
+constexpr int SetLCFConstraintCode = Cmd::analyzer_set_LCF_constraint; // 139
+constexpr int SaveWeightsTableCode = Cmd::analyzer_save_weights_table; // 140
+constexpr int ViewSquarePixelsCode = Cmd::view_square_pixels; // 141
+constexpr int CmdCodeCount = Cmd::view_square_pixels + 1; // codes 0 .. 141, NotCmdWord included
 
 // One parsed script line; travels by value from the batch thread to the GUI thread.
 class CmdLine

@@ -40,11 +40,31 @@ enum Code : int {
 #define SORBENTINE_COMMAND_CODE(word) word,
     SORBENTINE_COMMAND_WORDS(SORBENTINE_COMMAND_CODE)
 #undef SORBENTINE_COMMAND_CODE
-    CommonWordCount,
+        CommonWordCount,
     // Words of the current build beyond the common set.
     save_data_float = CommonWordCount + 1,
     save_results_h5,
     load_I0_spectrum,
+    // The phase analysis: principal components, clusters and their spectra as references.
+    pca_set_energy_range,
+    pca_set_values,
+    pca_set_centred,
+    pca_exec,
+    pca_set_components,
+    cluster_set_count,
+    cluster_set_seed,
+    cluster_set_weight_exponent,
+    cluster_set_drop_first,
+    cluster_exec,
+    cluster_save_spectra,
+    cluster_use_as_references,
+    pca_save_table,
+    analyzer_remove_LCF_std,
+    // The constrained fit's words.
+    analyzer_set_LCF_constraint,
+    analyzer_save_weights_table,
+    // The image view's square pixels.
+    view_square_pixels,
 };
 
 } // namespace Cmd

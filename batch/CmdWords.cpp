@@ -14,7 +14,9 @@ const char *const commandWords[] = {
 #undef SORBENTINE_COMMAND_TEXT
 };
 static_assert(sizeof(commandWords) / sizeof(commandWords[0]) == NotCmdWord, "121 command words");
-static_assert(Cmd::CommonWordCount == NotCmdWord && Cmd::load_I0_spectrum + 1 == CmdCodeCount);
+static_assert(Cmd::CommonWordCount == NotCmdWord && Cmd::view_square_pixels + 1 == CmdCodeCount);
+static_assert(Cmd::view_square_pixels == 141, "the square pixels' code");
+static_assert(Cmd::pca_set_energy_range == 125 && Cmd::pca_save_table == 137, "the phase words' codes");
 
 // SorbentineD has the common words less the I0 switch and the edge-suggestion words, the last
 // seven codes; its code for a word that is none of its words is the first of them, 114.
@@ -61,11 +63,24 @@ void initBatchWords()
     appendCommands(99, 100);
     appendCommands(98, 98);
     appendCommands(101, 113);
-    // Only the current build has the exports that keep the maps' values and the I0 spectrum.
+    // Only the current build has the exports that keep the maps' values, the I0 spectrum and the
+    // phase analysis.
     if (thisBuild == Build::Sorbentine) {
         cmdWordTable.append({Cmd::save_data_float, QStringLiteral("save_data_float")});
         cmdWordTable.append({Cmd::save_results_h5, QStringLiteral("save_results_h5")});
         cmdWordTable.append({Cmd::load_I0_spectrum, QStringLiteral("load_I0_spectrum")});
+        // The phase analysis.
+        static const char *const phaseWords[] = {
+            "pca_set_energy_range", "pca_set_values", "pca_set_centred", "pca_exec", "pca_set_components",
+            "cluster_set_count", "cluster_set_seed", "cluster_set_weight_exponent", "cluster_set_drop_first",
+            "cluster_exec", "cluster_save_spectra", "cluster_use_as_references", "pca_save_table"};
+        static_assert(sizeof(phaseWords) / sizeof(phaseWords[0]) == LastPhaseCode - FirstPhaseCode + 1);
+        for (int c = FirstPhaseCode; c <= LastPhaseCode; ++c)
+            cmdWordTable.append({c, QString::fromLatin1(phaseWords[c - FirstPhaseCode])});
+        cmdWordTable.append({Cmd::analyzer_remove_LCF_std, QStringLiteral("analyzer_remove_LCF_std")});
+        cmdWordTable.append({Cmd::analyzer_set_LCF_constraint, QStringLiteral("analyzer_set_LCF_constraint")});
+        cmdWordTable.append({Cmd::analyzer_save_weights_table, QStringLiteral("analyzer_save_weights_table")});
+        cmdWordTable.append({Cmd::view_square_pixels, QStringLiteral("view_square_pixels")});
     }
 }
 

@@ -6,16 +6,17 @@
 // that drops the passes' own debug lines, a generated edge stack and a two-reference stack with
 // its references.
 
+#include "../tests/e2e/LcfReferences.h"
+#include "../tests/support/BodyForm.h"
 #include "app/Globals.h"
 #include "app/Log.h"
-#include "../tests/support/BodyForm.h"
 #include "batch/CmdLine.h"
-#include "panels/EOFSetup.h"
 #include "image/LoadTiff.h"
 #include "image/PixelMemory.h"
-#include "panels/SelectDataFiles.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/Body.h"
+#include "panels/EOFSetup.h"
+#include "panels/SelectDataFiles.h"
 #include "spectrum/ElementTable.h"
 #include "widgets/ColorTables.h"
 
@@ -118,6 +119,16 @@ double medianRunSeconds(QApplication &app, Body &body, int runs, Start start)
 
 namespace BenchKit {
 
+// The images' energies of the benchmarks' stacks: 8900, 8902, … eV (where the step-edge
+// references lcfR1 and lcfR2 are given).
+inline std::vector<int> stackEnergies(int images)
+{
+    std::vector<int> e;
+    for (int k = 0; k < images; ++k)
+        e.push_back(8900 + 2 * k);
+    return e;
+}
+
 inline double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -148,6 +159,15 @@ inline void resetPeak()
 
 // The work's own debug lines (row counters, "Res" lines) are not what is measured.
 inline void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
+
+// The machine's load averages over 1, 5 and 15 minutes, as the kernel gives them.
+inline QByteArray loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "unknown";
+    return f.readAll().split(' ').mid(0, 3).join(' ');
+}
 
 // images files of side x side pixels, image k at firstE + k eV, with an edge near 9000 eV that
 // moves by up to 8 eV across the image and a little texture.

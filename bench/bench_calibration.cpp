@@ -11,13 +11,13 @@
 #include "BenchKit.h"
 
 #include "app/Globals.h"
-#include "panels/EOFSetup.h"
+#include "batch/CmdLine.h"
 #include "image/LoadTiff.h"
-#include "panels/SelectDataFiles.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/Body.h"
-#include "mainwindow/CalibCtrl.h"
-#include "batch/CmdLine.h"
+#include "panels/CalibCtrl.h"
+#include "panels/EOFSetup.h"
+#include "panels/SelectDataFiles.h"
 #include "widgets/ColorTables.h"
 
 #include <QApplication>
@@ -78,7 +78,8 @@ int main(int argc, char *argv[])
 
     Body body;
     BenchKit::loadEdgeStack(app, body, files, 8900, side);
-    std::printf("cores %d; %d images of %d x %d\n", QThread::idealThreadCount(), int(body.i1Images().size()), side, side);
+    std::printf("cores %d; %d images of %d x %d\n", QThread::idealThreadCount(), int(body.i1Images().size()), side,
+                side);
 
     // (1) calibration against the normalisations of the same bins
     const int bins = side * side;

@@ -7,7 +7,7 @@
 #include "BenchKit.h"
 #include "../tests/support/BodyForm.h"
 
-#include "mainwindow/ImgProc.h"
+#include "panels/ImgProc.h"
 
 #include <QPushButton>
 #include <QTimer>

@@ -6,10 +6,10 @@
 
 #include "app/Globals.h"
 #include "batch/CmdLine.h"
+#include "image/ProcImage.h"
 #include "image/TiffData.h"
 #include "image/TiffWriter.h"
-#include "mainwindow/ImgProc.h"
-#include "mainwindow/ProcImage.h"
+#include "panels/ImgProc.h"
 #include "widgets/ColorTables.h"
 
 #include <QApplication>

@@ -18,16 +18,16 @@
 
 #include "BenchKit.h"
 
-#include "panels/Analyzer.h"
-#include "panels/SumUpCtrl.h"
 #include "app/Globals.h"
-#include "panels/EOFSetup.h"
+#include "batch/CmdLine.h"
 #include "image/LoadTiff.h"
-#include "panels/SelectDataFiles.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/Body.h"
-#include "mainwindow/CalibCtrl.h"
-#include "batch/CmdLine.h"
+#include "panels/Analyzer.h"
+#include "panels/CalibCtrl.h"
+#include "panels/EOFSetup.h"
+#include "panels/SelectDataFiles.h"
+#include "panels/SumUpCtrl.h"
 #include "widgets/ColorTables.h"
 
 #include <QApplication>

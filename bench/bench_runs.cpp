@@ -15,16 +15,16 @@
 //
 //   bench_runs [images=100] [side=256] [repetitions=3]
 #include "analysis/AnalyzeProc.h"
-#include "panels/Analyzer.h"
 #include "analysis/LCFFit.h"
-#include "panels/LCFReference.h"
 #include "app/Globals.h"
 #include "batch/CmdLine.h"
 #include "bench/BenchKit.h"
 #include "image/LoadTiff.h"
 #include "image/TiffWriter.h"
-#include "mainwindow/BinFastPath.h"
 #include "mainwindow/Body.h"
+#include "panels/Analyzer.h"
+#include "panels/LCFReference.h"
+#include "runs/BinFastPath.h"
 #include "spectrum/ElementTable.h"
 #include "widgets/ColorTables.h"
 
@@ -47,25 +47,6 @@
 #include <vector>
 
 namespace {
-
-// The step-edge references of the analysis tests on 8900, 8902, … eV.
-double referenceR1(int e)
-{
-    return e <= 8996 ? 0.0 : e == 8998 ? 0.25 : e == 9000 ? 0.5 : e == 9002 ? 0.75 : 1.0;
-}
-double referenceR2(int e)
-{
-    return e <= 8996 ? 0.0 : e == 8998 ? 0.1 : e == 9000 ? 1.6 : e == 9002 ? 1.3 : 1.0;
-}
-
-// The images' energies: 8900, 8902, … eV.
-std::vector<int> stackEnergies(int images)
-{
-    std::vector<int> e;
-    for (int k = 0; k < images; ++k)
-        e.push_back(8900 + 2 * k);
-    return e;
-}
 
 // Runs an anchor and reads "<name>: <seconds> s" from its output; -1 when it fails (said why).
 double anchorSeconds(const QString &program, const QStringList &args, const QString &name)
@@ -94,7 +75,7 @@ QStringList writeStack(const QString &dir, int images, int side)
     QFile raw(dir + QStringLiteral("/stack.u16"));
     if (!raw.open(QIODevice::WriteOnly))
         return {};
-    return BenchKit::writeTwoReferenceStack(dir, stackEnergies(images), side, referenceR1, referenceR2, &raw);
+    return BenchKit::writeTwoReferenceStack(dir, BenchKit::stackEnergies(images), side, lcfR1, lcfR2, &raw);
 }
 
 // Seconds between the "2da 2:" and "2da 3:" lines of a program's log; -1 without them.
@@ -150,8 +131,8 @@ int main(int argc, char *argv[])
     DataRoot = dir.path();
     const QString r1 = dir.filePath(QStringLiteral("r1.dat")), r2 = dir.filePath(QStringLiteral("r2.dat"));
     const QStringList files = writeStack(dir.path(), images, side);
-    if (files.isEmpty() || !BenchKit::writeReference(r1, referenceR1, stackEnergies(images))
-        || !BenchKit::writeReference(r2, referenceR2, stackEnergies(images))) {
+    if (files.isEmpty() || !BenchKit::writeReference(r1, lcfR1, BenchKit::stackEnergies(images))
+        || !BenchKit::writeReference(r2, lcfR2, BenchKit::stackEnergies(images))) {
         std::fprintf(stderr, "bench_runs: cannot write the stack\n");
         return 1;
     }
@@ -324,8 +305,9 @@ int main(int argc, char *argv[])
         if (numbaRun > 0)
             numbaTimes.push_back(numbaRun);
         for (int c = 0; c < 2; ++c) {
-            const double k = anchorSeconds(kernel, stackArgs + QStringList{QString::number(counts[c]), QStringLiteral("1")},
-                                           QStringLiteral("kernel"));
+            const double k
+                = anchorSeconds(kernel, stackArgs + QStringList {QString::number(counts[c]), QStringLiteral("1")},
+                                QStringLiteral("kernel"));
             if (k > 0)
                 kernelTimes[c].push_back(k);
         }
@@ -368,9 +350,9 @@ int main(int argc, char *argv[])
     }
 
     // The numpy script on one core, once: it takes many times longer than the others.
-    const double numpy = anchorSeconds(QStringLiteral("/usr/bin/python3"),
-                                       QStringList{QStringLiteral(SORBENTINE_SOURCE_DIR "/bench/lcf_numpy.py")} + stackArgs,
-                                       QStringLiteral("numpy"));
+    const double numpy = anchorSeconds(
+        QStringLiteral("/usr/bin/python3"),
+        QStringList {QStringLiteral(SORBENTINE_SOURCE_DIR "/bench/lcf_numpy.py")} + stackArgs, QStringLiteral("numpy"));
 
     std::printf("bench_runs: %d images of %d x %d, %lld one-pixel bins, 2 references, LCF, images at the end only; "
                 "%d cores (shared machine, load average %s before, %s after), medians of %d repetitions in turns\n",
@@ -402,11 +384,13 @@ int main(int argc, char *argv[])
                     cores, numba, seconds[1] / numba);
     for (int c = 0; c < 2; ++c) {
         if (kernelSeconds[c] > 0)
-            std::printf("C++ kernel (lcf_kernel, %d thread(s)): %.3f s, %.2f us a bin;  the run takes %.2fx its time%s\n",
-                        counts[c], kernelSeconds[c], kernelSeconds[c] * 1e6 / bins, seconds[c] / kernelSeconds[c],
-                        c == 0 ? " (target at most 1.5x)" : "");
+            std::printf(
+                "C++ kernel (lcf_kernel, %d thread(s)): %.3f s, %.2f us a bin;  the run takes %.2fx its time%s\n",
+                counts[c], kernelSeconds[c], kernelSeconds[c] * 1e6 / bins, seconds[c] / kernelSeconds[c],
+                c == 0 ? " (target at most 1.5x)" : "");
     }
-    std::printf("run on %d threads against one: %.2fx (target at least 7x on 8 cores)\n", cores, seconds[0] / seconds[1]);
+    std::printf("run on %d threads against one: %.2fx (target at least 7x on 8 cores)\n", cores,
+                seconds[0] / seconds[1]);
     if (sink == 12345.678)
         std::printf("\n");
     return 0;

@@ -11,15 +11,15 @@
 #include "BenchKit.h"
 #include "../tests/support/BodyForm.h"
 
+#include "analysis/SpectraText.h"
 #include "app/Globals.h"
 #include "app/Startup.h"
-#include "panels/EOFSetup.h"
+#include "batch/CmdLine.h"
 #include "image/LoadTiff.h"
-#include "panels/SelectDataFiles.h"
 #include "image/TiffWriter.h"
 #include "mainwindow/Body.h"
-#include "mainwindow/BodySpectraText.h"
-#include "batch/CmdLine.h"
+#include "panels/EOFSetup.h"
+#include "panels/SelectDataFiles.h"
 #include "widgets/ColorTables.h"
 
 #include <QApplication>
@@ -181,8 +181,8 @@ int main(int argc, char *argv[])
         tcS.push_back(t.nsecsElapsed() / 1e9);
     }
     const double numbers = 2.0 * double(energy.size());
-    std::printf("number text: snprintf %.1f M numbers/s, the files' formatter %.1f M numbers/s (x%.2f), same bytes: %s\n",
-                numbers / median(snS) / 1e6, numbers / median(tcS) / 1e6, median(snS) / median(tcS),
-                sn == tc ? "yes" : "no");
+    std::printf(
+        "number text: snprintf %.1f M numbers/s, the files' formatter %.1f M numbers/s (x%.2f), same bytes: %s\n",
+        numbers / median(snS) / 1e6, numbers / median(tcS) / 1e6, median(snS) / median(tcS), sn == tc ? "yes" : "no");
     return 0;
 }

@@ -185,6 +185,7 @@ int main(int argc, char **argv)
     }
     std::sort(seconds.begin(), seconds.end());
     std::printf("kernel: %.4f s (%d threads; %zu pixels; mean fraction %.4f, mean Z %.3g, amount %.4f)\n",
-                seconds[seconds.size() / 2], threads, pixels, meanFraction / pixels, meanZ / pixels, meanAmount / pixels);
+                seconds[seconds.size() / 2], threads, pixels, meanFraction / pixels, meanZ / pixels,
+                meanAmount / pixels);
     return 0;
 }

@@ -44,7 +44,8 @@ inline void startOffscreenApp(const char *name)
 // A file in the temporary folder named after the target and the process.
 inline QString scratchPath(const char *target, const char *suffix = "bin")
 {
-    return QDir::temp().filePath(QStringLiteral("%1_%2.%3").arg(QLatin1String(target)).arg(getpid()).arg(QLatin1String(suffix)));
+    return QDir::temp().filePath(
+        QStringLiteral("%1_%2.%3").arg(QLatin1String(target)).arg(getpid()).arg(QLatin1String(suffix)));
 }
 
 inline bool writeScratch(const QString &path, const char *data, size_t size)

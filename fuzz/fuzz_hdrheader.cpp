@@ -16,10 +16,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray text(reinterpret_cast<const char *>(data), int(size));
-    QVector<double> energies;
+    XimStack::Header header;
     QString error;
-    if (XimStack::parseHeader(text, energies, &error) && energies.isEmpty())
-        __builtin_trap(); // a header is read only with its energies
+    // A header is read only with its energies, and with no side larger than an image can be.
+    if (XimStack::parseHeader(text, header, &error)
+        && (header.energies.isEmpty() || header.width > 16384 || header.height > 16384))
+        __builtin_trap();
     TiffData image;
     if (XimStack::parseXim(text, image, &error)) {
         // What was read is a whole image of the declared size.

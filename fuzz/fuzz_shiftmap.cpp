@@ -66,8 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool noImage = data[0] % 2;
     if (!fuzz::writeScratch(inputPath, data + 1, size - 1))
         return 0;
-    body->imageWidth() = noImage ? -1 : 8;
-    body->imageHeight() = noImage ? -1 : 6;
+    // The size the window's stacks hold, as a loaded image would set it.
+    ImageStacks::Size &imageSize = body->stacks().imageSize();
+    imageSize.w = noImage ? -1 : 8;
+    imageSize.h = noImage ? -1 : 6;
     if (!noImage || declaredPixels(inputPath) <= maxAdoptedPixels) {
         EMPHeader h;
         body->loadMap(inputPath, body->shiftMap(), h);

@@ -8,13 +8,18 @@
 #include "image/TiffData.h"
 #include "widgets/ColorTables.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
 QString filePath;
 
 // A file with a stack where two layouts would look: "/exchange/data" (2 x 3 x 4 u16) with
-// energies, flats of one per energy, a group "/g" of 2-D images and a string dataset.
+// energies, flats of one per energy, a group "/g" of 2-D images and a string dataset; and
+// energies under "/u" with a units attribute of each string kind: "nullterm", "nullpad" (no
+// NUL), "spacepad", "vlen" (ASCII), "vlenutf8" (as h5py writes it), "array" (one of a 1-D
+// array) and "number" (a units attribute that is no string).
 void makeFile()
 {
     Hdf5Lock lock;
@@ -45,6 +50,45 @@ void makeFile()
     H5Tset_size(str, 4);
     write("/s", {2, 3, 4}, str);
     H5Tclose(str);
+    auto units = [&](const char *path, const char *text, size_t size, H5T_str_t pad, H5T_cset_t cset, bool array) {
+        write(path, {2}, H5T_NATIVE_DOUBLE);
+        hid_t set = H5Dopen2(f, path, H5P_DEFAULT);
+        hid_t type = H5Tcopy(H5T_C_S1);
+        H5Tset_size(type, size);
+        H5Tset_strpad(type, pad);
+        H5Tset_cset(type, cset);
+        const hsize_t one = 1;
+        hid_t space = array ? H5Screate_simple(1, &one, nullptr) : H5Screate(H5S_SCALAR);
+        hid_t attr = H5Acreate2(set, "units", type, space, H5P_DEFAULT, H5P_DEFAULT);
+        if (size == H5T_VARIABLE) {
+            H5Awrite(attr, type, &text);
+        } else {
+            std::vector<char> bytes(size, pad == H5T_STR_SPACEPAD ? ' ' : '\0');
+            memcpy(bytes.data(), text, std::min(size, strlen(text)));
+            H5Awrite(attr, type, bytes.data());
+        }
+        H5Aclose(attr);
+        H5Sclose(space);
+        H5Tclose(type);
+        H5Dclose(set);
+    };
+    units("/u/nullterm", "keV", 4, H5T_STR_NULLTERM, H5T_CSET_ASCII, false);
+    units("/u/nullpad", "eV", 2, H5T_STR_NULLPAD, H5T_CSET_ASCII, false);
+    units("/u/spacepad", "eV", 8, H5T_STR_SPACEPAD, H5T_CSET_ASCII, false);
+    units("/u/vlen", "keV", H5T_VARIABLE, H5T_STR_NULLTERM, H5T_CSET_ASCII, false);
+    units("/u/vlenutf8", "eV", H5T_VARIABLE, H5T_STR_NULLTERM, H5T_CSET_UTF8, false);
+    units("/u/array", "keV", 3, H5T_STR_NULLPAD, H5T_CSET_UTF8, true);
+    write("/u/number", {2}, H5T_NATIVE_DOUBLE);
+    {
+        hid_t set = H5Dopen2(f, "/u/number", H5P_DEFAULT);
+        hid_t space = H5Screate(H5S_SCALAR);
+        hid_t attr = H5Acreate2(set, "units", H5T_NATIVE_INT, space, H5P_DEFAULT, H5P_DEFAULT);
+        const int v = 1;
+        H5Awrite(attr, H5T_NATIVE_INT, &v);
+        H5Aclose(attr);
+        H5Sclose(space);
+        H5Dclose(set);
+    }
     H5Pclose(lcpl);
     H5Fclose(f);
 }

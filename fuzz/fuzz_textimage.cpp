@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     {
         TiffData image;
-        if (image.loadText(inputPath)) {
+        QString error;
+        if (image.loadText(inputPath, &error)) {
             image.boxSum(int(image.width / 2), int(image.height / 2), 2, 2);
             image.makeImage();
         }

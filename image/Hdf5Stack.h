@@ -6,14 +6,18 @@
 #include "image/StackLayout.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 #include <QVector>
+
+#include <vector>
 
 class TiffData;
 
 // A stack in an HDF5 file, found through the first layout whose images the file has. Every
 // HDF5 call is made under the Hdf5Lock; images are read one at a time by hyperslab straight
-// into the rows of the image they fill.
+// into the rows of the image they fill. Every handle it holds is a Hid, closed (under the lock)
+// when the stack goes.
 class Hdf5Stack
 {
 public:
@@ -23,8 +27,14 @@ public:
     Hdf5Stack &operator=(const Hdf5Stack &) = delete;
 
     // False with a message naming the file (and the dataset) in *error; when no layout fits,
-    // the message lists the file's 3-D datasets.
-    bool open(const QString &file, const QVector<StackLayout> &layouts, QString *error);
+    // the message lists the file's 3-D datasets (a bounded walk: at most 64 groups deep,
+    // 10 000 objects and a few seconds, "… and more" when it stops early), unless listDatasets
+    // is false (a probe on the main thread, which leaves the listing to the loader's thread).
+    bool open(const QString &file, const QVector<StackLayout> &layouts, QString *error, bool listDatasets = true);
+    // Before open: the stack is slice n of a 4-D dataset (FILE?slice=n), the layout naming its
+    // slice axis; the flats and darks are sliced likewise when they are 4-D.
+    void chooseSlice(int n) { slice = n; }
+    int chosenSlice() const { return slice; }
 
     QString fileName() const { return file; }
     QString layoutName() const { return layout; }
@@ -35,6 +45,13 @@ public:
 
     QVector<double> energies; // eV, one per sample image
     QVector<double> monitor;  // one per sample image; empty when the layout names none
+    double pixelSizeX = qQNaN(); // µm, when the layout names it
+    double pixelSizeY = qQNaN();
+    // How the unit of the energies was decided when the file does not give it ("energies in
+    // keV, by their values"); empty when the file gives it.
+    QString energyNote;
+    // The same in the user's language, for the load's summary line.
+    QString energyUnitClause;
 
     // Image i of the part, as stored (u8 and u16 as 16-bit, u32 as 32-bit, anything else as
     // float); fileEnergy is the energy of sample image i (flats per energy likewise). The
@@ -49,20 +66,33 @@ public:
         Hid dataset;          // a 3-D dataset, with
         Hid fileSpace;        // its dataspace, for the hyperslab of each image read, and
         Hid memSpace;         // one image's (height x width), made once for every read; or
-        QVector<hid_t> items; // the 2-D datasets of a group (closed by ~Hdf5Stack)
+        std::vector<Hid> items; // the 2-D datasets of a group
         QStringList names;
         int count = 0;
         quint32 width = 0;
         quint32 height = 0;
         int pixelType = 0; // TiffData::PixelType
-        hid_t memType = -1; // native type the pixels are read as
+        hid_t memType = -1; // native type the pixels are read as (HDF5's own, never closed)
+        int rank = 3;           // 4: one slice of a 4-D dataset, of the extent
+        hsize_t extent[4] = {}; // (along the layout's axes)
     };
+    // The source of a part: its sizes and type, known before any image is read.
+    const Source &sourceOf(StackPart part) const { return source(part); }
 
 private:
     bool openSource(const QString &path, Source &src, QString *error);
     bool readEnergies(const QString &spec, QString *error);
-    bool readVector(const QString &path, QVector<double> &out, QString *unit, QString *error);
+    bool readVector(const QString &path, QVector<double> &out, QString *unit, QString *error,
+                    bool oneOrPerImage = false);
+    bool readPixelSize(const QString &path, double &out, QString *error);
+    // The dataset with the checks of hdf5StorageProblem, external raw files and virtual sources
+    // looked for in the file's own folder; false with the reason in *why.
+    bool openDataset(hid_t location, const char *name, Hid &set, QString *why) const;
     const Source &source(StackPart part) const;
+    // The 4-D side of a layout with a slice axis (FILE?slice=N).
+    bool openSlice(Hid set, Hid space, Source &src, QString *error);
+    bool checkSlices(QString *error) const;
+    herr_t readSlice(const Source &src, int i, void *pixels) const;
 
     QString file;
     QString layout;
@@ -71,6 +101,8 @@ private:
     Source images;
     Source flats;
     Source darks;
+    int sliceAxis = -1; // of the layout; -1: no 4-D datasets
+    int slice = -1;     // the slice chosen
 };
 
 #endif

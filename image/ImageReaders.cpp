@@ -1,16 +1,19 @@
 // The readers that fill a TiffData from a file: TIFF through libtiff, the binary ".img"
 // format and the "#RVNQ-CTImg" text image. Image files come from outside: every size a file
 // declares is checked before anything is allocated for it, and a file that cannot be read
-// whole leaves the record empty.
+// whole leaves the record empty. As every reader of images and stacks, they write no failure
+// line: they return false with the line's text in *error, and their caller writes it.
 
 #include "image/TiffData.h"
 
+#include "app/FailureLineHook.h"
+#include "app/FailureText.h"
 #include "app/InputFile.h"
 #include "app/LineReader.h"
 #include "app/Log.h"
-#include "app/FailureLineHook.h"
 #include "app/TextUtils.h"
 #include "image/PixelMemory.h"
+#include "image/ReadLimits.h"
 
 #include <QDebug>
 #include <QFile>
@@ -30,48 +33,41 @@
 #include <limits>
 
 namespace {
-// The most pixels one image may have (16384 x 16384): far above any detector, and small
-// enough that a forged header cannot make the reader allocate without bound.
-constexpr qint64 maxImagePixels = qint64(1) << 28;
-
 constexpr int sniffLength = 15;
 constexpr int imgHeaderLength = 10;
 constexpr int imgCommentOffset = 64;
 
-// Opens an image file for reading; when it cannot be opened, one failure line: the reader's
-// own `line`, the file, the file error code (withCode), the system's reason.
-bool openImageFile(QFile &f, QIODevice::OpenMode mode, const char *line, bool withCode = false)
+// Opens an image file for reading; when it cannot be opened, false with the failure line in
+// *error: the reader's own `line`, the file, the file error code (withCode), the system's reason
+// (or the refusal of a file that is no regular file).
+bool openImageFile(QFile &f, QIODevice::OpenMode mode, const char *line, QString *error, bool withCode = false)
 {
     QString why;
     if (openInputFile(f, mode, &why))
         return true;
-    if (refusedAsNotRegular(f.fileName(), why))
+    *error = notRegularRefusal(f.fileName(), why);
+    if (!error->isEmpty())
         return false;
     if (withCode) {
         // A file refused before Qt opened it has no error of Qt's own: it is an open error.
         QFileDevice::FileError code = f.error();
         if (code == QFileDevice::NoError)
             code = QFileDevice::OpenError;
-        logFailure().noquote() << line << f.fileName() << "[" << code << "]" << ":" << why;
+        *error = failureText(line, f.fileName(), "[", code, "]", ":", why);
     } else {
-        logFailure().noquote() << line << f.fileName() << ":" << why;
+        *error = failureText(line, f.fileName(), ":", why);
     }
     return false;
 }
 
-bool tooManyPixels(qint64 w, qint64 h)
-{
-    return w > 0 && h > 0 && w > maxImagePixels / h;
-}
-
 // An image without a pixel has nothing to show or to sum over; the readers refuse it as they
-// refuse any other file they cannot use.
-bool refusedAsEmpty(qint64 w, qint64 h, const QString &file)
+// refuse any other file they cannot use, with the reason in *error.
+bool refusedAsEmpty(qint64 w, qint64 h, const QString &file, QString *error)
 {
     if (w > 0 && h > 0)
         return false;
-    logFailure(QCoreApplication::translate("Failure", "Empty image: %1 x %2 %3")
-                   .arg(QString::number(w), QString::number(h), file));
+    *error = QCoreApplication::translate("Failure", "Empty image: %1 x %2 %3")
+                 .arg(QString::number(w), QString::number(h), file);
     return true;
 }
 
@@ -181,48 +177,58 @@ void updateRange16(const quint16 *row, quint64 n, double &lo, double &hi)
 
 bool TiffData::load(const QString &file, bool rangeLater)
 {
+    QString error;
+    if (read(file, &error, rangeLater))
+        return true;
+    if (!error.isEmpty())
+        logFailure(error);
+    return false;
+}
+
+bool TiffData::read(const QString &file, QString *error, bool rangeLater)
+{
     QFile f(file);
     // Unbuffered: the first bytes alone are read, not a buffer's worth of the file.
-    if (!openImageFile(f, QIODevice::Unbuffered, "Can not open (1)"))
+    if (!openImageFile(f, QIODevice::Unbuffered, "Can not open (1)", error))
         return false;
     QByteArray head = f.read(sniffLength);
     if (head.size() < sniffLength) {
-        logFailure().noquote() << "Error on reading file (1)" << file;
+        *error = failureText("Error on reading file (1)", file);
         return false;
     }
     f.close();
     if (head.startsWith("II") || head.startsWith("MM"))
-        return loadTiff(file, rangeLater);
+        return loadTiff(file, error, rangeLater);
     // The other readers write debug lines of their own, which must not come before what a
     // loader still holds for handing over.
     runBeforeNextFailureLine();
     if (head.startsWith("IM"))
-        return loadImg(file);
+        return loadImg(file, error);
     const int nul = head.indexOf('\0');
     if (nul >= 0)
         head.truncate(nul);
     if (head.startsWith("#RVNQ-CTImg"))
-        return loadText(file);
-    logFailure(QCoreApplication::translate("Failure", "Not an image file: %1").arg(file));
+        return loadText(file, error);
+    *error = QCoreApplication::translate("Failure", "Not an image file: %1").arg(file);
     return false;
 }
 
-bool TiffData::loadTiff(const QString &file, bool rangeLater)
+bool TiffData::loadTiff(const QString &file, QString *error, bool rangeLater)
 {
     freePixels();
     pixelType = NoPixels;
     // Without a memory map libtiff reads uncompressed strips straight into the rows.
     TIFF *tif = TIFFOpen(nativeFileName(file).constData(), "rm");
     if (!tif) {
-        logFailure(QCoreApplication::translate("Failure", "Unsupported TIFF image (not readable) %1").arg(file));
+        *error = QCoreApplication::translate("Failure", "Unsupported TIFF image (not readable) %1").arg(file);
         return false;
     }
     fileName = file;
     resetRange();
 
     auto refuse = [&](const char *why) {
-        logFailure(QCoreApplication::translate("Failure", "Unsupported TIFF image (%1) %2")
-                       .arg(QCoreApplication::translate("Failure", why), file));
+        *error = QCoreApplication::translate("Failure", "Unsupported TIFF image (%1) %2")
+                     .arg(QCoreApplication::translate("Failure", why), file);
         TIFFClose(tif);
         return false;
     };
@@ -230,7 +236,7 @@ bool TiffData::loadTiff(const QString &file, bool rangeLater)
     uint32_t w = 0;
     if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) || !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w))
         return refuse(QT_TRANSLATE_NOOP("Failure", "no image size"));
-    if (refusedAsEmpty(w, h, file)) {
+    if (refusedAsEmpty(w, h, file, error)) {
         TIFFClose(tif);
         return false;
     }
@@ -263,7 +269,7 @@ bool TiffData::loadTiff(const QString &file, bool rangeLater)
     scanlineSize = quint32(lineSize);
     pixelType = isFloat ? Float32 : Tiff16;
     if (!allocateRows(size_t(lineSize), h)) {
-        logFailure(QCoreApplication::translate("Failure", "Out of memory reading %1").arg(file));
+        *error = QCoreApplication::translate("Failure", "Out of memory reading %1").arg(file);
         pixelType = NoPixels;
         TIFFClose(tif);
         return false;
@@ -281,8 +287,8 @@ bool TiffData::loadTiff(const QString &file, bool rangeLater)
         const uint32_t n = qMin(perStrip, h - r);
         const tmsize_t bytes = tmsize_t(n) * lineSize;
         if (s >= strips || TIFFReadEncodedStrip(tif, s, rows.at(int(r)), bytes) != bytes) {
-            logFailure(QCoreApplication::translate("Failure", "Error on reading rows %1 to %2 of %3")
-                           .arg(QString::number(r), QString::number(r + n - 1), file));
+            *error = QCoreApplication::translate("Failure", "Error on reading rows %1 to %2 of %3")
+                         .arg(QString::number(r), QString::number(r + n - 1), file);
             ok = false;
             break;
         }
@@ -308,16 +314,16 @@ bool TiffData::loadTiff(const QString &file, bool rangeLater)
     return true;
 }
 
-int TiffData::readImgHeader(const QString &file)
+int TiffData::readImgHeader(const QString &file, QString *error)
 {
     width = 0;
     height = 0;
     QFile f(file);
-    if (!openImageFile(f, QIODevice::NotOpen, "Can not open", true))
+    if (!openImageFile(f, QIODevice::NotOpen, "Can not open", error, true))
         return 0;
     const QByteArray head = f.read(imgHeaderLength);
     if (head.size() < imgHeaderLength) {
-        logFailure().noquote() << "Error on reading (4)" << file;
+        *error = failureText("Error on reading (4)", file);
         return 0;
     }
     const uchar *p = reinterpret_cast<const uchar *>(head.constData());
@@ -327,11 +333,11 @@ int TiffData::readImgHeader(const QString &file)
     f.close();
 
     QFile t(file);
-    if (!openImageFile(t, QIODevice::Text, "Can not open"))
+    if (!openImageFile(t, QIODevice::Text, "Can not open", error))
         return 0;
     // A comment that runs past the end of the file is a broken header, not a short comment.
     if (!t.seek(imgCommentOffset) || t.size() < qint64(imgCommentOffset) + commentLength) {
-        logFailure().noquote() << "Error on reading (4)" << file;
+        *error = failureText("Error on reading (4)", file);
         return 0;
     }
     const QByteArray comment = t.read(commentLength);
@@ -346,17 +352,17 @@ int TiffData::readImgHeader(const QString &file)
     return imgCommentOffset + commentLength;
 }
 
-bool TiffData::loadImg(const QString &file)
+bool TiffData::loadImg(const QString &file, QString *error)
 {
     freePixels();
     pixelType = NoPixels;
-    const int d = readImgHeader(file);
-    if (d <= 0 || refusedAsEmpty(width, height, file))
+    const int d = readImgHeader(file, error);
+    if (d <= 0 || refusedAsEmpty(width, height, file, error))
         return false;
     fileName = file;
     resetRange();
     QFile f(file);
-    if (!openImageFile(f, QIODevice::NotOpen, "Can not open (2)"))
+    if (!openImageFile(f, QIODevice::NotOpen, "Can not open (2)", error))
         return false;
     const bool wide = bytesPerPixel == 4;
     const qint64 lineBytes = qint64(width) * (wide ? 4 : 2);
@@ -365,7 +371,7 @@ bool TiffData::loadImg(const QString &file)
     // The size is checked against the file before anything is allocated for it.
     bool ok = f.seek(d) && f.size() - d >= dataBytes;
     if (ok && !allocateRows(size_t(lineBytes), height)) {
-        logFailure(QCoreApplication::translate("Failure", "Out of memory reading %1").arg(file));
+        *error = QCoreApplication::translate("Failure", "Out of memory reading %1").arg(file);
         pixelType = NoPixels;
         return false;
     }
@@ -386,7 +392,7 @@ bool TiffData::loadImg(const QString &file)
     }
     if (!ok) {
         qDebug().noquote() << "invalid file size. expected (h,w) = " << height << width;
-        logFailure().noquote() << (wide ? "Error on reading (2)" : "Error on reading (3)") << file;
+        *error = failureText(wide ? "Error on reading (2)" : "Error on reading (3)", file);
         freePixels();
         pixelType = NoPixels;
         return false;
@@ -396,12 +402,12 @@ bool TiffData::loadImg(const QString &file)
     return true;
 }
 
-int TiffData::readTextHeader(const QString &file)
+int TiffData::readTextHeader(const QString &file, QString *error)
 {
     width = 0;
     height = 0;
     QFile f(file);
-    if (!openImageFile(f, QIODevice::Text, "Can not open", true))
+    if (!openImageFile(f, QIODevice::Text, "Can not open", error, true))
         return -1;
     QTextStream in(&f);
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
@@ -409,7 +415,7 @@ int TiffData::readTextHeader(const QString &file)
     QString line;
     while (!in.atEnd()) {
         if (!readCappedLine(in, line)) {
-            logFailure().noquote() << longLineMessage(file);
+            *error = longLineMessage(file);
             return -1;
         }
         QString first;
@@ -429,8 +435,8 @@ int TiffData::readTextHeader(const QString &file)
             : k == QLatin1String("RANGE_Y1")         ? &y1
                                                      : nullptr;
         if (target && !headerInt(value, *target)) {
-            logFailure(QCoreApplication::translate("Failure", "Number out of range in the header: %1 %2 %3")
-                           .arg(key, value, file));
+            *error = QCoreApplication::translate("Failure", "Number out of range in the header: %1 %2 %3")
+                         .arg(key, value, file);
             return -1;
         }
     }
@@ -439,12 +445,12 @@ int TiffData::readTextHeader(const QString &file)
     const qint64 w = qint64(x1) - x0;
     const qint64 h = qint64(y1) - y0;
     qDebug().noquote() << "rrr" << x0 << x1 << y0 << y1 << w << h;
-    if (refusedAsEmpty(w, h, file))
+    if (refusedAsEmpty(w, h, file, error))
         return -1;
     // Every pixel line takes at least one byte, so a size beyond the file's bytes is forged.
     if (tooManyPixels(w, h) || w * h > fileBytes) {
-        logFailure(QCoreApplication::translate("Failure", "Declared image size too large for the file: %1 %2 %3")
-                       .arg(QString::number(w), QString::number(h), file));
+        *error = QCoreApplication::translate("Failure", "Declared image size too large for the file: %1 %2 %3")
+                     .arg(QString::number(w), QString::number(h), file);
         return -1;
     }
     width = quint32(w);
@@ -453,17 +459,17 @@ int TiffData::readTextHeader(const QString &file)
     return count;
 }
 
-bool TiffData::loadText(const QString &file)
+bool TiffData::loadText(const QString &file, QString *error)
 {
     freePixels();
     pixelType = NoPixels;
-    const int n = readTextHeader(file);
+    const int n = readTextHeader(file, error);
     if (n < 0)
         return false;
     fileName = file;
     resetRange();
     QFile f(file);
-    if (!openImageFile(f, QIODevice::Text, "Can not open (2)"))
+    if (!openImageFile(f, QIODevice::Text, "Can not open (2)", error))
         return false;
     QTextStream in(&f);
     QString line;
@@ -471,7 +477,7 @@ bool TiffData::loadText(const QString &file)
         readCappedLine(in, line); // read above within the cap
     pixelType = Float32;
     if (!allocateRows(size_t(width) * sizeof(float), height)) {
-        logFailure(QCoreApplication::translate("Failure", "Out of memory reading %1").arg(file));
+        *error = QCoreApplication::translate("Failure", "Out of memory reading %1").arg(file);
         pixelType = NoPixels;
         return false;
     }
@@ -488,7 +494,7 @@ bool TiffData::loadText(const QString &file)
                 break;
             }
             if (!readCappedLine(in, line)) {
-                logFailure().noquote() << longLineMessage(file);
+                *error = longLineMessage(file);
                 f.close();
                 freePixels();
                 pixelType = NoPixels;

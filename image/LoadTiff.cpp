@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "app/FailureLineHook.h"
 #include "app/MemoryBudget.h"
+#include "image/I0Spectrum.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -111,6 +113,7 @@ LoadTiff::LoadTiff(QObject *parent)
 {
     // loaded() crosses threads through a queued connection, which drops unregistered types.
     qRegisterMetaType<TiffData *>("TiffData*");
+    qRegisterMetaType<QVector<QPointF>>("QVector<QPointF>");
 }
 
 LoadTiff::~LoadTiff() = default;
@@ -257,7 +260,10 @@ void LoadTiff::readList(const QStringList &files, quint64 callNo, bool ignoreLiv
             } unhook;
             if (held)
                 beforeNextFailureLine(handOverHeld);
-            read = image->load(file, true);
+            QString error;
+            read = image->read(file, &error, true);
+            if (!read && !error.isEmpty())
+                logFailure(error);
         }
         handOverHeld();
         // A stop that came while the file was read already holds for it.
@@ -282,6 +288,16 @@ void LoadTiff::loadStack(const QString &file, quint64 callNo, int base, qint64 s
         return;
     }
     QString error;
+    if (isI0SpectrumName(file) && stackPart == StackPart::Flats) {
+        if (wholeCall)
+            emit progressed(0, 1);
+        QVector<QPointF> points;
+        if (!I0Spectrum::read(file, points, &error))
+            logFailure().noquote() << error;
+        else if (!dropped(callNo))
+            emit spectrumLoaded(file, points);
+        return;
+    }
     std::unique_ptr<StackFile> stack = openStackFile(file, stackPart, &error);
     if (!stack) {
         logFailure().noquote() << error;
@@ -292,16 +308,30 @@ void LoadTiff::loadStack(const QString &file, quint64 callNo, int base, qint64 s
     bool ok = true;
     const qint64 end = qint64(stack->count()) - last;
     const qint64 total = end > first ? (end - first + step - 1) / step : 0;
+    // A file may declare far more than it holds (a sparse dataset): the whole is asked for
+    // before the first image is read.
+    const qint64 bytes = stack->imageBytes();
+    if (bytes > 0 && total > 0
+        && !MemoryBudget::enoughForAll(total > std::numeric_limits<qint64>::max() / bytes
+                                           ? std::numeric_limits<qint64>::max()
+                                           : total * bytes,
+                                       file))
+        return;
     // The extremes of the images read are taken by the finishers while the next images are
     // read, so that a load takes about as long as the reading alone.
     if (!finishers)
         finishers = std::make_unique<Finishers>();
+    // As the whole call, the file's images are the steps, each twice: read, and then handed
+    // over, which waits for the receiver to take it and may take longer than the reading.
+    // Within a list, the list's files are the steps.
     for (qint64 k = first; k < end && !dropped(callNo); k += step) {
-        if (wholeCall) // within a list, the list's files are the steps
-            emit progressed((k - first) / step, total);
+        if (wholeCall)
+            emit progressed((k - first) / step, 2 * total);
         auto *image = new TiffData;
         images.append(image);
-        numbers.append(base + int(k));
+        numbers.append(base + stack->fileIndex(int(k)));
+        if (k == first)
+            image->unitClause = stack->unitClause;
         if (!stack->readPixels(int(k), *image, &error)) {
             logFailure().noquote() << error;
             ok = false;
@@ -313,6 +343,8 @@ void LoadTiff::loadStack(const QString &file, quint64 callNo, int base, qint64 s
     finishers->waitAll();
     stack.reset();
     for (int j = 0; j < images.size(); ++j) {
+        if (wholeCall && ok && !dropped(callNo))
+            emit progressed(total + j, 2 * total);
         // A stop that came while the file was read already holds for it.
         if (ok && waitForRoom(callNo))
             emit loaded(images.at(j), numbers.at(j));

@@ -5,7 +5,9 @@
 #include "image/TiffData.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QStringList>
+#include <QVector>
 
 #include <atomic>
 #include <condition_variable>
@@ -54,9 +56,13 @@ signals:
     void loaded(TiffData *data, int fNo);
     // Once at the end of every loadTiffs call, after busy has become false.
     void finishLoadFiles();
-    // During a loadTiffs call: `done` of the `total` files (images, in a stack file) it reads
-    // are read; done 0 when it starts.
+    // During a loadTiffs call: `done` of the `total` files it reads are read; done 0 when it
+    // starts. A call of one stack file counts each of its images twice, read and handed over
+    // (total is twice its images), so that the steps follow the whole of its time.
     void progressed(qint64 done, qint64 total);
+    // The points of an I0 spectrum (an ".xsp" file, read by the I0 loader), in order of
+    // energy: not images, but what the I0 of each I1 image is taken from.
+    void spectrumLoaded(const QString &file, const QVector<QPointF> &points);
 
 public slots:
     // The request slot of each build; its signature differs, so each build declares its own.
@@ -84,8 +90,10 @@ private:
     // Waits until an image may be handed over or the call is dropped; false when dropped.
     bool waitForRoom(quint64 callNo);
     void wake();
-    // The images of one stack file, all or none: a file that fails part way is refused whole.
-    // Every step-th image from first on, up to last before the end; image k is numbered base + k.
+    // The images of one stack file, all or none: a file that fails part way, or whose images
+    // would not fit in memory, is refused whole. Every step-th image from first on, up to last
+    // before the end, in order of rising energy; each is numbered base + its place in the file.
+    // An I0 spectrum is handed over whole (spectrumLoaded).
     // wholeCall: the file is the call's whole list, and its images are the progress's steps.
     void loadStack(const QString &file, quint64 callNo, int base, qint64 step, qint64 first, qint64 last,
                    bool wholeCall);

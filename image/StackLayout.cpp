@@ -2,12 +2,19 @@
 
 #include "app/InputFile.h"
 #include "app/Log.h"
+#include "image/JsonKeys.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+
+#include <cmath>
+#include <mutex>
 
 namespace {
 // A layout is a few lines; anything larger is not one.
@@ -15,7 +22,7 @@ constexpr qint64 maxLayoutBytes = 64 * 1024;
 constexpr int maxAlternatives = 64;
 
 const char *const builtInLayouts[] = {":/layouts/nxstxm.json", ":/layouts/dataexchange.json",
-                                      ":/layouts/fullfield.json"};
+                                      ":/layouts/fullfield.json", ":/layouts/mistral.json"};
 
 // A list of path strings, or a single string; false when the value is anything else.
 bool pathList(const QJsonObject &o, const char *key, QStringList &out, QString *error)
@@ -52,26 +59,63 @@ bool pathList(const QJsonObject &o, const char *key, QStringList &out, QString *
     return true;
 }
 
+// A layout that cannot be read is reported once, and again only when it has changed on disk
+// (its text, or why it cannot be read): the layouts are read for every file opened, several
+// times for one load (the I1 and I0 loaders, the dark image), each in its own thread.
+std::mutex reportLock;
+QHash<QString, QByteArray> &reported() // guarded by reportLock
+{
+    static QHash<QString, QByteArray> r;
+    return r;
+}
+
+void reportOnce(const QString &path, const QByteArray &state, const QString &line)
+{
+    {
+        std::lock_guard<std::mutex> hold(reportLock);
+        auto it = reported().find(path);
+        if (it != reported().end() && it.value() == state)
+            return;
+        reported().insert(path, state);
+    }
+    logFailure(line);
+}
+
+// A layout read well is reported again when it goes wrong.
+void forgetReport(const QString &path)
+{
+    std::lock_guard<std::mutex> hold(reportLock);
+    reported().remove(path);
+}
+
 bool readLayoutFile(const QString &path, StackLayout &layout)
 {
-    QFile f(path);
+    QByteArray text;
+    InputFileStep failed = InputFileStep::Open;
     QString reason;
-    const bool resource = path.startsWith(QLatin1Char(':'));
-    if (resource ? !f.open(QIODevice::ReadOnly) : !openInputFile(f, QIODevice::ReadOnly, &reason)) {
-        if (resource)
-            reason = f.errorString();
-        logFailure(QCoreApplication::translate("Failure", "Can't open layout %1 : %2").arg(path, reason));
-        return false;
-    }
-    if (f.size() > maxLayoutBytes) {
-        logFailure(QCoreApplication::translate("Failure", "Layout too large, not read : %1").arg(path));
+    if (!readWholeInputFile(path, maxLayoutBytes, text, &failed, &reason)) {
+        if (failed == InputFileStep::Open) {
+            reportOnce(path, "open " + reason.toUtf8(),
+                       QCoreApplication::translate("Failure", "Can't open layout %1 : %2").arg(path, reason));
+        } else if (failed == InputFileStep::Size) {
+            const QFileInfo info(path);
+            reportOnce(path,
+                       "size " + QByteArray::number(info.size()) + ' '
+                           + QByteArray::number(info.lastModified().toMSecsSinceEpoch()),
+                       QCoreApplication::translate("Failure", "Layout too large, not read : %1").arg(path));
+        } else {
+            reportOnce(path, "read " + reason.toUtf8(),
+                       QCoreApplication::translate("Failure", "Error on reading %1 : %2").arg(path, reason));
+        }
         return false;
     }
     QString error;
-    if (!StackLayout::parse(f.read(maxLayoutBytes + 1), layout, &error)) {
-        logFailure(QCoreApplication::translate("Failure", "Not a stack layout (%1) : %2").arg(error, path));
+    if (!StackLayout::parse(text, layout, &error)) {
+        reportOnce(path, "text " + text,
+                   QCoreApplication::translate("Failure", "Not a stack layout (%1) : %2").arg(error, path));
         return false;
     }
+    forgetReport(path);
     layout.source = path;
     return true;
 }
@@ -86,6 +130,8 @@ bool StackLayout::parse(const QByteArray &text, StackLayout &layout, QString *er
         *error = QStringLiteral("too large");
         return false;
     }
+    if (!jsonKeysUnique(text, error))
+        return false;
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &pe);
     if (pe.error != QJsonParseError::NoError) {
@@ -105,7 +151,8 @@ bool StackLayout::parse(const QByteArray &text, StackLayout &layout, QString *er
     }
     if (!pathList(o, "groups", l.groups, error) || !pathList(o, "images", l.images, error)
         || !pathList(o, "energy", l.energy, error) || !pathList(o, "flats", l.flats, error)
-        || !pathList(o, "darks", l.darks, error) || !pathList(o, "monitor", l.monitor, error))
+        || !pathList(o, "darks", l.darks, error) || !pathList(o, "monitor", l.monitor, error)
+        || !pathList(o, "xPixelSize", l.xPixelSize, error) || !pathList(o, "yPixelSize", l.yPixelSize, error))
         return false;
     if (l.images.isEmpty()) {
         *error = QStringLiteral("no \"images\"");
@@ -126,6 +173,15 @@ bool StackLayout::parse(const QByteArray &text, StackLayout &layout, QString *er
             *error = QStringLiteral("\"energyUnit\" is neither eV nor keV");
             return false;
         }
+    }
+    const QJsonValue axis = o.value(QLatin1String("sliceAxis"));
+    if (!axis.isUndefined()) {
+        const double a = axis.toDouble(-1);
+        if (!axis.isDouble() || a != std::floor(a) || a < 0 || a > 3) {
+            *error = QStringLiteral("\"sliceAxis\" is not an axis of a 4-D dataset (0 to 3)");
+            return false;
+        }
+        l.sliceAxis = int(a);
     }
     layout = l;
     return true;

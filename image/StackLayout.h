@@ -12,10 +12,19 @@
 //                                              group of 2-D datasets taken in name order
 //     "energy": ["/exchange/energy"],          1-D dataset, "path@attribute" for an attribute,
 //                                              or "@attribute" on each 2-D dataset of a group
-//     "energyUnit": "keV",                     "eV" or "keV" when the data has no units attribute
+//     "energyUnit": "keV",                     "eV" or "keV": what energies without a units
+//                                              attribute are in when their values do not tell
+//                                              (below 200 they are keV, above 200 eV)
 //     "flats": ["/exchange/data_white"],       optional: one per energy, or a few to average
 //     "darks": ["/exchange/data_dark"],        optional: averaged into the dark image
-//     "monitor": ["/entry/monitor/data"] }     optional: an I0 value per energy
+//     "monitor": ["/entry/monitor/data"],      optional: an I0 value per energy
+//     "xPixelSize": ["/exchange/x_pixel_size"], optional: the pixel width in µm, one value
+//     "yPixelSize": ["/exchange/y_pixel_size"], (or one per image), or "path@attribute"
+//     "sliceAxis": 1 }                         optional: the images may also be a 4-D dataset
+//                                              (energy, z, rows, columns) of which one slice
+//                                              is opened (FILE?slice=N); the axis of the slices
+// With "sliceAxis", the flats and darks may be 4-D too (sliced along the same axis) or 3-D (the
+// same for every slice); a 3-D images dataset is read as without it.
 // Every entry lists alternatives; the first one the file has is taken. "groups" lists folders
 // tried in turn: entries without a leading "/" are found inside the first group the file has.
 struct StackLayout
@@ -29,6 +38,9 @@ struct StackLayout
     QStringList flats;
     QStringList darks;
     QStringList monitor;
+    QStringList xPixelSize;
+    QStringList yPixelSize;
+    int sliceAxis = -1; // 0 to 3; -1: no 4-D datasets
 
     // Reads a layout; false with the reason in *error when the text is no layout.
     static bool parse(const QByteArray &text, StackLayout &layout, QString *error);
@@ -38,7 +50,7 @@ struct StackLayout
 QString userLayoutFolder();
 
 // The user's layouts (in name order), then the built-in ones; layouts that cannot be read are
-// reported once per call and left out.
+// left out, and reported once: again only when one has changed on disk (any thread).
 QVector<StackLayout> stackLayouts();
 
 #endif

@@ -5,14 +5,15 @@
 #include <QString>
 #include <QVector>
 
+#include <limits>
+
 class ColorBar;
 class QImage;
 
 // One detector image of a stack: its pixel rows as stored in the file, their extremes, the
-// X-ray energy it was taken at and what its display image shows. Created and read in a loader thread, then owned and used by the main window only.
-// The display image is made only when the image is shown (ensureImage), and only one record
-// has one at a time: the record keeps its buffer, the display layer paints it (see
-// setDisplayPainter).
+// X-ray energy it was taken at and what its display image shows. Created and read in a loader thread, then owned and
+// used by the main window only. The display image is made only when the image is shown (ensureImage), and only one
+// record has one at a time: the record keeps its buffer, the display layer paints it (see setDisplayPainter).
 class TiffData
 {
 public:
@@ -26,6 +27,9 @@ public:
 
     int format; // QImage format of the display image, always Grayscale8 (24)
     QString fileName;
+    // On the first image a stack file gives: how the unit of its energies was taken when the
+    // file does not give it (StackFile::unitClause), for the load's summary line.
+    QString unitClause;
     short bytesPerPixel; // as the ".img" comment gives it; 2 for the other formats
     quint32 width;
     quint32 height;
@@ -49,15 +53,27 @@ public:
     int yOffset;
     int pixelType;
     double fileEnergy; // eV, as a stack file gives it for this image; NaN when it gives none
+    // What a stack file says of the image besides; NaN where it says nothing.
+    double pixelSizeX = std::numeric_limits<double>::quiet_NaN(); // µm
+    double pixelSizeY = std::numeric_limits<double>::quiet_NaN(); // µm
+    double angle = std::numeric_limits<double>::quiet_NaN();      // degrees
+    double exposure = std::numeric_limits<double>::quiet_NaN();   // s
 
     // Readers: sniff the format from the first bytes and fill the record. With rangeLater the
-    // TIFF reader leaves the extremes pending, for finishPixels to take in another thread.
+    // TIFF reader leaves the extremes pending, for finishPixels to take in another thread. They
+    // write no failure line: false with the line's text in *error, which the caller writes
+    // (logFailure), once it has written what has to come before it.
+    bool read(const QString &file, QString *error, bool rangeLater = false);
+    bool loadTiff(const QString &file, QString *error, bool rangeLater = false);
+    // The offset of the pixels; 0 when the header cannot be read.
+    int readImgHeader(const QString &file, QString *error);
+    bool loadImg(const QString &file, QString *error);
+    // The number of header lines; -1 when the header cannot be read.
+    int readTextHeader(const QString &file, QString *error);
+    bool loadText(const QString &file, QString *error);
+    // read, and on a failure its line written at once: for a caller that has nothing to write
+    // before it.
     bool load(const QString &file, bool rangeLater = false);
-    bool loadTiff(const QString &file, bool rangeLater = false);
-    int readImgHeader(const QString &file);
-    bool loadImg(const QString &file);
-    int readTextHeader(const QString &file);
-    bool loadText(const QString &file);
 
     // For the readers of stack files: empty rows for a w x h image of type, in one block with
     // row r at r * w elements (pixelStart); false when the size is refused or the memory

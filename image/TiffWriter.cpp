@@ -104,8 +104,9 @@ int keepError(TIFF *, void *user, const char *module, const char *fmt, va_list a
     if (m->error.isEmpty()) {
         char text[512];
         std::vsnprintf(text, sizeof text, fmt, ap);
-        m->error = module && *module ? QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(module), QString::fromLocal8Bit(text))
-                                     : QString::fromLocal8Bit(text);
+        m->error = module && *module
+            ? QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(module), QString::fromLocal8Bit(text))
+            : QString::fromLocal8Bit(text);
     }
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "image/XimStack.h"
 
 #include "app/InputFile.h"
+#include "app/TextUtils.h"
+#include "image/ReadLimits.h"
 #include "image/TiffData.h"
 
 #include <QCoreApplication>
@@ -19,7 +21,6 @@ constexpr int maxDepth = 64;
 // An ".xim" image of 16384 x 16384 pixels in text is over a gigabyte: files above this are
 // refused before they are read.
 constexpr qint64 maxXimBytes = qint64(2) << 30;
-constexpr qint64 maxImagePixels = qint64(1) << 28;
 
 // The header's parts: words, numbers and texts are items; = ; , ( ) { } are marks.
 struct Token
@@ -81,33 +82,36 @@ private:
 };
 
 // Reads the entries of one group up to its '}' (or the end of the text at depth 0), and keeps
-// the Points list of the first StackAxis group met.
+// the Points list of the first StackAxis, PAxis and QAxis group met, at any depth: inside
+// groups, and inside groups that are items of lists (the "Regions = (1, { PAxis = …; })" of a
+// scanning microscope's header).
 class HeaderParser
 {
 public:
     explicit HeaderParser(const QByteArray &text) : lex(text) {}
 
-    bool run(QVector<double> &energies, QString *error)
+    bool run(XimStack::Header &header, QString *error)
     {
         if (!group(0, false)) {
             *error = QCoreApplication::translate("Failure", "%1 (line %2)").arg(why).arg(lex.line());
             return false;
         }
-        if (!foundAxis) {
+        const Axis &energy = axes[StackAxis];
+        if (!energy.found) {
             *error = QCoreApplication::translate("Failure", "no StackAxis");
             return false;
         }
-        if (!foundPoints) {
+        if (!energy.foundPoints) {
             *error = QCoreApplication::translate("Failure", "StackAxis has no Points");
             return false;
         }
+        const QVector<QByteArray> &points = energy.points;
         if (points.isEmpty()) {
             *error = QCoreApplication::translate("Failure", "StackAxis Points is empty");
             return false;
         }
-        bool ok = false;
-        const double n = points.first().toDouble(&ok);
-        if (!ok || n != std::floor(n) || n < 1) {
+        const double n = countOf(points);
+        if (n < 1) {
             *error = QCoreApplication::translate("Failure", "StackAxis Points does not begin with a count");
             return false;
         }
@@ -123,32 +127,68 @@ public:
                          .arg(points.size() - 1);
             return false;
         }
-        energies.clear();
+        QVector<double> energies;
         for (int i = 1; i < points.size(); ++i) {
+            bool ok = false;
             const double e = points.at(i).toDouble(&ok);
             if (!ok || !std::isfinite(e)) {
                 *error = QCoreApplication::translate("Failure", "StackAxis energy %1 is not a number: %2")
                              .arg(i)
-                             .arg(QString::fromLatin1(points.at(i)));
-                energies.clear();
+                             .arg(escapeControls(QString::fromLatin1(points.at(i))));
                 return false;
             }
             energies.append(e);
         }
+        header.energies = energies;
+        header.width = sizeOf(axes[PAxis]);
+        header.height = sizeOf(axes[QAxis]);
         return true;
     }
 
 private:
+    enum AxisKind { StackAxis, PAxis, QAxis, AxisKinds };
+    struct Axis
+    {
+        explicit Axis(const char *k) : key(k) {}
+        const char *key;
+        bool found = false;
+        bool foundPoints = false;
+        int depth = -1; // of its entries while its group is read, else -1
+        QVector<QByteArray> points;
+    };
+
+    // The count a Points list begins with; 0 when it begins with no whole positive number.
+    static double countOf(const QVector<QByteArray> &points)
+    {
+        bool ok = false;
+        const double n = points.value(0).toDouble(&ok);
+        return ok && n == std::floor(n) && n >= 1 ? n : 0;
+    }
+
+    // An image side as its axis declares it; 0 when the header declares none that is usable.
+    static quint32 sizeOf(const Axis &axis)
+    {
+        const double n = axis.foundPoints ? countOf(axis.points) : 0;
+        return n <= double(maxImageSide) ? quint32(n) : 0;
+    }
+
+    static QString keyText(const QByteArray &key) { return escapeControls(QString::fromLatin1(key)); }
+
     bool fail(const QString &w)
     {
         why = w;
         return false;
     }
 
+    bool tooDeep(int depth)
+    {
+        return depth > maxDepth && !fail(QCoreApplication::translate("Failure", "groups nested too deep"));
+    }
+
     bool group(int depth, bool closed)
     {
-        if (depth > maxDepth)
-            return fail(QCoreApplication::translate("Failure", "groups nested too deep"));
+        if (tooDeep(depth))
+            return false;
         for (;;) {
             Token t;
             if (pendingClose) {
@@ -171,11 +211,29 @@ private:
             const QByteArray key = t.text;
             t = lex.next();
             if (t.kind != Token::Mark || t.mark != '=')
-                return fail(
-                    QCoreApplication::translate("Failure", "'=' expected after %1").arg(QString::fromLatin1(key)));
+                return fail(QCoreApplication::translate("Failure", "'=' expected after %1").arg(keyText(key)));
             if (!value(key, depth))
                 return false;
         }
+    }
+
+    // A group's entries, one deeper; the group of an axis not met before is that axis's.
+    bool groupValue(const QByteArray &key, int depth)
+    {
+        Axis *axis = nullptr;
+        for (Axis &a : axes) {
+            if (!key.isNull() && key == a.key && !a.found)
+                axis = &a;
+        }
+        if (axis) {
+            axis->found = true;
+            axis->depth = depth + 1;
+        }
+        if (!group(depth + 1, true))
+            return false;
+        if (axis)
+            axis->depth = -1;
+        return true;
     }
 
     bool value(const QByteArray &key, int depth)
@@ -185,47 +243,60 @@ private:
             return fail(QCoreApplication::translate("Failure", "a text without its closing quote"));
         if (t.kind == Token::Item)
             return endOfEntry();
-        if (t.kind == Token::Mark && t.mark == '{') {
-            const bool axis = key == "StackAxis" && !foundAxis;
-            if (axis) {
-                foundAxis = true;
-                inAxis = depth + 1;
-            }
-            if (!group(depth + 1, true))
-                return false;
-            if (axis)
-                inAxis = -1;
-            return endOfEntry();
-        }
+        if (t.kind == Token::Mark && t.mark == '{')
+            return groupValue(key, depth) && endOfEntry();
         if (t.kind == Token::Mark && t.mark == '(') {
             QVector<QByteArray> items;
-            for (;;) {
-                t = lex.next();
-                if (t.kind == Token::Mark && t.mark == ')' && items.isEmpty())
-                    break;
-                if (t.kind != Token::Item)
-                    return fail(QCoreApplication::translate("Failure", "a list item expected in %1")
-                                    .arg(QString::fromLatin1(key)));
-                if (items.size() > maxEnergies + 1)
-                    return fail(QCoreApplication::translate("Failure", "more than %1 items in %2")
-                                    .arg(maxEnergies)
-                                    .arg(QString::fromLatin1(key)));
-                items.append(t.text);
-                t = lex.next();
-                if (t.kind == Token::Mark && t.mark == ')')
-                    break;
-                if (t.kind != Token::Mark || t.mark != ',')
-                    return fail(QCoreApplication::translate("Failure", "',' or ')' expected in %1")
-                                    .arg(QString::fromLatin1(key)));
-            }
-            if (key == "Points" && inAxis == depth && !foundPoints) {
-                foundPoints = true;
-                points = items;
+            if (!list(key, depth, items))
+                return false;
+            for (Axis &a : axes) {
+                if (key == "Points" && a.depth == depth && !a.foundPoints) {
+                    a.foundPoints = true;
+                    a.points = items;
+                }
             }
             return endOfEntry();
         }
-        return fail(
-            QCoreApplication::translate("Failure", "a value expected after %1 =").arg(QString::fromLatin1(key)));
+        return fail(QCoreApplication::translate("Failure", "a value expected after %1 =").arg(keyText(key)));
+    }
+
+    // The items of a list up to its ')'. An item is a word, a number or a text, whose text
+    // it keeps, or a group or a list, read one deeper (their items belong to no entry of this
+    // group), which it keeps as "{...}" or "(...)".
+    bool list(const QByteArray &key, int depth, QVector<QByteArray> &items)
+    {
+        if (tooDeep(depth))
+            return false;
+        for (;;) {
+            Token t = lex.next();
+            if (lex.failed)
+                return fail(QCoreApplication::translate("Failure", "a text without its closing quote"));
+            if (t.kind == Token::Mark && t.mark == ')' && items.isEmpty())
+                return true;
+            if (items.size() > maxEnergies + 1)
+                return fail(QCoreApplication::translate("Failure", "more than %1 items in %2")
+                                .arg(maxEnergies)
+                                .arg(keyText(key)));
+            if (t.kind == Token::Item) {
+                items.append(t.text);
+            } else if (t.kind == Token::Mark && t.mark == '{') {
+                if (!groupValue(QByteArray(), depth + 1))
+                    return false;
+                items.append(QByteArrayLiteral("{...}"));
+            } else if (t.kind == Token::Mark && t.mark == '(') {
+                QVector<QByteArray> inner;
+                if (!list(key, depth + 1, inner))
+                    return false;
+                items.append(QByteArrayLiteral("(...)"));
+            } else {
+                return fail(QCoreApplication::translate("Failure", "a list item expected in %1").arg(keyText(key)));
+            }
+            t = lex.next();
+            if (t.kind == Token::Mark && t.mark == ')')
+                return true;
+            if (t.kind != Token::Mark || t.mark != ',')
+                return fail(QCoreApplication::translate("Failure", "',' or ')' expected in %1").arg(keyText(key)));
+        }
     }
 
     // An entry ends with ';' ; the last one of a group may leave it out.
@@ -245,32 +316,9 @@ private:
 
     Lexer lex;
     QString why;
-    bool foundAxis = false;
-    bool foundPoints = false;
     bool pendingClose = false;
-    int inAxis = -1;
-    QVector<QByteArray> points;
+    Axis axes[AxisKinds] = {Axis("StackAxis"), Axis("PAxis"), Axis("QAxis")};
 };
-
-bool readWhole(const QString &file, qint64 limit, QByteArray &out, QString *error)
-{
-    QFile f(file);
-    QString reason;
-    if (!openInputFile(f, QIODevice::ReadOnly, &reason)) {
-        *error = QCoreApplication::translate("Failure", "Can't open %1 : %2").arg(file, reason);
-        return false;
-    }
-    if (f.size() > limit) {
-        *error = QCoreApplication::translate("Failure", "File too large : %1").arg(file);
-        return false;
-    }
-    out = f.readAll();
-    if (f.error() != QFile::NoError) {
-        *error = QCoreApplication::translate("Failure", "Error on reading %1 : %2").arg(file, f.errorString());
-        return false;
-    }
-    return true;
-}
 
 bool isBlank(char c)
 {
@@ -280,7 +328,7 @@ bool isBlank(char c)
 
 namespace XimStack {
 
-bool parseHeader(const QByteArray &text, QVector<double> &energies, QString *error)
+bool parseHeader(const QByteArray &text, Header &header, QString *error)
 {
     QString dummy;
     if (!error)
@@ -290,17 +338,25 @@ bool parseHeader(const QByteArray &text, QVector<double> &energies, QString *err
         return false;
     }
     HeaderParser parser(text);
-    return parser.run(energies, error);
+    return parser.run(header, error);
 }
 
-bool readHeader(const QString &file, QVector<double> &energies, QString *error)
+bool parseHeader(const QByteArray &text, QVector<double> &energies, QString *error)
+{
+    Header header;
+    const bool ok = parseHeader(text, header, error);
+    energies = header.energies;
+    return ok;
+}
+
+bool readHeader(const QString &file, Header &header, QString *error)
 {
     QByteArray text;
-    if (!readWhole(file, maxHeaderBytes, text, error))
+    if (!readInputFile(file, maxHeaderBytes, text, error))
         return false;
     QString why;
-    if (!parseHeader(text, energies, &why)) {
-        *error = QCoreApplication::translate("Failure", "Not a stack header (%1) : %2").arg(why, file);
+    if (!parseHeader(text, header, &why)) {
+        *error = QCoreApplication::translate("Failure", "Not a stack header (%1) : %2").arg(why, escapeControls(file));
         return false;
     }
     return true;
@@ -383,7 +439,10 @@ bool parseXim(const QByteArray &text, TiffData &out, QString *error)
         *error = QCoreApplication::translate("Failure", "no pixels");
         return false;
     }
-    const int type = decimals ? TiffData::Float32 : largest <= 65535 ? TiffData::Img16 : largest <= 4294967295.0 ? TiffData::Img32 : TiffData::Float32;
+    const int type = decimals     ? TiffData::Float32
+        : largest <= 65535        ? TiffData::Img16
+        : largest <= 4294967295.0 ? TiffData::Img32
+                                  : TiffData::Float32;
     if (!out.preparePixels(type, quint32(width), quint32(height))) {
         *error = QCoreApplication::translate("Failure", "out of memory");
         return false;
@@ -409,11 +468,11 @@ bool parseXim(const QByteArray &text, TiffData &out, QString *error)
 bool readXim(const QString &file, TiffData &out, QString *error)
 {
     QByteArray text;
-    if (!readWhole(file, maxXimBytes, text, error))
+    if (!readInputFile(file, maxXimBytes, text, error))
         return false;
     QString why;
     if (!parseXim(text, out, &why)) {
-        *error = QCoreApplication::translate("Failure", "Not an image (%1) : %2").arg(why, file);
+        *error = QCoreApplication::translate("Failure", "Not an image (%1) : %2").arg(why, escapeControls(file));
         return false;
     }
     out.fileName = file;

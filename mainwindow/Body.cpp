@@ -1,23 +1,26 @@
 // Construction of the main window, the wiring of its panels and threads, and shutdown.
 #include "mainwindow/Body.h"
 
-#include "panels/AElemsConds.h"
-#include "panels/Analyzer2.h"
-#include "panels/ElemCtrl.h"
-#include "panels/LCFReference.h"
-#include "app/FileDialogSettings.h"
 #include "app/Globals.h"
 #include "app/Startup.h"
-#include "batch/BatchCtrl.h"
 #include "batch/BatchDispatcher.h"
-#include "mainwindow/BodyCommands.h"
-#include "panels/EOFSetup.h"
+#include "gui/FileDialogSettings.h"
+#include "gui/ProgramInfo.h"
 #include "image/LoadTiff.h"
+#include "mainwindow/BodyCommands.h"
+#include "mainwindow/BodyWindowCare.h"
+#include "panels/AElemsConds.h"
+#include "panels/Analyzer2.h"
+#include "panels/BatchCtrl.h"
+#include "panels/CalibCtrl.h"
+#include "panels/EOFSetup.h"
+#include "panels/ElemCtrl.h"
+#include "panels/LCFReference.h"
+#include "panels/SaveDataCfg.h"
 #include "panels/SelectDataFiles.h"
 #include "panels/SelectImgDialog.h"
-#include "mainwindow/CalibCtrl.h"
-#include "mainwindow/SaveDataCfg.h"
 #include "spectrum/ElementTable.h"
+#include "widgets/ColorBarScale.h"
 #include "widgets/ColorTables.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/WindowFit.h"
@@ -28,6 +31,8 @@
 #include <QDebug>
 #include <QDeadlineTimer>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QMessageBox>
 #include <QThread>
 #include <QToolBox>
 
@@ -36,9 +41,9 @@
 #include <initializer_list>
 
 namespace {
-QFileDialog *newSaveDialog(const QStringList &filters)
+QFileDialog *newSaveDialog(QWidget *parent, const QStringList &filters)
 {
-    auto *d = new QFileDialog(nullptr, QString(), QString(), QString());
+    auto *d = new QFileDialog(parent, QString(), QString(), QString());
     d->setDirectory(existingFolderOr(DataRoot));
     d->setFileMode(QFileDialog::AnyFile);
     d->setAcceptMode(QFileDialog::AcceptSave);
@@ -98,6 +103,8 @@ Body::Body(QWidget *parent)
       bgFileSelect(nullptr),
       bgView(nullptr)
 {
+    // Every dialog has the window it is opened from as its parent, so that it comes up in front.
+    darkDialog.setParent(this, Qt::Dialog);
     darkDialog.setDirectory(existingFolderOr(DataRoot));
     darkDialog.setFileMode(QFileDialog::ExistingFiles);
     darkDialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -120,6 +127,7 @@ Body::Body(QWidget *parent)
     ui.CBarAll->setText(tr("Set All"));
     connect(ui.CBar, &ColorBar::cBarUpdating, this, &Body::cBarUpdating);
     connect(ui.CBarAll, &QPushButton::clicked, this, &Body::cBarUpdated);
+    addColorBarScale();
 
     dispModeGroup.addButton(ui.ShowData, 0);
     dispModeGroup.addButton(ui.ShowI0, 1);
@@ -147,6 +155,9 @@ Body::Body(QWidget *parent)
     setupImgProc();
     setupFourierButton();
     setupSumUp();
+    setupStackAnalysis();
+    setupRunProgress();
+    setupWindowCare();
 
     connect(ui.CheckVals, &QPushButton::clicked, this, &Body::showAnalyzedVals);
 
@@ -202,8 +213,16 @@ void Body::setupLoaders()
         const int at = qMax(0, filters.size() - 1);
         filters.insert(at, tr("HDF5 Stacks (*.h5 *.hdf5 *.nxs)"));
         filters.insert(at + 1, tr("Stack Headers (*.hdr)"));
+        filters.insert(at + 2, tr("Xradia Files (*.txrm *.xrm)"));
         if (panel == ui.SelectI0Files)
-            filters.insert(at + 2, tr("I0 Spectra (*.xsp)"));
+            filters.insert(at + 3, tr("I0 Spectra (*.xsp)"));
+        // First, one entry for every kind the panel reads.
+        QStringList patterns;
+        for (int i = 0; i < filters.size() - 1; ++i)
+            patterns.append(filters[i].section(QLatin1Char('('), -1).section(QLatin1Char(')'), 0, 0).split(
+                QLatin1Char(' '), Qt::SkipEmptyParts));
+        patterns.removeDuplicates();
+        filters.prepend(tr("All supported files (%1)").arg(patterns.join(QLatin1Char(' '))));
         panel->dialog->setNameFilters(filters);
     }
     ui.TotalI0ofI1XAFS->dialog->setWindowTitle(tr("Total I0 of I1"));
@@ -219,7 +238,7 @@ void Body::setupLoaders()
     connect(i0Loader, &LoadTiff::loaded, this, &Body::loadedI0);
     connect(i0Loader, &LoadTiff::finishLoadFiles, this, &Body::i0LoadEnded);
 
-    auto *progress = new WorkProgress(this);
+    auto *progress = workProgress = new WorkProgress(this);
     for (LoadTiff *loader : {i1Loader, i0Loader}) {
         connect(loader, &LoadTiff::progressed, progress, &WorkProgress::progressed);
         connect(loader, &LoadTiff::finishLoadFiles, progress, &WorkProgress::ended);
@@ -262,6 +281,7 @@ void Body::setupViewConnections()
     connect(ui.dispA, &ImgDispA::mouseMoved, this, QOverload<double, double>::of(&Body::showXafsSpectrum));
     connect(ui.dispA, &DispA::drawImage2, this, &Body::draw);
     connect(ui.dispA, &DispA::mouseMoved0, this, &Body::onMouseMovedInDispA);
+    connect(ui.SquarePixels, &QCheckBox::toggled, this, &Body::setSquarePixels);
 }
 
 void Body::setupCalibCtrl()
@@ -304,6 +324,7 @@ void Body::setupAnalyzer()
     connect(ui.ShowResAnalysis, &QRadioButton::toggled, this, &Body::showResAnalysis);
     connect(analyzer, &Analyzer::loadMap, this, &Body::loadMap);
     setupRunConnections();
+    setupWorkflows();
 }
 
 void Body::setupAnalyzer2()
@@ -316,12 +337,12 @@ void Body::setupAnalyzer2()
 
 void Body::setupSaveDialogs()
 {
-    saveImageDialog = newSaveDialog({tr("Image File (*.png)"), tr("Any Files (* *.*)")});
+    saveImageDialog = newSaveDialog(this, {tr("Image File (*.png)"), tr("Any Files (* *.*)")});
     saveImageDialog->setWindowTitle(tr("Save Image"));
     connect(ui.SaveImage, &QPushButton::clicked, saveImageDialog, &QWidget::show);
     connect(saveImageDialog, &QFileDialog::fileSelected, this, &Body::saveImage);
 
-    saveDataDialog = newSaveDialog({});
+    saveDataDialog = newSaveDialog(this, {});
     saveDataDialog->setWindowTitle(tr("Save Data"));
     saveDataCfg = new SaveDataCfg(nullptr);
     connect(ui.SaveDataCfgB, &QPushButton::clicked, saveDataCfg, &QWidget::show);
@@ -332,7 +353,7 @@ void Body::setupSaveDialogs()
 
 void Body::setupSaveEachDialog()
 {
-    saveEachDialog = newSaveDialog({tr("XAFS Spectra (*.dat)"), tr("Any Files (* *.*)")});
+    saveEachDialog = newSaveDialog(this, {tr("XAFS Spectra (*.dat)"), tr("Any Files (* *.*)")});
     saveEachDialog->setWindowTitle(tr("Save Each Spectrum"));
     connect(ui.SaveEachSpectrum, &QPushButton::clicked, saveEachDialog, &QWidget::show);
     connect(saveEachDialog, &QFileDialog::fileSelected, this, &Body::saveEachSpectrum);
@@ -373,16 +394,50 @@ ImageStacks::Hooks Body::stackHooks()
             refreshI1Stack();
     };
     h.i1ListEnded = [this] { finishedLoadI1Files(); };
+    h.loadSummary = [this](ImageStacks::Stack, const QString &line) {
+        if (batchCtrl)
+            batchCtrl->Log(line + QLatin1Char('\n'));
+    };
     h.loadEnded = [this](ImageStacks::Stack s, quint64 call) {
         loadEnded(s == ImageStacks::Stack::I1 ? BatchWait::I1Load : BatchWait::I0Load, call);
     };
     h.readI0Files = [this](const QStringList &files) { readI0Files(files, true); };
     h.selectDark = [this](const QString &file) { selectedDark(file); };
+    h.clearDark = [this] { clearDark(); };
+    h.clearForNewList = [this](ImageStacks::Stack s) {
+        if (s == ImageStacks::Stack::I1) {
+            clearI1Files();
+            spectrumView->autoScale = true;
+        } else if (i0Stack.contains(ui.dispA->data)) {
+            clearI0Files();
+        } else {
+            // The view shows no I0 image: it keeps what it shows.
+            stopPassBeforeDataChange();
+            ui.SelectI0Files->clearFiles();
+            imgProc.forgetImages(i0Stack);
+            imageStacks.clear(ImageStacks::Stack::I0);
+        }
+    };
     return h;
 }
 
 void Body::closeEvent(QCloseEvent *event)
 {
+    // Closed by hand (also by Ctrl+Q) with maps of a 2D run not saved: asked once.
+    if (!quitByScript && !scriptRunGiven() && resultsUnsaved() && !care->asked) {
+        care->asked = true;
+        const bool quit = confirmQuit ? confirmQuit()
+                                      : QMessageBox::question(this, QString::fromLatin1(programName()),
+                                                              tr("Results not saved. Quit anyway?"))
+                                            == QMessageBox::Yes;
+        if (!quit) {
+            care->asked = false;
+            event->ignore();
+            return;
+        }
+    }
+    if (care->keepAtClose)
+        saveWindowPlaces();
     imageStacks.dropLoads();
     emit finishing();
     event->accept();
@@ -403,6 +458,18 @@ void Body::stopWorkerThreads()
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
+void Body::addColorBarScale()
+{
+    auto *grid = qobject_cast<QGridLayout *>(ui.CBar->parentWidget()->layout());
+    if (!grid)
+        return;
+    int row, column, rows, columns;
+    grid->getItemPosition(grid->indexOf(ui.CBar), &row, &column, &rows, &columns);
+    auto *scale = new ColorBarScale(ui.CBar, ui.CBar->parentWidget());
+    scale->setObjectName(QStringLiteral("CBarScale"));
+    grid->addWidget(scale, row, column + columns, rows, 1);
+}
+
 Body::~Body()
 {
     // No pool thread may read the images deleted below, and no pass starts again: the events
@@ -421,13 +488,20 @@ Body::~Body()
     delete calibCtrl;
     calibCtrl = nullptr;
     runs.reset(); // it holds the panel and the panel's maps
+    phases.reset();
+    flows.release(); // they hold the panel's maps
+    delete stackAnalysis;
+    stackAnalysis = nullptr;
     delete analyzer;
     analyzer = nullptr;
     delete saveImageDialog;
     saveImageDialog = nullptr;
+    delete saveResultsDialog; // a dialog over the save panel
+    saveResultsDialog = nullptr;
     delete saveDataCfg;
     saveDataCfg = nullptr;
 
+    qApp->removeEventFilter(care.get());
     // Stopped above, so nothing of theirs runs any more; the windows close with the program.
     delete dispatcher;
     delete batchThread;

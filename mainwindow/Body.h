@@ -2,24 +2,27 @@
 #define SORBENTINE_BODY_H
 
 #include "analysis/AnalyzeCond.h"
-#include "widgets/Analyzed2DRes.h"
-#include "panels/Analyzer.h"
+#include "batch/BatchAnswers.h"
 #include "batch/CmdLine.h"
-#include "panels/SelectImgDialog.h"
 #include "image/TiffData.h"
-#include "panels/XafsFileSelect.h"
-#include "mainwindow/BatchAnswers.h"
-#include "mainwindow/BinSpectrumSource.h"
 #include "mainwindow/Calibration.h"
 #include "mainwindow/ImageStacks.h"
-#include "mainwindow/ImgProc.h"
 #include "mainwindow/MapRuns.h"
-#include "mainwindow/RunEngine.h"
+#include "mainwindow/Workflows.h"
+#include "panels/Analyzer.h"
+#include "panels/ImgProc.h"
+#include "panels/SelectImgDialog.h"
+#include "panels/StackAnalysis.h"
+#include "panels/XafsFileSelect.h"
+#include "runs/BinSpectrumSource.h"
+#include "runs/PhaseRuns.h"
+#include "runs/RunEngine.h"
 #include "spectrum/FFTHelper.h"
 #include "spectrum/Spectrum.h"
 #include "spectrum/SuggestElm.h"
 #include "spectrum/XafsSpectrum.h"
 #include "ui_Body.h"
+#include "widgets/Analyzed2DRes.h"
 #include "widgets/Tavrinel.h"
 
 #include <QButtonGroup>
@@ -38,15 +41,12 @@ class BatchCtrl;
 class BatchDispatcher;
 class CalibCtrl;
 class LoadTiff;
+class WorkProgress;
 class QCloseEvent;
 class QFileDialog;
 class QTextStream;
 class QThread;
 class SaveDataCfg;
-struct ResultsEntry;
-namespace SpectraText {
-class Line;
-}
 
 // The main window: it holds the image stacks (mainwindow/ImageStacks.h) and the background
 // spectrum, builds every panel, window and worker thread, wires them together and hosts the
@@ -103,12 +103,9 @@ public:
     AnalyzeCond &elemsRunRegion() { return runs->elemsRegion(); }
     const QVector<Analyzed2DRes *> &lcfRunMaps() const { return runs->lcfMaps(); }
     const QVector<Analyzed2DRes *> &elemsRunMaps() const { return runs->elemsMaps(); }
-    // The residual-absorption maps of the last run (the panel's maps), null before one.
-    Analyzed2DRes *raDMutResult() const { return raDMutMap; }
-    Analyzed2DRes *raRestResult() const { return raRestMap; }
-    Analyzed2DRes *raRatioResult() const { return raRatiMap; }
-    double raRunFactor() const { return raFactor; }
-    double raRunEnergy() const { return raEnergy; }
+    // The sum-up, the Fourier diagnostic, the residual absorption, the spectra export, the map
+    // export and the results file (mainwindow/Workflows.h).
+    Workflows &workflows() { return flows; }
     QFileDialog *saveImageFileDialog() const { return saveImageDialog; }
     QFileDialog *saveDataFileDialog() const { return saveDataDialog; }
     QFileDialog *saveEachFileDialog() const { return saveEachDialog; }
@@ -117,6 +114,19 @@ public:
     XafsFileSelect &bgSpectrumPicker() { return bgFileSelect; }
     Tavrinel &bgSpectrumView() { return bgView; }
     RunEngine &passEngine() { return runEngine; }
+    // A Stop clicked beside a bar: for the run engine, the pass ends as its own Stop ends it;
+    // for a loader, its stack's loads stop (ImageStacks::stopLoad).
+    void stopFromBar(const QObject *task);
+    // The phase analysis (runs/PhaseRuns.h) and its panel "Stack Analysis".
+    PhaseRuns &phaseRuns() { return *phases; }
+    const PhaseRuns &phaseRuns() const { return *phases; }
+    StackAnalysis *stackAnalysisPanel() const { return stackAnalysis; }
+    // The phase map the image view shows when the panel asked for one (a copy of a score,
+    // cluster or error map of the phase analysis).
+    const Analyzed2DRes &phaseViewMap() const { return phaseMap; }
+    // The result map the view shows and the map exports save: the phase map while the view
+    // shows it, else the analysis panel's current map.
+    Analyzed2DRes *shownResultMap();
 
 private:
     // The stacks, the dark image, the I0 sources, the energy-shift map and the loaders
@@ -137,17 +147,12 @@ private:
     QButtonGroup dispModeGroup;
     CalibCtrl *calibCtrl = nullptr;
     std::unique_ptr<Calibration> calib; // made with the panel, in setupCalibCtrl
+    WorkProgress *workProgress = nullptr; // the status line's bar; made in setupLoaders
     // What the calibration reads of this window and asks of it.
     Calibration::Hooks calibrationHooks();
     int cx = 0;
     int cy = 0;
     Analyzer *analyzer = nullptr;
-    Analyzed2DRes *raDMutMap = nullptr;
-    Analyzed2DRes *raRestMap = nullptr;
-    Analyzed2DRes *raRatiMap = nullptr;
-    double raFactor = 0;
-    AnalyzeCond raCond;
-    double raEnergy = 0;
     Analyzer2 *analyzer2 = nullptr;
     QFileDialog *saveImageDialog = nullptr;
     QFileDialog *saveDataDialog = nullptr;
@@ -177,9 +182,6 @@ public:
     // binSpectrumSource with a copy of the energy-shift map: what a pass's kernels read.
     BinSpectrumSource passSource() const;
     Spectrum rawBinSpectrumAt(int x, int y, int bx, int by);
-    // A bin's spectrum normalised as this build's pass does it, with the bin's energy
-    // correction; made from value snapshots on the main thread, called on pool threads.
-    using BinNormalizer = std::function<XafsSpectrum(const Spectrum &points, double shift)>;
     Spectrum verticalProfileAt(int x, int dx, int dy, bool absorbance);
     Spectrum horizontalProfileAt(int y, int dx, int dy, bool absorbance);
 
@@ -189,7 +191,7 @@ public:
     TiffData *currentImage();
 
 private:
-    // The per-bin passes run on this engine, one pass at a time (mainwindow/RunEngine.h).
+    // The per-bin passes run on this engine, one pass at a time (runs/RunEngine.h).
     RunEngine runEngine;
 
 public:
@@ -209,7 +211,7 @@ public:
     void analyzeAPoint(AnalyzeCond &ac);
     void runRA2DAnalysis();
 
-    // Answers to the batch (mainwindow/BatchAnswers.h). A line whose work ends later (a load,
+    // Answers to the batch (batch/BatchAnswers.h). A line whose work ends later (a load,
     // a 2D run) is answered when that very work ends; work started by hand while a script
     // waits never answers it.
     using BatchWait = BatchAnswers::Wait;
@@ -225,6 +227,23 @@ public:
     struct AnalyzerCommands;
     struct CalibCommands;
     struct ExportCommands;
+    struct PhaseCommands;
+
+    // --- the phase analysis (mainwindow/BodyPhase.cpp) ---
+    // Its steps with the panel's settings as they stand; true when the step started (its end
+    // answers a waiting batch line), false when it could not (the reason as a red line).
+    bool startPhaseComponents();
+    bool startPhaseClusters();
+    // The line being carried out waits for the step just started.
+    void awaitPhaseStep();
+    // Shows a map of the phase analysis in the image view (score maps numbered from 1); false
+    // without it.
+    bool showPhaseMap(StackAnalysis::MapKind kind, int n);
+    // Writes the cluster spectra as spectrum files into folder and puts them into the analysis
+    // panel's reference rows from row 0, each used, with straight base lines and no shift; rows
+    // are added as needed and the rows after them are not used. The files written; none
+    // (reported) without clusters or when a file cannot be written, the rows then unchanged.
+    QStringList useClustersAsReferences(const QString &folder);
 
 signals:
 #if SORBENTINE_BUILD >= 1
@@ -267,6 +286,9 @@ public slots:
     void cBarUpdating();
     void cBarUpdated();
     void onMouseMovedInDispA();
+    // The image view with square pixels (on) or stretched over the view (off); the profiles
+    // follow it.
+    void setSquarePixels(bool on);
     void loadedI1(TiffData *data, int fNo);
     void loadedI0(TiffData *data, int fNo);
     void startLCF2DAnalysis();
@@ -322,6 +344,7 @@ private slots:
     void i0LoadEnded();
 
 private:
+    void showPixelSize();
     Ui_Body ui{};
 
     // The value types of the main window's queued signals.
@@ -339,9 +362,19 @@ private:
     void setupImgProc();
     void setupFourierButton();
     void setupSumUp();
+    void setupStackAnalysis();
+    // The bars of the pass under way in the analysis and calibration panels, and the Stop
+    // beside each bar (mainwindow/BodyRunProgress.cpp).
+    void setupRunProgress();
+    // The tick values and quantity beside the colour bar, in the bar's own grid cell's neighbour.
+    void addColorBarScale();
     void stopWorkerThreads();
 
     const TiffData *profileImage(bool absorbance);
+    // The profiles' position axes as the image view shows the image beside them, and the
+    // captions of what they show (BodyStacks.cpp).
+    void alignProfilesWithView();
+    void captionProfiles(int x, int y, bool absorbance, int dxH, int dyV);
     // The suggested edge energy from the element and edge fields (both refill slots).
     void suggestEdgeEnergy();
     // Size, slider and selection after I1 images have arrived.
@@ -359,56 +392,78 @@ private:
 
     // The 2D runs, built with the analysis panel (setupRunConnections) and gone before it.
     std::unique_ptr<MapRuns> runs;
+    std::unique_ptr<PhaseRuns> phases;
     void setupRunConnections();
+    // The workflows built with the analysis panel after the runs (mainwindow/BodyWorkflows.cpp).
+    Workflows flows;
+    void setupWorkflows();
+    void setupMapExport(); // mainwindow/BodyExport.cpp
+
+    // The phase analysis's panel and the map it shows in the view; built after the runs.
+    StackAnalysis *stackAnalysis = nullptr;
+    Analyzed2DRes phaseMap{QStringLiteral("Phase Map")};
+    // The steps asked for, numbered for the batch answers: the one under way, and the one
+    // being started (0 outside its start); a step ends under the number it started with.
+    quint64 phaseSteps = 0;
+    quint64 runningStep = 0;
+    quint64 startingStep = 0;
+    PhaseRuns::Step phaseStepKind = PhaseRuns::Step::None; // of the step under way, or the last
+    bool startPhaseStep(PhaseRuns::Step kind);
+    // The panel's Stop buttons and starts as the step under way allows.
+    void showPhaseStepRunning();
+    void drawPhaseLegend(QPainter *p);
+    void phaseStepFinished(PhaseRuns::Step kind, bool ok);
     bool closing = false; // the destructor has begun: late images are only deleted
 
-    // --- export, spectra export, sum-up: helpers of their workflow ---
 public:
-    // The first reference row whose Show button is checked, 0 when none is.
-    int firstShownReference() const;
-    // The map saveData saves, as a 32-bit float TIFF dir/base-ext.tif with its values as
-    // computed: one per block with TiffAsAnalyzed, else one per image pixel, NaN where none
-    // was computed. False when nothing was written (no map or data: nothing reported).
-    bool saveDataAsFloatTiff(const QString &fname, int ext);
-    // Every map of the last runs with their energies, references, settings and input files
-    // as an HDF5 file; false when it was not written.
-    bool saveResultsH5(const QString &fname);
-    // Writes a picture in the format its suffix names; a failed write is named on the
-    // debug output and gives false.
-    static bool savePicture(const QImage &picture, const QString &file);
-    // One block of a per-pixel spectra file: writes what follows the block centre's "cx cy" into
-    // the line. Called on the pool threads of the export, side by side: it reads only what it
-    // took when the export started.
-    struct SpectraBlockWriter
-    {
-        struct Bin
-        {
-            const BinSpectrumSource *source;
-            int cx, cy, bx, by;
-            double shift; // the energy-shift map's value at the centre
-        };
-        virtual ~SpectraBlockWriter() = default;
-        virtual void append(const Bin &bin, SpectraText::Line &line) const = 0;
-    };
-    // The region, the file, the seven header lines and the walk over the blocks shared by the
-    // three spectra forms; the blocks are computed on the run engine and written in region
-    // order into a temporary file that replaces the old one only when it is complete. False
-    // when nothing is written (no image, the file cannot be opened).
-    bool saveEachSpectrumWith(const QString &fname, const char *formatLine,
-                              std::shared_ptr<const SpectraBlockWriter> block);
-    // The normalised form with the build's normalisation.
-    void saveEachNormalizedWith(const QString &fname, BinNormalizer normalize);
-
     // --- the passes that hold the batch (residual absorption, calibration, spectra export,
     // sum-up, Fourier diagnostic) ---
     // They run on the run engine; a batch line that arrives while one runs waits for its end,
     // and a line that started it may be answered at its end (BatchAnswers::startHoldingPass).
-    template<class Record>
-    void startHoldingPass(RunEngine::Pass<Record> pass) { batch.startHoldingPass(std::move(pass)); }
-    // The residual-absorption loop over raCond with the build's normalisation.
-    void startRAPass(BinNormalizer normalize);
+    template<class Record> void startHoldingPass(RunEngine::Pass<Record> pass)
+    {
+        batch.startHoldingPass(std::move(pass));
+    }
     // The text of qDebug() << label << value: the line a pass writes at the start of a row.
     static QString rowDebugLine(const char *label, double value);
+
+    // --- the windows' places, the status line, shortcuts, closing (mainwindow/BodyWindows.cpp) ---
+    // Puts the windows (this one, the panels, the spectrum views, the batch window) back where
+    // the user left them, clamped to the screens present; the others are placed beside this one
+    // when they first come up. With `keepAtClose` their places are written again at close.
+    void restoreWindowPlaces(bool keepAtClose);
+    // Writes the places of the windows that have been shown.
+    void saveWindowPlaces();
+    // The windows whose places are kept, each with the name of its settings group.
+    QVector<QPair<QWidget *, QString>> placedWindows() const;
+    // The line at the left of the status bar: a failure (red), or what a save wrote. It stays
+    // until the next click or key in this window, and at least statusLineMs when nothing is done.
+    static constexpr int statusLineMs = 15000;
+    void showStatusLine(const QString &line, bool failure);
+    // The one line a save ends with in the Progress Log: "Saved fracA-0.tif, fracA-0-cBar.tif".
+    void logSaved(const QStringList &fileNames);
+    // A line of the Progress Log, such as the summary a run ends with.
+    void logProgressLine(const QString &line);
+    QString statusLineText() const;
+    // A 2D run has been started since the maps were last saved.
+    bool resultsUnsaved() const;
+    void noteResultsSaved();
+    // Asked once when the window is closed by hand with results unsaved; true closes. A
+    // question box unless set (the tests answer through it). Never asked for "quit" in a
+    // script, nor in a run with "-x".
+    std::function<bool()> confirmQuit;
+    // The save panel's "Save Results (HDF5)": a file dialog, then what save_results_h5 does.
+    QFileDialog *saveResultsFileDialog() const { return saveResultsDialog; }
+    // The About box with the program's name and version.
+    void showAbout();
+
+private:
+    struct WindowCare;
+    std::unique_ptr<WindowCare> care;
+    QFileDialog *saveResultsDialog = nullptr;
+    quint64 savedRunSerial = 0;
+    bool quitByScript = false;
+    void setupWindowCare();
 
 private:
     // The batch answering; its hooks carry a line out through the command table and send the

@@ -2,7 +2,7 @@
 // fitted curve is normalised with.
 #include "mainwindow/Body.h"
 
-#include "mainwindow/CalibCtrl.h"
+#include "panels/CalibCtrl.h"
 
 #include <QRadioButton>
 

@@ -2,20 +2,6 @@
 // (mainwindow/Calibration.h), which the window builds with the panel in setupCalibCtrl.
 #include "mainwindow/Body.h"
 
-#include <type_traits>
-
-namespace {
-// The edge conditions in Sorbentine, the suggested edge energy in the earlier builds.
-template<class Suggestion>
-void takeSuggestion(Calibration::EdgeHint &hint, const Suggestion &suggestion)
-{
-    if constexpr (std::is_same_v<Suggestion, SuggestElm>)
-        hint.cond = suggestion;
-    else
-        hint.suggestedEeV = suggestion;
-}
-} // namespace
-
 Calibration::Hooks Body::calibrationHooks()
 {
     Calibration::Hooks hooks;
@@ -34,15 +20,12 @@ Calibration::Hooks Body::calibrationHooks()
     hooks.updateView = [this] { ui.dispA->update(); };
     hooks.stopPassBeforeDataChange = [this] { stopPassBeforeDataChange(); };
     hooks.binSource = [this] { return binSpectrumSource(); };
-    hooks.edgeHint = [this] {
-        Calibration::EdgeHint hint;
-        takeSuggestion(hint, formSuggestion());
-        return hint;
-    };
+    hooks.recipe = [this] { return binRecipe(); };
     hooks.progressLine = [](double percent) { return rowDebugLine("progress", percent); };
     hooks.startHoldingPass = [this](RunEngine::Pass<Calibration::Record> pass) { startHoldingPass(std::move(pass)); };
     hooks.queuePass = [this] { emit doCalibNextPoint(); };
     hooks.showStandard = [this](const XafsSpectrum &standard) { spectrumView->reference = standard; };
+    hooks.runSummary = [this](const QString &line) { logProgressLine(line); };
     return hooks;
 }
 

@@ -2,8 +2,8 @@
 // (when a line is answered is BatchAnswers').
 #include "mainwindow/Body.h"
 
-#include "batch/BatchCtrl.h"
 #include "mainwindow/BodyCommands.h"
+#include "panels/BatchCtrl.h"
 
 #include <QDebug>
 
@@ -46,7 +46,8 @@ Table buildTable()
     t.fill(&unknownWord);
     t[NotCmdWord] = &unknownWord;
     for (const QVector<Entry> *group :
-         {&fileCommands(), &displayCommands(), &analyzerCommands(), &calibCommands(), &exportCommands()}) {
+         {&fileCommands(), &displayCommands(), &analyzerCommands(), &calibCommands(), &exportCommands(),
+          &phaseCommands()}) {
         for (const Entry &e : *group)
             t[e.code] = e.run;
     }

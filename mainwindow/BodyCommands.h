@@ -4,8 +4,8 @@
 // The batch executor's table: one handler per command code, grouped by the workflow it
 // drives (one BodyCommands<Group>.cpp per group). Private to mainwindow/.
 
+#include "batch/BatchAnswers.h"
 #include "batch/CmdLine.h"
-#include "mainwindow/BatchAnswers.h"
 
 #include <QString>
 #include <QVector>
@@ -39,6 +39,7 @@ const QVector<Entry> &displayCommands(); // view, spectrum, colour scale, sugges
 const QVector<Entry> &analyzerCommands(); // analysis panel and the 2D runs
 const QVector<Entry> &calibCommands();    // calibration and the energy-shift map
 const QVector<Entry> &exportCommands();   // export and the save panel
+const QVector<Entry> &phaseCommands();    // the phase analysis (Sorbentine only)
 
 } // namespace BatchCommands
 

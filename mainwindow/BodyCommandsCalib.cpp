@@ -2,7 +2,7 @@
 #include "mainwindow/Body.h"
 
 #include "mainwindow/BodyCommands.h"
-#include "mainwindow/CalibCtrl.h"
+#include "panels/CalibCtrl.h"
 
 using namespace BatchCommands;
 

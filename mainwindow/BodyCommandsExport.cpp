@@ -2,7 +2,7 @@
 #include "mainwindow/Body.h"
 
 #include "mainwindow/BodyCommands.h"
-#include "mainwindow/SaveDataCfg.h"
+#include "panels/SaveDataCfg.h"
 
 #include <QDebug>
 
@@ -38,17 +38,17 @@ const QVector<Entry> &Body::ExportCommands::table()
          }},
         {Cmd::save_data_as_tiff,
          [](Body &b, const CmdLine &c) {
-             b.saveDataAsTiff(c.arg(0), b.firstShownReference());
+             b.saveDataAsTiff(c.arg(0), b.flows.mapExport->firstShownReference());
              return Answer::Now;
          }},
         {Cmd::save_data_float,
          [](Body &b, const CmdLine &c) {
-             b.saveDataAsFloatTiff(c.arg(0), b.firstShownReference());
+             b.flows.mapExport->saveFloatTiff(c.arg(0), b.flows.mapExport->firstShownReference());
              return Answer::Now;
          }},
         {Cmd::save_results_h5,
          [](Body &b, const CmdLine &c) {
-             b.saveResultsH5(c.arg(0));
+             b.flows.mapExport->saveResults(c.arg(0));
              return Answer::Now;
          }},
         {Cmd::saveDataCfg_show_window,
@@ -88,10 +88,26 @@ const QVector<Entry> &Body::ExportCommands::table()
              b.saveDataCfg->setSaveTiffAsAnalyzed(isOn(c.arg(0)));
              return Answer::Now;
          }},
-        {Cmd::saveDataCfg_text_as_csv, [](Body &b, const CmdLine &) { b.saveDataCfg->setSaveTextAsCSV(); return Answer::Now; }},
-        {Cmd::saveDataCfg_text_as_ssv, [](Body &b, const CmdLine &) { b.saveDataCfg->setSaveTextAsSSV(); return Answer::Now; }},
-        {Cmd::saveDataCfg_text_as_xyz, [](Body &b, const CmdLine &) { b.saveDataCfg->setSaveTextAsXYVal(); return Answer::Now; }},
-        {Cmd::saveDataCfg_text_as_vals, [](Body &b, const CmdLine &) { b.saveDataCfg->setSaveTextAsValValVal(); return Answer::Now; }},
+        {Cmd::saveDataCfg_text_as_csv,
+         [](Body &b, const CmdLine &) {
+             b.saveDataCfg->setSaveTextAsCSV();
+             return Answer::Now;
+         }},
+        {Cmd::saveDataCfg_text_as_ssv,
+         [](Body &b, const CmdLine &) {
+             b.saveDataCfg->setSaveTextAsSSV();
+             return Answer::Now;
+         }},
+        {Cmd::saveDataCfg_text_as_xyz,
+         [](Body &b, const CmdLine &) {
+             b.saveDataCfg->setSaveTextAsXYVal();
+             return Answer::Now;
+         }},
+        {Cmd::saveDataCfg_text_as_vals,
+         [](Body &b, const CmdLine &) {
+             b.saveDataCfg->setSaveTextAsValValVal();
+             return Answer::Now;
+         }},
     };
     return commands;
 }

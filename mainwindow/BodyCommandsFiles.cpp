@@ -60,49 +60,194 @@ struct Body::FileCommands
 const QVector<Entry> &Body::FileCommands::table()
 {
     static const QVector<Entry> commands = {
-        {Cmd::clear_I1_files, [](Body &b, const CmdLine &) { b.clearI1Files(); return Answer::Now; }},
-        {Cmd::clear_I0_files, [](Body &b, const CmdLine &) { b.clearI0Files(); return Answer::Now; }},
-        {Cmd::set_i1_energy_pattern, [](Body &b, const CmdLine &c) { i1(b)->setEngByNameRegExp(c.arg(0)); return Answer::Now; }},
-        {Cmd::set_i0_energy_pattern, [](Body &b, const CmdLine &c) { i0(b)->setEngByNameRegExp(c.arg(0)); return Answer::Now; }},
+        {Cmd::clear_I1_files,
+         [](Body &b, const CmdLine &) {
+             b.clearI1Files();
+             return Answer::Now;
+         }},
+        {Cmd::clear_I0_files,
+         [](Body &b, const CmdLine &) {
+             b.clearI0Files();
+             return Answer::Now;
+         }},
+        {Cmd::set_i1_energy_pattern,
+         [](Body &b, const CmdLine &c) {
+             i1(b)->setEngByNameRegExp(c.arg(0));
+             return Answer::Now;
+         }},
+        {Cmd::set_i0_energy_pattern,
+         [](Body &b, const CmdLine &c) {
+             i0(b)->setEngByNameRegExp(c.arg(0));
+             return Answer::Now;
+         }},
         {Cmd::load_I1_files, [](Body &b, const CmdLine &c) { return loadFiles(b, c, true); }},
         {Cmd::load_I0_files, [](Body &b, const CmdLine &c) { return loadFiles(b, c, false); }},
         {Cmd::load_I1_files_of_pattern, [](Body &b, const CmdLine &c) { return loadFilesOfPattern(b, c, true); }},
         {Cmd::load_I0_files_of_pattern, [](Body &b, const CmdLine &c) { return loadFilesOfPattern(b, c, false); }},
         // From here on the I0 twin comes first.
-        {Cmd::cut_f_i0, [](Body &b, const CmdLine &c) { i0(b)->setCutF(toInt(c.arg(0))); return Answer::Now; }},
-        {Cmd::cut_f_i1, [](Body &b, const CmdLine &c) { i1(b)->setCutF(toInt(c.arg(0))); return Answer::Now; }},
-        {Cmd::cut_l_i0, [](Body &b, const CmdLine &c) { i0(b)->setCutL(toInt(c.arg(0))); return Answer::Now; }},
-        {Cmd::cut_l_i1, [](Body &b, const CmdLine &c) { i1(b)->setCutL(toInt(c.arg(0))); return Answer::Now; }},
-        {Cmd::skip_i0, [](Body &b, const CmdLine &c) { i0(b)->setSkip(toInt(c.arg(0))); return Answer::Now; }},
-        {Cmd::skip_i1, [](Body &b, const CmdLine &c) { i1(b)->setSkip(toInt(c.arg(0))); return Answer::Now; }},
-        {Cmd::show_latest_i0, [](Body &b, const CmdLine &c) { i0(b)->setShowLatest(isOn(c.arg(0))); return Answer::Now; }},
-        {Cmd::show_latest_i1, [](Body &b, const CmdLine &c) { i1(b)->setShowLatest(isOn(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_by_name_i0, [](Body &b, const CmdLine &) { i0(b)->setEngByName(true); return Answer::Now; }},
-        {Cmd::eng_by_name_i1, [](Body &b, const CmdLine &) { i1(b)->setEngByName(true); return Answer::Now; }},
-        {Cmd::eng_by_name_reg_exp_i0, [](Body &b, const CmdLine &c) { i0(b)->setEngByNameRegExp(c.arg(0)); return Answer::Now; }},
-        {Cmd::eng_by_name_reg_exp_i1, [](Body &b, const CmdLine &c) { i1(b)->setEngByNameRegExp(c.arg(0)); return Answer::Now; }},
-        {Cmd::eng_by_name_factor_i0, [](Body &b, const CmdLine &c) { i0(b)->setEngByNameFactor(toReal(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_by_name_factor_i1, [](Body &b, const CmdLine &c) { i1(b)->setEngByNameFactor(toReal(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_by_calc_i0, [](Body &b, const CmdLine &c) { i0(b)->setEngByCalc(isOn(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_by_calc_i1, [](Body &b, const CmdLine &c) { i1(b)->setEngByCalc(isOn(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_calc_base_i0, [](Body &b, const CmdLine &c) { i0(b)->setEngCalcStart(toReal(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_calc_base_i1, [](Body &b, const CmdLine &c) { i1(b)->setEngCalcStart(toReal(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_calc_delta_i0, [](Body &b, const CmdLine &c) { i0(b)->setEngCalcDelta(toReal(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_calc_delta_i1, [](Body &b, const CmdLine &c) { i1(b)->setEngCalcDelta(toReal(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_calc_end_i0, [](Body &b, const CmdLine &c) { i0(b)->setEngCalcEnd(toReal(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_calc_end_i1, [](Body &b, const CmdLine &c) { i1(b)->setEngCalcEnd(toReal(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_calc_num_i0, [](Body &b, const CmdLine &c) { i0(b)->setEngCalcNum(toInt(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_calc_num_i1, [](Body &b, const CmdLine &c) { i1(b)->setEngCalcNum(toInt(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_calc_even_in_eng_i0, [](Body &b, const CmdLine &c) { i0(b)->setEvenInEng(isOn(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_calc_even_in_eng_i1, [](Body &b, const CmdLine &c) { i1(b)->setEvenInEng(isOn(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_calc_even_in_deg_i0, [](Body &b, const CmdLine &c) { i0(b)->setEvenInDeg(isOn(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_calc_even_in_deg_i1, [](Body &b, const CmdLine &c) { i1(b)->setEvenInDeg(isOn(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_calc_disp_unit_i0, [](Body &b, const CmdLine &c) { i0(b)->setDispUnit(toInt(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_calc_disp_unit_i1, [](Body &b, const CmdLine &c) { i1(b)->setDispUnit(toInt(c.arg(0))); return Answer::Now; }},
-        {Cmd::eng_by_ref_i0, [](Body &b, const CmdLine &c) { i0(b)->setEngByRef(c.arg(0)); return Answer::Now; }},
-        {Cmd::eng_by_ref_i1, [](Body &b, const CmdLine &c) { i1(b)->setEngByRef(c.arg(0)); return Answer::Now; }},
+        {Cmd::cut_f_i0,
+         [](Body &b, const CmdLine &c) {
+             i0(b)->setCutF(toInt(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::cut_f_i1,
+         [](Body &b, const CmdLine &c) {
+             i1(b)->setCutF(toInt(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::cut_l_i0,
+         [](Body &b, const CmdLine &c) {
+             i0(b)->setCutL(toInt(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::cut_l_i1,
+         [](Body &b, const CmdLine &c) {
+             i1(b)->setCutL(toInt(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::skip_i0,
+         [](Body &b, const CmdLine &c) {
+             i0(b)->setSkip(toInt(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::skip_i1,
+         [](Body &b, const CmdLine &c) {
+             i1(b)->setSkip(toInt(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::show_latest_i0,
+         [](Body &b, const CmdLine &c) {
+             i0(b)->setShowLatest(isOn(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::show_latest_i1,
+         [](Body &b, const CmdLine &c) {
+             i1(b)->setShowLatest(isOn(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_by_name_i0,
+         [](Body &b, const CmdLine &) {
+             i0(b)->setEngByName(true);
+             return Answer::Now;
+         }},
+        {Cmd::eng_by_name_i1,
+         [](Body &b, const CmdLine &) {
+             i1(b)->setEngByName(true);
+             return Answer::Now;
+         }},
+        {Cmd::eng_by_name_reg_exp_i0,
+         [](Body &b, const CmdLine &c) {
+             i0(b)->setEngByNameRegExp(c.arg(0));
+             return Answer::Now;
+         }},
+        {Cmd::eng_by_name_reg_exp_i1,
+         [](Body &b, const CmdLine &c) {
+             i1(b)->setEngByNameRegExp(c.arg(0));
+             return Answer::Now;
+         }},
+        {Cmd::eng_by_name_factor_i0,
+         [](Body &b, const CmdLine &c) {
+             i0(b)->setEngByNameFactor(toReal(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_by_name_factor_i1,
+         [](Body &b, const CmdLine &c) {
+             i1(b)->setEngByNameFactor(toReal(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_by_calc_i0,
+         [](Body &b, const CmdLine &c) {
+             i0(b)->setEngByCalc(isOn(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_by_calc_i1,
+         [](Body &b, const CmdLine &c) {
+             i1(b)->setEngByCalc(isOn(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_calc_base_i0,
+         [](Body &b, const CmdLine &c) {
+             i0(b)->setEngCalcStart(toReal(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_calc_base_i1,
+         [](Body &b, const CmdLine &c) {
+             i1(b)->setEngCalcStart(toReal(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_calc_delta_i0,
+         [](Body &b, const CmdLine &c) {
+             i0(b)->setEngCalcDelta(toReal(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_calc_delta_i1,
+         [](Body &b, const CmdLine &c) {
+             i1(b)->setEngCalcDelta(toReal(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_calc_end_i0,
+         [](Body &b, const CmdLine &c) {
+             i0(b)->setEngCalcEnd(toReal(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_calc_end_i1,
+         [](Body &b, const CmdLine &c) {
+             i1(b)->setEngCalcEnd(toReal(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_calc_num_i0,
+         [](Body &b, const CmdLine &c) {
+             i0(b)->setEngCalcNum(toInt(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_calc_num_i1,
+         [](Body &b, const CmdLine &c) {
+             i1(b)->setEngCalcNum(toInt(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_calc_even_in_eng_i0,
+         [](Body &b, const CmdLine &c) {
+             i0(b)->setEvenInEng(isOn(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_calc_even_in_eng_i1,
+         [](Body &b, const CmdLine &c) {
+             i1(b)->setEvenInEng(isOn(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_calc_even_in_deg_i0,
+         [](Body &b, const CmdLine &c) {
+             i0(b)->setEvenInDeg(isOn(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_calc_even_in_deg_i1,
+         [](Body &b, const CmdLine &c) {
+             i1(b)->setEvenInDeg(isOn(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_calc_disp_unit_i0,
+         [](Body &b, const CmdLine &c) {
+             i0(b)->setDispUnit(toInt(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_calc_disp_unit_i1,
+         [](Body &b, const CmdLine &c) {
+             i1(b)->setDispUnit(toInt(c.arg(0)));
+             return Answer::Now;
+         }},
+        {Cmd::eng_by_ref_i0,
+         [](Body &b, const CmdLine &c) {
+             i0(b)->setEngByRef(c.arg(0));
+             return Answer::Now;
+         }},
+        {Cmd::eng_by_ref_i1,
+         [](Body &b, const CmdLine &c) {
+             i1(b)->setEngByRef(c.arg(0));
+             return Answer::Now;
+         }},
         // The I0 loader reads an I0 spectrum (or an HDF5 file's I0) into flat I0 images.
-        {Cmd::load_I0_spectrum, [](Body &b, const CmdLine &c) {
+        {Cmd::load_I0_spectrum,
+         [](Body &b, const CmdLine &c) {
              return c.arg(0).isEmpty() ? Answer::Now : startLoad(b, {c.arg(0)}, QStringLiteral("NEW"), false);
          }},
     };

@@ -6,6 +6,9 @@
 #include "image/LoadTiff.h"
 #include "panels/SelectDataFiles.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 // Each build's request signal: the earlier builds' loaders have no 'Live' filter, and read
 // every file between the cuts.
@@ -31,14 +34,24 @@ void Body::requestLoad(ImageStacks::Stack s, const QStringList &files, bool newF
 {
     const SelectDataFiles *panel = s == ImageStacks::Stack::I1 ? ui.SelectI1Files : ui.SelectI0Files;
     const SelectDataFiles::LoadOptions options = panel->loadOptions();
-    imageStacks.request(s, newFile);
+    imageStacks.request(s, newFile, ImageStacks::clearsOnArrival(files, newFile));
+    // The panels' file dialogs open next in the folder of the files opened last.
+    if (!files.isEmpty()) {
+        const QDir folder = QFileInfo(files.last()).absoluteDir();
+        if (folder.exists())
+            for (SelectDataFiles *p : {ui.SelectI1Files, ui.SelectI0Files})
+                if (!p->dialog->isVisible())
+                    p->dialog->setDirectory(folder);
+    }
     emitLoad(*this, s, files, options);
 }
 
 void Body::readI1Files(QStringList files, bool newFile)
 {
     stopPassBeforeDataChange();
-    if (newFile) {
+    // A single stack file clears the old list only once its first image arrives, so that a
+    // file refused whole leaves everything as it was.
+    if (newFile && !ImageStacks::clearsOnArrival(files, newFile)) {
         clearI1Files();
         spectrumView->autoScale = true;
     }
@@ -50,7 +63,7 @@ void Body::readI1Files(QStringList files, bool newFile)
 void Body::readI0Files(QStringList files, bool newFile)
 {
     stopPassBeforeDataChange();
-    if (newFile)
+    if (newFile && !ImageStacks::clearsOnArrival(files, newFile))
         clearI0Files();
     requestLoad(ImageStacks::Stack::I0, files, newFile);
 }

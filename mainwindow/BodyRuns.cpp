@@ -3,6 +3,8 @@
 // and the tests address the runs by.
 #include "mainwindow/Body.h"
 
+#include "panels/BatchCtrl.h"
+
 bool Body::fillAnalyzeCond(AnalyzeCond &ac)
 {
     if (i1Stack.isEmpty())
@@ -53,7 +55,20 @@ void Body::setupRunConnections()
     // A batch line waiting for the run that ends is answered; one that waits for another run,
     // or for none, is not.
     hooks.runEnded = [this] { batch.runEnded(runs->serial()); };
+    hooks.runSummary = [this](const QString &line) {
+        if (batchCtrl)
+            batchCtrl->Log(line + QLatin1Char('\n'));
+    };
     runs = std::make_unique<MapRuns>(runEngine, *analyzer, std::move(hooks));
+
+    PhaseRuns::Hooks phaseHooks;
+    phaseHooks.region = [this](AnalyzeCond &ac) { return fillAnalyzeCond(ac); };
+    phaseHooks.source = [this] { return passSource(); };
+    phaseHooks.recipe = [this] { return binRecipe(); };
+    // A batch line waiting for the step that ends is answered: a step refused as it starts ends
+    // under its own number, any other is the step under way.
+    phaseHooks.stepEnded = [this] { batch.phaseStepEnded(startingStep ? startingStep : runningStep); };
+    phases = std::make_unique<PhaseRuns>(runEngine, std::move(phaseHooks));
 }
 
 void Body::startLCF2DAnalysis()
@@ -93,6 +108,6 @@ void Body::generateElemsResImages()
 
 void Body::setupResAnalysisImage()
 {
-    if (Analyzed2DRes *map = analyzer->currentMap())
+    if (Analyzed2DRes *map = shownResultMap())
         map->genImg();
 }

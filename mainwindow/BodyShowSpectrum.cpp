@@ -1,5 +1,5 @@
 // The spectrum at the current point: shown in the spectrum view and handed to the analysis
-// panel. It is normalised as the 2D runs normalise a bin (mainwindow/BodyBinRecipe.cpp), except
+// panel. It is normalised as the 2D runs normalise a bin (runs/BinRecipe.cpp), except
 // in SorbentineC, where this spectrum alone takes its search window from the form.
 #include "mainwindow/Body.h"
 

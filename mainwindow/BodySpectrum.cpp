@@ -1,7 +1,7 @@
 // Spectra at a point: the energy shift, the raw bin spectrum, the cross-section profiles and
 // the suggested edge energy.
 #include "mainwindow/Body.h"
-#include "mainwindow/BinSpectrumSource.h"
+#include "runs/BinSpectrumSource.h"
 
 #include "panels/SelectDataFiles.h"
 #include "spectrum/ElementTable.h"
@@ -24,16 +24,6 @@ BinSpectrumSource Body::binSpectrumSource() const
 Spectrum Body::binSpectrumAt(int x, int y, int bx, int by)
 {
     return binSpectrumSource().at(x, y, bx, by);
-}
-
-Spectrum BinSpectrumSource::rawAt(int x, int y, int bx, int by) const
-{
-    Spectrum s;
-    if (x < 0 || x >= imgW || y < 0 || y >= imgH)
-        return s;
-    for (const TiffData *image : i1)
-        s.append(image->energy, image->boxSum(x, y, bx, by));
-    return s;
 }
 
 Spectrum Body::rawBinSpectrumAt(int x, int y, int bx, int by)

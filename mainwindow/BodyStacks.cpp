@@ -8,7 +8,11 @@
 #include "panels/SelectDataFiles.h"
 
 #include <QDebug>
+#include <QLabel>
+#include <QLocale>
 #include <QPainter>
+#include <QProgressBar>
+#include <QStatusBar>
 
 #include <cmath>
 #include <cstdlib>
@@ -81,10 +85,45 @@ void Body::finishedLoadI1Files()
     // The last images may have arrived while the loader was still busy with files that then
     // failed; the end of the list settles size, slider and selection in any case.
     refreshI1Stack();
+    showPixelSize();
     cx = cy = 0;
     showXafsSpectrum();
     spectrumView->autoScale = false;
     analyzer->view->autoScale = false;
+}
+
+// The pixel size of the stack, where its file gives one, stays in the status line.
+void Body::showPixelSize()
+{
+    const double sx = i1Stack.isEmpty() ? qQNaN() : i1Stack.first()->pixelSizeX;
+    const double sy = i1Stack.isEmpty() ? qQNaN() : i1Stack.first()->pixelSizeY;
+    auto *label = findChild<QLabel *>(QStringLiteral("pixelSizeLabel"));
+    if (!std::isfinite(sx) && !label)
+        return;
+    const QSize size = this->size();
+    if (!label) {
+        label = new QLabel;
+        label->setObjectName(QStringLiteral("pixelSizeLabel"));
+        statusBar()->addPermanentWidget(label);
+        statusBar()->setSizeGripEnabled(false);
+    }
+    if (std::isfinite(sx)) {
+        const QString x = QLocale().toString(sx, 'g', 4);
+        label->setText(!std::isfinite(sy) || sy == sx
+                           ? tr("Pixel size %1 µm").arg(x)
+                           : tr("Pixel size %1 × %2 µm").arg(x, QLocale().toString(sy, 'g', 4)));
+        label->show();
+        statusBar()->show();
+    } else {
+        label->hide();
+        auto *bar = findChild<QProgressBar *>(QStringLiteral("workProgress"));
+        auto *line = findChild<QLabel *>(QStringLiteral("statusLine"));
+        if ((!bar || bar->isHidden()) && (!line || line->isHidden()))
+            statusBar()->hide();
+    }
+    // The window keeps its size; its contents scroll when the line takes room from them.
+    if (isVisible() && this->size() != size)
+        resize(size);
 }
 
 void Body::clearI1Files()
@@ -251,9 +290,12 @@ void Body::draw(QPainter *p)
         const double sx = ui.dispA->selX, sy = ui.dispA->selY, sw = ui.dispA->selW, sh = ui.dispA->selH;
         p->setPen(QPen(QColor(192, 192, 255)));
         p->drawRect(X(sx), Y(sy), DX(sw), DY(sh));
-        ui.BoxSize->setText(QString::asprintf("(% 4d, % 4d)-(% 4d, % 4d)", int(sx), int(sy), int(sx + sw), int(sy + sh)));
+        ui.BoxSize->setText(
+            QString::asprintf("(% 4d, % 4d)-(% 4d, % 4d)", int(sx), int(sy), int(sx + sw), int(sy + sh)));
     }
+    drawPhaseLegend(p);
     ui.CBar->update();
+    alignProfilesWithView();
 }
 
 namespace {
@@ -272,21 +314,86 @@ void Body::onMouseMovedInDispA()
     const int y = int(ui.dispA->coord.screenToRealY(ui.dispA->mouse.current.y()));
 
     const bool absorbance = ui.ShowData->isChecked();
-    ui.HCross->profile = horizontalProfileAt(y, 1, boundedHalfSize(ui.VWidth->text(), imgH), absorbance);
+    const int dyH = boundedHalfSize(ui.VWidth->text(), imgH);
+    const int dyV = boundedHalfSize(ui.HWidth->text(), imgW);
+    ui.HCross->profile = horizontalProfileAt(y, 1, dyH, absorbance);
     ui.HCross->marker = x;
-    ui.HCross->update();
-    ui.VCross->profile = verticalProfileAt(x, 1, boundedHalfSize(ui.HWidth->text(), imgW), absorbance);
+    ui.VCross->profile = verticalProfileAt(x, 1, dyV, absorbance);
     ui.VCross->marker = y;
+    captionProfiles(x, y, absorbance, dyH, dyV);
+    alignProfilesWithView();
+    ui.HCross->update();
     ui.VCross->update();
 
     if (!ui.ShowResAnalysis->isChecked()) {
         if (TiffData *d = currentImage())
             ui.Value->setText(withThousandsSeparators(QStringLiteral("%1").arg(d->pixelValue(x, y), 0, 'g', 4)));
-    } else if (Analyzed2DRes *map = analyzer->currentMap()) {
+    } else if (Analyzed2DRes *map = shownResultMap()) {
         ui.Value->setText(withThousandsSeparators(QStringLiteral("%1").arg(mapValueAt(*map, x, y), 0, 'g', 2)));
     }
     if (dark)
         ui.DarkValue->setText(withThousandsSeparators(QString::number(dark->pixelValue(x, y), 'g', 6)));
+}
+
+// What the profiles show. They are always made from an image of a stack, the I1 image for
+// absorbance and the I0 image otherwise, also while a result map is on the view: the caption
+// says which, and that it is not the map.
+void Body::captionProfiles(int x, int y, bool absorbance, int dyH, int dyV)
+{
+    const TiffData *image = profileImage(absorbance);
+    const bool mapShown = ui.ShowShiftMap->isChecked() || ui.ShowResAnalysis->isChecked();
+    auto caption = [&](const Spectrum &profile, const QString &where, int boxH) {
+        if (profile.points.isEmpty() || !image)
+            return QString();
+        QStringList lines;
+        lines << where;
+        const QString energy = QString::number(image->energy, 'g', 7);
+        lines << (absorbance ? tr("I1 image at %1 eV") : tr("I0 image at %1 eV")).arg(energy);
+        lines << (absorbance ? tr("ln(I0/I1) of %1 × %2 px") : tr("sum of %1 × %2 px")).arg(3).arg(2 * boxH + 1);
+        if (mapShown)
+            lines << tr("not the map shown");
+        return lines.join(QLatin1Char('\n'));
+    };
+    ui.HCross->caption = caption(ui.HCross->profile, tr("Row %1").arg(y), dyH);
+    ui.VCross->caption = caption(ui.VCross->profile, tr("Column %1").arg(x), dyV);
+}
+
+// Stretched, a profile spans its whole row or column. With square pixels the image takes only
+// part of the view, so each profile's position axis runs as the view shows the image beside it
+// (the vertical one downwards, as the image's rows): a point stands where its pixel begins, and
+// the marker lines up with the cross drawn over the view.
+void Body::alignProfilesWithView()
+{
+    ImgDispA *v = ui.dispA;
+    double hFrom = 0, hTo = 0, vFrom = 0, vTo = 0;
+    if (v->squarePixels && v->width() > 0 && v->height() > 0) {
+        const QRectF w = v->shownWindow();
+        const QPoint offset = v->mapFromGlobal(ui.HCross->mapToGlobal(QPoint(0, 0)));
+        const double perX = w.width() / v->width();
+        hFrom = offset.x() * perX + w.x();
+        hTo = (offset.x() + ui.HCross->width()) * perX + w.x();
+        const QPoint top = v->mapFromGlobal(ui.VCross->mapToGlobal(QPoint(0, 0)));
+        const double perY = w.height() / v->height();
+        vFrom = top.y() * perY + w.y();
+        vTo = (top.y() + ui.VCross->height()) * perY + w.y();
+    }
+    auto set = [](CrossSView *c, double from, double to) {
+        if (c->positionFrom == from && c->positionTo == to)
+            return;
+        c->positionFrom = from;
+        c->positionTo = to;
+        c->update();
+    };
+    set(ui.HCross, hFrom, hTo);
+    set(ui.VCross, vFrom, vTo);
+}
+
+void Body::setSquarePixels(bool on)
+{
+    if (ui.SquarePixels->isChecked() != on)
+        ui.SquarePixels->setChecked(on); // comes back here through the box's signal
+    ui.dispA->setSquarePixels(on);
+    alignProfilesWithView();
 }
 
 // --- result maps on the image view ---
@@ -316,7 +423,7 @@ void Body::selectedNewRef()
 
 void Body::showProcImg(bool f)
 {
-    Analyzed2DRes *map = analyzer->currentMap();
+    Analyzed2DRes *map = shownResultMap();
     if (!map)
         return;
     map->showProc = f;
@@ -327,7 +434,7 @@ void Body::showProcImg(bool f)
 
 void Body::deglitch()
 {
-    Analyzed2DRes *map = analyzer->currentMap();
+    Analyzed2DRes *map = shownResultMap();
     if (!map)
         return;
     map->deglitchR = ui.DeGlitchRatio->text().toDouble();
@@ -341,7 +448,7 @@ void Body::deglitch()
 
 void Body::showAnalyzedVals()
 {
-    Analyzed2DRes *map = analyzer->currentMap();
+    Analyzed2DRes *map = shownResultMap();
     if (!map)
         return;
     qDebug().noquote() << "vals of " + map->name;

@@ -4,9 +4,10 @@
 
 #include "app/BuildVariant.h"
 #include "app/Log.h"
-#include "mainwindow/CalibCtrl.h"
+#include "panels/CalibCtrl.h"
 #include "widgets/Analyzed2DRes.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 #include <algorithm>
@@ -63,30 +64,13 @@ void Calibration::runQueued()
     if (!pending)
         return;
     pending = false;
-    // Every build finds a bin's edge as its own spectra do; SorbentineD has one calibration
-    // mode, which stores the same difference for both choices and writes no note.
-    const EdgeHint hint = hooks.edgeHint();
-    const bool victoreen = panel.victoreenBackground();
+    // Every build finds a bin's edge as its 2D runs do (BinRecipe), without an energy shift;
+    // SorbentineD has one calibration mode, which stores the same difference for both choices
+    // and writes no note.
+    const BinRecipe recipe = hooks.recipe();
     const bool inner = thisBuild != Build::SorbentineD && panel.innerProductMode();
-    const QString name = QStringLiteral("Body-Calib");
-    std::function<XafsSpectrum(const Spectrum &)> normalize;
-    if constexpr (thisBuild == Build::Sorbentine) {
-        const SuggestElm cond = hint.cond;
-        const int linear = victoreen ? 0 : 1;
-        normalize = [name, cond, linear](const Spectrum &points) {
-            return XafsSpectrum(points, name, linear, 0, cond);
-        };
-    } else if constexpr (thisBuild == Build::SorbentineC) {
-        const double suggested = hint.suggestedEeV;
-        normalize = [name, victoreen, suggested](const Spectrum &points) {
-            return XafsSpectrum(points, name, victoreen, 0, suggested, -10.0, 10.0);
-        };
-    } else {
-        const double suggested = hint.suggestedEeV;
-        normalize = [name, victoreen, suggested](const Spectrum &points) {
-            return XafsSpectrum(points, name, victoreen, 0, suggested);
-        };
-    }
+    std::function<XafsSpectrum(const Spectrum &)> normalize
+        = [recipe](const Spectrum &points) { return recipe.spectrum(points, QStringLiteral("Body-Calib"), 0); };
     startPass(std::move(normalize), inner);
 }
 
@@ -132,6 +116,7 @@ void Calibration::startPass(std::function<XafsSpectrum(const Spectrum &)> normal
         count = stats->count;
         finishPass(walked);
     };
+    passClock.start();
     hooks.startHoldingPass(std::move(pass));
 }
 
@@ -157,6 +142,13 @@ void Calibration::finishPass(const AnalyzeCond &walked)
     shift.genImg();
     hooks.updateView();
     logWithTime(QStringLiteral("End Calibration   "));
+    if (hooks.runSummary) {
+        const double seconds = passClock.elapsed() / 1000.0;
+        hooks.runSummary(QCoreApplication::translate("Calibration", "Calibration: %1 bins in %2 s, shifts %3 to %4 eV")
+                             .arg(count)
+                             .arg(QString::number(seconds, 'f', seconds < 1 ? 2 : 1))
+                             .arg(QString::number(minimum, 'g', 6), QString::number(maximum, 'g', 6)));
+    }
 }
 
 void Calibration::smoothShiftMap()

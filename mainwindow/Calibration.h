@@ -37,11 +37,13 @@
 // map's image and the view; a pass stopped early sets nothing (the bin count stays 0).
 
 #include "analysis/AnalyzeCond.h"
-#include "mainwindow/BinSpectrumSource.h"
-#include "mainwindow/RunEngine.h"
+#include "runs/BinRecipe.h"
+#include "runs/BinSpectrumSource.h"
+#include "runs/RunEngine.h"
 #include "spectrum/SuggestElm.h"
 #include "spectrum/XafsSpectrum.h"
 
+#include <QElapsedTimer>
 #include <QRectF>
 #include <QSize>
 #include <QString>
@@ -60,14 +62,6 @@ public:
     struct Record
     {
         double edge = 0;
-    };
-
-    // The form's edge suggestion as the build reads it: Sorbentine its SuggestElm conditions,
-    // the earlier builds one suggested energy (−1.0: none).
-    struct EdgeHint
-    {
-        SuggestElm cond;
-        double suggestedEeV = -1.0;
     };
 
     // Where a calibration takes its region from: the rectangle (the view's selection, else its
@@ -94,7 +88,9 @@ public:
         std::function<void()> stopPassBeforeDataChange;
         // What the bin spectra of the pass are made of, as values for its pool threads.
         std::function<BinSpectrumSource()> binSource;
-        std::function<EdgeHint()> edgeHint;
+        // The form's bin recipe as it stands (the panel's base-line kind, the form's edge
+        // suggestion): a bin's edge is found as the 2D runs find it.
+        std::function<BinRecipe()> recipe;
         // The line a pass writes at the start of a row, with its progress (percent); called on
         // pool threads.
         std::function<QString(double percent)> progressLine;
@@ -104,6 +100,9 @@ public:
         std::function<void()> queuePass;
         // A standard was read: the position view takes it as its reference.
         std::function<void(const XafsSpectrum &)> showStandard;
+        // The line a complete pass ends with in the Progress Log ("Calibration: 2016 bins in
+        // 0.12 s, shifts -0.5 to 1.25 eV"); a pass that was stopped writes none.
+        std::function<void(const QString &line)> runSummary;
     };
 
     Calibration(CalibCtrl &panel, Analyzed2DRes &shiftMap, Hooks hooks);
@@ -164,6 +163,7 @@ private:
     int count = 0;
     XafsSpectrum stdSpectrum;
     bool pending = false;
+    QElapsedTimer passClock; // since the pass under way started
 };
 
 #endif

@@ -7,10 +7,10 @@
 #include "app/Log.h"
 #include "app/SafeWrite.h"
 #include "app/TextUtils.h"
-#include "mainwindow/CalibCtrl.h"
 #include "panels/Analyzer.h"
-#include "widgets/Analyzed2DRes.h"
+#include "panels/CalibCtrl.h"
 #include "spectrum/Constants.h"
+#include "widgets/Analyzed2DRes.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -279,20 +279,23 @@ void Calibration::loadMap(const QString &fname, Analyzed2DRes &map, EMPHeader &e
     const bool adopt = empH.H != imgH || empH.W != imgW;
     if (adopt) {
         if (imgW >= 0 || imgH >= 0) {
-            logFailure().noquote() << QStringLiteral("Loading Energy Map size : %1 x %2 : is not matched to the current "
-                                                 "image size : %3 x %4 : %5")
-                                      .arg(empH.W)
-                                      .arg(empH.H)
-                                      .arg(imgW)
-                                      .arg(imgH)
-                                      .arg(QFileInfo(fname).absoluteFilePath());
+            logFailure().noquote() << QStringLiteral(
+                                          "Loading Energy Map size : %1 x %2 : is not matched to the current "
+                                          "image size : %3 x %4 : %5")
+                                          .arg(empH.W)
+                                          .arg(empH.H)
+                                          .arg(imgW)
+                                          .arg(imgH)
+                                          .arg(QFileInfo(fname).absoluteFilePath());
             empH.valid = false;
             return;
         }
         if (qint64(empH.W) * empH.H > qint64(maxUnfixedSide) * maxUnfixedSide) {
-            logFailure(QCoreApplication::translate("Body", "Energy map size %1 x %2 is larger than %3 x %3 and no "
-                                                           "image fixes the size, file refused : %4")
-                           .arg(QString::number(empH.W), QString::number(empH.H), QString::number(maxUnfixedSide), fname));
+            logFailure(
+                QCoreApplication::translate("Body",
+                                            "Energy map size %1 x %2 is larger than %3 x %3 and no "
+                                            "image fixes the size, file refused : %4")
+                    .arg(QString::number(empH.W), QString::number(empH.H), QString::number(maxUnfixedSide), fname));
             empH.valid = false;
             return;
         }

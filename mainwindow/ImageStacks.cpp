@@ -3,13 +3,21 @@
 #include "mainwindow/ImageStacks.h"
 #include "mainwindow/StackFileImages.h"
 
+#include "app/Log.h"
+#include "app/TextUtils.h"
+#include "image/I0Spectrum.h"
 #include "image/LoadTiff.h"
+#include "image/StackFile.h"
+#include "image/StackLayout.h"
 #include "panels/SelectDataFiles.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QPoint>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -26,6 +34,9 @@ ImageStacks::~ImageStacks()
 void ImageStacks::start(const Form &f, int handedOver)
 {
     form = f;
+    // A user's layout that cannot be read is reported now, as the window starts, and not again
+    // by each load until it changes.
+    stackLayouts();
     i1Thread = new QThread();
     i1Loader = new LoadTiff();
     i1Loader->moveToThread(i1Thread);
@@ -37,6 +48,10 @@ void ImageStacks::start(const Form &f, int handedOver)
     i0Loader->setStackPart(StackPart::Flats);
     i0Loader->moveToThread(i0Thread);
     i0Loader->limitHandedOver(handedOver);
+    // The thread object lives in this thread: the spectrum arrives here, queued in order with
+    // the loader's other signals.
+    QObject::connect(i0Loader, &LoadTiff::spectrumLoaded, i0Thread,
+                     [this](const QString &file, const QVector<QPointF> &points) { spectrumLoaded(file, points); });
     i0Thread->start(QThread::InheritPriority);
 }
 
@@ -55,6 +70,12 @@ void ImageStacks::stopPass() const
 // --- loads ---
 
 namespace {
+QString spectrumRefusal(const QString &why, const QString &file)
+{
+    return QCoreApplication::translate("Failure", "The I0 spectrum does not fit the I1 images (%1) : %2")
+        .arg(why, escapeControls(file));
+}
+
 // Tells the loader, however the handling of an image ends, that it may hand over the next.
 struct TakenGuard
 {
@@ -67,15 +88,44 @@ struct TakenGuard
 };
 } // namespace
 
-void ImageStacks::request(Stack s, bool newFile)
+bool ImageStacks::clearsOnArrival(const QStringList &files, bool newFile)
+{
+    if (!newFile || files.size() != 1)
+        return false;
+    // A slice of a 4-D file (FILE?slice=N) is a stack file too.
+    const StackFileName name = splitStackFileName(files.first());
+    if (!QFileInfo(name.file).isFile())
+        return false;
+    return isStackFile(files.first()) || isI0SpectrumName(files.first());
+}
+
+void ImageStacks::request(Stack s, bool newFile, bool clearOnArrival)
 {
     LoadCount &count = loads(s);
     ++count.requested;
+    if (!clock.isValid())
+        clock.start();
+    count.requestedAt.append(clock.elapsed());
     if (newFile) {
         // Whatever is still being read for the old list is of no use any more.
         count.acceptFrom = count.requested;
+        count.clearOnArrival = clearOnArrival ? count.requested : 0;
+        if (clearOnArrival)
+            count.wholeFile = count.requested;
         loader(s)->cancelBefore(count.requested);
     }
+}
+
+void ImageStacks::clearForArrival(Stack s)
+{
+    LoadCount &count = loads(s);
+    if (count.clearOnArrival == 0 || count.ended + 1 < count.clearOnArrival)
+        return;
+    count.clearOnArrival = 0;
+    if (hooks.clearForNewList)
+        hooks.clearForNewList(s);
+    else
+        clear(s);
 }
 
 void ImageStacks::dropLoads()
@@ -85,6 +135,27 @@ void ImageStacks::dropLoads()
         count.acceptFrom = count.requested + 1;
         loader(s)->cancelBefore(count.acceptFrom);
     }
+}
+
+bool ImageStacks::stopLoad(Stack s)
+{
+    LoadCount &count = loads(s);
+    if (count.ended >= count.requested || closing)
+        return false;
+    const quint64 running = count.ended + 1;
+    if (count.clearOnArrival != 0) {
+        // Nothing of the new list has come: it goes whole, and what is still on its way is
+        // deleted when it arrives.
+        count.acceptFrom = count.requested + 1;
+        count.clearOnArrival = 0;
+        count.droppedTo = count.requested;
+    } else if (count.wholeFile == running && count.current()) {
+        // Its images are all read and on their way: cut short, the stack would hold part of
+        // one file.
+        return true;
+    }
+    loader(s)->cancelBefore(count.requested + 1);
+    return true;
 }
 
 void ImageStacks::stopLoaders()
@@ -97,10 +168,47 @@ void ImageStacks::stopLoaders()
 void ImageStacks::loadEnded(Stack s)
 {
     LoadCount &count = loads(s);
+    // A new list of one stack file of which nothing arrived (a file refused whole) leaves the
+    // stack and the view as they were.
+    const bool nothingNew = count.clearOnArrival != 0 && count.ended + 1 >= count.clearOnArrival;
+    if (count.ended + 1 >= count.clearOnArrival)
+        count.clearOnArrival = 0;
+    if (count.current() && !closing && !count.fallingAt.isEmpty()) {
+        debugLine(
+            QCoreApplication::translate("ImageStacks",
+                                        "The %1 energies fall: %2 is at a lower energy than the image before "
+                                        "it; the images stay in the order given")
+                .arg(s == Stack::I1 ? QStringLiteral("I1") : QStringLiteral("I0"), escapeControls(count.fallingAt)));
+    }
+    count.energies.clear();
+    count.fallingAt.clear();
+    // The I0 stack made from an I0 spectrum follows the energies of the I1 list.
+    if (s == Stack::I1 && count.current() && !closing && !nothingNew && !spectrum.points.isEmpty()) {
+        QString why;
+        if (!applySpectrum(&why)) {
+            logFailure(spectrumRefusal(why, spectrum.file));
+            emptyI0(false);
+        }
+    }
     // Judged before the end is counted, so that the end of a superseded call is not taken for
     // the current one.
-    if (s == Stack::I1 && count.current() && !closing && hooks.i1ListEnded)
+    if (s == Stack::I1 && count.current() && !closing && !nothingNew && hooks.i1ListEnded)
         hooks.i1ListEnded();
+    const qint64 started = count.requestedAt.isEmpty() ? clock.elapsed() : count.requestedAt.takeFirst();
+    if (count.ended + 1 == count.droppedTo && !closing && hooks.loadSummary)
+        hooks.loadSummary(s,
+                          QCoreApplication::translate("ImageStacks", "load stopped, nothing loaded, in %1 s")
+                              .arg(QString::number((clock.elapsed() - started) / 1000.0, 'f',
+                                                   clock.elapsed() - started < 10000 ? 1 : 0)));
+    if (count.current() && !closing && hooks.loadSummary) {
+        QString line = loadSummaryLine(count.kept, count.w, count.h, count.eMin, count.eMax,
+                                       (clock.elapsed() - started) / 1000.0);
+        if (count.kept > 0 && !count.unitClause.isEmpty())
+            line += QStringLiteral("; ") + count.unitClause;
+        hooks.loadSummary(s, line);
+    }
+    count.kept = 0;
+    count.unitClause.clear();
     ++count.ended;
     if (hooks.loadEnded)
         hooks.loadEnded(s, count.ended);
@@ -117,6 +225,9 @@ void ImageStacks::loaded(Stack s, TiffData *data, int fNo)
         return;
     }
     stopPass();
+    clearForArrival(s);
+    if (s == Stack::I1 && i1Stack.isEmpty())
+        clearMismatched(*data);
     data->colorBar = form.colorBar;
     SelectDataFiles *p = panel(s);
     if (s == Stack::I0 && data->isFlat()) {
@@ -127,10 +238,152 @@ void ImageStacks::loaded(Stack s, TiffData *data, int fNo)
     } else {
         data->energy = p->addFile(data->fileName, fNo, data->fileEnergy);
     }
+    LoadCount &count = loads(s);
+    if (!count.energies.isEmpty() && data->energy < count.energies.last() && count.fallingAt.isEmpty())
+        count.fallingAt = QFileInfo(data->fileName).fileName();
+    count.energies.append(data->energy);
     stack(s).append(data);
+    if (count.kept == 0 || data->energy < count.eMin)
+        count.eMin = data->energy;
+    if (count.kept == 0 || data->energy > count.eMax)
+        count.eMax = data->energy;
+    count.w = data->width;
+    count.h = data->height;
+    if (!data->unitClause.isEmpty())
+        count.unitClause = data->unitClause;
+    ++count.kept;
     // While the loader goes on, only a panel that follows every arrival shows it.
     if ((!from->busy || p->showsLatest()) && hooks.shown)
         hooks.shown(s);
+}
+
+void ImageStacks::clearMismatched(const TiffData &first)
+{
+    const auto sizeOf = [](const TiffData &d) { return QStringLiteral("%1 × %2").arg(d.width).arg(d.height); };
+    const auto differs = [&first](const TiffData &d) { return d.width != first.width || d.height != first.height; };
+    // The flat I0 images of an I0 spectrum take the I1 size: only images read from files count.
+    const TiffData *i0 = nullptr;
+    for (const TiffData *d : qAsConst(i0Stack)) {
+        if (!d->isFlat()) {
+            i0 = d;
+            break;
+        }
+    }
+    if (i0 && differs(*i0)) {
+        logFailure(QCoreApplication::translate(
+                       "Failure", "The new I1 image %1 is %2, the I0 image %3 is %4: the I0 images are cleared")
+                       .arg(escapeControls(first.fileName), sizeOf(first), escapeControls(i0->fileName), sizeOf(*i0)));
+        emptyI0(false);
+    }
+    if (darkImage && differs(*darkImage)) {
+        logFailure(QCoreApplication::translate(
+                       "Failure", "The new I1 image %1 is %2, the dark image %3 is %4: the dark image is cleared")
+                       .arg(escapeControls(first.fileName), sizeOf(first), escapeControls(darkImage->fileName),
+                            sizeOf(*darkImage)));
+        if (hooks.clearDark)
+            hooks.clearDark();
+        else
+            clearDark();
+    }
+}
+
+QVector<double> ImageStacks::i1Energies() const
+{
+    QVector<double> energies;
+    for (const TiffData *d : i1Stack)
+        if (std::isfinite(d->energy))
+            energies.append(d->energy);
+    std::sort(energies.begin(), energies.end());
+    energies.erase(std::unique(energies.begin(), energies.end()), energies.end());
+    return energies;
+}
+
+void ImageStacks::emptyI0(bool keepSpectrum)
+{
+    const HeldSpectrum held = spectrum;
+    if (hooks.clearForNewList)
+        hooks.clearForNewList(Stack::I0);
+    else
+        clear(Stack::I0);
+    if (keepSpectrum)
+        spectrum = held;
+}
+
+void ImageStacks::spectrumLoaded(const QString &file, const QVector<QPointF> &points)
+{
+    if (closing || !loads(Stack::I0).current() || points.isEmpty())
+        return;
+    // Checked against the I1 energies before anything changes.
+    QVector<double> values;
+    QString why;
+    if (!I0Spectrum::valuesAt(points, i1Energies(), values, &why)) {
+        logFailure(spectrumRefusal(why, file));
+        return;
+    }
+    stopPass();
+    // The new list's clear, or the old I0 images: the stack starts empty.
+    clearForArrival(Stack::I0);
+    if (!i0Stack.isEmpty())
+        emptyI0(false);
+    spectrum = {file, points};
+    if (!applySpectrum(&why))
+        logFailure(spectrumRefusal(why, file));
+}
+
+bool ImageStacks::applySpectrum(QString *error)
+{
+    const QVector<double> energies = i1Energies();
+    if (spectrum.points.isEmpty() || energies.isEmpty())
+        return true;
+    bool same = i0Stack.size() == energies.size();
+    for (int i = 0; same && i < energies.size(); ++i)
+        same = i0Stack.at(i)->isFlat() && i0Stack.at(i)->energy == energies.at(i);
+    if (same)
+        return true;
+    QVector<double> values;
+    if (!I0Spectrum::valuesAt(spectrum.points, energies, values, error))
+        return false;
+    stopPass();
+    if (!i0Stack.isEmpty())
+        emptyI0(true);
+    SelectDataFiles *p = panel(Stack::I0);
+    const quint32 w = quint32(qMax(size.w, 0));
+    const quint32 h = quint32(qMax(size.h, 0));
+    for (int i = 0; i < energies.size(); ++i) {
+        auto *d = new TiffData;
+        if (!d->makeFlat(float(values.at(i)), w, h)) {
+            delete d;
+            emptyI0(true);
+            *error = QCoreApplication::translate("Failure", "out of memory");
+            return false;
+        }
+        d->fileName = spectrum.file;
+        d->fileEnergy = d->energy = energies.at(i);
+        d->colorBar = form.colorBar;
+        if (p)
+            p->listFile(d->fileName, d->energy);
+        i0Stack.append(d);
+    }
+    if (hooks.shown)
+        hooks.shown(Stack::I0);
+    return true;
+}
+
+QString loadSummaryLine(int images, quint32 w, quint32 h, double eMin, double eMax, double seconds)
+{
+    const QString time = QString::number(seconds, 'f', seconds < 10 ? 1 : 0);
+    if (images == 0)
+        return QCoreApplication::translate("ImageStacks", "no image loaded, in %1 s").arg(time);
+    const QString energies = eMin == eMax ? QString::number(eMin, 'g', 7)
+                                          : QStringLiteral("%1-%2").arg(QString::number(eMin, 'g', 7),
+                                                                        QString::number(eMax, 'g', 7));
+    const char *text = images == 1 ? QT_TRANSLATE_NOOP("ImageStacks", "%1 image of %2 × %3 loaded, %4 eV, in %5 s")
+                                   : QT_TRANSLATE_NOOP("ImageStacks", "%1 images of %2 × %3 loaded, %4 eV, in %5 s");
+    return QCoreApplication::translate("ImageStacks", text)
+        .arg(images)
+        .arg(w)
+        .arg(h)
+        .arg(energies, time);
 }
 
 void ImageStacks::takeI1Size()
@@ -150,6 +403,8 @@ void ImageStacks::clear(Stack s)
 {
     stopPass();
     deleteStack(stack(s));
+    if (s == Stack::I0)
+        spectrum = HeldSpectrum();
 }
 
 void ImageStacks::release()

@@ -24,6 +24,15 @@
 //     never listed.
 //   - The loader is told taken() for every image it handed over, kept or deleted, once it has
 //     been dealt with, so a loader never waits for an image that is gone.
+//   - A new list of one stack file (or I0 spectrum) leaves the stack as it is until the file's
+//     first image (or its spectrum) arrives: a file refused whole changes nothing, neither
+//     the stack nor its file list nor the view. Any other new list is cleared by the owner at
+//     once.
+//   - The first image of a new I1 stack whose size differs from the I0 images read from files
+//     or from the dark image writes a failure line naming both files and sizes, and the I0
+//     images (or the dark image) that cannot apply to it are cleared.
+//   - An I0 spectrum gives one flat I0 image per I1 energy, its value interpolated in the
+//     spectrum; they are made again whenever an I1 list ends with other energies.
 //   - After shutDown() every image that still arrives is deleted and no hook is called for it.
 //
 // Ending: the owner calls stopLoaders(), waits for loaderThreads(), calls shutDown() and then
@@ -32,11 +41,13 @@
 // threads still running first.
 
 #include "image/TiffData.h"
-#include "mainwindow/BinSpectrumSource.h"
+#include "runs/BinSpectrumSource.h"
 #include "spectrum/Spectrum.h"
 #include "spectrum/XafsSpectrum.h"
 #include "widgets/Analyzed2DRes.h"
 
+#include <QElapsedTimer>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -47,6 +58,10 @@ class ColorBar;
 class LoadTiff;
 class QThread;
 class SelectDataFiles;
+
+// The line a load ends with in the Progress Log: "63 images of 48 × 42 loaded, 8880-9100 eV,
+// in 0.4 s" (the size of the last image kept, the energies' range, the time since the request).
+QString loadSummaryLine(int images, quint32 w, quint32 h, double eMin, double eMax, double seconds);
 
 class ImageStacks
 {
@@ -65,10 +80,18 @@ public:
         std::function<void()> i1ListEnded;
         // Load number `call` of the stack has ended (counted from 1, superseded ones too).
         std::function<void(Stack, quint64 call)> loadEnded;
+        // The summary line of a current load that has ended ("63 images of 48 × 42 loaded,
+        // 8880-9100 eV, in 0.4 s"), before loadEnded.
+        std::function<void(Stack, const QString &line)> loadSummary;
         // A single HDF5 file picked as I1 brings its flats as a new I0 list and its dark images
         // as the dark image; the window's own slots do that.
         std::function<void(const QStringList &files)> readI0Files;
         std::function<void(const QString &file)> selectDark;
+        // Forgets the dark image as the window's Clear does.
+        std::function<void()> clearDark;
+        // Empties the stack (its images, its file list and the view's hold on them) as a new
+        // list of it does; the stacks call it when they clear a stack themselves.
+        std::function<void(Stack)> clearForNewList;
     };
 
     // The form's widgets the arrivals are listed in.
@@ -111,9 +134,14 @@ public:
     const Analyzed2DRes &shiftMap() const { return energyShiftMap; }
 
     // --- loads ---
+    // True when a new list of these files is cleared only once its first image arrives (a
+    // single stack file or I0 spectrum); the owner then leaves the stack as it is.
+    static bool clearsOnArrival(const QStringList &files, bool newFile);
     // The bookkeeping of a request for the stack, right before the owner sends it to the
-    // loader: numbered; a new list supersedes every earlier request of the stack.
-    void request(Stack s, bool newFile);
+    // loader: numbered; a new list supersedes every earlier request of the stack. With
+    // clearOnArrival the stack is cleared (hooks.clearForNewList) when the first image of this
+    // request arrives, and not at all when none does.
+    void request(Stack s, bool newFile, bool clearOnArrival = false);
     quint64 requestedLoads(Stack s) const { return loads(s).requested; }
     quint64 endedLoads(Stack s) const { return loads(s).ended; }
     // The I0 load that the last I1 request started for its file's flats, 0 when none.
@@ -123,10 +151,20 @@ public:
     void loadCompanions(const QStringList &files, bool newFile);
     // An image the stack's loader handed over (from files[fNo]); owned from here on.
     void loaded(Stack s, TiffData *data, int fNo);
-    // The stack's loader ended a call.
+    // The I0 loader handed over an I0 spectrum: refused (a failure line naming the file, the
+    // I0 stack as it was) when it does not cover the I1 energies or counts 0 or less among
+    // them; else it replaces the I0 stack.
+    void spectrumLoaded(const QString &file, const QVector<QPointF> &points);
+    // The stack's loader ended a call. A list whose energies fall gets a line saying so.
     void loadEnded(Stack s);
     // Every load under way ends at its next file, and the images on their way are deleted.
     void dropLoads();
+    // Stop asked for the stack's loads under way and waiting; false when there is none. A new
+    // list of one stack file of which nothing has arrived yet is dropped whole and leaves the
+    // stack as it was, as a refused file does; one whose images are being handed over is let
+    // end. Any other load ends at its next file and keeps the images already read. Each ends
+    // with its summary line; a dropped one with "load stopped, nothing loaded".
+    bool stopLoad(Stack s);
     // Asks both loaders to stop at their next file (for shutting down).
     void stopLoaders();
     // From now on every image that arrives is deleted.
@@ -134,8 +172,11 @@ public:
     // The I1 stack's first image sets the size; the I0 images made from an I0 spectrum
     // follow it. Nothing without I1 images.
     void takeI1Size();
-    // Deletes the stack's images (the owner has made everything that shows them let go).
+    // Deletes the stack's images (the owner has made everything that shows them let go); for
+    // I0 also the I0 spectrum they were made from.
     void clear(Stack s);
+    // The file of the I0 spectrum the I0 stack is made from; empty when none.
+    QString i0SpectrumFile() const { return spectrum.file; }
     // Deletes the loaders, their threads, every image and the dark image; threads the owner
     // has not ended yet are told to stop and waited for first.
     void release();
@@ -176,8 +217,32 @@ private:
         quint64 requested = 0;
         quint64 ended = 0;
         quint64 acceptFrom = 1;
+        quint64 clearOnArrival = 0; // the request whose first arrival clears the stack; 0 none
+        quint64 wholeFile = 0; // the latest request of a stack file cleared on arrival
+        quint64 droppedTo = 0; // the loads up to this one were stopped before anything came
+        QVector<double> energies;   // of the images of the call being delivered
+        QString fallingAt;          // the first image of that call whose energy falls
         bool current() const { return ended + 1 >= acceptFrom; }
+        // When each request not yet ended was made (ms of the stacks' clock), in order, and
+        // what the load that runs now has kept.
+        QVector<qint64> requestedAt;
+        int kept = 0;
+        double eMin = 0, eMax = 0;
+        quint32 w = 0, h = 0;
+        QString unitClause; // how the unit of a stack file's energies was taken, if it was
     };
+    // The deferred clear of a new list, once something of it arrives.
+    void clearForArrival(Stack s);
+    // The first image of a new I1 stack: the I0 images and the dark image of another size
+    // are named in a failure line and cleared.
+    void clearMismatched(const TiffData &first);
+    // The I0 stack from the I0 spectrum at the I1 energies, unless it already is; false,
+    // with the reason in *error, when the spectrum does not fit them.
+    bool applySpectrum(QString *error);
+    // The energies of the I1 images, rising, each once.
+    QVector<double> i1Energies() const;
+    // Empties the I0 stack as a new list does, the I0 spectrum kept when asked.
+    void emptyI0(bool keepSpectrum);
     LoadCount &loads(Stack s) { return s == Stack::I1 ? i1Loads : i0Loads; }
     const LoadCount &loads(Stack s) const { return s == Stack::I1 ? i1Loads : i0Loads; }
     SelectDataFiles *panel(Stack s) const { return s == Stack::I1 ? form.i1Panel : form.i0Panel; }
@@ -186,6 +251,7 @@ private:
 
     Hooks hooks;
     Form form;
+    QElapsedTimer clock;
     QThread *i1Thread = nullptr;
     QThread *i0Thread = nullptr;
     LoadTiff *i1Loader = nullptr;
@@ -201,6 +267,11 @@ private:
     Analyzed2DRes energyShiftMap{QStringLiteral("a2d esm")};
     XafsSpectrum totalI0ofI1;
     XafsSpectrum totalI0ofI0;
+    struct HeldSpectrum
+    {
+        QString file;
+        QVector<QPointF> points;
+    } spectrum; // the I0 spectrum the I0 stack is made from
 };
 
 #endif

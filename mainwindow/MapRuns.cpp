@@ -4,19 +4,22 @@
 #include "mainwindow/MapRuns.h"
 
 #include "analysis/LCFFit.h"
+#include "analysis/ResultsH5.h"
+#include "analysis/SubsetFits.h"
 #include "app/Log.h"
-#include "mainwindow/BinFastPath.h"
-#include "mainwindow/BinSpectrumSums.h"
-#include "mainwindow/ResultsH5.h"
-#include "mainwindow/RunEngine.h"
+#include "app/SafeWrite.h"
 #include "panels/Analyzer.h"
 #include "panels/ElemCtrl.h"
 #include "panels/LCFReference.h"
+#include "runs/BinFastPath.h"
+#include "runs/BinSpectrumSums.h"
+#include "runs/RunEngine.h"
 #include "widgets/Analyzed2DRes.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +29,7 @@ namespace {
 struct LCFBin
 {
     LCFResult result;
+    quint32 subset = 0; // a best-subset run's subset (SubsetFits' number)
 };
 
 struct ElemsBin
@@ -34,6 +38,20 @@ struct ElemsBin
     bool correlated = false; // the bin has a correlation (used rows with ratios of both kinds)
     double correlation = 0;
 };
+
+// The constraint as the results file and the weights table name it.
+QString constraintName(LCFConstraint c)
+{
+    switch (c) {
+    case LCFConstraint::NonNegative:
+        return QStringLiteral("non-negative");
+    case LCFConstraint::SumToOne:
+        return QStringLiteral("non-negative, summing to one");
+    case LCFConstraint::None:
+        break;
+    }
+    return QStringLiteral("none");
+}
 
 // The window's texts keep the window's translation context.
 QString windowText(const char *text)
@@ -108,7 +126,13 @@ struct MapRuns::LCFRun
     double fitStart = 0, fitEnd = 0; // eV, as entered
     LCFRefSnapshots references;
     QVector<double> energies;
+    LCFConstraint constraint = LCFConstraint::None;
+    bool bestSubset = false;
+    SubsetFits subsets; // a best-subset run's fits
+    // The squared R-factor and reduced χ² maps are filled (a constrained or best-subset run).
+    bool statistics() const { return constraint != LCFConstraint::None || bestSubset; }
     LCFResult last;         // of the last bin recorded
+    quint32 lastFittedSubset = 0; // the subset of lastFitted, in a best-subset run
     qint64 lastFitted = -1; // the last bin recorded whose fit ran: the panel shows its curve
 };
 
@@ -158,6 +182,25 @@ void MapRuns::connectPanel()
         elemsMapList.clear();
         elemsRows = 0;
     });
+    // A reference row's maps go with the row: the last LCF run's list no longer holds them, and
+    // its references are those of the rows that stay, under their new numbers.
+    connect(&analyzer, &Analyzer::refRowRemoving, this, [this](int row) {
+        if (kind == RunKind::LCF)
+            stopLCF();
+        lcfMapList.clear();
+        if (!lcfRun)
+            return;
+        // No pass reads the run any more: the panel refuses the removal while one goes on.
+        LCFRefSnapshots kept;
+        for (LCFRefSnapshot r : qAsConst(lcfRun->references)) {
+            if (r.row == row)
+                continue;
+            if (r.row > row)
+                --r.row;
+            kept.append(r);
+        }
+        lcfRun->references = kept;
+    });
 }
 
 // --- what both runs share ---
@@ -183,6 +226,12 @@ RunMaps runMaps(Analyzer &a, bool lcf)
             for (const LCFReference *row : qAsConst(a.refs))
                 m.rows.append(row->maps[k]);
         m.panel = {&a.zansaMap};
+        // A constrained run adds its goodness of fit, a best-subset run the subsets' map.
+        const Analyzer::LCFSettings settings = a.lcfSettings();
+        if (settings.constraint != LCFConstraint::None || settings.bestSubset)
+            m.panel << &a.rFactorMap << &a.chi2Map;
+        if (settings.bestSubset)
+            m.panel << &a.subsetMap;
     } else {
         m.rowCount = a.elems.size();
         m.kinds = ElemCtrl::mapKinds;
@@ -211,7 +260,8 @@ bool MapRuns::beginRun(RunKind runKind)
         return false;
     // In another mode the run would fit nothing: no run starts.
     if (!(lcf ? analyzer.lcfModeChosen() : analyzer.elemsModeChosen())) {
-        logFailure(lcf ? windowText("2D LCF needs the LCF mode") : windowText("2D element analysis needs the element mode"));
+        logFailure(lcf ? windowText("2D LCF needs the LCF mode")
+                       : windowText("2D element analysis needs the element mode"));
         return false;
     }
     const RunMaps maps = runMaps(analyzer, lcf);
@@ -219,6 +269,7 @@ bool MapRuns::beginRun(RunKind runKind)
                          lcf ? windowText("the 2D LCF maps") : windowText("the 2D element maps")))
         return false;
     kind = runKind;
+    runClock.start();
     ++runSerial;
     analyzer.setContAccess(true);
     if (lcf)
@@ -239,6 +290,13 @@ void MapRuns::prepareMaps(RunKind runKind)
     for (int i = 0; i < all.size(); ++i) {
         all[i]->setNo(i);
         all[i]->resetToRegion(lcf ? lcfCond : elemsCond);
+    }
+    // The maps of an earlier run's constraint or subsets are not this run's.
+    if (lcf) {
+        for (Analyzed2DRes *m : {&analyzer.rFactorMap, &analyzer.chi2Map, &analyzer.subsetMap}) {
+            if (!maps.panel.contains(m))
+                m->clear();
+        }
     }
     // The element run lists its correlation maps after the rows' maps; the residual map is
     // the panel's own.
@@ -266,6 +324,8 @@ void MapRuns::launch(RunKind runKind, RunEngine::Pass<Record> pass)
     pass.region = lcf ? lcfCond : elemsCond;
     pass.sliceDone = [this] { showLatestBin(); };
     pass.finished = [this, runKind] { finishRun(runKind); };
+    // A bin's record is a few numbers: the pool threads may run far ahead of the recording.
+    pass.mostBinsAhead = 65536;
     if (lcf)
         pass.stopped = [this] { stopLCF(); };
     else
@@ -306,7 +366,34 @@ void MapRuns::finishRun(RunKind runKind)
     hooks.updateView();
     if (lcf)
         logWithTime(QStringLiteral("2da 3:"));
+    if (hooks.runSummary)
+        hooks.runSummary(summaryOf(runKind));
     endRun(runKind);
+}
+
+QString MapRuns::summaryOf(RunKind runKind) const
+{
+    const bool lcf = runKind == RunKind::LCF;
+    const qint64 bins = RunRegion(lcf ? lcfCond : elemsCond).count();
+    const double s = runClock.isValid() ? runClock.nsecsElapsed() / 1e9 : 0.0;
+    const QString time = QString::number(s, 'f', s < 1 ? 2 : 1);
+    if (!lcf)
+        return tr("Element run: %1 bins in %2 s, %3 elements").arg(bins).arg(time).arg(analyzer.elems.size());
+    QStringList maps;
+    int used = 0;
+    for (const LCFReference *row : qAsConst(analyzer.refs)) {
+        if (!row->isUsed())
+            continue;
+        ++used;
+        for (const Analyzed2DRes *m : row->maps)
+            maps << m->shownQuantity();
+    }
+    maps << analyzer.zansaMap.shownQuantity();
+    return tr("LCF run: %1 bins in %2 s, %3 references, maps %4")
+        .arg(bins)
+        .arg(time)
+        .arg(used)
+        .arg(maps.join(QStringLiteral(", ")));
 }
 
 void MapRuns::endRun(RunKind runKind)
@@ -347,7 +434,8 @@ void MapRuns::showLatestBin()
             QStringList lines; // written already, with the bin's record
             QStringList *&sink = debugSinkOfThisThread();
             sink = &lines;
-            run.fit.fit(run.input.spectrumAt(bin.cx, bin.cy), w, r, curve, failure);
+            const LCFFit *subset = run.bestSubset ? run.subsets.fitOf(run.lastFittedSubset) : nullptr;
+            (subset ? *subset : run.fit).fit(run.input.spectrumAt(bin.cx, bin.cy), w, r, curve, failure);
             sink = nullptr;
             analyzer.fitted = AnalyzeProc::fittedSpectrum(curve, run.fit.isMLCF(), run.input.recipe.fitSuggestion);
         }
@@ -365,6 +453,16 @@ void MapRuns::showLatestBin()
 
 void MapRuns::startLCF()
 {
+    if (!running() && analyzer.lcfSettings().bestSubset) {
+        int used = 0;
+        for (const LCFRefSnapshot &r : analyzer.referenceSet())
+            used += r.used ? 1 : 0;
+        if (used < 1 || used > Analyzer::bestSubsetMaxReferences) {
+            logFailure(
+                windowText("2D best-subset LCF needs 1 to %1 used references").arg(Analyzer::bestSubsetMaxReferences));
+            return;
+        }
+    }
     if (!beginRun(RunKind::LCF))
         return;
     logWithTime(QStringLiteral("2da 1:"));
@@ -378,32 +476,72 @@ void MapRuns::startLCF()
     run->mlcf = settings.mlcf;
     run->fitStart = settings.fitStart;
     run->fitEnd = settings.fitEnd;
+    run->constraint = settings.constraint;
+    run->bestSubset = settings.bestSubset;
     run->references = analyzer.referenceSet();
-    run->fit = LCFFit(run->mlcf, run->references, run->fitStart, run->fitEnd);
+    run->fit = LCFFit(run->mlcf, run->references, run->fitStart, run->fitEnd, run->constraint);
     QVector<double> energies;
     energies.reserve(run->input.source.i1.size());
     for (const TiffData *image : qAsConst(run->input.source.i1))
         energies.append(image->energy);
     run->fit.prepareFor(energies);
+    if (run->bestSubset) {
+        run->subsets = SubsetFits(run->mlcf, run->references, run->fitStart, run->fitEnd, run->constraint,
+                                  Analyzer::bestSubsetMaxReferences);
+        run->subsets.prepareFor(energies);
+    }
     run->energies = energies;
     run->fast = BinFastPath(run->input.source, run->energies, run->input.bx, run->input.by,
                             run->input.recipe.fastPathSettings(), run->fit);
     lcfRun = run;
 
+    // A best-subset bin: every subset fitted to the bin's spectrum, the one with the least
+    // reduced χ² kept; the used references outside it get weight 0 in the record.
+    const auto bestSubsetAt = [](const LCFRun &in, const RunBin &bin, BinInput::Gathered &gathered,
+                                 LCFFit::Scratch &w, LCFBin &rec) {
+        const int k = in.input.gather(bin, gathered, nullptr);
+        clearUpperVectorRegisters();
+        const XafsSpectrum spectrum = in.input.spectrumFrom(bin, gathered, k);
+        clearUpperVectorRegisters();
+        const SubsetFit best = in.subsets.best(spectrum, w);
+        rec.subset = best.subset;
+        LCFResult &r = rec.result;
+        r.status = best.result.status;
+        r.Z = best.result.Z;
+        r.rFactor = best.result.rFactor;
+        r.reducedChi2 = best.result.reducedChi2;
+        r.rows.clear();
+        r.coef.clear();
+        r.amount.clear();
+        const double none = best.result.status == LCFResult::Fitted ? 0.0 : std::nan("");
+        for (const LCFRefSnapshot &ref : in.references) {
+            if (!ref.used)
+                continue;
+            const int at = best.result.rows.indexOf(ref.row);
+            r.rows.append(ref.row);
+            r.coef.append(at >= 0 ? best.result.coef.at(at) : none);
+            r.amount.append(at >= 0 ? best.result.amount.at(at) : none);
+        }
+    };
+
     RunEngine::Pass<LCFBin> pass;
-    pass.makeKernel = [run]() -> RunEngine::Pass<LCFBin>::Kernel {
+    pass.makeKernel = [run, bestSubsetAt]() -> RunEngine::Pass<LCFBin>::Kernel {
         auto scratch = std::make_shared<LCFFit::Scratch>();
         auto curve = std::make_shared<Spectrum>();
         auto gathered = std::make_shared<BinInput::Gathered>();
         auto fast = std::make_shared<BinFastPath::Scratch>();
-        return [run, scratch, curve, gathered, fast](const RunBin &bin, LCFBin &rec) {
+        return [run, scratch, curve, gathered, fast, bestSubsetAt](const RunBin &bin, LCFBin &rec) {
             const LCFRun &in = *run; // read only: every pool thread shares it
             const char *failure = nullptr;
+            if (in.bestSubset) {
+                bestSubsetAt(in, bin, *gathered, *scratch, rec);
+                return;
+            }
             const int k = in.input.gather(bin, *gathered, in.fast.i0Plan());
             clearUpperVectorRegisters();
             const double shift = in.input.source.shift.at(bin.cx, bin.cy);
-            if (!in.fast.fit(in.input.source, in.fit, gathered->sums, k, bin.cx, bin.cy, shift, *fast, *scratch,
-                             rec.result, failure)) {
+            if (!in.fast.fit(in.input.source, in.fit, gathered->sums, k, bin.cx, bin.cy, shift, gathered->first, 0,
+                             *fast, *scratch, rec.result, failure)) {
                 const XafsSpectrum spectrum = in.input.spectrumFrom(bin, *gathered, k);
                 clearUpperVectorRegisters();
                 in.fit.fit(spectrum, *scratch, rec.result, *curve, failure);
@@ -415,8 +553,17 @@ void MapRuns::startLCF()
     pass.record = [this, run](const RunBin &bin, LCFBin &rec) {
         runReachedBin(RunKind::LCF, bin);
         recordLCFBin(rec.result);
-        if (rec.result.ranFit())
+        if (run->statistics() && rec.result.ranFit()) {
+            const AnalyzeCond &ac = lcfCond;
+            analyzer.rFactorMap.setData(ac.cx, ac.cy, ac.bx, ac.by, rec.result.rFactor);
+            analyzer.chi2Map.setData(ac.cx, ac.cy, ac.bx, ac.by, rec.result.reducedChi2);
+        }
+        if (run->bestSubset)
+            analyzer.subsetMap.setData(lcfCond.cx, lcfCond.cy, lcfCond.bx, lcfCond.by, rec.subset);
+        if (rec.result.ranFit()) {
             run->lastFitted = bin.index;
+            run->lastFittedSubset = rec.subset;
+        }
         // Swapped, not copied: the record's lists go back to its pool thread unshared, so
         // that its next fit writes them in place instead of allocating anew.
         std::swap(run->last, rec.result);
@@ -558,11 +705,22 @@ bool MapRuns::addLCFEntry(ResultsEntry &e) const
             e.addMap(QStringLiteral("fraction_%1").arg(r.row), *maps.at(1));
     }
     e.addMap(QStringLiteral("residual"), analyzer.zansaMap);
+    if (run.statistics()) {
+        e.addMap(QStringLiteral("rfactor"), analyzer.rFactorMap);
+        e.addMap(QStringLiteral("reduced_chi2"), analyzer.chi2Map);
+    }
+    if (run.bestSubset)
+        e.addMap(QStringLiteral("best_subset"), analyzer.subsetMap);
     if (e.maps.isEmpty())
         return false;
     e.attributes.append({QStringLiteral("fit_mode"), run.mlcf ? QStringLiteral("MLCF") : QStringLiteral("LCF")});
     e.attributes.append({QStringLiteral("fit_start_eV"), run.fitStart});
     e.attributes.append({QStringLiteral("fit_end_eV"), run.fitEnd});
+    // Written only where the fit was not the plain one, which keeps a plain run's file as it was.
+    if (run.constraint != LCFConstraint::None)
+        e.attributes.append({QStringLiteral("constraint"), constraintName(run.constraint)});
+    if (run.bestSubset)
+        e.attributes.append({QStringLiteral("best_subset"), true});
     // The curve each used reference gave the fit at the stack's energies: pre-edge based
     // double-normalised for LCF, post-edge based for MLCF.
     for (const LCFRefSnapshot &r : run.references) {
@@ -623,4 +781,62 @@ bool MapRuns::addElemsEntry(ResultsEntry &e) const
         e.attributes.append({p + QStringLiteral("used"), j < run.use.used.size() && run.use.used.at(j)});
     }
     return true;
+}
+
+// --- the weights table ---
+
+bool MapRuns::saveWeightsTable(const QString &file) const
+{
+    const QString word = QStringLiteral("analyzer_save_weights_table: ");
+    if (running()) {
+        logFailure(word + windowText("a 2D run is under way, nothing written"));
+        return false;
+    }
+    if (file.isEmpty()) {
+        logFailure(word + windowText("no file named, nothing written"));
+        return false;
+    }
+    // The weights are the rows' fraction maps of the last LCF run, as long as they hold its values.
+    QVector<const Analyzed2DRes *> weights;
+    QStringList header = {QStringLiteral("x"), QStringLiteral("y")};
+    if (lcfRun) {
+        for (const LCFRefSnapshot &r : lcfRun->references) {
+            if (!r.used || r.row < 0 || r.row >= analyzer.refs.size())
+                continue;
+            const QVector<Analyzed2DRes *> &maps = analyzer.refs.at(r.row)->maps;
+            if (maps.size() > 1 && maps.at(1)->data) {
+                weights.append(maps.at(1));
+                header << QStringLiteral("weight_%1").arg(r.row);
+            }
+        }
+    }
+    if (!lcfRun || weights.isEmpty()) {
+        logFailure(word + windowText("no 2D LCF run has made weights yet, nothing written"));
+        return false;
+    }
+    header << QStringLiteral("r_factor_squared") << QStringLiteral("reduced_chi2");
+    const bool statistics = lcfRun->statistics() && analyzer.rFactorMap.data && analyzer.chi2Map.data;
+    // QString::number writes the C locale's numbers whatever the user's locale.
+    const auto number = [](double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); };
+    return writeFileSafely(file, QIODevice::Text, [&](QIODevice &device, QString *) {
+        QByteArray out = header.join(QLatin1Char(',')).toLatin1() + '\n';
+        const RunRegion region(lcfCond);
+        const qint64 bins = region.count();
+        for (qint64 i = 0; i < bins; ++i) {
+            const RunBin bin = region.bin(i);
+            QStringList row = {QString::number(bin.cx), QString::number(bin.cy)};
+            for (const Analyzed2DRes *map : qAsConst(weights))
+                row << number(map->valueAt(bin.cx, bin.cy));
+            row << number(statistics ? analyzer.rFactorMap.valueAt(bin.cx, bin.cy) : std::nan(""));
+            row << number(statistics ? analyzer.chi2Map.valueAt(bin.cx, bin.cy) : std::nan(""));
+            out += row.join(QLatin1Char(',')).toLatin1() + '\n';
+            // Written in blocks: a table of a million bins is not held whole.
+            if (out.size() > (1 << 20)) {
+                if (device.write(out) != out.size())
+                    return false;
+                out.clear();
+            }
+        }
+        return device.write(out) == out.size();
+    });
 }

@@ -2,10 +2,12 @@
 #define SORBENTINE_MAPRUNS_H
 
 // The 2D runs of the analysis panel: the LCF / MLCF run and the element run, one at a time, on
-// the window's run engine (mainwindow/RunEngine.h). A run
+// the window's run engine (runs/RunEngine.h). A run
 //   - takes its region from the view (Hooks::region), checks the panel's mode and the memory
 //     its maps need, and resets the maps it fills: the reference rows' maps and the residual
-//     map for LCF, the element rows' maps and the two correlation maps for the elements;
+//     map for LCF (with the panel's squared R-factor and reduced χ² maps under a constraint or
+//     for best subsets, and the best-subset map for those; a run without them empties them),
+//     the element rows' maps and the two correlation maps for the elements;
 //   - reads, once on the main thread as it starts, everything its bins read: the pass source
 //     (Hooks::source, which carries its own copy of the energy-shift map), the form's bin
 //     recipe (Hooks::recipe), the panel's reference set or element rows; the kernels read only
@@ -29,11 +31,13 @@
 #include "analysis/AnalyzeCond.h"
 #include "analysis/AnalyzeProc.h"
 #include "app/BuildVariant.h"
-#include "mainwindow/BinSpectrumSource.h"
-#include "mainwindow/RunEngine.h"
+#include "runs/BinRecipe.h"
+#include "runs/BinSpectrumSource.h"
+#include "runs/RunEngine.h"
 #include "spectrum/SuggestElm.h"
 #include "spectrum/XafsSpectrum.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QVector>
 
@@ -42,29 +46,9 @@
 
 class Analyzed2DRes;
 class Analyzer;
-struct BinFastPathSettings;
 struct ElemResult;
 struct LCFResult;
 struct ResultsEntry;
-
-// How the 2D runs make the spectrum of a bin and what the panel's fitted curve is normalised
-// with, as the form stood when the run began (Body::binRecipe reads it); spectrum() reads
-// nothing else, so pool threads may call it.
-struct BinRecipe
-{
-    // Victoreen base lines (the calibration panel's target background), else straight ones.
-    bool victoreen = false;
-    // How the edge is found: the edge-search conditions in Sorbentine; in the earlier builds
-    // the suggested edge energy, −1 for none (the form's SuggestElm box unchecked).
-    FitSuggestion suggestion = noSuggestion();
-    FitSuggestion fitSuggestion = noSuggestion();
-
-    XafsSpectrum spectrum(const Spectrum &points, double shift) const;
-    // The same normalisation for the other per-bin passes, whose spectra carry their own label.
-    XafsSpectrum spectrum(const Spectrum &points, const QString &label, double shift) const;
-    BinFastPathSettings fastPathSettings() const; // what the 2D LCF run's fast path reads
-    static FitSuggestion noSuggestion();
-};
 
 class MapRuns : public QObject
 {
@@ -89,6 +73,9 @@ public:
         // A run ended complete, or cut short by the mode: the work a waiting batch line waits
         // for is done. A run stopped by Stop or by a data change does not call it.
         std::function<void()> runEnded;
+        // The line a complete run ends with in the Progress Log ("LCF run: 2016 bins in 0.12 s,
+        // 2 references, maps fraction of refA, ..."), before runEnded.
+        std::function<void(const QString &line)> runSummary;
     };
 
     MapRuns(RunEngine &engine, Analyzer &panel, Hooks hooks, QObject *parent = nullptr);
@@ -124,6 +111,12 @@ public:
     // settings as attributes (and, for LCF, the reference curves as used), into its results
     // entry; false when there was no such run or none of its maps holds data.
     bool addLCFEntry(ResultsEntry &e) const;
+    // The last LCF run's bins as a CSV table, one row per bin in region order: x, y (the bin's
+    // centre, pixels), the weight of every used reference (LCF coefficient, MLCF fraction), the
+    // squared R-factor and the reduced χ² (nan after a run without constraint), numbers in the
+    // C locale. Without a run, or while one is under way, writes a failure line and no file.
+    // False when no file was written.
+    bool saveWeightsTable(const QString &file) const;
     bool addElemsEntry(ResultsEntry &e) const;
 
 private:
@@ -157,12 +150,14 @@ private:
     void recordLCFBin(const LCFResult &r);
     void recordElemsBin(const ElemResult &r, double correlation);
     void connectPanel();
+    QString summaryOf(RunKind runKind) const;
 
     RunEngine &engine;
     Analyzer &analyzer;
     Hooks hooks;
 
     RunKind kind = RunKind::None;
+    QElapsedTimer runClock; // since the run under way began
     quint64 runSerial = 0;
     AnalyzeCond lcfCond;
     AnalyzeCond elemsCond;

@@ -1,19 +1,43 @@
 #include "panels/Analyzer.h"
 
+#include "app/BuildVariant.h"
 #include "panels/ElemCtrl.h"
 #include "panels/LCFReference.h"
+#include "widgets/RunProgress.h"
 #include "widgets/Tavrinel.h"
 #include "widgets/ValueFields.h"
+#include "widgets/WindowFit.h"
 
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QPen>
 #include <QThread>
+#include <QVariant>
+
+namespace {
+// Reference rows shown at once; more scroll.
+constexpr int refRowsShown = 8;
+} // namespace
 
 // Everything the constructor builds but the kept edge-search conditions, which differ by build.
 void Analyzer::setupPanel()
 {
     setupUi(this);
+    // The bars of the pass under way beside the two percentages: the element run's beside its
+    // own, every other pass's beside the LCF run's.
+    lcfRunProgress = new RunProgress(this);
+    lcfRunProgress->setObjectName(QStringLiteral("lcfRunProgress"));
+    horizontalLayout_1->insertWidget(horizontalLayout_1->indexOf(Progress) + 1, lcfRunProgress);
+    elemsRunProgress = new RunProgress(this);
+    elemsRunProgress->setObjectName(QStringLiteral("elemsRunProgress"));
+    horizontalLayout_8->insertWidget(horizontalLayout_8->indexOf(ElemsProgress) + 1, elemsRunProgress);
+    zansaMap.quantity = tr("LCF fit residual");
+    dmutMap.quantity = tr("edge jump (residual absorption)");
+    restMap.quantity = tr("rest (residual absorption)");
+    ratioMap.quantity = tr("ratio (residual absorption)");
+    elemsCorMap.quantity = tr("correlation of the elements");
+    elemsCorThMap.quantity = tr("correlation above the threshold");
     settingCorrelation = false;
 
     modeGroup = new QButtonGroup();
@@ -30,9 +54,21 @@ void Analyzer::setupPanel()
     view->curves.append(&fitted);
     view->allCurves.append(&fitted);
     view->curvePens.append(QPen(QColor(255, 128, 192), 2));
+    // The reference rows' curves go by their files in the legend.
+    view->curveLegendName = [this](const XafsSpectrum *curve) {
+        for (const LCFReference *row : qAsConst(refs))
+            if (static_cast<const XafsSpectrum *>(row) == curve)
+                return row->legendName;
+        return QString();
+    };
 
     for (int i = 0; i < 4; ++i)
         addNewRef();
+    // The rows keep the width they had before their remove buttons came beside them, and
+    // beyond a number of rows they scroll, as the element rows do.
+    if (auto *remove = qobject_cast<QWidget *>(refs.first()->property("removeButton").value<QObject *>()))
+        RefBase->setMinimumWidth(refs.first()->sizeHint().width() + remove->sizeHint().width());
+    makeRowsScrollable(RefBase, refRowsShown * refs.first()->sizeHint().height());
     refs.first()->Show->setChecked(true);
 
     AnalyzeProc::registerMetaTypes();
@@ -48,8 +84,19 @@ void Analyzer::setupPanel()
     refGroup->addButton(ShowRatio, lcfPanelRadioFirstId + 2);
     refGroup->addButton(ShowZ, lcfPanelRadioFirstId + 3);
     ShowDMuT->setChecked(true);
+    if constexpr (thisBuild == Build::Sorbentine)
+        setupConstraint();
 
     connect(AddRef, &QPushButton::clicked, this, &Analyzer::addNewRef);
+    // Only the current build has the phase analysis.
+    if constexpr (thisBuild == Build::Sorbentine) {
+        if (auto *row = qobject_cast<QBoxLayout *>(AddRef->parentWidget()->layout())) {
+            ShowStackAnalysis = new QPushButton(tr("Stack Analysis..."), AddRef->parentWidget());
+            ShowStackAnalysis->setObjectName(QStringLiteral("ShowStackAnalysis"));
+            row->insertWidget(row->indexOf(AddRef) + 1, ShowStackAnalysis);
+            connect(ShowStackAnalysis, &QPushButton::clicked, this, &Analyzer::stackAnalysisAsked);
+        }
+    }
     connect(ShowView, &QPushButton::clicked, view, &QWidget::show);
     connect(AskAnalyze, &QPushButton::clicked, this, &Analyzer::askAnalyze);
     connect(AskRAAnalyze, &QPushButton::clicked, this, &Analyzer::askRAAnalyze);

@@ -3,6 +3,7 @@
 
 #include "analysis/AnalyzeCond.h"
 #include "analysis/AnalyzeProc.h"
+#include "analysis/SubsetFits.h"
 #include "widgets/Analyzed2DRes.h"
 #include "panels/AElemsConds.h"
 #include "panels/EShiftMapDialog.h"
@@ -18,9 +19,15 @@
 
 class ElemCtrl;
 class LCFReference;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QSpinBox;
+class QTableWidget;
 class QButtonGroup;
 class QCloseEvent;
 class QThread;
+class RunProgress;
 class Tavrinel;
 
 // The header of an energy-shift map file as read; the panel only looks at `valid` after the
@@ -92,6 +99,39 @@ public:
     Analyzed2DRes eShiftMap2{QStringLiteral("E-Shift Map 2")};
     EShiftMapDialog map1Dialog{QString(), nullptr};
     EShiftMapDialog map2Dialog{QString(), nullptr};
+    // The button that opens the panel "Stack Analysis" (stackAnalysisAsked); none in the earlier
+    // builds.
+    QPushButton *ShowStackAnalysis = nullptr;
+
+    // The constrained fit (this build only; the earlier builds fit without constraint and
+    // leave these null and the maps empty): the constraint, the maps of a constrained 2D run
+    // (squared R-factor, reduced χ²) and of a best-subset run (the subset's number), the
+    // combinatorial fit at the cursor and its list.
+    QComboBox *LCFConstraintBox = nullptr;
+    QRadioButton *ShowRFactor = nullptr;
+    QRadioButton *ShowChi2 = nullptr;
+    QRadioButton *ShowSubset = nullptr;
+    QCheckBox *BestSubset = nullptr;
+    QLabel *FitStatistics = nullptr;
+    QPushButton *CombinatorialFit = nullptr;
+    QSpinBox *CombinatorialMax = nullptr;
+    QTableWidget *CombinatorialTable = nullptr;
+    Analyzed2DRes rFactorMap{QStringLiteral("a2d RFactor2")};
+    Analyzed2DRes chi2Map{QStringLiteral("a2d RedChi2")};
+    Analyzed2DRes subsetMap{QStringLiteral("a2d BestSubset")};
+    // The combinatorial fit's subsets as listed (at most the best 16), best first.
+    QVector<SubsetFit> combinatorial;
+    static constexpr int combinatorialListed = 16;
+    // The 2D best-subset run fits every subset of at most this many used references.
+    static constexpr int bestSubsetMaxReferences = 6;
+
+    // The constraint chosen (None in the earlier builds); 0, 1, 2 set it (other values: false).
+    LCFConstraint lcfConstraint() const;
+    bool setLCFConstraint(int c);
+    // Every subset of 1 … M used references (M the panel's, 4 at first) fitted to the
+    // spectrum shown, under the constraint chosen, the best 16 listed. False (nothing changed)
+    // during a 2D run, without a spectrum or without a used reference.
+    bool runCombinatorialFit();
 
     // The last answers taken (see above). lcfResult.rows names the row of every coef/amount.
     LCFResult lcfResult;
@@ -156,6 +196,8 @@ public:
         bool mlcf = false;
         double fitStart = 0;
         double fitEnd = 0;
+        LCFConstraint constraint = LCFConstraint::None;
+        bool bestSubset = false; // every subset fitted at each bin, the best kept
     };
     LCFSettings lcfSettings() const;
     // What the residual-absorption run reads: its factor and its energy (eV) as entered.
@@ -180,6 +222,8 @@ signals:
 #if SORBENTINE_BUILD == 0
     void analyzeSpectrum0(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, bool isMLCF,
                           double sE0, double eE0, const SuggestElm &sElm);
+    void analyzeSpectrumConstrained(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request,
+                                    bool isMLCF, double sE0, double eE0, const SuggestElm &sElm, int constraint);
 #else
     void analyzeSpectrum0(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, bool isMLCF,
                           double sE0, double eE0, double suggestedEeV);
@@ -198,6 +242,9 @@ signals:
     void askAnalyzeCond(AnalyzeCond &ac);
     // The element rows are about to be replaced (their maps go with them).
     void elemRowsRebuilding();
+    void stackAnalysisAsked();
+    // A reference row is about to go: what holds its maps lets them go.
+    void refRowRemoving(int row);
 
 private slots:
     void addNewRef();
@@ -236,6 +283,19 @@ public slots:
     void reAnalyzeSpectrum();
     void setProgress(double perCent);
     void setElemsProgress(double perCent);
+    // The bars of the pass under way with their Stop: beside ElemsProgress for an element
+    // run, beside Progress for every other pass.
+    RunProgress *lcfRunBar() const
+    {
+        return lcfRunProgress;
+    }
+    RunProgress *elemsRunBar() const
+    {
+        return elemsRunProgress;
+    }
+    // Takes reference row `row` (from 0) away with its maps; the rows after it move up. Refused,
+    // with a failure line, while a 2D run is under way or for a row the panel does not have.
+    bool removeRef(int row);
     void setLCFStd(int no, bool use, double dE, QString fname, QString isVic);
     void selectImage(int id);
     void setRaEnergy(double eng);
@@ -258,9 +318,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    RunProgress *lcfRunProgress = nullptr;
+    RunProgress *elemsRunProgress = nullptr;
     void setupPanel();
     void setupElemsAnalysis();
     void setupMapProcessing();
+    void setupConstraint();
+    void showFitStatistics(const LCFResult &result);
 
     void referencesChanged();
     void noticedFraction(quint64 request, int row, double fraction, double amount);

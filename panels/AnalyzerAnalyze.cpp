@@ -28,7 +28,14 @@ void Analyzer::analyzeSpectrum(XafsSpectrum &s, FitSuggestion suggestion)
         const double sE0 = LCFRange1->text().toDouble();
         lastLCFRequest = ++requestCounter;
         noteRequest(lastLCFRequest);
-        emit analyzeSpectrum0(s, referenceSet(), lastLCFRequest, MLCF->isChecked(), sE0, eE0, suggestion);
+#if SORBENTINE_BUILD == 0
+        const LCFConstraint constraint = lcfConstraint();
+        if (constraint != LCFConstraint::None) {
+            emit analyzeSpectrumConstrained(s, referenceSet(), lastLCFRequest, MLCF->isChecked(), sE0, eE0,
+                                            suggestion, int(constraint));
+        } else
+#endif
+            emit analyzeSpectrum0(s, referenceSet(), lastLCFRequest, MLCF->isChecked(), sE0, eE0, suggestion);
     }
     if (SelElemA->isChecked()) {
         const int mainT = mainTargetGroup ? mainTargetGroup->checkedId() : 0;
@@ -60,6 +67,8 @@ Analyzer::LCFSettings Analyzer::lcfSettings() const
     l.mlcf = MLCF->isChecked();
     l.fitStart = LCFRange1->text().toDouble();
     l.fitEnd = LCFRange2->text().toDouble();
+    l.constraint = lcfConstraint();
+    l.bestSubset = BestSubset && BestSubset->isChecked();
     return l;
 }
 

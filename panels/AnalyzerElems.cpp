@@ -14,7 +14,7 @@
 
 namespace {
 // Element rows shown at once; more scroll.
-constexpr int elemRowsShown = 15;
+constexpr int elemRowsShown = 14;
 } // namespace
 
 void Analyzer::setupElemsAnalysis()

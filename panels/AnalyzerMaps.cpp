@@ -23,6 +23,7 @@ void Analyzer::setupMapProcessing()
     ProcTypeSub->setChecked(true);
 
     for (EShiftMapDialog *d : {&map1Dialog, &map2Dialog}) {
+        d->setParent(this, Qt::Dialog); // in front of the panel
         d->setFileMode(QFileDialog::ExistingFile);
         d->setAcceptMode(QFileDialog::AcceptOpen);
     }
@@ -49,7 +50,13 @@ Analyzed2DRes *Analyzer::currentMap()
 {
     Analyzed2DRes *map = nullptr;
     if (SelMLCFA->isChecked()) {
-        if (ShowZ->isChecked()) {
+        if (ShowRFactor && ShowRFactor->isChecked()) {
+            map = &rFactorMap;
+        } else if (ShowChi2 && ShowChi2->isChecked()) {
+            map = &chi2Map;
+        } else if (ShowSubset && ShowSubset->isChecked()) {
+            map = &subsetMap;
+        } else if (ShowZ->isChecked()) {
             map = &zansaMap;
         } else {
             const int row = lcfRowOfShowButtonId(refGroup->checkedId(), refs.size());

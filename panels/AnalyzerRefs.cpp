@@ -2,12 +2,18 @@
 // to the fit requests.
 #include "panels/Analyzer.h"
 
+#include "app/Log.h"
 #include "panels/ElemCtrl.h"
 #include "panels/LCFReference.h"
 #include "widgets/Tavrinel.h"
 
 #include <QButtonGroup>
 #include <QFileDialog>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVariant>
+
+#include <algorithm>
 
 void Analyzer::addNewRef()
 {
@@ -20,7 +26,23 @@ void Analyzer::addNewRef()
     row->XFS->Use->setChecked(u);
     row->use = u;
     RefBaseLayout->addWidget(row, n - 1, 0);
-    resize(width(), height() + 22);
+    // A small button takes the row away again.
+    auto *remove = new QToolButton(RefBase);
+    remove->setObjectName(QStringLiteral("RemoveRef"));
+    remove->setText(QStringLiteral("×"));
+    remove->setToolTip(tr("Remove this reference"));
+    remove->setAutoRaise(true);
+    row->setProperty("removeButton", QVariant::fromValue<QObject *>(remove));
+    RefBaseLayout->addWidget(remove, n - 1, 1);
+    connect(remove, &QToolButton::clicked, this, [this, row] { removeRef(refs.indexOf(row)); });
+    // Every row's button is as wide as "Select Ref<two digits>", so that rows 10 and up line up.
+    QPushButton widest(tr("Select Ref%1").arg(88));
+    widest.setFont(row->XFS->Select->font());
+    row->XFS->Select->setFixedWidth(std::max(widest.sizeHint().width(), row->XFS->Select->sizeHint().width()));
+    // The panel grows with the rows until they scroll (setupPanel).
+    auto *area = findChild<QScrollArea *>(QStringLiteral("RefBaseScroll"));
+    if (!area || RefBase->sizeHint().height() <= area->sizeHint().height())
+        resize(width(), height() + 22);
     refGroup->addButton(row->Show, lcfShowButtonId(n - 1));
     view->curves.append(row);
     view->allCurves.append(row);
@@ -32,6 +54,55 @@ void Analyzer::addNewRef()
     connect(row->XFS, &XafsFileSelect::changedUse, this, &Analyzer::referencesChanged);
     connect(row->IsVictreen, &QCheckBox::toggled, this, &Analyzer::referencesChanged);
     referencesChanged();
+}
+
+bool Analyzer::removeRef(int i)
+{
+    if (i < 0 || i >= refs.size()) {
+        logFailure(tr("analyzer_remove_LCF_std: the panel has no reference row %1").arg(i));
+        return false;
+    }
+    if (contAccess) {
+        logFailure(tr("Reference row %1 is not removed while a 2D run is under way").arg(i));
+        return false;
+    }
+    emit refRowRemoving(i);
+    LCFReference *row = refs.takeAt(i);
+    const bool wasShown = row->Show->isChecked();
+    refGroup->removeButton(row->Show);
+    view->curves.removeAll(row);
+    view->allCurves.removeAll(row);
+    auto *remove = qobject_cast<QWidget *>(row->property("removeButton").value<QObject *>());
+    // The rows after it move up, with their numbers, buttons and ids.
+    for (LCFReference *r : qAsConst(refs)) {
+        RefBaseLayout->removeWidget(r);
+        if (auto *b = qobject_cast<QWidget *>(r->property("removeButton").value<QObject *>()))
+            RefBaseLayout->removeWidget(b);
+        refGroup->removeButton(r->Show);
+    }
+    RefBaseLayout->removeWidget(row);
+    for (int k = 0; k < refs.size(); ++k) {
+        LCFReference *r = refs[k];
+        RefBaseLayout->addWidget(r, k, 0);
+        if (auto *b = qobject_cast<QWidget *>(r->property("removeButton").value<QObject *>()))
+            RefBaseLayout->addWidget(b, k, 1);
+        refGroup->addButton(r->Show, lcfShowButtonId(k));
+        r->XFS->Select->setText(tr("Select Ref%1").arg(k + 1));
+        r->XFS->dialog->setWindowTitle(tr("Reference Spectrum %1").arg(k + 1));
+    }
+    row->hide();
+    if (remove) {
+        remove->hide();
+        remove->deleteLater();
+    }
+    if (wasShown && !refs.isEmpty())
+        refs.first()->Show->setChecked(true);
+    referencesChanged();
+    // The window's view lets go of the row's map before the row goes.
+    emitChangedSelection();
+    view->update();
+    row->deleteLater();
+    return true;
 }
 
 void Analyzer::selectedNewRef(int i)
@@ -138,6 +209,7 @@ void Analyzer::analyzeSpectrumFinished(const LCFResult &result)
     lcfResult = result;
     if (result.ranFit()) {
         noticedNewZ(result.Z);
+        showFitStatistics(result);
         if (!contAccess)
             view->update();
     }

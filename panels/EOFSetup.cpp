@@ -49,6 +49,8 @@ EOFSetup::EOFSetup(QWidget *parent)
     evenIn->addButton(EvenInEnergy);
     evenIn->addButton(EvenInAngle);
 
+    // Opened from the panel, it comes up in front of it.
+    refDialog.setParent(this, Qt::Dialog);
     setUpFileDialog(&refDialog);
     refDialog.setDirectory(existingFolderOr(DataRoot));
     refDialog.setFileMode(QFileDialog::AnyFile);

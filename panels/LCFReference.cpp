@@ -2,6 +2,8 @@
 
 #include "widgets/ValueFields.h"
 
+#include <QFileInfo>
+
 LCFReference::LCFReference(QWidget *parent)
     : QFrame(parent)
 {
@@ -58,8 +60,12 @@ LCFRefSnapshot LCFReference::snapshot(int row) const
 void LCFReference::newFile(QString fname)
 {
     const bool read = load(fname);
+    const QString ref = QFileInfo(fname).completeBaseName();
+    maps[0]->quantity = tr("amount of %1").arg(ref);
+    maps[1]->quantity = tr("fraction of %1").arg(ref);
     // The picker counts every announced name as loaded; only a file that was read is.
     XFS->setLoaded(read);
+    legendName = read ? ref : QString();
     normalizeAsBoxSays();
     DMut->setText(QString::number(dMut, 'g', 6));
     MidE->setText(QString::number(edge, 'g', 6));

@@ -27,6 +27,9 @@ public:
 
     double fraction = 0;
     QVector<Analyzed2DRes *> maps; // owned
+    // The reference's file without its folder and extension once it was read, as the legend of
+    // the panel's spectrum view names the curve; empty before.
+    QString legendName;
 
     void setFraction(double x);
     void showAmount(double x);

@@ -6,6 +6,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QLabel>
 #include <QVariant>
 
 namespace {
@@ -28,8 +29,16 @@ SelectDataFiles::SelectDataFiles(QWidget *parent)
     LoadNewFiles->setChecked(true);
     // The list holds whole paths: a long one keeps its start and its file name in sight.
     elideInTheMiddle(Selected);
+    // The count has room for five digits from the start, so that a load does not widen the
+    // panel (and the main window's contents past the window).
+    QLabel widest(QStringLiteral("00000"));
+    widest.setFrameShape(Count->frameShape());
+    widest.setFont(Count->font());
+    Count->setMinimumWidth(widest.sizeHint().width());
 
-    dialog = new SelectImgDialog();
+    // Opened from the panel, it comes up in front of the panel's window.
+    dialog = new SelectImgDialog(this);
+    dialog->setWindowFlag(Qt::Dialog);
     eofSetup = new EOFSetup();
 
     connect(Selected, QOverload<int>::of(&QComboBox::currentIndexChanged), this,

@@ -20,7 +20,7 @@ public:
     explicit SelectDataFiles(QWidget *parent = nullptr);
     ~SelectDataFiles() override;
 
-    SelectImgDialog *dialog; // no parent; released with deleteLater
+    SelectImgDialog *dialog; // a dialog over the panel; released with it
     EOFSetup *eofSetup;      // a window of its own; released with deleteLater
 
     // Lists the arriving image and returns its energy in eV; i is its index in the chosen list.

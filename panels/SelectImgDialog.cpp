@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "app/SafeWrite.h"
+#include "image/StackFile.h"
 #include "widgets/FileDialogs.h"
 
 #include <QFileInfo>
@@ -24,13 +25,27 @@ SelectImgDialog::SelectImgDialog(QWidget *parent)
 
 void SelectImgDialog::accept()
 {
+    bool slices = false;
+    const QStringList files = selectedFiles();
     if (fileMode() == QFileDialog::ExistingFiles || fileMode() == QFileDialog::ExistingFile) {
-        for (const QString &file : selectedFiles()) {
-            if (!QFileInfo::exists(file)) {
+        for (const QString &file : files) {
+            // FILE?slice=N names a slice of a stack in FILE: FILE must be there, and the loader
+            // says whether the slice is.
+            const StackFileName name = splitStackFileName(file);
+            if (!QFileInfo::exists(name.file)) {
                 reportOpenFailure(file, systemReason(ENOENT));
                 return;
             }
+            slices = slices || name.file != file;
         }
     }
-    QFileDialog::accept();
+    if (!slices) {
+        QFileDialog::accept();
+        return;
+    }
+    // The file dialog's own check would take the name for a file that is not there.
+    emit filesSelected(files);
+    if (files.size() == 1)
+        emit fileSelected(files.first());
+    QDialog::accept();
 }

@@ -13,7 +13,8 @@ public:
     explicit SelectImgDialog(QWidget *parent = nullptr);
 
     // A name typed for a file or folder that does not exist leaves a failure line naming it,
-    // in place of a message box, and the dialog stays open.
+    // in place of a message box, and the dialog stays open. FILE?slice=N (a slice of a 4-D
+    // stack in FILE) is taken when FILE exists.
     void accept() override;
 };
 

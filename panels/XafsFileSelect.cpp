@@ -11,7 +11,9 @@ XafsFileSelect::XafsFileSelect(QWidget *parent)
     setupUi(this);
     Use->hide();
 
-    dialog = new QFileDialog(nullptr, QString(), existingFolderOr(DataRoot), QString());
+    // Opened from the picker, it comes up in front of the picker's window.
+    dialog = new QFileDialog(this, QString(), existingFolderOr(DataRoot), QString());
+    dialog->setWindowFlag(Qt::Dialog);
     setUpFileDialog(dialog);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -27,7 +29,7 @@ XafsFileSelect::XafsFileSelect(QWidget *parent)
     connect(Clear, &QPushButton::clicked, this, &XafsFileSelect::clear);
 }
 
-// The dialog has no parent, so it goes with the picker: left behind, its folder-reading thread
+// The dialog goes with the picker, first: left behind, its folder-reading thread
 // can still be running when the process ends.
 XafsFileSelect::~XafsFileSelect()
 {

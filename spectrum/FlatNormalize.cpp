@@ -144,17 +144,14 @@ int steepestRiseOf(const double *s, int from, int to)
 }
 } // namespace
 
-bool FlatNormalize::normalize(Scratch &w) const
+void FlatNormalize::smoothAndSum(Scratch &w, PassSums &out) const
 {
-    XafsSpectrum &x = w.spectrum;
-    QPointF *p = x.points.data();
+    QPointF *p = w.spectrum.points.data();
     const double *e = energies.constData();
     const double *y = w.values.data();
     double *s = w.smoothed.data();
-    double *own = w.own.data();
     double *preSy = w.preSy.data();
     double *preSxy = w.preSxy.data();
-    const double *bound = ownBound.data();
 
     // One pass over the points: Spectrum::runningMean(p, n, 2) (its running sum over the
     // window [i − 2, i + 2] clipped at both ends), beside it the sums of the pre line from
@@ -197,6 +194,30 @@ bool FlatNormalize::normalize(Scratch &w) const
         preSy[n] = sy;
         preSxy[n] = sxy;
     }
+    out.guess = guess;
+    out.guessSy = guessSy;
+    out.guessSxy = guessSxy;
+}
+
+bool FlatNormalize::normalize(Scratch &w) const
+{
+    PassSums sums;
+    smoothAndSum(w, sums);
+    return normalizeSummed(w, sums);
+}
+
+bool FlatNormalize::normalizeSummed(Scratch &w, const PassSums &sums) const
+{
+    XafsSpectrum &x = w.spectrum;
+    const double *e = energies.constData();
+    const double *y = w.values.data();
+    double *s = w.smoothed.data();
+    double *own = w.own.data();
+    const double *preSy = w.preSy.data();
+    const double *preSxy = w.preSxy.data();
+    const double *bound = ownBound.data();
+    const int guess = sums.guess;
+    const double guessSy = sums.guessSy, guessSxy = sums.guessSxy;
     const int c = search.search ? steepestRiseOf(s, search.from, search.to) : 0;
 
     // Spectrum::smoothedValueAt(E) at a point's own energy: at the first point and inside, the

@@ -87,6 +87,21 @@ public:
     // wants XafsSpectrum's normalisation, and w holds nothing of use.
     bool normalize(Scratch &w) const;
 
+    // normalize() in two steps, for callers that take the first one for several spectra at
+    // once: smoothAndSum() puts the values into the spectrum's points and fills smoothed, preSy
+    // and preSxy, with `out` the sums of the post line from the first point of the last
+    // spectrum's window (w.postGuess); normalizeSummed() does the rest from them. Any sums
+    // that a pass of the same operations in the same order gives, from any first point of the
+    // post line, give the same result.
+    struct PassSums
+    {
+        int guess = -1; // the first point of the post line's sums, or -1
+        double guessSy = 0, guessSxy = 0; // Σy and ΣE·y over [guess, n − 1), in point order
+    };
+    void smoothAndSum(Scratch &w, PassSums &out) const;
+    bool normalizeSummed(Scratch &w, const PassSums &sums) const;
+    const double *energyData() const { return energies.constData(); }
+
     // The value at E[q] of the line through (E[q], y0) and (E[q + 1], y1), lerp(E[q], E[q], y0,
     // E[q + 1], y1) = (y1 − y0) / (E[q + 1] − E[q]) · 0 + y0, without the division where the
     // slope is finite: the product is then a zero with the sign of y1 − y0 (the distance is

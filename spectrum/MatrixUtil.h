@@ -5,6 +5,8 @@
 // pivoting and forward/back substitution. Rows are never moved; the pivot order lives in a
 // permutation vector: perm[l] is the physical row playing logical row l. Right-hand sides are
 // given in physical row order, and solution component i comes back at x[perm[i]].
+#include <cmath>
+
 class MatrixUtil
 {
 public:
@@ -80,5 +82,45 @@ struct FixedSystem {
     // Component i of the solution.
     double component(int i) const { return x[perm[i]]; }
 };
+
+// FixedSystem<2>::solve of [[a00, a01], [a10, a11]] · x = (b0, b1) written out: the pivot
+// chosen, the row eliminated and both substitutions with the same operations in the same
+// order, so that x0, x1 (its component(0) and component(1)) and the result are the same to the
+// bit for any input, a zero pivot, an infinity or a NaN among them. For the fits that solve a
+// 2 × 2 system once per pixel bin.
+inline bool solve2x2(double a00, double a01, double a10, double a11, double b0, double b1, double &x0, double &x1)
+{
+    // The pivot of column 0: the first row of the largest magnitude above zero, else row 0.
+    const double m0 = std::fabs(a00);
+    const bool swapped = std::fabs(a10) > (m0 > 0 ? m0 : 0.0);
+    const double p = swapped ? a10 : a00; // the pivot row: column 0, column 1, right side
+    const double p1 = swapped ? a11 : a01;
+    const double pb = swapped ? b1 : b0;
+    double q = swapped ? a00 : a10; // the other row
+    double q1 = swapped ? a01 : a11;
+    const double qb = swapped ? b0 : b1;
+    if (p != 0) {
+        q = q / p;
+        q1 = q1 - q * p1;
+    }
+    const bool decomposed = p != 0 && q1 != 0;
+    // Forward (the pivot row's diagonal in L is 1), then back from the other row up.
+    double xq = qb - pb * q;
+    double xp = pb;
+    bool back = true;
+    if (q1 == 0) {
+        back = false;
+    } else {
+        xq = xq / q1;
+        xp = xp - xq * p1;
+    }
+    if (p == 0)
+        back = false;
+    else
+        xp = xp / p;
+    x0 = xp;
+    x1 = xq;
+    return decomposed && back;
+}
 
 #endif

@@ -58,18 +58,8 @@ bool VictLine::solveStraight(int n, double sy, double sx, double sxy, double sxx
         c0 = sy;
         return false;
     }
-    // [[ΣX², ΣX], [ΣX, n]] · (slope, c0) = (ΣXy, Σy)
-    FixedSystem<2> sys;
-    sys.a[0][0] = sxx;
-    sys.a[0][1] = sx;
-    sys.a[1][0] = sx;
-    sys.a[1][1] = n;
-    sys.b[0] = sxy;
-    sys.b[1] = sy;
-    const bool ok = sys.solve();
-    slope = sys.component(0);
-    c0 = sys.component(1);
-    return ok;
+    // [[ΣX², ΣX], [ΣX, n]] · (slope, c0) = (ΣXy, Σy), as FixedSystem<2> solves it.
+    return solve2x2(sxx, sx, sx, n, sxy, sy, slope, c0);
 }
 
 bool VictLine::fitStraightRange(const QPointF *p, int total, int from, int to, double a, double b, LineFormFlag form,

@@ -4,5 +4,5 @@
 # CMake options as arguments). tools/test.sh builds the rest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORBENTINE_DEBUG_INFO=OFF "$@"
 cmake --build build -j"$(nproc)" --target Sorbentine SorbentineC SorbentineD example_data packaged_docs

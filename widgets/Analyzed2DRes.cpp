@@ -85,7 +85,7 @@ void Analyzed2DRes::valuesChanging(const double *values)
     }
     uchar *out = colours.data();
     for (qint64 i = 0; i < cellLayout().count(); ++i)
-        out = shownMapping.colorOf(std::isfinite(values[i]) ? (values[i] - shownLo) / (shownHi - shownLo) : 0.0, out);
+        out = colourOfValue(values[i], out);
     cellColours.swap(colours);
     liveImage = false;
 }
@@ -148,9 +148,29 @@ void Analyzed2DRes::genImg()
     // One consistent copy of the handles for the whole picture, in the map's own format.
     shownMapping = currentColorMapping();
     shownMapping.format = imageFormat;
-    shownMapping.colorOf((0.0 - shownLo) / (shownHi - shownLo), zeroColour);
+    if (classTable.isEmpty()) {
+        shownMapping.colorOf((0.0 - shownLo) / (shownHi - shownLo), zeroColour);
+    } else {
+        imageFormat = HotFormat;
+        shownMapping.format = HotFormat;
+        std::memset(zeroColour, 0, sizeof(zeroColour));
+    }
     liveImage = true;
     imgValid = true;
+}
+
+uchar *Analyzed2DRes::colourOfValue(double v, uchar *out) const
+{
+    if (classTable.isEmpty())
+        return shownMapping.colorOf(std::isfinite(v) ? (v - shownLo) / (shownHi - shownLo) : 0.0, out);
+    const QColor c = (v >= 0 && v < classTable.size()) ? classTable.at(int(v)) : leftOutColour();
+    out[0] = uchar(c.red()), out[1] = uchar(c.green()), out[2] = uchar(c.blue());
+    return out + 3;
+}
+
+void Analyzed2DRes::setClassColours(const QVector<QColor> &table)
+{
+    classTable = table;
 }
 
 void Analyzed2DRes::colourPixels(int y, const int *xs, int count, uchar *out) const
@@ -164,8 +184,7 @@ void Analyzed2DRes::colourPixels(int y, const int *xs, int count, uchar *out) co
             std::memcpy(out, zeroColour, size_t(bpp));
             out += bpp;
         } else if (liveImage) {
-            const double v = values[c];
-            out = shownMapping.colorOf(std::isfinite(v) ? (v - shownLo) / (shownHi - shownLo) : 0.0, out);
+            out = colourOfValue(values[c], out);
         } else {
             std::memcpy(out, &cellColours[size_t(c) * bpp], size_t(bpp));
             out += bpp;
@@ -257,6 +276,7 @@ void Analyzed2DRes::updateColorBar()
     activeRange(lo, hi);
     currentColorBar->valueMin = lo;
     currentColorBar->valueMax = hi;
+    currentColorBar->quantity = shownQuantity();
     currentColorBar->paintCBar();
 }
 
@@ -301,6 +321,7 @@ void Analyzed2DRes::copyFrom(const Analyzed2DRes *src)
         return;
     imgValid = src->imgValid;
     imageFormat = src->imageFormat;
+    classTable = src->classTable;
     scaleMin = src->scaleMin;
     scaleMax = src->scaleMax;
     fixedScale = src->fixedScale;

@@ -4,6 +4,7 @@
 #include "analysis/MapData.h"
 #include "widgets/ColorMapping.h"
 
+#include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -22,6 +23,10 @@
 // made it.
 //
 // NaN marks a bin without a result (a failed fit): it is coloured with the first table entry.
+//
+// A map of classes (the cluster map) is painted in a discrete table instead (setClassColours):
+// the value i, 0 <= i < the table's size, in entry i; any other value, −1 and NaN included, in
+// leftOutColour; pixels outside the bins black. Its image is RGB whatever the colour bar.
 class Analyzed2DRes : public QObject, public MapData
 {
     Q_OBJECT
@@ -37,6 +42,9 @@ public:
     double scaleMax = -1e300;
     bool fixedScale = false;
     int imageFormat = 24;
+    // What the values are, for the colour bar's scale ("fraction of refA"); the name when empty.
+    QString quantity;
+    QString shownQuantity() const { return quantity.isEmpty() ? name : quantity; }
 
     void resetToRegion(const AnalyzeCond &ac) override;
     // What the map holds now, its picture included.
@@ -55,6 +63,11 @@ public:
     // processed values' or the values'.
     void activeRange(double &lo, double &hi) const;
     void copyFrom(const Analyzed2DRes *src);
+    // The discrete table of a map of classes (see above); an empty table paints through the
+    // colour bar again. Takes effect at the next genImg.
+    void setClassColours(const QVector<QColor> &table);
+    const QVector<QColor> &classColours() const { return classTable; }
+    static QColor leftOutColour() { return QColor(96, 96, 96); }
 
 public slots:
     void clear() override;
@@ -84,6 +97,8 @@ protected:
 
 private:
     void freeImage();
+    // The colour of one value as genImg fixed it, written at out; returns the position after it.
+    uchar *colourOfValue(double v, uchar *out) const;
     // Colours count pixels of row y, columns xs[0 .. count), as genImg fixed them.
     void colourPixels(int y, const int *xs, int count, uchar *out) const;
 
@@ -95,6 +110,7 @@ private:
     bool shownProc = false;
     std::vector<uchar> cellColours;
     uchar zeroColour[3] = {0, 0, 0};
+    QVector<QColor> classTable;
 };
 
 // True when the maps, reset to the region, fit in the memory available (what they hold now is

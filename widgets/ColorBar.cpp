@@ -60,6 +60,7 @@ void ColorBar::paintCBar()
 {
     paintBar(pixmap, valueMin, valueMax, dragging);
     update();
+    emit labelsPainted();
 }
 
 QImage ColorBar::pictureFor(double lo, double hi)

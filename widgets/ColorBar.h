@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QPixmap>
+#include <QString>
 
 // The colour scale: a tall, narrow bar with a gradient, two draggable handles and the value
 // range as rotated labels, and the value-to-colour mapping through which every display image is
@@ -31,6 +32,9 @@ public:
     double upper = 1.0;           // neither ordered nor kept inside [0, 1]
     double valueMin = 0.0;        // label at the bottom (takes no part in the mapping)
     double valueMax = 1.0;        // label at the top
+    // What the values shown through the bar are (a map's quantity, "fraction of refA"); written
+    // with valueMin and valueMax, shown by the scale beside the bar.
+    QString quantity;
 
     // x is a fraction of the caller's data range. Writes one grey byte (format 24) or r, g, b
     // (format 13) at out and returns the position after them; nothing for another format.
@@ -44,6 +48,8 @@ public:
 
 signals:
     void cBarUpdated();
+    // paintCBar has painted the labels of valueMin and valueMax.
+    void labelsPainted();
     void cBarUpdating();
 
 public slots:

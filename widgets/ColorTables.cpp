@@ -99,9 +99,9 @@ QImage *newQImage(int format, unsigned char *buffer, int w, int h)
 
 void buildColorTables()
 {
-    linePalette = QVector<QColor>() << QColor(255, 0, 0) << QColor(0, 255, 0) << QColor(0, 0, 255) << QColor(255, 200, 0)
-                << QColor(255, 0, 200) << QColor(200, 255, 0) << QColor(200, 0, 255) << QColor(0, 255, 200)
-                << QColor(0, 200, 255);
+    linePalette = QVector<QColor>() << QColor(255, 0, 0) << QColor(0, 255, 0) << QColor(0, 0, 255)
+                                    << QColor(255, 200, 0) << QColor(255, 0, 200) << QColor(200, 255, 0)
+                                    << QColor(200, 0, 255) << QColor(0, 255, 200) << QColor(0, 200, 255);
     currentColorBar = nullptr;
     TiffData::setDisplayPainter({makeDisplayImage, releaseDisplayImage, keepBarHandles});
     if (grayColorTable)
@@ -131,4 +131,21 @@ QColor paletteColor(int i)
         return QColor(0, 0, 0);
     // A negative index wraps too rather than reading before the palette.
     return linePalette.at((i % n + n) % n);
+}
+
+QColor clusterColour(int i)
+{
+    static const QColor table[clusterColourCount] = {
+        QColor(230, 25, 75),  QColor(60, 180, 75),   QColor(0, 130, 200),  QColor(255, 225, 25),
+        QColor(245, 130, 48), QColor(145, 30, 180),  QColor(70, 240, 240), QColor(240, 50, 230),
+        QColor(210, 245, 60), QColor(250, 190, 212), QColor(0, 128, 128),  QColor(170, 110, 40)};
+    return table[(i % clusterColourCount + clusterColourCount) % clusterColourCount];
+}
+
+QVector<QColor> clusterColours(int count)
+{
+    QVector<QColor> colours;
+    for (int i = 0; i < count; ++i)
+        colours.append(clusterColour(i));
+    return colours;
 }

@@ -32,5 +32,10 @@ QImage *newQImage(int format, unsigned char *buffer, int w, int h);
 // image (makeDisplayImage). Once, at start-up.
 void buildColorTables();
 QColor paletteColor(int i);
+// The discrete table of the cluster map and of its spectra: clusterColourCount colours told apart
+// at a glance, cluster i (from 0) in entry i modulo the count.
+constexpr int clusterColourCount = 12;
+QColor clusterColour(int i);
+QVector<QColor> clusterColours(int count);
 
 #endif

@@ -1,9 +1,12 @@
 #include "widgets/CrossSView.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPolygon>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 // A flat profile (a constant row) or a one-pixel one spans nothing on an axis; that axis gets a
@@ -46,6 +49,8 @@ void CrossSView::draw(QPainter *p)
     const int W = width();
     const int H = height();
     profileCoord.setScreen(0, H, W, 0);
+    xTicks.clear();
+    yTicks.clear();
     if (profile.points.isEmpty())
         return;
     const double d = profile.shifted ? profile.shift : 0;
@@ -54,10 +59,21 @@ void CrossSView::draw(QPainter *p)
     widenSpan(x0, x1);
     widenSpan(y0, y1);
     const bool vertical = orientation == 1;
-    if (vertical)
-        profileCoord.setReal(y0, x0, y1, x1);
-    else
-        profileCoord.setReal(x0, y0, x1, y1);
+    const bool followsView = positionFrom != positionTo && std::isfinite(positionFrom) && std::isfinite(positionTo);
+    if (vertical) {
+        if (followsView) // the screen's y grows upwards: the top edge is the window's y1
+            profileCoord.setReal(y0, positionTo, y1, positionFrom);
+        else
+            profileCoord.setReal(y0, x0, y1, x1);
+    } else {
+        if (followsView)
+            profileCoord.setReal(positionFrom, y0, positionTo, y1);
+        else
+            profileCoord.setReal(x0, y0, x1, y1);
+    }
+
+    // The axes go under the curve and the marker, which stay as they are drawn without them.
+    drawAxes(p);
 
     // Points without a finite value (NaN pixels of a float image) break the line.
     QPolygon line;
@@ -90,4 +106,124 @@ void CrossSView::draw(QPainter *p)
         const int x = toPixel(profileCoord.realToScreenX(marker));
         p->drawLine(x, 0, x, H);
     }
+    drawCaption(p);
+}
+
+namespace {
+// The ticks of the mapper's real range from a to b on one axis (the spectrum view's rule), with
+// the screen place of each, ordered along the screen. Values are lettered from the screen's
+// start on, each where it keeps clear of the one lettered before, within from .. to.
+QVector<CrossSView::Tick> axisTicks(double a, double b, const std::function<double(double)> &toScreen, double from,
+                                    double to, double labelExtent(const QFontMetricsF &, const QString &),
+                                    const QFontMetricsF &fm)
+{
+    QVector<CrossSView::Tick> ticks;
+    double step, first, last;
+    if (!ChCoord::niceTicks(qMin(a, b), qMax(a, b), &step, &first, &last))
+        return ticks;
+    // Counted rather than summed, so that the last tick is not lost to rounding.
+    const int count = int(std::floor((last - first) / step + 0.5));
+    if (count > 1000)
+        return ticks;
+    for (int j = 0; j <= count; j++) {
+        double v = first + j * step;
+        if (std::abs(v) < step * 1e-9)
+            v = 0; // no "-0" or "1e-17" for the tick at zero
+        ticks.append({v, toScreen(v), QString()});
+    }
+    std::sort(ticks.begin(), ticks.end(),
+              [](const CrossSView::Tick &l, const CrossSView::Tick &r) { return l.screen < r.screen; });
+    double freeFrom = from;
+    for (CrossSView::Tick &t : ticks) {
+        const QString text = QString::number(t.value, 'g', 6);
+        const double half = labelExtent(fm, text) / 2 + 2;
+        if (t.screen - half >= freeFrom && t.screen + half <= to) {
+            t.label = text;
+            freeFrom = t.screen + half;
+        }
+    }
+    return ticks;
+}
+
+double textWidth(const QFontMetricsF &fm, const QString &t)
+{
+    return fm.horizontalAdvance(t);
+}
+
+double textHeight(const QFontMetricsF &fm, const QString &)
+{
+    return fm.height();
+}
+} // namespace
+
+// Ticks stand on the lower edge (values of the x axis) and on the left edge (values of the y
+// axis), in grey and under the curve, so that the curve stays the strongest line.
+void CrossSView::drawAxes(QPainter *p)
+{
+    const int W = width();
+    const int H = height();
+    QFont font = p->font();
+    font.setPointSizeF(7);
+    p->save();
+    p->setFont(font);
+    const QFontMetricsF fm(font, p->device());
+    const auto toX = [this](double v) { return profileCoord.realToScreenX(v); };
+    const auto toY = [this](double v) { return profileCoord.realToScreenY(v); };
+    // The values of the y axis keep clear of the caption above them and of the x axis's values
+    // below them.
+    const double lineH = fm.height();
+    const double captionBottom = caption.isEmpty() ? 1 : captionHeight(fm) + 4;
+    xTicks = axisTicks(profileCoord.rx0, profileCoord.rx1, toX, 1, W - 1, textWidth, fm);
+    yTicks = axisTicks(profileCoord.ry0, profileCoord.ry1, toY, captionBottom, H - 6 - lineH, textHeight, fm);
+
+    const QColor ink(96, 96, 96);
+    p->setPen(QPen(ink));
+    for (const Tick &t : xTicks) {
+        const int x = toPixel(t.screen);
+        p->drawLine(x, H - 1, x, H - 5);
+        if (!t.label.isEmpty()) {
+            const double w = fm.horizontalAdvance(t.label);
+            p->drawText(QRectF(t.screen - w / 2 - 1, H - 5 - lineH, w + 2, lineH), Qt::AlignCenter, t.label);
+        }
+    }
+    for (const Tick &t : yTicks) {
+        const int y = toPixel(t.screen);
+        p->drawLine(0, y, 4, y);
+        if (!t.label.isEmpty())
+            p->drawText(QRectF(6, t.screen - lineH / 2, W - 6, lineH), Qt::AlignLeft | Qt::AlignVCenter, t.label);
+    }
+    p->restore();
+}
+
+double CrossSView::captionHeight(const QFontMetricsF &fm) const
+{
+    return fm.height() * (caption.count(QLatin1Char('\n')) + 1);
+}
+
+// The caption, one line a row, on a light ground in the upper right corner.
+void CrossSView::drawCaption(QPainter *p)
+{
+    if (caption.isEmpty())
+        return;
+    QFont font = p->font();
+    font.setPointSizeF(7);
+    p->save();
+    p->setFont(font);
+    const QFontMetricsF fm(font, p->device());
+    const QStringList lines = caption.split(QLatin1Char('\n'));
+    double w = 0;
+    for (const QString &l : lines)
+        w = qMax(w, fm.horizontalAdvance(l));
+    w = qMin(w, double(width() - 8));
+    const double h = captionHeight(fm);
+    const QRectF box(width() - w - 6, 2, w + 4, h + 2);
+    p->setPen(Qt::NoPen);
+    p->setBrush(QColor(255, 255, 255, 220));
+    p->drawRect(box);
+    p->setPen(QColor(32, 32, 32));
+    for (int i = 0; i < lines.size(); i++) {
+        const QRectF r(box.left() + 2, box.top() + 1 + i * fm.height(), w, fm.height());
+        p->drawText(r, Qt::AlignRight | Qt::AlignVCenter, fm.elidedText(lines.at(i), Qt::ElideRight, w));
+    }
+    p->restore();
 }

@@ -7,6 +7,7 @@
 #include "widgets/ColorMapping.h"
 #include "widgets/ColorTables.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QMutex>
 #include <QMutexLocker>
@@ -184,5 +185,6 @@ void paintColorBar(TiffData &d)
         return;
     d.colorBar->valueMin = d.min;
     d.colorBar->valueMax = d.max;
+    d.colorBar->quantity = QCoreApplication::translate("ColorBarScale", "image value");
     d.colorBar->paintCBar();
 }

@@ -64,12 +64,35 @@ ImgDispA::~ImgDispA() = default;
 // and the reader truncates.
 double ImgDispA::imageX(int px) const
 {
-    return px * viewW / width() + viewX;
+    const QRectF w = shownWindow();
+    return px * w.width() / width() + w.x();
 }
 
 double ImgDispA::imageY(int py) const
 {
-    return py * viewH / height() + viewY;
+    const QRectF w = shownWindow();
+    return py * w.height() / height() + w.y();
+}
+
+QRectF ImgDispA::shownWindow() const
+{
+    const QRectF view(viewX, viewY, viewW, viewH);
+    const int W = width(), H = height();
+    if (!squarePixels || !(viewW > 0) || !(viewH > 0) || W <= 0 || H <= 0)
+        return view;
+    // Image pixels per screen pixel: the larger of the two, so that the whole view window fits.
+    const double s = qMax(viewW / W, viewH / H);
+    const double w = s * W, h = s * H;
+    return QRectF(viewX - (w - viewW) / 2, viewY - (h - viewH) / 2, w, h);
+}
+
+void ImgDispA::setSquarePixels(bool on)
+{
+    if (squarePixels == on)
+        return;
+    squarePixels = on;
+    syncCoord();
+    update();
 }
 
 int ImgDispA::mouseMode() const
@@ -85,8 +108,17 @@ void ImgDispA::syncCoord()
 {
     if (viewW == 0 || viewH == 0)
         return;
+    const QRectF w = shownWindow();
     coord.setScreen(0, 0, width(), height());
-    coord.setReal(viewX, viewY, viewX + viewW, viewY + viewH);
+    coord.setReal(w.x(), w.y(), w.x() + w.width(), w.y() + w.height());
+}
+
+// The window shown depends on the widget's shape (square pixels) and the mapping on its size:
+// a pointer that moves before the next repaint maps through the new size.
+void ImgDispA::resizeEvent(QResizeEvent *e)
+{
+    DispA::resizeEvent(e);
+    syncCoord();
 }
 
 void ImgDispA::setData(TiffData *d)
@@ -183,6 +215,7 @@ void ImgDispA::drawImage(QPainter *p)
 {
     const int W = width();
     const int H = height();
+    const QRectF win = shownWindow();
     const QImage *shown;
     if (showOverlayer) {
         if (!overlay || !overlay->imgValid)
@@ -198,15 +231,16 @@ void ImgDispA::drawImage(QPainter *p)
                 currentColorBar->valueMin = overlay->dataMin;
                 currentColorBar->valueMax = overlay->dataMax;
             }
+            currentColorBar->quantity = overlay->shownQuantity();
             currentColorBar->paintCBar();
         }
         if (overlay->cond.W <= 0 || overlay->cond.H <= 0) // a valid map of no pixels
             return;
         // Only the pixels the widget shows are coloured. A size of 0 or less reaches to the
         // image's edge, as a painter takes it.
-        const double w = viewW > 0 ? viewW : overlay->cond.W - viewX;
-        const double h = viewH > 0 ? viewH : overlay->cond.H - viewY;
-        const QImage view = overlay->renderView(QRectF(viewX, viewY, w, h), QSize(W, H));
+        const double w = win.width() > 0 ? win.width() : overlay->cond.W - win.x();
+        const double h = win.height() > 0 ? win.height() : overlay->cond.H - win.y();
+        const QImage view = overlay->renderView(QRectF(win.x(), win.y(), w, h), QSize(W, H));
         if (!view.isNull())
             p->drawImage(QPoint(0, 0), view);
     } else {
@@ -214,10 +248,10 @@ void ImgDispA::drawImage(QPainter *p)
             return;
         paintColorBar(*data);
         shown = image;
-        p->drawImage(QRectF(0, 0, W, H), *shown, QRectF(viewX, viewY, viewW, viewH));
+        p->drawImage(QRectF(0, 0, W, H), *shown, win);
     }
     coord.setScreen(0, 0, W, H);
-    coord.setReal(viewX, viewY, viewX + viewW, viewY + viewH);
+    coord.setReal(win.x(), win.y(), win.x() + win.width(), win.y() + win.height());
 }
 
 void ImgDispA::onMousePressed()
@@ -250,8 +284,9 @@ void ImgDispA::onMouseMoved()
             selH = imageY(mouse.current.y()) - selY;
         } else if (mode == panMode && panEnabled) {
             // The image follows the pointer.
-            viewX += double(mouse.previous.x() - mouse.current.x()) / width() * viewW;
-            viewY += double(mouse.previous.y() - mouse.current.y()) / height() * viewH;
+            const QRectF w = shownWindow();
+            viewX += double(mouse.previous.x() - mouse.current.x()) / width() * w.width();
+            viewY += double(mouse.previous.y() - mouse.current.y()) / height() * w.height();
             syncCoord();
         }
     } else {
@@ -301,6 +336,11 @@ void ImgDispA::onWheelMoved()
 {
     if (!zoomEnabled)
         return;
+    // With square pixels the zoom works on what is shown, which then becomes the view window.
+    if (squarePixels) {
+        const QRectF w = shownWindow();
+        viewX = w.x(), viewY = w.y(), viewW = w.width(), viewH = w.height();
+    }
     zoomViewAbout(viewX, viewY, viewW, viewH, double(mouse.current.x()) / width(),
                   double(mouse.current.y()) / height(), wheelFactor);
     syncCoord();

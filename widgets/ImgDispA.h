@@ -28,6 +28,15 @@ public:
     bool selecting = false;           // a selection drag is in progress
     bool selected = false;            // a selection rectangle is marked
     double selX = 0, selY = 0, selW = 0, selH = 0;     // after a finished drag: top-left, positive size
+    // Off: the view window is stretched over the whole widget. On: an image pixel is as wide on
+    // the screen as it is high; the view window is widened about its centre to the widget's
+    // shape, so that all of it shows and the rest of the widget shows what lies around it.
+    bool squarePixels = false;
+
+    // The window in image pixels that the widget shows: the view window, or with square pixels
+    // the view window widened to the widget's shape. Pointer, mapper, overlay and picture all
+    // go through it.
+    QRectF shownWindow() const;
 
     void setData(TiffData *d);
     QImage copyOfView();
@@ -45,6 +54,7 @@ public slots:
     void onWheelMoved();
     void resetImageViewWindow();
     void setShowOverlayer(bool f) { showOverlayer = f; }
+    void setSquarePixels(bool on);
     void setSelectedArea(int x1, int y1, int x2, int y2);
     void setViewWAsSelectedArea();
 
@@ -56,6 +66,7 @@ private:
     QImage *shownImage();
     bool acceptSelection();
     void syncCoord() override;
+    void resizeEvent(QResizeEvent *e) override;
 
     // The selection before the current drag, put back when the drag marks nothing.
     bool hadSelection = false;

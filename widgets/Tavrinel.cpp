@@ -28,7 +28,9 @@ Tavrinel::Tavrinel(QWidget *parent)
 
     connect(Xafs, SIGNAL(drawImage1(QPainter *)), this, SLOT(draw(QPainter *)));
 
-    saveDialog = new QFileDialog(nullptr, QString(), QString(), QString());
+    // Opened from the view, it comes up in front of it.
+    saveDialog = new QFileDialog(this, QString(), QString(), QString());
+    saveDialog->setWindowFlag(Qt::Dialog);
     setUpFileDialog(saveDialog);
     saveDialog->setDirectory(existingFolderOr(DataRoot));
     saveDialog->setFileMode(QFileDialog::AnyFile);
@@ -50,8 +52,8 @@ Tavrinel::Tavrinel(QWidget *parent)
     connect(ResetXScale, &QPushButton::clicked, this, &Tavrinel::resetXScale);
 }
 
-// The dialog has no parent, so it goes with the view: left behind, its folder-reading thread
-// can still be running when the process ends.
+// The dialog goes with the view, first: left behind, its folder-reading thread can still be
+// running when the process ends.
 Tavrinel::~Tavrinel()
 {
     delete saveDialog;

@@ -46,7 +46,9 @@ public:
     double markerEnergy = -1;
     FFTHelper fft;
     QVector<QPen> curvePens;
-    QFileDialog *saveDialog = nullptr; // no parent; deleted with the view
+    // The owner's name in the legend for one of the curves it gave; empty: the curve's own.
+    std::function<QString(const XafsSpectrum *)> curveLegendName;
+    QFileDialog *saveDialog = nullptr; // a dialog over the view; deleted with it
     // The element rows' edge energies and names, marked on the plot; asked at every paint.
     struct ElementMark
     {
@@ -59,6 +61,15 @@ public:
     double setXafsSpectrum(const XafsSpectrum &s);
     void setSpectrum(const Spectrum &s);
     void autoXRange();
+    // What the plot shows, as its axis titles and legend letter it: the legend names the
+    // target, the reference and each further curve in use, with the colour it is drawn in.
+    struct LegendEntry {
+        QString name;
+        QColor color;
+    };
+    QString xAxisTitle() const;
+    QString yAxisTitle() const;
+    QVector<LegendEntry> legendEntries() const;
 
 signals:
     void updated();
@@ -82,6 +93,8 @@ private:
         QPen post;
     };
     static TargetLinePens targetLinePens();
+    void drawAxisTitles(QPainter *p, int a);
+    void drawLegend(QPainter *p, int a);
     // Everything the plot slot paints; the slot itself adds the information line.
     void paintPlot(QPainter *p);
     void setPlotScreen();

@@ -139,6 +139,28 @@ void Tavrinel::paintPlot(QPainter *p)
             QRectF r(coord.realToScreenX(v) - 5 * k, iy0 + a, 10 * k, -int(0.85 * a));
             text.drawFitted(p, r, font, Qt::AlignCenter, 1, QString::number(v, 'g', 6), 12);
         }
+        // The ticks between the ends get their values too, each where it keeps clear of the
+        // values already lettered (a label is as wide as the longer end's, at the size it is
+        // fitted to).
+        auto labelWidth = [&](double v) {
+            const QString s = QString::number(v, 'g', 6);
+            const QRectF r(0, 0, 10 * k, int(0.85 * a));
+            QFont f = font;
+            f.setPointSizeF(qMin(12.0, text.fittingPointSize(p, r, font, Qt::AlignCenter, s)));
+            return QFontMetricsF(f, p->device()).horizontalAdvance(s);
+        };
+        const double w = qMax(labelWidth(first), labelWidth(last)) + 6;
+        double leftFree = coord.realToScreenX(first) + w / 2;
+        const double rightFree = coord.realToScreenX(last) - w / 2;
+        for (int j = 1; j < count; j++) {
+            const double v = first + j * step;
+            const double x = coord.realToScreenX(v);
+            if (x - w / 2 < leftFree || x + w / 2 > rightFree)
+                continue;
+            QRectF r(x - 5 * k, iy0 + a, 10 * k, -int(0.85 * a));
+            text.drawFitted(p, r, font, Qt::AlignCenter, 1, QString::number(v, 'g', 6), 12);
+            leftFree = x + w / 2;
+        }
     }
     if (coord.ry0 < coord.ry1 && ChCoord::niceTicks(coord.ry0, coord.ry1, &step, &first, &last)) {
         const int count = int(std::floor((last - first) / step + 0.5));
@@ -150,6 +172,9 @@ void Tavrinel::paintPlot(QPainter *p)
             text.drawFitted(p, r, font, Qt::AlignRight | Qt::AlignVCenter, 1, QString::number(v, 'g', 6), 12);
         }
     }
+
+    drawAxisTitles(p, a);
+    drawLegend(p, a);
 
     p->save();
     p->setClipRect(plotArea);
@@ -164,6 +189,109 @@ void Tavrinel::paintPlot(QPainter *p)
 
     if (ShowRaw->isChecked())
         drawOverlay(p);
+    p->restore();
+}
+
+QString Tavrinel::xAxisTitle() const
+{
+    if (ShowRaw->isChecked())
+        return ShowFFT->isChecked() ? tr("frequency bin") : tr("point number");
+    return tr("E / eV");
+}
+
+QString Tavrinel::yAxisTitle() const
+{
+    if (ShowRaw->isChecked())
+        return ShowFFT->isChecked() ? tr("|FFT| of the raw values") : tr("raw value");
+    return Normalized->isChecked() ? tr("normalised μ") : tr("μ");
+}
+
+namespace {
+// A curve's name as the legend gives it: the curves the program makes itself by what they are
+// (their own names are internal: "body-show" for the spectrum at the position, "anal-LCF" and
+// "anal-MLCF" for the fits), any other by its own name (a reference's file), and the given one
+// when it has none ("No Name" is a new spectrum's).
+QString curveName(const XafsSpectrum &s, const QString &otherwise)
+{
+    if (s.name == QLatin1String("body-show"))
+        return Tavrinel::tr("spectrum at the position");
+    if (s.name == QLatin1String("anal-LCF"))
+        return Tavrinel::tr("LCF fit");
+    if (s.name == QLatin1String("anal-MLCF"))
+        return Tavrinel::tr("MLCF fit");
+    return s.name.isEmpty() || s.name == QLatin1String("No Name") ? otherwise : s.name;
+}
+} // namespace
+
+QVector<Tavrinel::LegendEntry> Tavrinel::legendEntries() const
+{
+    QVector<LegendEntry> entries;
+    if (ShowRaw->isChecked())
+        return entries;
+    if (!target.points.isEmpty())
+        entries.append({curveName(target, tr("spectrum")), QColor(0, 0, 0)});
+    const bool normalized = Normalized->isChecked();
+    const bool hasReference =
+        normalized ? !reference.preBaseDoubleNormalized.points.isEmpty() : !reference.points.isEmpty();
+    if (hasReference)
+        entries.append({curveName(reference, tr("reference")), QColor(255, 0, 0)});
+    for (int i = 0; i < curves.size(); i++) {
+        const XafsSpectrum *c = curves.at(i);
+        if (!c->use)
+            continue;
+        const QString owners = curveLegendName ? curveLegendName(c) : QString();
+        entries.append(
+            {owners.isEmpty() ? curveName(*c, tr("curve %1").arg(i + 1)) : owners, additionalCurvePen(i).color()});
+    }
+    return entries;
+}
+
+// The titles sit outside the frame: the energy's under the values of the lower axis, the
+// value's above the upper left corner.
+void Tavrinel::drawAxisTitles(QPainter *p, int a)
+{
+    const int ix0 = int(coord.ix0), ix1 = int(coord.ix1), iy0 = int(coord.iy0), iy1 = int(coord.iy1);
+    const QFont font;
+    p->save();
+    p->setPen(QPen(QColor(64, 64, 64)));
+    QRectF x(ix0, iy0 + 2 * a, ix1 - ix0, -int(0.85 * a));
+    text.drawFitted(p, x, font, Qt::AlignCenter, 1, xAxisTitle(), 12);
+    QRectF y(0, iy1, ix0 + (ix1 - ix0) / 3, -qMax(1, iy1 - 1));
+    text.drawFitted(p, y, font, Qt::AlignLeft | Qt::AlignVCenter, 1, yAxisTitle(), 12);
+    p->restore();
+}
+
+// One line per curve in the upper right corner of the frame: a short stroke of the curve's
+// colour and its name, on a light ground so that the curves under it do not hide it.
+void Tavrinel::drawLegend(QPainter *p, int a)
+{
+    const QVector<LegendEntry> entries = legendEntries();
+    if (entries.isEmpty())
+        return;
+    const int ix1 = int(coord.ix1), iy1 = int(coord.iy1);
+    QFont font;
+    font.setPointSizeF(qBound(5.0, a * 0.6, 10.0));
+    const QFontMetrics fm(font, p->device());
+    const int line = fm.height();
+    const int stroke = 2 * line;
+    int textWidth = 0;
+    for (const LegendEntry &e : entries)
+        textWidth = qMax(textWidth, fm.horizontalAdvance(e.name));
+    textWidth = qMin(textWidth, qMax(40, int(coord.ix1 - coord.ix0) / 3));
+    const QRect box(ix1 - stroke - textWidth - 12, iy1 + 4, stroke + textWidth + 8, line * entries.size() + 4);
+    p->save();
+    p->setFont(font);
+    p->setPen(QPen(QColor(192, 192, 192)));
+    p->setBrush(QColor(255, 255, 255, 220));
+    p->drawRect(box);
+    for (int i = 0; i < entries.size(); i++) {
+        const int y = box.top() + 2 + i * line + line / 2;
+        p->setPen(QPen(entries[i].color, 2));
+        p->drawLine(box.left() + 3, y, box.left() + 3 + stroke - 4, y);
+        p->setPen(QPen(QColor(32, 32, 32)));
+        const QRect r(box.left() + 3 + stroke, y - line / 2, textWidth, line);
+        p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(entries[i].name, Qt::ElideMiddle, textWidth));
+    }
     p->restore();
 }
 

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLayout>
+#include <QLabel>
 #include <QMainWindow>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -12,7 +15,7 @@
 
 QSize fittedWindowSize(QSize natural, QSize free, int scrollBarWidth)
 {
-    const int tallest = std::min(free.height(), tallestFramedWindow) - titleBarHeight;
+    const int tallest = free.height() - titleBarHeight;
     QSize fitted = natural;
     if (fitted.height() > tallest) {
         fitted.setHeight(std::max(tallest, 1));
@@ -20,6 +23,87 @@ QSize fittedWindowSize(QSize natural, QSize free, int scrollBarWidth)
     }
     fitted.setWidth(std::max(1, std::min(fitted.width(), free.width())));
     return fitted;
+}
+
+QPoint placeBeside(QRect beside, QSize size, QRect screen)
+{
+    int x;
+    if (beside.right() + size.width() <= screen.right())
+        x = beside.right() + 1;
+    else if (beside.left() - size.width() >= screen.left())
+        x = beside.left() - size.width();
+    else
+        x = screen.right() + 1 - size.width();
+    x = std::max(x, screen.left());
+    int y = std::min(beside.top(), screen.bottom() + 1 - size.height());
+    y = std::max(y, screen.top());
+    return QPoint(x, y);
+}
+
+QSize firstWindowSize(QSize natural, QSize free, int scrollBarWidth, int lineHeight)
+{
+    const QSize withLine = natural + QSize(0, lineHeight);
+    const QSize fitted = fittedWindowSize(withLine, free, scrollBarWidth);
+    return fitted == withLine ? withLine : fittedWindowSize(natural, free, scrollBarWidth);
+}
+
+int statusLineHeight()
+{
+    QStatusBar line;
+    line.addPermanentWidget(new QProgressBar);
+    line.addWidget(new QLabel(QStringLiteral("Ag")));
+    return line.sizeHint().height();
+}
+
+namespace {
+class FirstShowWatcher : public QObject
+{
+public:
+    FirstShowWatcher(QWidget *window, std::function<void()> first) : QObject(window), first(std::move(first))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && first) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    auto f = std::move(first);
+                    first = nullptr;
+                    f();
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> first;
+};
+} // namespace
+
+void onFirstShow(QWidget *window, std::function<void()> first)
+{
+    new FirstShowWatcher(window, std::move(first));
+}
+
+void keepWindowOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    QPoint at = frame.topLeft();
+    at.setX(std::max(free.left(), std::min(at.x(), free.right() + 1 - frame.width())));
+    at.setY(std::max(free.top(), std::min(at.y(), free.bottom() + 1 - frame.height())));
+    if (at != frame.topLeft())
+        window->move(at);
 }
 
 namespace {
@@ -53,10 +137,15 @@ protected:
             updateGeometry();
             if (QLayout *layout = window->layout())
                 layout->activate();
+            // A window put back where the user left it keeps its size.
+            if (window->property("placeRestored").toBool())
+                return QScrollArea::eventFilter(watched, event);
             const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
             const QSize free = screen ? screen->availableGeometry().size() : natural;
             const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-            window->resize(fittedWindowSize(natural, free, bar));
+            // Room for the status line too, where the screen has it, so that a line shown later
+            // does not make the contents scroll.
+            window->resize(firstWindowSize(natural, free, bar, statusLineHeight()));
         }
         return QScrollArea::eventFilter(watched, event);
     }

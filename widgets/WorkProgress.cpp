@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QSizeGrip>
 #include <QStatusBar>
 
 WorkProgress::WorkProgress(QMainWindow *window)
@@ -26,6 +28,11 @@ qint64 WorkProgress::secondsLeft(qint64 firstDone, qint64 done, qint64 total, qi
         return -1;
     const double perStep = double(elapsedMs) / double(done - firstDone);
     return qint64(perStep * double(qMax<qint64>(total - done, 0)) / 1000.0 + 0.5);
+}
+
+QString WorkProgress::barText(qint64 secondsLeft)
+{
+    return secondsLeft < 0 ? QStringLiteral("%p%") : tr("%p%, about %1 left").arg(timeLeftText(secondsLeft));
 }
 
 void WorkProgress::report(const QObject *task, qint64 done, qint64 total)
@@ -70,8 +77,17 @@ void WorkProgress::ended()
 void WorkProgress::refresh()
 {
     if (!latest) {
-        if (progressBar)
-            window->statusBar()->hide();
+        if (progressBar) {
+            progressBar->hide();
+            stop->hide();
+            // The line stays while it shows something else (the stack's pixel size).
+            bool others = false;
+            for (const QWidget *w : window->statusBar()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+                others = others
+                    || (w != progressBar && w != stop && !w->isHidden() && !qobject_cast<const QSizeGrip *>(w));
+            if (!others)
+                window->statusBar()->hide();
+        }
         return;
     }
     if (!progressBar) {
@@ -79,8 +95,19 @@ void WorkProgress::refresh()
         progressBar->setObjectName(QStringLiteral("workProgress"));
         progressBar->setTextVisible(true);
         window->statusBar()->addPermanentWidget(progressBar, 1);
+        stop = new QPushButton(tr("Stop"));
+        stop->setObjectName(QStringLiteral("workProgressStop"));
+        // No taller than the bar: the line keeps the height the window was fitted with.
+        stop->setMaximumHeight(progressBar->sizeHint().height());
+        window->statusBar()->addPermanentWidget(stop);
         window->statusBar()->setSizeGripEnabled(false);
+        connect(stop, &QPushButton::clicked, this, [this] {
+            if (latest)
+                emit stopRequested(latest);
+        });
     }
+    progressBar->show();
+    stop->show();
     const Task t = tasks.value(latest);
     if (t.total < 1) {
         progressBar->setRange(0, 0); // busy, amount unknown
@@ -89,7 +116,7 @@ void WorkProgress::refresh()
         progressBar->setRange(0, 1000);
         progressBar->setValue(int(qBound<qint64>(0, t.done * 1000 / t.total, 1000)));
         const qint64 left = secondsLeft(t.firstDone, t.done, t.total, t.clock.elapsed());
-        progressBar->setFormat(left < 0 ? QStringLiteral("%p%") : tr("%p%, about %1 left").arg(timeLeftText(left)));
+        progressBar->setFormat(barText(left));
     }
     // The window keeps its size; its contents scroll when the line takes room from them.
     const QSize size = window->size();

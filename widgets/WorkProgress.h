@@ -2,11 +2,14 @@
 #define SORBENTINE_WORKPROGRESS_H
 
 // The progress of long work in a main window's status line: a bar with the part done and the
-// estimated time left, shown while a task runs and hidden when the last one has ended. The
-// status line is made when it is first needed; showing it never makes the window larger.
+// estimated time left, shown while a task runs and hidden when the last one has ended (the line
+// with it, unless it shows something else). The status line is made when it is first needed;
+// showing it never makes the window larger.
 //
 // The tasks are the objects that report: a loader, the run engine. Each one's first report
-// starts it, ended() (or end()) ends it; the bar follows the task that started last.
+// starts it, ended() (or end()) ends it; the bar follows the task that started last. A Stop
+// button beside the bar asks, for that task, that it end (stopRequested); the owner does what
+// ending it means.
 
 #include <QElapsedTimer>
 #include <QMap>
@@ -14,6 +17,7 @@
 
 class QMainWindow;
 class QProgressBar;
+class QPushButton;
 
 class WorkProgress : public QObject
 {
@@ -22,8 +26,14 @@ class WorkProgress : public QObject
 public:
     explicit WorkProgress(QMainWindow *window);
 
-    // The bar; nullptr before the first report.
+    // The bar and its Stop button; nullptr before the first report.
     QProgressBar *bar() const { return progressBar; }
+    QPushButton *stopButton() const { return stop; }
+    // The task the bar follows; nullptr when none runs.
+    const QObject *shownTask() const { return latest; }
+    // The bar's text for the seconds left (-1: nothing can be said yet): "40%" or
+    // "40%, about 45 s left", with %p% for the part done.
+    static QString barText(qint64 secondsLeft);
     // The estimated time left, in whole seconds, as the bar writes it ("45 s", "2 min 5 s").
     static QString timeLeftText(qint64 seconds);
     // Seconds left when `done` of `total` steps took `elapsedMs` since `firstDone` were done;
@@ -38,6 +48,10 @@ public slots:
     void progressed(qint64 done, qint64 total);
     void ended();
 
+signals:
+    // Stop was clicked while the bar followed `task`.
+    void stopRequested(const QObject *task);
+
 private:
     struct Task
     {
@@ -51,6 +65,7 @@ private:
 
     QMainWindow *window;
     QProgressBar *progressBar = nullptr;
+    QPushButton *stop = nullptr;
     QMap<const QObject *, Task> tasks;
     const QObject *latest = nullptr;
     quint64 started = 0;

@@ -207,6 +207,20 @@
         <translation>解析結果</translation>
     </message>
     <message>
+        <location filename="../../forms/Body.ui"/>
+        <location filename="../../builds/C/forms/Body.ui"/>
+        <location filename="../../builds/D/forms/Body.ui"/>
+        <source>Show every image pixel as wide as it is high, instead of stretching the image over the view</source>
+        <translation>画像をビューいっぱいに引き伸ばさず、各ピクセルを縦横同じ大きさで表示します</translation>
+    </message>
+    <message>
+        <location filename="../../forms/Body.ui"/>
+        <location filename="../../builds/C/forms/Body.ui"/>
+        <location filename="../../builds/D/forms/Body.ui"/>
+        <source>Square pixels</source>
+        <translation>正方ピクセル</translation>
+    </message>
+    <message>
         <location filename="../../forms/Body.ui" line="343"/>
         <location filename="../../builds/C/forms/Body.ui" line="307"/>
         <location filename="../../builds/D/forms/Body.ui" line="295"/>

@@ -4,6 +4,94 @@
 <context>
     <name>Failure</name>
     <message>
+        <source>No slice %1 in %2 : %3 is not a 4-D dataset (layout %4)</source>
+        <translation>%2 にスライス %1 はありません : %3 は 4 次元データセットではありません (レイアウト %4)</translation>
+    </message>
+    <message>
+        <source>Empty dataset (%1)</source>
+        <translation>空のデータセットです (%1)</translation>
+    </message>
+    <message>
+        <source>Declared size too large (%1)</source>
+        <translation>宣言されたサイズが大きすぎます (%1)</translation>
+    </message>
+    <message>
+        <source>A 4-D dataset (%1) of %2 slices: open one as %3?slice=N</source>
+        <translation>%2 枚のスライスからなる 4 次元データセット (%1) です: %3?slice=N として 1 枚を開いてください</translation>
+    </message>
+    <message>
+        <source>No slice %1 of %2 (slices 0 to %3 along axis %4)</source>
+        <translation>%2 にスライス %1 はありません (軸 %4 に沿ってスライス 0 から %3)</translation>
+    </message>
+    <message>
+        <source>%1 holds %2 slices, the images %3 hold %4 : %5</source>
+        <translation>%1 のスライスは %2 枚ですが、画像 %3 のスライスは %4 枚です : %5</translation>
+    </message>
+    <message>
+        <source>Not a slice number (%1) : %2</source>
+        <translation>スライス番号ではありません (%1) : %2</translation>
+    </message>
+    <message>
+        <source>Only an HDF5 file has slices : %1</source>
+        <translation>スライスを持つのは HDF5 ファイルだけです : %1</translation>
+    </message>
+    <message>
+        <source>No image %2 in %1</source>
+        <translation>%1 に画像 %2 はありません</translation>
+    </message>
+    <message>
+        <source>%1 claims %2 images but has no stream %3</source>
+        <translation>%1 は %2 枚の画像があるとしていますが、ストリーム %3 がありません</translation>
+    </message>
+    <message>
+        <source>%1 claims %2 images but holds fewer streams</source>
+        <translation>%1 は %2 枚の画像があるとしていますが、ストリームはそれより少ないです</translation>
+    </message>
+    <message>
+        <source>Can&apos;t read stream %2 of %1 : %3</source>
+        <translation>%1 のストリーム %2 を読めません: %3</translation>
+    </message>
+    <message>
+        <source>Implausible image size %2 x %3 in %1</source>
+        <translation>%1 の画像サイズ %2 x %3 はありえない値です</translation>
+    </message>
+    <message>
+        <source>No image in %1 (ImagesTaken is 0: an aborted frame)</source>
+        <translation>%1 に画像がありません (ImagesTaken が 0: 中断された撮影)</translation>
+    </message>
+    <message>
+        <source>No reference image in %1</source>
+        <translation>%1 にリファレンス画像がありません</translation>
+    </message>
+    <message>
+        <source>Not an Xradia file (%2) : %1</source>
+        <translation>Xradia ファイルではありません (%2): %1</translation>
+    </message>
+    <message>
+        <source>Not an Xradia file (its directory is deeper or larger than any such file&apos;s) : %1</source>
+        <translation>Xradia ファイルではありません (ディレクトリが深すぎるか大きすぎます): %1</translation>
+    </message>
+    <message>
+        <source>Not an Xradia file (no ImageInfo/ImageWidth, ImageHeight or DataType) : %1</source>
+        <translation>Xradia ファイルではありません (ImageInfo/ImageWidth、ImageHeight または DataType がありません): %1</translation>
+    </message>
+    <message>
+        <source>Stream %2 of %1 is shorter than it claims (%3 of %4 bytes)</source>
+        <translation>%1 のストリーム %2 が記載より短いです (%4 バイト中 %3 バイト)</translation>
+    </message>
+    <message>
+        <source>Unknown data type %2 in %1</source>
+        <translation>%1 のデータ型 %2 は不明です</translation>
+    </message>
+    <message>
+        <source>Unknown data type %2 of ReferenceData/Image in %1</source>
+        <translation>%1 の ReferenceData/Image のデータ型 %2 は不明です</translation>
+    </message>
+    <message>
+        <source>An Xradia file holds no dark images : %1</source>
+        <translation>Xradia ファイルにダーク画像はありません: %1</translation>
+    </message>
+    <message>
         <location filename="../../image/Hdf5Stack.cpp" line="233"/>
         <source>Can&apos;t open HDF5 file %1 : no such file</source>
         <translation>HDF5 ファイル %1 を開けません: ファイルがありません</translation>
@@ -279,6 +367,38 @@
         <translation>I0 スペクトルは画像ではなく I0 を与えます: %1</translation>
     </message>
     <message>
+        <source>The energy of image %1 is not a number : %2</source>
+        <translation>画像 %1 のエネルギーが数値ではありません: %2</translation>
+    </message>
+    <message>
+        <source>The energy of image %1, %2 eV, is not above 0 and at most 1 MeV : %3</source>
+        <translation>画像 %1 のエネルギー %2 eV は 0 より大きく 1 MeV 以下ではありません: %3</translation>
+    </message>
+    <message>
+        <source>The energy %1 eV is listed twice, for images %2 and %3 : %4</source>
+        <translation>エネルギー %1 eV が画像 %2 と %3 の 2 回あります: %4</translation>
+    </message>
+    <message>
+        <source>The monitor counts %1 at %2 eV (not above 0) : %3</source>
+        <translation>モニターの値が %2 eV で %1 です (0 より大きくありません): %3</translation>
+    </message>
+    <message>
+        <source>line %1: the energy is not above 0 and at most 1 MeV</source>
+        <translation>%1 行目: エネルギーが 0 より大きく 1 MeV 以下ではありません</translation>
+    </message>
+    <message>
+        <source>more than %1 points</source>
+        <translation>点が %1 個より多くあります</translation>
+    </message>
+    <message>
+        <source>it covers %1 to %2 eV, not the I1 energies %3 to %4 eV</source>
+        <translation>範囲は %1 ～ %2 eV で、I1 のエネルギー %3 ～ %4 eV を覆っていません</translation>
+    </message>
+    <message>
+        <source>it counts %1 at %2 eV, within the I1 energies</source>
+        <translation>I1 のエネルギーの範囲内の %2 eV で値が %1 です</translation>
+    </message>
+    <message>
         <location filename="../../image/StackFile.cpp" line="148"/>
         <source>A stack header holds no flat or dark images : %1</source>
         <translation>スタックヘッダーにはフラット画像もダーク画像もありません: %1</translation>
@@ -458,6 +578,82 @@
         <location filename="../../image/XimStack.cpp" line="416"/>
         <source>Not an image (%1) : %2</source>
         <translation>画像ではありません (%1): %2</translation>
+    </message>
+    <message>
+        <source>The data lie in %1, outside the file&apos;s folder</source>
+        <translation>データは %1 にあり、ファイルのフォルダーの外です</translation>
+    </message>
+    <message>
+        <source>The data lie in %1, which is missing</source>
+        <translation>データは %1 にありますが、そのファイルがありません</translation>
+    </message>
+    <message>
+        <source>The data lie in %1, which is not a regular file</source>
+        <translation>データは %1 にありますが、通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>The data lie in %1, which is shorter than the data</source>
+        <translation>データは %1 にありますが、そのファイルはデータより短いです</translation>
+    </message>
+    <message>
+        <source>The data lie in other files, and %1 would redirect them</source>
+        <translation>データは他のファイルにあり、%1 がその参照先を変えてしまいます</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>不明</translation>
+    </message>
+    <message>
+        <source>filter %1 (%2) is not available: install the HDF5 filter plugin that provides it (hdf5-filter-plugin) or name its folder in HDF5_PLUGIN_PATH</source>
+        <translation>フィルター %1 (%2) は使えません: それを提供する HDF5 フィルタープラグイン (hdf5-filter-plugin) をインストールするか、そのフォルダーを HDF5_PLUGIN_PATH に指定してください</translation>
+    </message>
+    <message>
+        <source>The data lie in an external raw file that cannot be named</source>
+        <translation>データは名前を読めない外部 raw ファイルにあります</translation>
+    </message>
+    <message>
+        <source>The data lie in an external raw file whose name is too long</source>
+        <translation>データは名前が長すぎる外部 raw ファイルにあります</translation>
+    </message>
+    <message>
+        <source>The virtual dataset&apos;s sources cannot be read</source>
+        <translation>仮想データセットのソースを読めません</translation>
+    </message>
+    <message>
+        <source>The data lie in %1, which is no HDF5 file</source>
+        <translation>データは %1 にありますが、HDF5 ファイルではありません</translation>
+    </message>
+    <message>
+        <source>The data lie in %1, which has no dataset %2</source>
+        <translation>データは %1 にありますが、データセット %2 がありません</translation>
+    </message>
+    <message>
+        <source>The data lie in %1, whose dataset %2 keeps its data in other files again</source>
+        <translation>データは %1 にありますが、そのデータセット %2 はさらに他のファイルにデータを置いています</translation>
+    </message>
+    <message>
+        <source>HDF5 error</source>
+        <translation>HDF5 エラー</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open %1 in %2 : %3</source>
+        <translation>%2 の %1 を開けません: %3</translation>
+    </message>
+    <message>
+        <source>No stack layout fits %1</source>
+        <translation>%1 に合うスタックレイアウトがありません</translation>
+    </message>
+    <message>
+        <source> … and more</source>
+        <translation> … ほか</translation>
+    </message>
+    <message>
+        <source>A pixel size is not a positive number (%1) : %2 in %3</source>
+        <translation>ピクセルサイズが正の数ではありません (%1): %3 の %2</translation>
+    </message>
+    <message>
+        <source>Energy %1 is out of range after the conversion to eV : %2 in %3</source>
+        <translation>エネルギー %1 は eV への換算後に範囲外です: %3 の %2</translation>
     </message>
 </context>
 </TS>

@@ -67,8 +67,8 @@
         <location filename="../../mainwindow/Body.cpp" line="104"/>
         <location filename="../../mainwindow/Body.cpp" line="323"/>
         <location filename="../../mainwindow/Body.cpp" line="339"/>
-        <location filename="../../mainwindow/BodyExport.cpp" line="123"/>
-        <location filename="../../mainwindow/BodyExport.cpp" line="125"/>
+        <location filename="../../mainwindow/BodyExport.cpp" line="118"/>
+        <location filename="../../mainwindow/BodyExport.cpp" line="120"/>
         <source>Any Files (* *.*)</source>
         <translation>すべてのファイル (* *.*)</translation>
     </message>
@@ -93,17 +93,29 @@
         <translation>スタックヘッダー (*.hdr)</translation>
     </message>
     <message>
+        <source>Xradia Files (*.txrm *.xrm)</source>
+        <translation>Xradia ファイル (*.txrm *.xrm)</translation>
+    </message>
+    <message>
+        <source>Pixel size %1 µm</source>
+        <translation>ピクセルサイズ %1 µm</translation>
+    </message>
+    <message>
+        <source>Pixel size %1 × %2 µm</source>
+        <translation>ピクセルサイズ %1 × %2 µm</translation>
+    </message>
+    <message>
         <location filename="../../mainwindow/Body.cpp" line="200"/>
         <source>I0 Spectra (*.xsp)</source>
         <translation>I0スペクトル (*.xsp)</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyExport.cpp" line="123"/>
+        <location filename="../../mainwindow/BodyExport.cpp" line="118"/>
         <source>Tiff File (*.tif)</source>
         <translation>Tiffファイル (*.tif)</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyExport.cpp" line="125"/>
+        <location filename="../../mainwindow/BodyExport.cpp" line="120"/>
         <source>Data File (*.dat)</source>
         <translation>データファイル (*.dat)</translation>
     </message>
@@ -138,7 +150,7 @@
         <translation>エネルギーシフトマップ読込</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyExport.cpp" line="50"/>
+        <location filename="../../mainwindow/MapExport.cpp" line="44"/>
         <source>No map to write to %1</source>
         <translation>%1 に書き出すマップがありません</translation>
     </message>
@@ -148,22 +160,22 @@
         <translation>フォルダ %1 を開けません</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyExport.cpp" line="39"/>
+        <location filename="../../mainwindow/MapExport.cpp" line="119"/>
         <source>No colour scale to write to %1</source>
         <translation>%1 に書き出すカラースケールがありません</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyExport.cpp" line="79"/>
+        <location filename="../../mainwindow/MapExport.cpp" line="107"/>
         <source>No picture to write to %1</source>
         <translation>%1 に書き出す画像がありません</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyExport.cpp" line="208"/>
+        <location filename="../../mainwindow/MapExport.cpp" line="248"/>
         <source>Save Flat Dark: no image loaded, flat.dat and dark.dat not written</source>
         <translation>Save Flat Dark: 画像が読み込まれていないため、flat.dat と dark.dat は書き出していません</translation>
     </message>
     <message>
-        <location filename="../../mainwindow/BodyResidual.cpp" line="14"/>
+        <location filename="../../mainwindow/BodyWorkflows.cpp" line="41"/>
         <source>the residual absorption maps</source>
         <translation>残差吸収マップ</translation>
     </message>
@@ -202,6 +214,131 @@
         <source>value(s) that give no finite energy shift, read as an offset of 0</source>
         <translation>有限のエネルギーシフトにならない値 (オフセット 0 として読み込み)</translation>
     </message>
+    <message>
+        <location filename="../../mainwindow/Body.cpp" line="405"/>
+        <source>Results not saved. Quit anyway?</source>
+        <translation>結果が保存されていません。終了しますか？</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/Body.cpp" line="220"/>
+        <source>All supported files (%1)</source>
+        <translation>対応するすべてのファイル (%1)</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyWindows.cpp" line="154"/>
+        <source>Save Results (HDF5)</source>
+        <translation>結果の保存 (HDF5)</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyWindows.cpp" line="159"/>
+        <source>HDF5 Files (*.h5 *.hdf5)</source>
+        <translation>HDF5 ファイル (*.h5 *.hdf5)</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyWindows.cpp" line="196"/>
+        <location filename="../../mainwindow/MapExport.cpp" line="164"/>
+        <source>Saved %1</source>
+        <translation>保存しました: %1</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyWindows.cpp" line="2"/>
+        <source>About %1</source>
+        <translation>%1 について</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyWindows.cpp" line="252"/>
+        <source>&lt;p&gt;&lt;b&gt;%1&lt;/b&gt; %2&lt;/p&gt;&lt;p&gt;Imaging X-ray absorption spectroscopy: absorption spectra and maps from stacks of images taken at many X-ray energies.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;%1&lt;/b&gt; %2&lt;/p&gt;&lt;p&gt;イメージング X 線吸収分光: 多数の X 線エネルギーで撮った画像のスタックから吸収スペクトルとマップを求めます。&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyWindows.cpp" line="43"/>
+        <source>Batch Guide</source>
+        <translation>バッチの手引き</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyCommandsPhase.cpp" line="35"/>
+        <source>%1: no principal components yet: run pca_exec first</source>
+        <translation>%1: 主成分がまだありません: 先に pca_exec を実行してください</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyCommandsPhase.cpp" line="43"/>
+        <source>%1: %2 is out of its range %3 to %4, nothing changed</source>
+        <translation>%1: %2 は範囲 %3 ～ %4 の外です。何も変更していません</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyPhase.cpp" line="240"/>
+        <source>left out</source>
+        <translation>除外</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/MapRuns.cpp"/>
+        <source>2D best-subset LCF needs 1 to %1 used references</source>
+        <translation>2D最良組合せLCFには使用中の参照が1〜%1個必要です</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/MapRuns.cpp"/>
+        <source>analyzer_set_LCF_constraint: 0, 1 or 2, not &quot;%1&quot;</source>
+        <translation>analyzer_set_LCF_constraint: 0、1、2のいずれかで、&quot;%1&quot;ではありません</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyCommandsDisplay.cpp"/>
+        <source>view_square_pixels: 0 or 1, not &quot;%1&quot;</source>
+        <translation>view_square_pixels: 0 か 1 で、&quot;%1&quot; ではありません</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyStacks.cpp"/>
+        <source>Row %1</source>
+        <translation>行 %1</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyStacks.cpp"/>
+        <source>Column %1</source>
+        <translation>列 %1</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyStacks.cpp"/>
+        <source>I1 image at %1 eV</source>
+        <translation>I1 画像 %1 eV</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyStacks.cpp"/>
+        <source>I0 image at %1 eV</source>
+        <translation>I0 画像 %1 eV</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyStacks.cpp"/>
+        <source>ln(I0/I1) of %1 × %2 px</source>
+        <translation>ln(I0/I1)、%1 × %2 px</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyStacks.cpp"/>
+        <source>sum of %1 × %2 px</source>
+        <translation>%1 × %2 px の和</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyStacks.cpp"/>
+        <source>not the map shown</source>
+        <translation>表示中のマップではない</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/MapRuns.cpp"/>
+        <source>a 2D run is under way, nothing written</source>
+        <translation>2D解析の実行中のため、何も書き出しません</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/MapRuns.cpp"/>
+        <source>no file named, nothing written</source>
+        <translation>ファイル名がないため、何も書き出しません</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/MapRuns.cpp"/>
+        <source>no 2D LCF run has made weights yet, nothing written</source>
+        <translation>2D LCFの重みがまだないため、何も書き出しません</translation>
+    </message>
+    <message>
+        <source>Residual absorption run: %1 bins in %2 s, maps edge jump, rest, ratio</source>
+        <translation>残存吸収解析: %1 ビン, %2 秒, マップ 吸収端ジャンプ, 残り, 比</translation>
+    </message>
 </context>
 <context>
     <name>CalibCtrl</name>
@@ -209,6 +346,206 @@
         <location filename="../../mainwindow/CalibCtrl.cpp" line="23"/>
         <source>Select Std.</source>
         <translation>標準を選択</translation>
+    </message>
+</context>
+<context>
+    <name>PhaseRuns</name>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="169"/>
+        <source>Stack analysis: the region holds no bins</source>
+        <translation>スタック解析: 領域にビンがありません</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="188"/>
+        <source>Stack analysis: no energy of the stack lies in the window %1 to %2 eV</source>
+        <translation>スタック解析: %1 ～ %2 eV の範囲にスタックのエネルギーがありません</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="276"/>
+        <source>Stack analysis: the number of score maps must be 1 to %1</source>
+        <translation>スタック解析: スコアマップの数は 1 ～ %1 にしてください</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="278"/>
+        <source>Stack analysis: the window&apos;s start lies above its end</source>
+        <translation>スタック解析: 範囲の始点が終点より大きくなっています</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="281"/>
+        <source>Stack analysis needs I1 images</source>
+        <translation>スタック解析には I1 画像が必要です</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="348"/>
+        <source>Stack analysis: every bin of the region has a value that is not finite in the window</source>
+        <translation>スタック解析: 領域のすべてのビンが範囲内に有限でない値を持っています</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="354"/>
+        <source>Stack analysis: the eigen-decomposition did not converge</source>
+        <translation>スタック解析: 固有値分解が収束しませんでした</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="380"/>
+        <source>Stack analysis: %1 of %2 bins left out (a value that is not finite)</source>
+        <translation>スタック解析: %2 個中 %1 個のビンを除外しました (有限でない値)</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="437"/>
+        <source>Principal components of %1 bins over %2 energies: %3 suggested by IND, scree elbow at %4, %5 bins left out</source>
+        <translation>主成分 (%1 ビン, %2 エネルギー): IND による推奨 %3, スクリープロットの肘 %4, 除外 %5 ビン</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="461"/>
+        <source>Clusters need a component analysis first</source>
+        <translation>クラスタリングには先に主成分分析が必要です</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="468"/>
+        <source>Clusters: the weighting exponent must lie between 0 and 1</source>
+        <translation>クラスタ: 重みの指数は 0 ～ 1 にしてください</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="471"/>
+        <source>Clusters: the number of clusters must be 1 to %1</source>
+        <translation>クラスタ: クラスタ数は 1 ～ %1 にしてください</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="474"/>
+        <source>Clusters: %1 components asked (from component %2 on), the analysis kept the scores of %3</source>
+        <translation>クラスタ: 成分 %2 から %1 個の成分が指定されましたが、解析が保持したスコアは %3 個です</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="480"/>
+        <source>Clusters: %1 clusters asked of %2 bins</source>
+        <translation>クラスタ: %2 個のビンに %1 個のクラスタが指定されました</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="484"/>
+        <source>Clusters: component %1 has no variance to weight</source>
+        <translation>クラスタ: 成分 %1 には重み付けする分散がありません</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="498"/>
+        <source>Clusters: the stack changed since the component analysis; analyse it again</source>
+        <translation>クラスタ: 主成分分析の後にスタックが変わりました。もう一度解析してください</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="680"/>
+        <source>Clusters: %1 clusters on %2 components of %3 bins, sizes %4</source>
+        <translation>クラスタ: %3 ビン, %2 成分で %1 クラスタ, サイズ %4</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="732"/>
+        <source>No component analysis to save in %1</source>
+        <translation>%1 に保存する主成分分析がありません</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="753"/>
+        <source>No clusters to save in %1</source>
+        <translation>%1 に保存するクラスタがありません</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="777"/>
+        <source>No cluster spectra to write into %1</source>
+        <translation>%1 に書き込むクラスタスペクトルがありません</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="781"/>
+        <source>Can&apos;t make the folder %1</source>
+        <translation>フォルダ %1 を作成できません</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseRuns.cpp" line="795"/>
+        <source>Cluster %1 has no spectrum to write into %2</source>
+        <translation>クラスタ %1 には %2 に書き込むスペクトルがありません</translation>
+    </message>
+</context>
+<context>
+    <name>SaveDataCfg</name>
+    <message>
+        <location filename="../../mainwindow/SaveDataCfg.cpp" line="29"/>
+        <source>Save Results (HDF5)</source>
+        <translation>結果の保存 (HDF5)</translation>
+    </message>
+</context>
+<context>
+    <name>ImageStacks</name>
+    <message>
+        <source>The %1 energies fall: %2 is at a lower energy than the image before it; the images stay in the order given</source>
+        <translation>%1 のエネルギーが下がっています: %2 はその前の画像より低いエネルギーです。画像は与えられた順のままです</translation>
+    </message>
+    <message>
+        <source>load stopped, nothing loaded, in %1 s</source>
+        <translation>読み込みを停止しました。画像は読み込まれていません (%1 秒)</translation>
+    </message>
+</context>
+<context>
+    <name>Failure</name>
+    <message>
+        <source>The I0 spectrum does not fit the I1 images (%1) : %2</source>
+        <translation>I0 スペクトルが I1 画像に合いません (%1): %2</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>メモリーが足りません</translation>
+    </message>
+    <message>
+        <source>The new I1 image %1 is %2, the I0 image %3 is %4: the I0 images are cleared</source>
+        <translation>新しい I1 画像 %1 は %2、I0 画像 %3 は %4 です: I0 画像を消去しました</translation>
+    </message>
+    <message>
+        <source>The new I1 image %1 is %2, the dark image %3 is %4: the dark image is cleared</source>
+        <translation>新しい I1 画像 %1 は %2、ダーク画像 %3 は %4 です: ダーク画像を消去しました</translation>
+    </message>
+</context>
+<context>
+    <name>ImageStacks</name>
+    <message>
+        <source>no image loaded, in %1 s</source>
+        <translation>画像は読み込まれませんでした (%1 秒)</translation>
+    </message>
+    <message>
+        <source>%1 image of %2 × %3 loaded, %4 eV, in %5 s</source>
+        <translation>%2 × %3 の画像 %1 枚を読み込みました, %4 eV, %5 秒</translation>
+    </message>
+    <message>
+        <source>%1 images of %2 × %3 loaded, %4 eV, in %5 s</source>
+        <translation>%2 × %3 の画像 %1 枚を読み込みました, %4 eV, %5 秒</translation>
+    </message>
+    <message>
+        <source>energies in %1, by their values (no units attribute)</source>
+        <translation>エネルギーは値から %1 (units 属性なし)</translation>
+    </message>
+    <message>
+        <source>energies in %1, by their values (units &quot;%2&quot; not known)</source>
+        <translation>エネルギーは値から %1 (units &quot;%2&quot; は不明)</translation>
+    </message>
+    <message>
+        <source>energies in %1, the layout&apos;s default (no units attribute)</source>
+        <translation>エネルギーはレイアウトの既定の %1 (units 属性なし)</translation>
+    </message>
+    <message>
+        <source>energies in %1, the layout&apos;s default (units &quot;%2&quot; not known)</source>
+        <translation>エネルギーはレイアウトの既定の %1 (units &quot;%2&quot; は不明)</translation>
+    </message>
+</context>
+<context>
+    <name>MapRuns</name>
+    <message>
+        <source>Element run: %1 bins in %2 s, %3 elements</source>
+        <translation>元素解析: %1 ビン, %2 秒, 元素 %3 個</translation>
+    </message>
+    <message>
+        <source>LCF run: %1 bins in %2 s, %3 references, maps %4</source>
+        <translation>LCF解析: %1 ビン, %2 秒, 参照 %3 個, マップ %4</translation>
+    </message>
+</context>
+<context>
+    <name>Calibration</name>
+    <message>
+        <source>Calibration: %1 bins in %2 s, shifts %3 to %4 eV</source>
+        <translation>エネルギー較正: %1 ビン, %2 秒, シフト %3 ～ %4 eV</translation>
     </message>
 </context>
 </TS>

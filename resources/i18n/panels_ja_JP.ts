@@ -4,6 +4,30 @@
 <context>
     <name>Analyzer</name>
     <message>
+        <source>LCF fit residual</source>
+        <translation>LCFフィットの残差</translation>
+    </message>
+    <message>
+        <source>edge jump (residual absorption)</source>
+        <translation>エッジジャンプ (残余吸収)</translation>
+    </message>
+    <message>
+        <source>rest (residual absorption)</source>
+        <translation>残り (残余吸収)</translation>
+    </message>
+    <message>
+        <source>ratio (residual absorption)</source>
+        <translation>比 (残余吸収)</translation>
+    </message>
+    <message>
+        <source>correlation of the elements</source>
+        <translation>元素の相関</translation>
+    </message>
+    <message>
+        <source>correlation above the threshold</source>
+        <translation>しきい値以上の相関</translation>
+    </message>
+    <message>
         <location filename="../../panels/Analyzer.cpp" line="29"/>
         <source>Analyzing Spectrum</source>
         <translation>解析中のスペクトル</translation>
@@ -27,6 +51,96 @@
         <location filename="../../panels/AnalyzerRefs.cpp" line="18"/>
         <source>Reference Spectrum %1</source>
         <translation>参照スペクトル%1</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerRefs.cpp" line="32"/>
+        <source>Remove this reference</source>
+        <translation>この参照を削除</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerRefs.cpp" line="60"/>
+        <source>analyzer_remove_LCF_std: the panel has no reference row %1</source>
+        <translation>analyzer_remove_LCF_std: パネルに参照行 %1 はありません</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerRefs.cpp" line="64"/>
+        <source>Reference row %1 is not removed while a 2D run is under way</source>
+        <translation>2D 解析の実行中は参照行 %1 を削除しません</translation>
+    </message>
+    <message>
+        <location filename="../../panels/Analyzer.cpp" line="58"/>
+        <source>Stack Analysis...</source>
+        <translation>スタック解析...</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp"/>
+        <source>Constraint</source>
+        <translation>制約</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp"/>
+        <source>None</source>
+        <translation>なし</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp"/>
+        <source>Non-negative</source>
+        <translation>非負</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp"/>
+        <source>Non-negative and summing to one</source>
+        <translation>非負かつ総和が1</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp"/>
+        <source>Squared R-factor</source>
+        <translation>R因子（二乗）</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp"/>
+        <source>Reduced χ²</source>
+        <translation>換算χ²</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp"/>
+        <source>Best subset</source>
+        <translation>最良の組合せ</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp"/>
+        <source>Best subset in 2D</source>
+        <translation>2Dで最良の組合せ</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp"/>
+        <source>Every subset of at most %1 used references fitted at each bin; the one with the least reduced χ² kept</source>
+        <translation>各ビンで使用中の参照（最大%1個）のすべての組合せをフィットし、換算χ²が最小のものを残します</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp"/>
+        <source>Combinatorial fit</source>
+        <translation>組合せフィット</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp"/>
+        <source>The largest subset of used references</source>
+        <translation>使用中の参照の組合せの最大の大きさ</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp"/>
+        <source>Squared R-factor %1, reduced χ² %2</source>
+        <translation>R因子（二乗） %1、換算χ² %2</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp"/>
+        <source>Subset</source>
+        <translation>組合せ</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp"/>
+        <source>Ref %1</source>
+        <translation>参照 %1</translation>
     </message>
 </context>
 <context>
@@ -85,6 +199,14 @@
         <source>Show this reference&apos;s map</source>
         <translation>この参照のマップを表示</translation>
     </message>
+    <message>
+        <source>amount of %1</source>
+        <translation>%1 の量</translation>
+    </message>
+    <message>
+        <source>fraction of %1</source>
+        <translation>%1 の割合</translation>
+    </message>
 </context>
 <context>
     <name>SelectImgDialog</name>
@@ -120,6 +242,75 @@
         <location filename="../../panels/XafsFileSelect.cpp" line="20"/>
         <source>XAFS Data File</source>
         <translation>XAFSデータファイル</translation>
+    </message>
+</context>
+<context>
+    <name>StackAnalysis</name>
+    <message>
+        <location filename="../../panels/StackAnalysis.cpp" line="17"/>
+        <source>Component</source>
+        <translation>成分</translation>
+    </message>
+    <message>
+        <location filename="../../panels/StackAnalysis.cpp" line="17"/>
+        <source>log10 λ</source>
+        <translation>log10 λ</translation>
+    </message>
+    <message>
+        <location filename="../../panels/StackAnalysis.cpp" line="18"/>
+        <location filename="../../panels/StackAnalysis.cpp" line="19"/>
+        <source>Energy (eV)</source>
+        <translation>エネルギー (eV)</translation>
+    </message>
+    <message>
+        <location filename="../../panels/StackAnalysis.cpp" line="18"/>
+        <source>Eigen-spectra</source>
+        <translation>固有スペクトル</translation>
+    </message>
+    <message>
+        <location filename="../../panels/StackAnalysis.cpp" line="19"/>
+        <source>Cluster spectra</source>
+        <translation>クラスタースペクトル</translation>
+    </message>
+    <message>
+        <location filename="../../panels/StackAnalysis.cpp" line="36"/>
+        <source>Save Eigenvalue Table</source>
+        <translation>固有値表の保存</translation>
+    </message>
+    <message>
+        <location filename="../../panels/StackAnalysis.cpp" line="39"/>
+        <source>Save Cluster Spectra</source>
+        <translation>クラスタースペクトルの保存</translation>
+    </message>
+    <message>
+        <location filename="../../panels/StackAnalysis.cpp" line="42"/>
+        <source>Folder for the Cluster Spectra</source>
+        <translation>クラスタースペクトルのフォルダー</translation>
+    </message>
+    <message>
+        <location filename="../../panels/StackAnalysis.cpp" line="65"/>
+        <source>CSV File (*.csv)</source>
+        <translation>CSV ファイル (*.csv)</translation>
+    </message>
+    <message>
+        <location filename="../../panels/StackAnalysis.cpp" line="65"/>
+        <source>Any Files (* *.*)</source>
+        <translation>すべてのファイル (* *.*)</translation>
+    </message>
+    <message>
+        <location filename="../../panels/StackAnalysis.cpp" line="163"/>
+        <source>Indicator (IND): %1, elbow: %2</source>
+        <translation>指標関数 (IND): %1、エルボー: %2</translation>
+    </message>
+    <message>
+        <location filename="../../panels/StackAnalysis.cpp" line="165"/>
+        <source>%1 bins, %2 left out</source>
+        <translation>%1 ビン、除外 %2</translation>
+    </message>
+    <message>
+        <location filename="../../panels/StackAnalysis.cpp" line="183"/>
+        <source>Members: %1</source>
+        <translation>メンバー数: %1</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>ColorBarScale</name>
+    <message>
+        <source>image value</source>
+        <translation>画像の値</translation>
+    </message>
+</context>
+<context>
     <name>QFileDialog</name>
     <message>
         <location filename="../../widgets/FileDialogs.cpp" line="24"/>
@@ -22,6 +29,61 @@
 </context>
 <context>
     <name>Tavrinel</name>
+    <message>
+        <source>frequency bin</source>
+        <translation>周波数ビン</translation>
+    </message>
+    <message>
+        <source>point number</source>
+        <translation>点番号</translation>
+    </message>
+    <message>
+        <source>E / eV</source>
+        <translation>E / eV</translation>
+    </message>
+    <message>
+        <source>|FFT| of the raw values</source>
+        <translation>生データの |FFT|</translation>
+    </message>
+    <message>
+        <source>raw value</source>
+        <translation>生データの値</translation>
+    </message>
+    <message>
+        <source>normalised μ</source>
+        <translation>規格化 μ</translation>
+    </message>
+    <message>
+        <source>μ</source>
+        <translation>μ</translation>
+    </message>
+    <message>
+        <source>spectrum</source>
+        <translation>スペクトル</translation>
+    </message>
+    <message>
+        <source>reference</source>
+        <translation>参照</translation>
+    </message>
+    <message>
+        <source>curve %1</source>
+        <translation>曲線 %1</translation>
+    </message>
+    <message>
+        <location filename="../../widgets/TavrinelDraw.cpp"/>
+        <source>spectrum at the position</source>
+        <translation>現在位置</translation>
+    </message>
+    <message>
+        <location filename="../../widgets/TavrinelDraw.cpp"/>
+        <source>LCF fit</source>
+        <translation>LCF フィット</translation>
+    </message>
+    <message>
+        <location filename="../../widgets/TavrinelDraw.cpp"/>
+        <source>MLCF fit</source>
+        <translation>MLCF フィット</translation>
+    </message>
     <message>
         <location filename="../../widgets/Tavrinel.cpp" line="36"/>
         <source>Data File (*.dat)</source>
@@ -69,6 +131,17 @@
         <location filename="../../widgets/WorkProgress.cpp" line="92"/>
         <source>%p%, about %1 left</source>
         <translation>%p%、残り約 %1</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+</context>
+<context>
+    <name>RunProgress</name>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
     </message>
 </context>
 </TS>

@@ -18,12 +18,12 @@
 // around 8999 eV: the refined edge is 8998 eV and the jump Δ.
 
 #include "analysis/AnalyzeCond.h"
-#include "support/BodyForm.h"
-#include "panels/Analyzer.h"
 #include "app/Globals.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/BodyTestKit.h"
-#include "mainwindow/CalibCtrl.h"
+#include "panels/Analyzer.h"
+#include "panels/CalibCtrl.h"
+#include "support/BodyForm.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

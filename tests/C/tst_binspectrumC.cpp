@@ -339,7 +339,8 @@ void TestBinSpectrumC::unguardedValuesStayHarmless()
     body->analysisPanel()->RAAtEV->setText(QStringLiteral("9015"));
     body->startRA2DAnalysis();
     QVERIFY(BodyTestKit::waitForPass(*body));
-    for (Analyzed2DRes *map : {&body->analysisPanel()->dmutMap, &body->analysisPanel()->restMap, &body->analysisPanel()->ratioMap}) {
+    for (Analyzed2DRes *map :
+         {&body->analysisPanel()->dmutMap, &body->analysisPanel()->restMap, &body->analysisPanel()->ratioMap}) {
         QVERIFY(map->imgValid);
         if (map->dataMin <= map->dataMax) {
             QVERIFY(std::isfinite(map->dataMin));

@@ -3,6 +3,7 @@
 // the file panel has no 'Live' box. Code and batch commands find widgets by these names.
 // The forms come in through the classes' headers, which find this build's generated form
 // headers; a test that included ui_<Form>.h itself would get the shared form made for it.
+#include "panels/Analyzer.h"
 #include "panels/LCFReference.h"
 #include "panels/SelectDataFiles.h"
 #include "mainwindow/Body.h"
@@ -68,6 +69,7 @@ private slots:
     void referenceRowFitsVictoreenLines();
     void fileListPanel_data();
     void fileListPanel();
+    void analysisPanelFitsWithoutConstraint();
 };
 
 void TestFormsC::mainWindowCells_data()
@@ -295,6 +297,21 @@ void TestFormsC::fileListPanel()
     SelectDataFiles panel;
     QVERIFY(panel.LoadNewFiles->isChecked());
     QVERIFY(panel.findChildren<QObject *>(QStringLiteral("IgnoreLiveFiles")).isEmpty());
+}
+
+// The earlier builds fit without constraint: the analysis panel has none of the constraint's
+// widgets, its settings say None and the setter changes nothing.
+void TestFormsC::analysisPanelFitsWithoutConstraint()
+{
+    Analyzer a;
+    QVERIFY(!a.LCFConstraintBox && !a.ShowRFactor && !a.ShowChi2 && !a.ShowSubset && !a.BestSubset);
+    QVERIFY(!a.CombinatorialFit && !a.CombinatorialTable && !a.FitStatistics);
+    QVERIFY(!a.findChild<QObject *>(QStringLiteral("ConstraintFrame")));
+    QCOMPARE(a.lcfSettings().constraint, LCFConstraint::None);
+    QVERIFY(!a.lcfSettings().bestSubset);
+    QVERIFY(!a.setLCFConstraint(1));
+    QCOMPARE(a.lcfConstraint(), LCFConstraint::None);
+    QVERIFY(!a.runCombinatorialFit());
 }
 
 QTEST_MAIN(TestFormsC)

@@ -104,7 +104,8 @@ void TestLoadRequestC::everyFileBetweenTheCuts()
     QFETCH(QString, cutFirst);
     QFETCH(QString, cutLast);
     QFETCH(QVector<int>, indices);
-    SelectDataFiles *panel = i1 ? formWidget<SelectDataFiles>(*body, "SelectI1Files") : formWidget<SelectDataFiles>(*body, "SelectI0Files");
+    SelectDataFiles *panel = i1 ? formWidget<SelectDataFiles>(*body, "SelectI1Files")
+                                : formWidget<SelectDataFiles>(*body, "SelectI0Files");
     QVERIFY(!panel->findChild<QObject *>(QStringLiteral("IgnoreLiveFiles")));
     panel->Skip->setText(skip);
     panel->CutFirst->setText(cutFirst);

@@ -10,11 +10,11 @@
 #include "support/MapPixels.h"
 
 #include "analysis/AnalyzeProc.h"
-#include "panels/Analyzer.h"
-#include "panels/LCFReference.h"
 #include "app/Globals.h"
 #include "mainwindow/Body.h"
-#include "mainwindow/CalibCtrl.h"
+#include "panels/Analyzer.h"
+#include "panels/CalibCtrl.h"
+#include "panels/LCFReference.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -298,7 +298,8 @@ void TestSuggestionC::normalizedExport()
     // The same bytes whatever the number of pool threads.
     const QByteArray once = BodyTestKit::fileContents(file);
     for (int threads : {1, 3, 8})
-        QVERIFY2(BodyTestKit::fileAtThreads(*body, threads, file, [&] { body->saveEachNormalizedXafsSpectrum(file); }) == once,
+        QVERIFY2(BodyTestKit::fileAtThreads(*body, threads, file, [&] { body->saveEachNormalizedXafsSpectrum(file); })
+                     == once,
                  qPrintable(QStringLiteral("%1 threads").arg(threads)));
     const QStringList lines = fileLines(file);
     QCOMPARE(lines.size(), 7 + stackW * stackH);

@@ -6,7 +6,7 @@
 
 #include "batch/BatchDispatcher.h"
 #include "batch/CmdLine.h"
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QtTest>
 
@@ -167,7 +167,8 @@ class TestCmdWordsD : public QObject
 private slots:
     void initTestCase()
     {
-        initTestGlobals();
+        initCoreTestGlobals();
+        initBatchWords();
         qRegisterMetaType<CmdLine>("CmdLine");
     }
 
@@ -225,7 +226,7 @@ private slots:
         QVector<int> codes;
         for (const CmdWord &w : qAsConst(cmdWordTable))
             codes << w.code;
-        // initTestGlobals fills the tables once.
+        // initTestCase fills the tables once.
         QCOMPARE(codes, expected);
         for (const CmdWord &w : qAsConst(cmdWordTable))
             QCOMPARE(w.word, QString::fromLatin1(words[w.code].word));
@@ -267,5 +268,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCmdWordsD)
+QTEST_GUILESS_MAIN(TestCmdWordsD)
 #include "tst_cmdwordsD.moc"

@@ -2,10 +2,10 @@
 // unknown words here, logged as "Err: <line>" and answered at once, and they change nothing;
 // the shared words still act.
 #include "app/Globals.h"
-#include "support/BodyForm.h"
-#include "batch/BatchCtrl.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/BodyTestKit.h"
+#include "panels/BatchCtrl.h"
+#include "support/BodyForm.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -46,18 +46,24 @@ private slots:
         Body b(nullptr);
         const bool useI0 = formWidget<QCheckBox>(b, "UseI0")->isChecked();
         const bool suggest = formWidget<QCheckBox>(b, "SuggestElm")->isChecked();
-        const QStringList fields = {formWidget<QLineEdit>(b, "SuggestingElm")->text(), formWidget<QComboBox>(b, "SuggestingEdge")->currentText(), formWidget<QLineEdit>(b, "SuggestingEeV")->text(),
-                                    formWidget<QLineEdit>(b, "DPreE")->text(), formWidget<QLineEdit>(b, "DPostS")->text()};
+        const QStringList fields
+            = {formWidget<QLineEdit>(b, "SuggestingElm")->text(),
+               formWidget<QComboBox>(b, "SuggestingEdge")->currentText(),
+               formWidget<QLineEdit>(b, "SuggestingEeV")->text(), formWidget<QLineEdit>(b, "DPreE")->text(),
+               formWidget<QLineEdit>(b, "DPostS")->text()};
         const QString logBefore = b.batchWindow()->BatchLogs->toPlainText();
         QSignalSpy answered(&b, &Body::finishBatchExec);
         b.execCmdSlot(cmdLine(line), false);
         QCOMPARE(answered.size(), 1);
         // The line as it stands without its comment.
         const QString text = cmdLine(line).text;
-        QCOMPARE(b.batchWindow()->BatchLogs->toPlainText().mid(logBefore.size()), QStringLiteral("Err: %1\n").arg(text));
+        QCOMPARE(b.batchWindow()->BatchLogs->toPlainText().mid(logBefore.size()),
+                 QStringLiteral("Err: %1\n").arg(text));
         QCOMPARE(formWidget<QCheckBox>(b, "UseI0")->isChecked(), useI0);
         QCOMPARE(formWidget<QCheckBox>(b, "SuggestElm")->isChecked(), suggest);
-        QCOMPARE(QStringList({formWidget<QLineEdit>(b, "SuggestingElm")->text(), formWidget<QComboBox>(b, "SuggestingEdge")->currentText(), formWidget<QLineEdit>(b, "SuggestingEeV")->text(),
+        QCOMPARE(QStringList({formWidget<QLineEdit>(b, "SuggestingElm")->text(),
+                              formWidget<QComboBox>(b, "SuggestingEdge")->currentText(),
+                              formWidget<QLineEdit>(b, "SuggestingEeV")->text(),
                               formWidget<QLineEdit>(b, "DPreE")->text(), formWidget<QLineEdit>(b, "DPostS")->text()}),
                  fields);
     }
@@ -76,7 +82,8 @@ private slots:
         b.execCmdSlot(cmdLine(QStringLiteral(":next L")), false);
         b.execCmdSlot(cmdLine(QStringLiteral("set_band_ww 5")), false);
         QCOMPARE(answered.size(), 4);
-        QCOMPARE(b.batchWindow()->BatchLogs->toPlainText().mid(logBefore.size()), QStringLiteral("Err: set_band_ww 5\n"));
+        QCOMPARE(b.batchWindow()->BatchLogs->toPlainText().mid(logBefore.size()),
+                 QStringLiteral("Err: set_band_ww 5\n"));
         // Lines inside a comment block are answered without being looked at.
         b.execCmdSlot(cmdLine(QStringLiteral("Use_I0 0")), true);
         QCOMPARE(answered.size(), 5);

@@ -42,6 +42,50 @@ private slots:
         QCOMPARE(map.no(), 7);
     }
 
+    // A map of classes is painted in its discrete table whatever the colour bar: label i in
+    // entry i, −1, NaN and labels past the table in the left-out colour, pixels beside the bins
+    // black; the picture genImg fixed keeps its colours when labels change, a copy paints alike,
+    // and an empty table paints through the colour bar again.
+    void classesInADiscreteTable()
+    {
+        buildColorTables();
+        AnalyzeCond ac;
+        ac.init(6, 1, 0, 0, QRectF(0, 0, 5, 1), -1, -1); // pixel 5 is no bin
+        Analyzed2DRes map(QStringLiteral("clusters"));
+        map.resetToRegion(ac);
+        const double labels[] = {0, 1, 2, -1, NaN};
+        for (int x = 0; x < 5; ++x)
+            map.setData(x, 0, 0, 0, labels[x]);
+        const QVector<QColor> table = {QColor(230, 25, 75), QColor(60, 180, 75)}; // no entry for 2
+        map.setClassColours(table);
+        map.genImg();
+        QCOMPARE(map.imageFormat, int(HotFormat));
+        const QColor leftOut = Analyzed2DRes::leftOutColour();
+        const QColor expected[] = {table[0], table[1], leftOut, leftOut, leftOut, QColor(0, 0, 0)};
+        const QImage whole = map.picture();
+        const QImage view = map.renderView(QRectF(0, 0, 6, 1), QSize(6, 1));
+        for (int x = 0; x < 6; ++x) {
+            QCOMPARE(QColor(whole.pixel(x, 0)), expected[x]);
+            QCOMPARE(QColor(view.pixel(x, 0)), expected[x]);
+        }
+        map.setData(2, 0, 0, 0, 1.0);
+        QCOMPARE(QColor(map.picture().pixel(0, 0)), table[0]);
+        QCOMPARE(QColor(map.picture().pixel(2, 0)), leftOut); // fixed at genImg
+        Analyzed2DRes copy(QStringLiteral("copy"));
+        copy.copyFrom(&map);
+        QCOMPARE(copy.picture(), map.picture());
+        QCOMPARE(copy.classColours(), table);
+        map.genImg();
+        QCOMPARE(QColor(map.picture().pixel(2, 0)), table[1]);
+
+        map.setClassColours({});
+        map.imageFormat = GrayFormat;
+        map.genImg();
+        QCOMPARE(map.picture().format(), QImage::Format_Grayscale8);
+        // 0 of the extremes −1 .. 2 of every label written: a third of the grey table.
+        QCOMPARE(int(map.picture().constScanLine(0)[0]), 85);
+    }
+
     // A block that is none of the region's bins turns the map into one value per pixel; the
     // colours of the image genImg made are spread with the values.
     void writesBesideTheBins()
@@ -129,11 +173,13 @@ private slots:
         QTest::newRow("adjacent bins, hot") << 7 << 5 << 1 << -1 << QRectF(0, 0, 7, 5) << int(HotFormat) << false;
         QTest::newRow("gaps between bins, grey") << 9 << 6 << 1 << 4 << QRectF(0, 0, 9, 6) << int(GrayFormat) << true;
         QTest::newRow("overlapping bins, hot") << 6 << 5 << 1 << 1 << QRectF(0, 0, 6, 5) << int(HotFormat) << true;
-        QTest::newRow("region past the image, grey") << 5 << 4 << 1 << -1 << QRectF(-3, -3, 10, 9) << int(GrayFormat) << false;
+        QTest::newRow("region past the image, grey")
+            << 5 << 4 << 1 << -1 << QRectF(-3, -3, 10, 9) << int(GrayFormat) << false;
         QTest::newRow("offset region, hot") << 8 << 6 << 1 << -1 << QRectF(2, 1, 5, 4) << int(HotFormat) << false;
         // Large enough to be drawn in bands of rows side by side.
         QTest::newRow("large map, hot") << 512 << 400 << 0 << -1 << QRectF(0, 0, 512, 400) << int(HotFormat) << false;
-        QTest::newRow("large map, overlapping bins, grey") << 300 << 230 << 1 << 1 << QRectF(0, 0, 300, 230) << int(GrayFormat) << true;
+        QTest::newRow("large map, overlapping bins, grey")
+            << 300 << 230 << 1 << 1 << QRectF(0, 0, 300, 230) << int(GrayFormat) << true;
     }
     void picturesFollowTheColourRule()
     {
@@ -334,7 +380,8 @@ private slots:
         MemoryBudget::setAvailableForTest(7 * 1024 * 1024);
         QVERIFY(!::mapsFitInMemory({&a, &b}, ac, QStringLiteral("the maps")));
         QCOMPARE(failed.count(), 1);
-        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Not enough memory for the maps: 8 MB needed, 7 MB available"));
+        QCOMPARE(failed.at(0).at(0).toString(),
+                 QStringLiteral("Not enough memory for the maps: 8 MB needed, 7 MB available"));
         // What the maps hold already goes before they are made anew.
         MemoryBudget::setAvailableForTest(-1);
         a.resetToRegion(ac);
@@ -344,7 +391,8 @@ private slots:
         QVERIFY(::mapsFitInMemory({&a, &b}, ac, QStringLiteral("the maps")));
         MemoryBudget::setAvailableForTest(3 * 1024 * 1024);
         QVERIFY(!::mapsFitInMemory({&a, &b}, ac, QStringLiteral("the maps")));
-        QCOMPARE(failed.at(1).at(0).toString(), QStringLiteral("Not enough memory for the maps: 8 MB needed, 7 MB available"));
+        QCOMPARE(failed.at(1).at(0).toString(),
+                 QStringLiteral("Not enough memory for the maps: 8 MB needed, 7 MB available"));
         MemoryBudget::setAvailableForTest(-1);
     }
 

@@ -1,4 +1,5 @@
 #include "analysis/LCFFit.h"
+#include "analysis/SubsetFits.h"
 #include "spectrum/XafsSpectrum.h"
 
 #include <QtTest>
@@ -108,6 +109,56 @@ Fit run(const LCFFit &f, const XafsSpectrum &s)
     return out;
 }
 
+// Three references on E = 1 … 8 and a sample that the plain LCF fits with a negative weight:
+// d = 0.9·r1 − 0.3·r2 + 0.45·r3 + noise; MLCF's raw values are 0.3 + 0.02·E + 0.5·r1 − 0.2·r2
+// + 0.4·r3 + noise. The constrained answers are scipy's (nnls, lsq_linear with bvls) and, on
+// the simplex, an enumeration of the supports with numpy (tests/analysis/tst_constrainedfit.cpp
+// solves the same systems directly).
+const QVector<double> c1 = {0.0, 0.1, 0.3, 0.7, 1.0, 1.1, 1.05, 1.0};
+const QVector<double> c2 = {0.2, 0.4, 0.6, 0.8, 0.9, 0.95, 1.0, 1.0};
+const QVector<double> c3 = {0.0, 0.0, 0.1, 0.5, 1.2, 1.3, 1.1, 1.0};
+
+Spectrum tabulated(const QVector<double> &v)
+{
+    Spectrum s;
+    for (int i = 0; i < v.size(); ++i)
+        s.append(i + 1, v[i]);
+    return s;
+}
+
+LCFRefSnapshots threeRefs()
+{
+    LCFRefSnapshots rows;
+    const QVector<QVector<double>> c = {c1, c2, c3};
+    for (int j = 0; j < 3; ++j) {
+        LCFRefSnapshot r;
+        r.row = j;
+        r.used = true;
+        r.minX = 1;
+        r.maxX = 8;
+        r.preBase = tabulated(c[j]);
+        r.postBase = tabulated(c[j]);
+        rows << r;
+    }
+    return rows;
+}
+
+XafsSpectrum threeRefSample()
+{
+    const QVector<double> noiseL = {0.01, -0.01, 0.02, -0.015, 0.0, 0.01, -0.02, 0.01};
+    const QVector<double> noiseM = {0.01, -0.02, 0.015, 0, -0.01, 0.02, -0.015, 0.005};
+    QVector<double> d, raw;
+    for (int i = 0; i < 8; ++i) {
+        d << 0.9 * c1[i] - 0.3 * c2[i] + 0.45 * c3[i] + noiseL[i];
+        raw << 0.3 + 0.02 * (i + 1) + 0.5 * c1[i] - 0.2 * c2[i] + 0.4 * c3[i] + noiseM[i];
+    }
+    XafsSpectrum s;
+    s.points = tabulated(raw).points;
+    s.preBaseDoubleNormalized = tabulated(d);
+    s.dMut = 2;
+    return s;
+}
+
 } // namespace
 
 class TestLCFFit : public QObject
@@ -115,6 +166,102 @@ class TestLCFFit : public QObject
     Q_OBJECT
 
 private slots:
+
+    // d = 0.5·c1 + 0.5·c3 exactly: the pair {1st, 3rd} (number 5) and the whole set (7) both fit
+    // it exactly; the pair ranks first, having fewer references, the rest follow by reduced χ².
+    void subsetFitsRankExactSmallestFirst()
+    {
+        XafsSpectrum s = threeRefSample();
+        QVector<double> d;
+        for (int i = 0; i < 8; ++i)
+            d << 0.5 * c1[i] + 0.5 * c3[i];
+        s.preBaseDoubleNormalized = tabulated(d);
+        for (LCFConstraint c : {LCFConstraint::None, LCFConstraint::SumToOne}) {
+            const SubsetFits fits(false, threeRefs(), 0, 100, c, 4);
+            QCOMPARE(fits.subsetCount(), 7);
+            LCFFit::Scratch w;
+            const QVector<SubsetFit> ranked = fits.ranked(s, w);
+            QCOMPARE(ranked.size(), 7);
+            QCOMPARE(ranked[0].subset, quint32(5));
+            QCOMPARE(ranked[1].subset, quint32(7));
+            QCOMPARE(ranked[0].result.rows, (QVector<int>{0, 2}));
+            QVERIFY(close(ranked[0].result.coef[0], 0.5, 1e-12) && close(ranked[0].result.coef[1], 0.5, 1e-12));
+            for (int i = 3; i < ranked.size(); ++i)
+                QVERIFY(ranked[i - 1].result.reducedChi2 <= ranked[i].result.reducedChi2);
+            QCOMPARE(fits.best(s, w).subset, quint32(5));
+        }
+        // At most two references: the three singles and the three pairs.
+        QCOMPARE(SubsetFits(false, threeRefs(), 0, 100, LCFConstraint::NonNegative, 2).subsetCount(), 6);
+    }
+
+    void constrainedFits_data()
+    {
+        QTest::addColumn<bool>("mlcf");
+        QTest::addColumn<int>("constraint");
+        QTest::addColumn<QVector<double>>("weights"); // the solved reference coefficients
+        QTest::addColumn<double>("rss");
+        QTest::addColumn<double>("yy");
+        QTest::addColumn<int>("p");
+        QTest::newRow("LCF non-negative") << false << 1
+            << QVector<double>{0.28753821891796255, 0.0, 0.7529223391587009} << 0.008717030349843901
+            << 5.825024999999999 << 3;
+        QTest::newRow("LCF summing to one") << false << 2
+            << QVector<double>{0.18550724637681, 0.0, 0.81449275362319} << 0.01608876811594205
+            << 5.825024999999999 << 2;
+        QTest::newRow("MLCF non-negative") << true << 1
+            << QVector<double>{0.29156230234029046, 0.0, 0.4848973926488161} << 0.00205135849321808
+            << 6.890950000000001 << 5;
+        QTest::newRow("MLCF summing to one") << true << 2
+            << QVector<double>{0.02586753179798901, 0.38304049239733523, 0.5910919758046758}
+            << 0.005769564755999592 << 6.890950000000001 << 4;
+    }
+    // The plain fit gives the second reference a negative weight; both constraints keep every
+    // weight ≥ 0 (and on the simplex their sum 1), with the fit's squared R-factor and reduced χ².
+    void constrainedFits()
+    {
+        QFETCH(bool, mlcf);
+        QFETCH(int, constraint);
+        QFETCH(QVector<double>, weights);
+        QFETCH(double, rss);
+        QFETCH(double, yy);
+        QFETCH(int, p);
+        const XafsSpectrum s = threeRefSample();
+        const Fit plain = run(LCFFit(mlcf, threeRefs(), 0, 100), s);
+        QCOMPARE(plain.result.status, LCFResult::Fitted);
+        if (!mlcf)
+            QVERIFY(close(plain.result.coef[1], -0.2620283559890178, 1e-9));
+        QVERIFY(std::isnan(plain.result.rFactor) && std::isnan(plain.result.reducedChi2));
+
+        LCFFit f(mlcf, threeRefs(), 0, 100, LCFConstraint(constraint));
+        const Fit c = run(f, s);
+        QCOMPARE(c.result.status, LCFResult::Fitted);
+        QVERIFY(!c.failure);
+        double sum = 0;
+        for (double w : weights)
+            sum += w;
+        for (int k = 0; k < 3; ++k) {
+            QVERIFY(c.result.coef[k] >= 0);
+            // LCF: the weight and the weight × edge jump; MLCF: the fraction w / Σw and the weight.
+            const double coef = mlcf ? weights[k] / sum : weights[k];
+            const double amount = mlcf ? weights[k] : weights[k] * 2;
+            QVERIFY2(close(c.result.coef[k], coef, 1e-9), qPrintable(QString::number(c.result.coef[k], 'g', 17)));
+            QVERIFY(close(c.result.amount[k], amount, 1e-9));
+        }
+        QVERIFY(close(c.result.rFactor, rss / yy, 1e-8));
+        QVERIFY(close(c.result.reducedChi2, rss / (8 - p), 1e-8));
+
+        // The table of a run gives the same bits.
+        QVector<double> energies;
+        for (int i = 1; i <= 8; ++i)
+            energies << i;
+        f.prepareFor(energies);
+        const Fit t = run(f, s);
+        QVERIFY(sameBits(t.result.coef, c.result.coef));
+        QVERIFY(sameBits(t.result.amount, c.result.amount));
+        QVERIFY(sameBits(t.result.rFactor, c.result.rFactor));
+        QVERIFY(sameBits(t.result.reducedChi2, c.result.reducedChi2));
+        QVERIFY(sameBits(t.result.Z, c.result.Z));
+    }
     // ΣE² = 30, ΣE = 10, Σ1 = 4; b = Σ(2E + 3)·E = 90 and Σ(2E + 3) = 32, solved by (2, 3).
     void accumulateAndSolveByHand_data()
     {

@@ -263,7 +263,8 @@ private slots:
             const bool inside = walk.cx >= 0 && walk.cy >= 0 && walk.cx < W && walk.cy < H;
             const double v = inside ? model.at(walk.cy * W + walk.cx) : NaN;
             centres << v;
-            text += (walk.newRow ? QStringLiteral("\n") : QStringLiteral(" ")) + QString::number(std::isnan(v) ? 0.0 : v, 'g', 6);
+            text += (walk.newRow ? QStringLiteral("\n") : QStringLiteral(" "))
+                + QString::number(std::isnan(v) ? 0.0 : v, 'g', 6);
         } while (walk.next());
         for (int k = 0; k < centres.size(); ++k)
             QCOMPARE(int(perBin[k]), sixteenBit(centres.at(k), lo, hi));

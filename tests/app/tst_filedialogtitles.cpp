@@ -4,18 +4,18 @@
 // patterns kept, it opens large enough to show the name, size, type and date of a file, and
 // in the working directory when its folder is missing.
 
-#include "panels/Analyzer.h"
-#include "support/BodyForm.h"
-#include "panels/LCFReference.h"
 #include "app/Globals.h"
 #include "app/Startup.h"
-#include "batch/BatchCtrl.h"
+#include "mainwindow/Body.h"
+#include "panels/Analyzer.h"
+#include "panels/BatchCtrl.h"
+#include "panels/CalibCtrl.h"
 #include "panels/EOFSetup.h"
+#include "panels/LCFReference.h"
 #include "panels/SelectDataFiles.h"
 #include "panels/SelectImgDialog.h"
 #include "panels/XafsFileSelect.h"
-#include "mainwindow/Body.h"
-#include "mainwindow/CalibCtrl.h"
+#include "support/BodyForm.h"
 #include "support/TestSupport.h"
 #include "widgets/Tavrinel.h"
 
@@ -49,24 +49,35 @@ struct NamedDialog
 // The dialogs by their owners, with the titles they should carry.
 const NamedDialog namedDialogs[] = {
     {"dark image", [](Body &b) -> QFileDialog * { return &b.darkImageDialog(); }, "Dark Image"},
-    {"I1 images", [](Body &b) -> QFileDialog * { return formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog; }, "I1 Images"},
-    {"I0 images", [](Body &b) -> QFileDialog * { return formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog; }, "I0 Images"},
-    {"I1 energy reference", [](Body &b) -> QFileDialog * { return &formWidget<SelectDataFiles>(b, "SelectI1Files")->eofSetup->refDialog; },
+    {"I1 images", [](Body &b) -> QFileDialog * { return formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog; },
+     "I1 Images"},
+    {"I0 images", [](Body &b) -> QFileDialog * { return formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog; },
+     "I0 Images"},
+    {"I1 energy reference",
+     [](Body &b) -> QFileDialog * { return &formWidget<SelectDataFiles>(b, "SelectI1Files")->eofSetup->refDialog; },
      "Energy Reference File"},
     {"background spectrum", [](Body &b) -> QFileDialog * { return b.bgSpectrumPicker().dialog; }, "BG Spectrum"},
-    {"total I0 of I1", [](Body &b) -> QFileDialog * { return formWidget<XafsFileSelect>(b, "TotalI0ofI1XAFS")->dialog; }, "Total I0 of I1"},
-    {"total I0 of I0", [](Body &b) -> QFileDialog * { return formWidget<XafsFileSelect>(b, "TotalI0ofI0XAFS")->dialog; }, "Total I0 of I0"},
+    {"total I0 of I1",
+     [](Body &b) -> QFileDialog * { return formWidget<XafsFileSelect>(b, "TotalI0ofI1XAFS")->dialog; },
+     "Total I0 of I1"},
+    {"total I0 of I0",
+     [](Body &b) -> QFileDialog * { return formWidget<XafsFileSelect>(b, "TotalI0ofI0XAFS")->dialog; },
+     "Total I0 of I0"},
     {"save image", [](Body &b) -> QFileDialog * { return b.saveImageFileDialog(); }, "Save Image"},
     {"save data", [](Body &b) -> QFileDialog * { return b.saveDataFileDialog(); }, "Save Data"},
     {"save each spectrum", [](Body &b) -> QFileDialog * { return b.saveEachFileDialog(); }, "Save Each Spectrum"},
-    {"save calibration map", [](Body &b) -> QFileDialog * { return b.calibrationPanel()->saveDialog; }, "Save Energy Shift Map"},
-    {"load calibration map", [](Body &b) -> QFileDialog * { return b.calibrationPanel()->loadDialog; }, "Load Energy Shift Map"},
+    {"save calibration map", [](Body &b) -> QFileDialog * { return b.calibrationPanel()->saveDialog; },
+     "Save Energy Shift Map"},
+    {"load calibration map", [](Body &b) -> QFileDialog * { return b.calibrationPanel()->loadDialog; },
+     "Load Energy Shift Map"},
     {"spectrum view", [](Body &b) -> QFileDialog * { return b.positionSpectrumView()->saveDialog; }, "Save Spectra"},
     {"analysis view", [](Body &b) -> QFileDialog * { return b.analysisPanel()->view->saveDialog; }, "Save Spectra"},
     {"map 1", [](Body &b) -> QFileDialog * { return &b.analysisPanel()->map1Dialog; }, "Energy Shift Map 1"},
     {"map 2", [](Body &b) -> QFileDialog * { return &b.analysisPanel()->map2Dialog; }, "Energy Shift Map 2"},
-    {"reference 1", [](Body &b) -> QFileDialog * { return b.analysisPanel()->refs[0]->XFS->dialog; }, "Reference Spectrum 1"},
-    {"reference 4", [](Body &b) -> QFileDialog * { return b.analysisPanel()->refs[3]->XFS->dialog; }, "Reference Spectrum 4"},
+    {"reference 1", [](Body &b) -> QFileDialog * { return b.analysisPanel()->refs[0]->XFS->dialog; },
+     "Reference Spectrum 1"},
+    {"reference 4", [](Body &b) -> QFileDialog * { return b.analysisPanel()->refs[3]->XFS->dialog; },
+     "Reference Spectrum 4"},
     {"save batch", [](Body &b) -> QFileDialog * { return b.batchWindow()->saveDialog; }, "Save Batch File"},
     {"load batch", [](Body &b) -> QFileDialog * { return b.batchWindow()->loadDialog; }, "Load Batch File"},
 };
@@ -125,7 +136,8 @@ void checkColumns(QFileDialog *d)
     for (int i = 0; i < 4; ++i) {
         const QString title = list->model()->headerData(i, Qt::Horizontal).toString();
         const int need = qMax(fm.horizontalAdvance(title), fm.horizontalAdvance(samples[i]));
-        QVERIFY2(header->sectionSize(i) > need, qPrintable(QStringLiteral("%1: column %2").arg(d->windowTitle()).arg(i)));
+        QVERIFY2(header->sectionSize(i) > need,
+                 qPrintable(QStringLiteral("%1: column %2").arg(d->windowTitle()).arg(i)));
         total += header->sectionSize(i);
     }
     QVERIFY2(list->viewport()->width() >= total, qPrintable(d->windowTitle()));

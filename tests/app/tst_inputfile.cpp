@@ -6,10 +6,10 @@
 
 #include "app/InputFile.h"
 #include "app/Log.h"
-#include "panels/EOFSetup.h"
 #include "image/TiffData.h"
 #include "mainwindow/Body.h"
-#include "mainwindow/CalibCtrl.h"
+#include "panels/CalibCtrl.h"
+#include "panels/EOFSetup.h"
 #include "spectrum/ElementTable.h"
 #include "spectrum/LeastSquare.h"
 #include "spectrum/Spectrum.h"
@@ -123,22 +123,34 @@ const QList<ReaderRow> &readers()
         {".img header",
          [](const QString &f, QString *why) {
              TiffData t;
-             return check(t.readImgHeader(f) == 0, "a header was read", why);
+             QString error;
+             const int at = t.readImgHeader(f, &error);
+             logFailure(error);
+             return check(at == 0, "a header was read", why);
          }},
         {".img pixels",
          [](const QString &f, QString *why) {
              TiffData t;
-             return check(!t.loadImg(f), "an image was read", why);
+             QString error;
+             const bool read = t.loadImg(f, &error);
+             logFailure(error);
+             return check(!read, "an image was read", why);
          }},
         {"text image header",
          [](const QString &f, QString *why) {
              TiffData t;
-             return check(t.readTextHeader(f) == -1, "a header was read", why);
+             QString error;
+             const int lines = t.readTextHeader(f, &error);
+             logFailure(error);
+             return check(lines == -1, "a header was read", why);
          }},
         {"text image pixels",
          [](const QString &f, QString *why) {
              TiffData t;
-             return check(!t.loadText(f), "an image was read", why);
+             QString error;
+             const bool read = t.loadText(f, &error);
+             logFailure(error);
+             return check(!read, "an image was read", why);
          }},
         {"energy reference",
          [](const QString &f, QString *why) {
@@ -222,7 +234,8 @@ private slots:
         QCOMPARE(why, reason);
         QSignalSpy failed(failureLog(), &FailureLog::failed);
         QCOMPARE(refusedAsNotRegular(path, why), refused);
-        const QStringList expected = refused ? QStringList {QStringLiteral("Can't open %1: %2").arg(path, reason)} : QStringList();
+        const QStringList expected
+            = refused ? QStringList {QStringLiteral("Can't open %1: %2").arg(path, reason)} : QStringList();
         QStringList lines;
         for (const QList<QVariant> &args : qAsConst(failed))
             lines << args.at(0).toString();
@@ -255,7 +268,71 @@ private slots:
         QStringList lines;
         for (const QList<QVariant> &args : qAsConst(failed))
             lines << args.at(0).toString();
-        QCOMPARE(lines, QStringList {QStringLiteral("Can't open %1: not a regular file").arg(QFileInfo(fifo).absoluteFilePath())});
+        QCOMPARE(
+            lines,
+            QStringList {QStringLiteral("Can't open %1: not a regular file").arg(QFileInfo(fifo).absoluteFilePath())});
+    }
+
+    // The one open-check-read: each step that can fail is told apart, the file is never read
+    // past the limit, a resource is read like a file, and the common messages name the file.
+    void readWholeFile_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<int>("failed"); // -1: read; else the InputFileStep
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("message"); // readInputFile's
+        const QString exact = dir.filePath(QStringLiteral("exact.txt"));
+        QVERIFY(writeTestFile(exact, "0123456789"));
+        const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+        const int open = int(InputFileStep::Open);
+        QTest::newRow("at the limit") << exact << qint64(10) << -1 << QString() << QString();
+        QTest::newRow("one byte over") << exact << qint64(9) << int(InputFileStep::Size) << QString()
+                                       << QStringLiteral("File too large : %1").arg(exact);
+        QTest::newRow("missing") << missing << qint64(10) << open << QStringLiteral("No such file or directory")
+                                 << QStringLiteral("Can't open %1 : No such file or directory").arg(missing);
+        QTest::newRow("named pipe") << fifo << qint64(10) << open << QStringLiteral("not a regular file")
+                                    << QStringLiteral("Can't open %1 : not a regular file").arg(fifo);
+        QTest::newRow("folder") << dir.path() << qint64(10) << open << QStringLiteral("Is a directory")
+                                << QStringLiteral("Can't open %1 : Is a directory").arg(dir.path());
+        QTest::newRow("resource") << QStringLiteral(":/layouts/nxstxm.json") << qint64(64 * 1024) << -1 << QString()
+                                  << QString();
+    }
+
+    void readWholeFile()
+    {
+        QFETCH(QString, path);
+        QFETCH(qint64, limit);
+        QFETCH(int, failed);
+        QFETCH(QString, reason);
+        QFETCH(QString, message);
+        QByteArray out("kept");
+        InputFileStep step = InputFileStep::Read;
+        QString why;
+        bool read = false;
+        {
+            PipeWatchdog watchdog(fifo);
+            read = readWholeInputFile(path, limit, out, &step, &why);
+            QVERIFY2(!watchdog.fired(), "the reader blocked on the pipe");
+        }
+        QCOMPARE(read, failed < 0);
+        if (read) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(out, f.readAll());
+        } else {
+            QCOMPARE(int(step), failed);
+            QCOMPARE(why, reason);
+            QCOMPARE(out, QByteArray("kept"));
+        }
+        QByteArray common("kept");
+        QString error;
+        {
+            PipeWatchdog watchdog(fifo);
+            QCOMPARE(readInputFile(path, limit, common, &error), read);
+        }
+        QCOMPARE(error, message);
+        QCOMPARE(common, read ? out : QByteArray("kept"));
     }
 
 private:

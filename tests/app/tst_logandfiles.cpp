@@ -1,5 +1,6 @@
+#include "app/FailureText.h"
 #include "app/Log.h"
-#include "app/WidgetSettings.h"
+#include "gui/WidgetSettings.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -83,6 +84,115 @@ private slots:
         QCOMPARE(spy.at(0).at(0).toString(), captured.at(1));
         QCOMPARE(spy.at(1).at(0).toString(), captured.at(3));
         QCOMPARE(spy.at(2).at(0).toString(), captured.at(4));
+    }
+
+    // A reader hands its failure to the caller as text (failureText); written with
+    // logFailure(text), the line reads exactly as the items streamed into logFailure() read,
+    // whatever the names hold: quotes, a trailing blank, a line break, a control character.
+    void failureTextAsTheStreamedLine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("/data/a.img");
+        QTest::newRow("quotes and blanks") << QStringLiteral("dir/a \"b\" .dat ");
+        QTest::newRow("line break at the end") << QStringLiteral("c.txt\n");
+        QTest::newRow("escape inside") << QStringLiteral("\x1b[31md.tif");
+        QTest::newRow("empty") << QString();
+    }
+    void failureTextAsTheStreamedLine()
+    {
+        QFETCH(QString, name);
+        QSignalSpy spy(failureLog(), &FailureLog::failed);
+        captured.clear();
+        QtMessageHandler old = qInstallMessageHandler(captureHandler);
+        const QFileDevice::FileError code = QFileDevice::OpenError;
+        logFailure().noquote() << "Can not open" << name << "[" << code << "]"
+                               << ":"
+                               << "No such file or directory";
+        logFailure(failureText("Can not open", name, "[", code, "]", ":", "No such file or directory"));
+        logFailure().noquote() << "Error on reading (4)" << name;
+        logFailure(failureText("Error on reading (4)", name));
+        qInstallMessageHandler(old);
+        QCOMPARE(captured.size(), 4);
+        QCOMPARE(captured.at(1), captured.at(0));
+        QCOMPARE(captured.at(3), captured.at(2));
+        QCOMPARE(spy.size(), 4);
+        QCOMPARE(spy.at(1).at(0).toString(), spy.at(0).at(0).toString());
+        QCOMPARE(spy.at(3).at(0).toString(), spy.at(2).at(0).toString());
+        if (name == QLatin1String("/data/a.img")) {
+            QCOMPARE(captured.at(0), QStringLiteral("Can not open /data/a.img [ 5 ] : No such file or directory"));
+            QCOMPARE(failureText("Error on reading (4)", name), QStringLiteral("Error on reading (4) /data/a.img"));
+        }
+    }
+
+    // A name from outside that holds a line break or another control character leaves every
+    // line whole: the failure line, its listeners' copy, the recorded failure and the log
+    // file's record, where it would otherwise start a line that reads as a record of its own.
+    void namesStayOnOneLine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("line break that forges a record")
+            << QStringLiteral("a.tif\n2026-12-17 07:00:00.000 Loaded 12 images")
+            << QStringLiteral("a.tif\\n2026-12-17 07:00:00.000 Loaded 12 images");
+        QTest::newRow("carriage return") << QStringLiteral("a\rb.h5") << QStringLiteral("a\\rb.h5");
+        QTest::newRow("terminal escape") << QStringLiteral("\x1b[2K\x1b[31mb.img")
+                                         << QStringLiteral("\\x1b[2K\\x1b[31mb.img");
+        QTest::newRow("line separator") << QStringLiteral("c") + QChar(0x2028) + QStringLiteral("d")
+                                        << QStringLiteral("c\\x2028d");
+        QTest::newRow("plain, with a backslash")
+            << QStringLiteral("C:\\data\\n1.tif") << QStringLiteral("C:\\data\\n1.tif");
+    }
+    void namesStayOnOneLine()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("debug.log"));
+        QSignalSpy spy(failureLog(), &FailureLog::failed);
+        captured.clear();
+        // The capture first: the log file passes every message on to it.
+        QtMessageHandler old = qInstallMessageHandler(captureHandler);
+        QVERIFY(startLogFile(path));
+        logFailure(QStringLiteral("Not an image file: %1").arg(name));
+        logFailure().noquote() << "Can not open" << name << ":" << "No such file or directory";
+        recordFailure(QStringLiteral("Err: load_I1_files NEW \"%1\"\n").arg(name));
+        qDebug().noquote() << "loading" << name;
+        stopLogFile();
+        qInstallMessageHandler(old);
+
+        const QStringList lines
+            = {QStringLiteral("Not an image file: ") + shown,
+               QStringLiteral("Can not open ") + shown + QStringLiteral(" : No such file or directory"),
+               QStringLiteral("Err: load_I1_files NEW \"") + shown + QStringLiteral("\""),
+               QStringLiteral("loading ") + shown};
+        QCOMPARE(captured.mid(0, 2), lines.mid(0, 2));
+        QCOMPARE(spy.size(), 2);
+        QCOMPARE(spy.at(0).at(0).toString(), lines.at(0));
+        QCOMPARE(spy.at(1).at(0).toString(), lines.at(1));
+        QStringList records = QString::fromUtf8(fileBytes(path)).split(QLatin1Char('\n'));
+        QCOMPARE(records.takeLast(), QString());
+        QCOMPARE(records.size(), lines.size());
+        const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} "));
+        for (int i = 0; i < lines.size(); ++i) {
+            QVERIFY2(stamp.match(records.at(i)).hasMatch(), qPrintable(records.at(i)));
+            QCOMPARE(records.at(i).mid(24), lines.at(i));
+        }
+    }
+
+    // A failure line written with a line break at its end is one line without it.
+    void failureLineEndDropped()
+    {
+        QSignalSpy spy(failureLog(), &FailureLog::failed);
+        captured.clear();
+        QtMessageHandler old = qInstallMessageHandler(captureHandler);
+        logFailure() << QStringLiteral("Cannot open [%1]\n").arg(QStringLiteral("edges.txt")).toUtf8().constData();
+        logFailure(QStringLiteral("Refused: x\n\n"));
+        qInstallMessageHandler(old);
+        const QStringList lines = {QStringLiteral("Cannot open [edges.txt]"), QStringLiteral("Refused: x")};
+        QCOMPARE(captured, lines);
+        QCOMPARE(spy.size(), 2);
+        QCOMPARE(spy.at(0).at(0).toString(), lines.at(0));
+        QCOMPARE(spy.at(1).at(0).toString(), lines.at(1));
     }
 
     // The log file holds every debug line after its time and the failures recorded for it;

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -62,7 +63,8 @@ private slots:
         QTest::newRow("whole MB") << 5 * MB << 2 * MB << "Not enough memory for %1: 5 MB needed, 2 MB available";
         QTest::newRow("need rounded up, room down")
             << 5 * MB + 1 << 3 * MB - 1 << "Not enough memory for %1: 6 MB needed, 2 MB available";
-        QTest::newRow("below one MB") << qint64(100) << qint64(0) << "Not enough memory for %1: 1 MB needed, 0 MB available";
+        QTest::newRow("below one MB") << qint64(100) << qint64(0)
+                                      << "Not enough memory for %1: 1 MB needed, 0 MB available";
         QTest::newRow("beyond 32 bits") << 40000 * MB << 6000 * MB
                                         << "Not enough memory for %1: 40000 MB needed, 6000 MB available";
     }
@@ -141,7 +143,8 @@ private slots:
         }
         // With no scope open every question reads the figure.
         QVERIFY(!MemoryBudget::enoughFor(2 * MB, QStringLiteral("x")));
-        QCOMPARE(failed.takeFirst().at(0).toString(), QStringLiteral("Not enough memory for x: 2 MB needed, 1 MB available"));
+        QCOMPARE(failed.takeFirst().at(0).toString(),
+                 QStringLiteral("Not enough memory for x: 2 MB needed, 1 MB available"));
         const MemoryBudget::LoadScope last;
         QVERIFY(!MemoryBudget::enoughFor(2 * MB, QStringLiteral("x")));
         QCOMPARE(failed.count(), 1);
@@ -180,6 +183,93 @@ private slots:
         QCOMPARE(failed.count(), 1);
         QVERIFY(failed.at(0).at(0).toString().startsWith(
             QStringLiteral("Not enough memory for the image: 72 MB needed, ")));
+    }
+
+    // The control group's limit, as a container sets it: the files of a made-up group tree.
+    // Each row lists files as "path=content" under the tree's root, the text taken for
+    // /proc/self/cgroup, and the room expected (-1: no limit).
+    void cgroupLimit_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QByteArray>("self");
+        QTest::addColumn<qint64>("room");
+        const QByteArray v2 = "0::/job\n";
+        QTest::newRow("v2 limit less use") << QStringList{"cgroup.controllers=memory", "job/memory.max=104857600",
+                                                          "job/memory.current=31457280"}
+                                           << v2 << 70 * MB;
+        QTest::newRow("v2 no limit") << QStringList{"cgroup.controllers=memory", "job/memory.max=max",
+                                                    "job/memory.current=31457280"}
+                                     << v2 << qint64(-1);
+        // The group's parent sets the smaller room.
+        QTest::newRow("v2 parent's limit") << QStringList{"cgroup.controllers=memory", "memory.max=max",
+                                                          "a/memory.max=52428800", "a/memory.current=20971520",
+                                                          "a/job/memory.max=104857600", "a/job/memory.current=10485760"}
+                                           << QByteArray("0::/a/job\n") << 30 * MB;
+        // Inside a container the group's own folder is the root.
+        QTest::newRow("v2 container") << QStringList{"cgroup.controllers=memory", "memory.max=209715200\n",
+                                                     "memory.current=10485760\n"}
+                                      << QByteArray("0::/some/where/else\n") << 190 * MB;
+        QTest::newRow("v2 used above the limit") << QStringList{"cgroup.controllers=memory", "memory.max=1048576",
+                                                                "memory.current=2097152"}
+                                                 << QByteArray("0::/\n") << qint64(0);
+        QTest::newRow("v1 limit less use") << QStringList{"memory/grp/memory.limit_in_bytes=524288000",
+                                                          "memory/grp/memory.usage_in_bytes=104857600"}
+                                           << QByteArray("4:memory:/grp\n0::/\n") << 400 * MB;
+        QTest::newRow("v1 with other controllers") << QStringList{"memory/grp/memory.limit_in_bytes=524288000",
+                                                                  "memory/grp/memory.usage_in_bytes=0"}
+                                                   << QByteArray("3:cpuset:/\n4:cpu,memory:/grp\n") << 500 * MB;
+        QTest::newRow("v1 unlimited") << QStringList{"memory/memory.limit_in_bytes=9223372036854771712",
+                                                     "memory/memory.usage_in_bytes=7370174464"}
+                                      << QByteArray("4:memory:/x/y\n") << qint64(-1);
+        QTest::newRow("no files") << QStringList{} << v2 << qint64(-1);
+        QTest::newRow("a path out of the tree") << QStringList{"cgroup.controllers=memory", "memory.max=max",
+                                                               "../memory.max=1048576"}
+                                                << QByteArray("0::/../..\n") << qint64(-1);
+    }
+    void cgroupLimit()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QByteArray, self);
+        QFETCH(qint64, room);
+        QTemporaryDir tree;
+        const QString root = tree.filePath(QStringLiteral("fs/cgroup"));
+        QVERIFY(QDir().mkpath(root));
+        for (const QString &entry : files) {
+            const int eq = entry.indexOf(QLatin1Char('='));
+            const QString path = root + QLatin1Char('/') + entry.left(eq);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QVERIFY(writeTestFile(path, entry.mid(eq + 1).toUtf8()));
+        }
+        MemoryBudget::setCgroupForTest(root, self);
+        QCOMPARE(MemoryBudget::cgroupRoom(), room);
+        // The smallest figure decides: a container's limit below the system's free memory.
+        if (room >= 0 && room < 1024 * MB) {
+            const qint64 available = MemoryBudget::availableBytes();
+            MemoryBudget::setCgroupForTest(QString(), QByteArray());
+            QCOMPARE(available, room);
+        }
+        MemoryBudget::setCgroupForTest(QString(), QByteArray());
+    }
+
+    // A question about a whole lets nothing through: the pieces asked for after it still fit;
+    // within a scope it is answered from the scope's figure, and a refusal from a fresh one.
+    void wholeLetsNothingThrough()
+    {
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        MemoryBudget::setAvailableForTest(10 * MB);
+        const MemoryBudget::LoadScope scope;
+        QVERIFY(MemoryBudget::enoughForAll(10 * MB, QStringLiteral("x")));
+        QVERIFY(MemoryBudget::enoughForAll(10 * MB, QStringLiteral("x")));
+        QVERIFY(MemoryBudget::enoughFor(6 * MB, QStringLiteral("x")));
+        QCOMPARE(failed.count(), 0);
+        // The 6 MB are in use now: the system's figure says 4 MB.
+        MemoryBudget::setAvailableForTest(4 * MB);
+        QVERIFY(MemoryBudget::enoughForAll(4 * MB, QStringLiteral("x")));
+        QVERIFY(!MemoryBudget::enoughForAll(5 * MB, QStringLiteral("the stack")));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(),
+                 QStringLiteral("Not enough memory for the stack: 5 MB needed, 4 MB available"));
+        MemoryBudget::setAvailableForTest(-1);
     }
 };
 

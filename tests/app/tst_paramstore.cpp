@@ -152,8 +152,8 @@ private slots:
         for (int i = 0; i < 26; ++i) {
             const QByteArray next = "d" + QByteArray::number(i + 1) + ".cfg";
             writeFile("d" + QString::number(i) + ".cfg",
-                      "K" + QByteArray::number(i) + " " + QByteArray::number(i) + "\nINCLUDE " + next + "\ninclude " + next
-                          + "\n");
+                      "K" + QByteArray::number(i) + " " + QByteArray::number(i) + "\nINCLUDE " + next + "\ninclude "
+                          + next + "\n");
         }
         writeFile("d26.cfg", "Last 1\n");
         ParamStore s;
@@ -171,7 +171,8 @@ private slots:
         QVERIFY(writeLongLineFile(tmp.filePath("long.cfg"), "A 1\n", maxLineLength + 1));
         writeFile("withlong.cfg", "B 1\nINCLUDE long.cfg\nC 1\n");
         ParamStore s;
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^A line of more than 16777216 characters, file refused : long\\.cfg$"));
+        QTest::ignoreMessage(
+            QtDebugMsg, QRegularExpression("^A line of more than 16777216 characters, file refused : long\\.cfg$"));
         s.readConfigFile("withlong.cfg");
         QCOMPARE(s.keys, QStringList({"B", "C"}));
     }

@@ -1,4 +1,4 @@
-#include "app/ProgramInfo.h"
+#include "gui/ProgramInfo.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -45,12 +45,14 @@ private slots:
         const QByteArray version = "Sorbentine 9.8";
         QTest::newRow("help") << QList<QByteArray>{"Sorbentine", "--help"} << 0 << usage;
         QTest::newRow("version") << QList<QByteArray>{"Sorbentine", "--version"} << 0 << version;
-        QTest::newRow("help among options") << QList<QByteArray>{"Sorbentine", "-e", "-b", "--help", "-x"} << 0 << usage;
+        QTest::newRow("help among options")
+            << QList<QByteArray> {"Sorbentine", "-e", "-b", "--help", "-x"} << 0 << usage;
         QTest::newRow("the first of the two") << QList<QByteArray>{"Sorbentine", "--version", "--help"} << 0 << version;
         QTest::newRow("none") << QList<QByteArray>{"Sorbentine", "-e", "-b", "run.bat", "-x"} << -1 << QByteArray();
         QTest::newRow("no arguments") << QList<QByteArray>{"Sorbentine"} << -1 << QByteArray();
         QTest::newRow("program path not an option") << QList<QByteArray>{"--help"} << -1 << QByteArray();
-        QTest::newRow("full text only") << QList<QByteArray>{"Sorbentine", "-help", "--vers", "--help=x"} << -1 << QByteArray();
+        QTest::newRow("full text only") << QList<QByteArray> {"Sorbentine", "-help", "--vers", "--help=x"} << -1
+                                        << QByteArray();
         QTest::newRow("case-sensitive") << QList<QByteArray>{"Sorbentine", "--HELP", "--Version"} << -1 << QByteArray();
     }
     void answers()
@@ -67,12 +69,27 @@ private slots:
     {
         QByteArray text;
         QCOMPARE(answer({"Sorbentine", "--help"}, &text), 0);
-        for (const char *option : {"-c FILE", "-config FILE", "-d DATADIR", "-br BATCHDIR", "-showA2B 0|1", "-b BATCHFILE",
-                                   "-x ", "-dbg", "-j ", "--help", "--version"})
+        for (const char *option : {"-c FILE", "-config FILE", "-d DATADIR", "-br BATCHDIR", "-showA2B 0|1",
+                                   "-b BATCHFILE", "-x ", "-dbg", "-j ", "--help", "--version"})
             QVERIFY2(text.contains(option), option);
         QVERIFY(text.contains("  -e                     English interface (no translation)\n"));
         QVERIFY(text.contains("User's guide: the manual page Sorbentine(1)"));
         QVERIFY(text.contains("batch.md"));
+    }
+
+    // The help names the stack files, what the exit status of a "-x" run means and the thread
+    // setting; the ".xsp" I0 spectrum only where the build reads it.
+    void helpNamesStacksStatusAndThreads()
+    {
+        QByteArray text;
+        QCOMPARE(answer({"Sorbentine", "--help"}, &text), 0);
+        for (const char *part : {"\".h5\"", "\".hdf5\"", "\".nxs\"", "NXstxm", "Data Exchange", "\".hdr\"", "\".xim\"",
+                                 "\".txrm\"", "multi-page TIFF", "0 it ran to its end with no failure",
+                                 "1 a failure line was written", "2 the program\nended before the script did",
+                                 "SORBENTINE_RUN_THREADS=N"})
+            QVERIFY2(text.contains(part), part);
+        QCOMPARE(text.contains("\".xsp\""), SORBENTINE_BUILD == 0);
+        QVERIFY(!text.contains("%"));
     }
 
     void unwritableOutputFails()

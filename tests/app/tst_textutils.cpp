@@ -24,8 +24,11 @@ private slots:
         QTest::newRow("empty quotes") << "\"\" x" << "" << " x" << "";
         QTest::newRow("unclosed quote") << "\"open end  " << "open end  " << ""
                                         << "In a line [\"open end  ] item is started from quote but not ended by quote";
-        QTest::newRow("word ending in quote") << "ab\" more" << "ab\"" << " more"
-                                              << "In a line [ab\" more] item is started from not quote but ended by quote";
+        QTest::newRow("word ending in quote")
+            << "ab\" more"
+            << "ab\""
+            << " more"
+            << "In a line [ab\" more] item is started from not quote but ended by quote";
         QTest::newRow("quote at line end") << "ab\"" << "ab\"" << ""
                                            << "In a line [ab\"] item is started from not quote but ended by quote";
         QTest::newRow("inner quote is ordinary") << "a\"b c" << "a\"b" << " c" << "";
@@ -94,7 +97,8 @@ private slots:
         QCOMPARE(items, QStringList({QStringLiteral("untouched")}));
         QVERIFY(splitIfPrefixed(QStringLiteral("K 1 2"), items, 2, QStringLiteral("K")));
         QVERIFY(!splitIfPrefixed(QStringLiteral("K 1 2"), items, 3, QStringLiteral("K")));
-        QCOMPARE(splitItems(QStringLiteral(" a \"\" b ")), QVector<QString>({QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(splitItems(QStringLiteral(" a \"\" b ")),
+                 QVector<QString>({QStringLiteral("a"), QStringLiteral("b")}));
     }
 
     void continuation_data()
@@ -196,6 +200,27 @@ private slots:
         QCOMPARE(escapeQuotes(QStringLiteral("a\"b")), QStringLiteral("a\\\"b"));
         QCOMPARE(quoteEscaped(QStringLiteral("a\"b")), QStringLiteral("\"a\\\"b\""));
         QCOMPARE(commaQuoted(QStringLiteral("x")), QStringLiteral(",\"x\""));
+    }
+
+    void controlsEscaped_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QStringLiteral("entry/data 1.h5") << QStringLiteral("entry/data 1.h5");
+        QTest::newRow("line break") << QStringLiteral("a\nDone.") << QStringLiteral("a\\nDone.");
+        QTest::newRow("carriage return, tab") << QStringLiteral("a\rb\tc") << QStringLiteral("a\\rb\\tc");
+        QTest::newRow("escape and DEL") << QStringLiteral("\x1b[31mx\x7f") << QStringLiteral("\\x1b[31mx\\x7f");
+        QTest::newRow("C1 and separators") << QString(QChar(0x85)) + QChar(0x2028)
+                                           << QStringLiteral("\\x85\\x2028");
+        QTest::newRow("backslash kept") << QStringLiteral("C:\\n") << QStringLiteral("C:\\n");
+        QTest::newRow("non-ASCII kept") << QStringLiteral("試料 µm") << QStringLiteral("試料 µm");
+    }
+    void controlsEscaped()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QCOMPARE(escapeControls(name), shown);
+        QVERIFY(!escapeControls(name).contains(QLatin1Char('\n')));
     }
 
     void blankFilling()

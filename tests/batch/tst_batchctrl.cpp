@@ -3,10 +3,10 @@
 #include "app/LineReader.h"
 #include "app/TextUtils.h"
 
-#include "batch/BatchCtrl.h"
+#include "app/Log.h"
 #include "batch/BatchDispatcher.h"
 #include "batch/CmdLine.h"
-#include "app/Log.h"
+#include "panels/BatchCtrl.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -113,7 +113,8 @@ private slots:
         other.setBatchFile(tmp.filePath(QStringLiteral("missing.bat"))); // keeps the text
         QCOMPARE(other.BatchCmds->toPlainText(), QStringLiteral("load_I1_files NEW \"a b.tif\"\nquit\n"));
         const QString nowhere = tmp.filePath(QStringLiteral("no/such/dir/x.bat"));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Can't write ") + QRegularExpression::escape(nowhere)));
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression(QStringLiteral("^Can't write ") + QRegularExpression::escape(nowhere)));
         other.save(nowhere);
         QVERIFY(!QFile::exists(nowhere));
     }
@@ -209,7 +210,8 @@ private slots:
         t->start();
         t->wait();
         delete t;
-        QTRY_COMPARE(w.BatchLogs->toPlainText(), QStringLiteral("Can not open f0.tif\nCan not open f1.tif\nCan not open f2.tif\n"));
+        QTRY_COMPARE(w.BatchLogs->toPlainText(),
+                     QStringLiteral("Can not open f0.tif\nCan not open f1.tif\nCan not open f2.tif\n"));
     }
 
     // The log keeps its last lines only; the failures among the dropped ones are still in the
@@ -328,7 +330,8 @@ private slots:
         QVERIFY(writeLongLineFile(path, "zoom_in\n", maxLineLength + 1));
         BatchCtrl w;
         w.BatchCmds->setPlainText(QStringLiteral("kept"));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^A line of more than 16777216 characters, file refused : .*long\\.bat$"));
+        QTest::ignoreMessage(
+            QtDebugMsg, QRegularExpression("^A line of more than 16777216 characters, file refused : .*long\\.bat$"));
         w.setBatchFile(path);
         QCOMPARE(w.BatchCmds->toPlainText(), QStringLiteral("kept"));
     }
@@ -390,12 +393,12 @@ private slots:
 
     void wordLookup()
     {
-        QCOMPARE(cmdWordTable.size(), 124); // the 121 common words and this build's three
+        QCOMPARE(cmdWordTable.size(), 141); // the 121 common words and this build's twenty
         QCOMPARE(ctlWordTable.size(), 6);
         // Filling the tables again leaves them as they are.
         const QVector<CmdWord> words = cmdWordTable;
         initBatchWords();
-        QCOMPARE(cmdWordTable.size(), 124);
+        QCOMPARE(cmdWordTable.size(), 141);
         QCOMPARE(ctlWordTable.size(), 6);
         for (int i = 0; i < words.size(); ++i)
             QVERIFY(cmdWordTable.at(i).code == words.at(i).code && cmdWordTable.at(i).word == words.at(i).word);
@@ -420,7 +423,12 @@ private slots:
         QCOMPARE(cmdWordTable.at(120).code, 113); // the common words end there
         QCOMPARE(cmdWordTable.at(121).code, 122);
         QCOMPARE(cmdWordTable.at(122).code, 123);
-        QCOMPARE(cmdWordTable.last().code, LoadI0SpectrumCode);
+        QCOMPARE(cmdWordTable.at(123).code, LoadI0SpectrumCode);
+        QCOMPARE(cmdWordTable.at(124).code, FirstPhaseCode); // the phase words follow in code order
+        QCOMPARE(cmdWordTable.at(136).code, LastPhaseCode);
+        QCOMPARE(cmdWordTable.at(137).code, AnalyzerRemoveLCFStdCode);
+        QCOMPARE(cmdWordTable.at(139).code, SaveWeightsTableCode);
+        QCOMPARE(cmdWordTable.last().code, ViewSquarePixelsCode);
     }
 
     // The dialogs read folders in threads of their own that must not outlive the process's

@@ -2,7 +2,7 @@
 
 #include "batch/BatchDispatcher.h"
 #include "batch/CmdLine.h"
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -60,7 +60,8 @@ class TestBatchDispatcher : public QObject
 private slots:
     void initTestCase()
     {
-        initTestGlobals();
+        initCoreTestGlobals();
+        initBatchWords();
         qRegisterMetaType<CmdLine>("CmdLine");
     }
 

@@ -1,7 +1,7 @@
 // The batch guide (docs/batch.md) against the word table of the build the test is linked with:
 // every command of the guide's tables with its code and its arguments, and every word of the
 // table in the guide. Built once for each of Sorbentine, SorbentineC and SorbentineD.
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include "batch/CmdLine.h"
 
@@ -23,19 +23,21 @@ struct Arity
 inline Arity arityOf(int code)
 {
     static const Arity arities[CmdCodeCount] = {
-        {0}, {0}, {1}, {1}, {2, true}, {2, true}, {2, true}, {2, true}, {1}, {1}, // 0 to 9
-        {1}, {1}, {1}, {1}, {1}, {1}, {0}, {0}, {1}, {1},                         // 10 to 19
-        {1}, {1}, {1}, {1}, {1}, {1}, {1}, {1}, {1}, {1},                         // 20 to 29
-        {1}, {1}, {1}, {1}, {1}, {1}, {1}, {1}, {1}, {1},                         // 30 to 39
-        {1}, {1}, {1}, {1}, {1}, {1}, {2}, {1}, {1}, {1},                         // 40 to 49
-        {2}, {1}, {2}, {0}, {4}, {0}, {0}, {1}, {1}, {0},                         // 50 to 59
-        {5}, {1}, {0}, {1}, {1}, {1}, {1}, {0}, {1}, {1},                         // 60 to 69
-        {1}, {1}, {1}, {1}, {1}, {1}, {1}, {1}, {1}, {1},                         // 70 to 79
-        {1}, {1}, {1}, {1}, {2}, {1}, {3}, {2}, {2}, {2},                         // 80 to 89
-        {2}, {2}, {2}, {2}, {0}, {0}, {1}, {1}, {0}, {1},                         // 90 to 99
-        {0}, {1}, {0}, {0}, {0}, {1}, {1}, {1}, {1}, {0},                         // 100 to 109
-        {0}, {0}, {0}, {0}, {1}, {1}, {1}, {1}, {1}, {1},                         // 110 to 119
-        {1}, {-1}, {1}, {1}, {1},                                                 // 120 to 124
+        {0}, {0},  {1}, {1}, {2, true}, {2, true}, {2, true}, {2, true}, {1}, {1}, // 0 to 9
+        {1}, {1},  {1}, {1}, {1},       {1},       {0},       {0},       {1}, {1}, // 10 to 19
+        {1}, {1},  {1}, {1}, {1},       {1},       {1},       {1},       {1}, {1}, // 20 to 29
+        {1}, {1},  {1}, {1}, {1},       {1},       {1},       {1},       {1}, {1}, // 30 to 39
+        {1}, {1},  {1}, {1}, {1},       {1},       {2},       {1},       {1}, {1}, // 40 to 49
+        {2}, {1},  {2}, {0}, {4},       {0},       {0},       {1},       {1}, {0}, // 50 to 59
+        {5}, {1},  {0}, {1}, {1},       {1},       {1},       {0},       {1}, {1}, // 60 to 69
+        {1}, {1},  {1}, {1}, {1},       {1},       {1},       {1},       {1}, {1}, // 70 to 79
+        {1}, {1},  {1}, {1}, {2},       {1},       {3},       {2},       {2}, {2}, // 80 to 89
+        {2}, {2},  {2}, {2}, {0},       {0},       {1},       {1},       {0}, {1}, // 90 to 99
+        {0}, {1},  {0}, {0}, {0},       {1},       {1},       {1},       {1}, {0}, // 100 to 109
+        {0}, {0},  {0}, {0}, {1},       {1},       {1},       {1},       {1}, {1}, // 110 to 119
+        {1}, {-1}, {1}, {1}, {1},       {2},       {1},       {1},       {0}, {1}, // 120 to 129
+        {1}, {1},  {1}, {1}, {0},       {1},       {1},       {1},       {1}, {1}, // 130 to 139
+        {1}, {1}, // 140, 141
     };
     return code >= 0 && code < CmdCodeCount ? arities[code] : Arity{-1};
 }
@@ -91,6 +93,7 @@ inline Guide readGuide(const QString &path)
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
     QString section;
     bool inD = false;
+    bool inOnly = false;
     for (int n = 0; n < lines.size(); ++n) {
         const QString &l = lines.at(n);
         if (l.startsWith(QLatin1String("## "))) {
@@ -104,7 +107,8 @@ inline Guide readGuide(const QString &path)
             const QStringList codes = cells.at(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
             const QStringList words = backticked(cells.at(2));
             if (codes.size() != words.size()) {
-                g.error = QStringLiteral("line %1: %2 codes for %3 words").arg(n + 1).arg(codes.size()).arg(words.size());
+                g.error
+                    = QStringLiteral("line %1: %2 codes for %3 words").arg(n + 1).arg(codes.size()).arg(words.size());
                 return g;
             }
             for (int i = 0; i < words.size(); ++i) {
@@ -124,8 +128,18 @@ inline Guide readGuide(const QString &path)
                 inD = false;
             if (inD)
                 g.lackedByD << backticked(l);
+            // The bullet of the words only Sorbentine knows, with its continuation lines up to
+            // the colon that ends the list.
             if (l.startsWith(QLatin1String("- Only **Sorbentine**")))
-                g.onlyCurrent << backticked(l);
+                inOnly = true;
+            else if (!l.startsWith(QLatin1String("  ")))
+                inOnly = false;
+            if (inOnly) {
+                const int colon = l.indexOf(QLatin1Char(':'));
+                g.onlyCurrent << backticked(colon < 0 ? l : l.left(colon));
+                if (colon >= 0)
+                    inOnly = false;
+            }
         }
     }
     return g;
@@ -137,8 +151,27 @@ inline void compareWithWordTable(const QString &path)
     const Guide g = readGuide(path);
     QVERIFY2(g.error.isEmpty(), qPrintable(g.error));
     QCOMPARE(g.lackedByD.size(), 7);
-    QCOMPARE(g.onlyCurrent, (QStringList{QStringLiteral("save_data_float"), QStringLiteral("save_results_h5"),
-                                         QStringLiteral("load_I0_spectrum")}));
+    QCOMPARE(g.onlyCurrent,
+             (QStringList {QStringLiteral("save_data_float"),
+                           QStringLiteral("save_results_h5"),
+                           QStringLiteral("load_I0_spectrum"),
+                           QStringLiteral("analyzer_remove_LCF_std"),
+                           QStringLiteral("analyzer_set_LCF_constraint"),
+                           QStringLiteral("analyzer_save_weights_table"),
+                           QStringLiteral("view_square_pixels"),
+                           QStringLiteral("pca_set_energy_range"),
+                           QStringLiteral("pca_set_values"),
+                           QStringLiteral("pca_set_centred"),
+                           QStringLiteral("pca_exec"),
+                           QStringLiteral("pca_set_components"),
+                           QStringLiteral("cluster_set_count"),
+                           QStringLiteral("cluster_set_seed"),
+                           QStringLiteral("cluster_set_weight_exponent"),
+                           QStringLiteral("cluster_set_drop_first"),
+                           QStringLiteral("cluster_exec"),
+                           QStringLiteral("cluster_save_spectra"),
+                           QStringLiteral("cluster_use_as_references"),
+                           QStringLiteral("pca_save_table")}));
     const bool lacking = SORBENTINE_BUILD == 2;
     const bool earlier = SORBENTINE_BUILD != 0;
 
@@ -166,7 +199,9 @@ inline void compareWithWordTable(const QString &path)
         // As written, case included, and with the code the guide gives.
         QVERIFY2(inTable.contains(c.word), qPrintable(where + QStringLiteral("not in the word table")));
         QVERIFY2(inTable.value(c.word) == c.code,
-                 qPrintable(where + QStringLiteral("code %1 in the guide, %2 in the table").arg(c.code).arg(inTable.value(c.word))));
+                 qPrintable(
+                     where
+                     + QStringLiteral("code %1 in the guide, %2 in the table").arg(c.code).arg(inTable.value(c.word))));
     }
     for (const CmdWord &w : qAsConst(cmdWordTable))
         QVERIFY2(seen.contains(w.word), qPrintable(w.word + QStringLiteral(" is missing from the guide")));
@@ -182,7 +217,11 @@ class TestBatchGuide : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initTestGlobals(); }
+    void initTestCase()
+    {
+        initCoreTestGlobals();
+        initBatchWords();
+    }
     void guideMatchesWordTable() { BatchGuide::compareWithWordTable(QFINDTESTDATA("../../docs/batch.md")); }
 };
 

@@ -114,8 +114,9 @@ private slots:
         QVERIFY(!err.contains("QObject::connect"));
         // SorbentineC's form names the box otherwise: the log says why the word switched nothing.
         // SorbentineD does not know the word at all.
-        QCOMPARE(err.contains("Suggest_Elm: this program's form has no box UseSuggestElm, so the line switches nothing"),
-                 SORBENTINE_PROGRAM_BUILD == 1);
+        QCOMPARE(
+            err.contains("Suggest_Elm: this program's form has no box UseSuggestElm, so the line switches nothing"),
+            SORBENTINE_PROGRAM_BUILD == 1);
     }
 };
 

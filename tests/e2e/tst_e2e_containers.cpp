@@ -1,10 +1,14 @@
-// The real program, headless, running the same 2D LCF script on one stack written four ways: a
-// series of TIFF files, a Data Exchange HDF5 file (gzip-chunked), a NeXus NXstxm HDF5 file and a
-// ".hdr" header with its ".xim" images. The saved maps (16-bit TIFF, text, float TIFF) must be
-// the same byte for byte whichever way the stack came in.
+// The real program, headless, running the same 2D LCF script on one stack written six ways: a
+// series of TIFF files, a Data Exchange HDF5 file (gzip-chunked), a NeXus NXstxm HDF5 file, a
+// ".hdr" header with its ".xim" images, one TIFF file of many pages (written with libtiff,
+// its energies in the side file beside it) and an Xradia ".txrm" file. The saved maps (16-bit TIFF, text, float TIFF)
+// must be the same byte for byte whichever way the stack came in.
 #include "E2ERun.h"
 #include "LcfReferences.h"
 #include "image/TiffWriter.h"
+#include "support/Hdf5Writer.h"
+#include "support/OleWriter.h"
+#include "support/TiffPages.h"
 
 #include <hdf5.h>
 
@@ -58,7 +62,8 @@ bool writeTiffSeries(const QString &dir)
     const std::vector<quint16> v = stackPixels();
     for (int k = 0; k < N; ++k) {
         // The energy comes from the name: "s_9010_0000.tif" lists at 9010 eV.
-        if (!writer.write(QStringLiteral("%1/s_%2_0000.tif").arg(dir).arg(energyOf(k)), W, H, v.data() + size_t(k) * W * H))
+        if (!writer.write(QStringLiteral("%1/s_%2_0000.tif").arg(dir).arg(energyOf(k)), W, H,
+                          v.data() + size_t(k) * W * H))
             return false;
     }
     return true;
@@ -68,49 +73,36 @@ bool writeTiffSeries(const QString &dir)
 // HDF5 file; the stack chunked one image a chunk with gzip when asked.
 bool writeHdf5(const QString &file, const char *images, const char *energies, bool gzip)
 {
-    hid_t f = H5Fcreate(QFile::encodeName(file).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
-    if (f < 0)
-        return false;
-    hid_t lcpl = H5Pcreate(H5P_LINK_CREATE);
-    H5Pset_create_intermediate_group(lcpl, 1);
-    const hsize_t dims[3] = {N, H, W};
-    hid_t space = H5Screate_simple(3, dims, nullptr);
-    hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
-    if (gzip) {
-        const hsize_t chunk[3] = {1, H, W};
-        H5Pset_chunk(dcpl, 3, chunk);
-        H5Pset_deflate(dcpl, 6);
-    }
+    hdf5fixture::Writer f(file);
     const std::vector<quint16> v = stackPixels();
-    hid_t set = H5Dcreate2(f, images, H5T_STD_U16LE, space, lcpl, dcpl, H5P_DEFAULT);
-    bool ok = set >= 0 && H5Dwrite(set, H5T_NATIVE_UINT16, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()) >= 0;
-    H5Dclose(set);
-    H5Pclose(dcpl);
-    H5Sclose(space);
-
+    const std::vector<hsize_t> chunk = gzip ? std::vector<hsize_t> {1, H, W} : std::vector<hsize_t> {};
+    f.chunked(images, {N, H, W}, H5T_STD_U16LE, std::vector<double>(v.cbegin(), v.cend()), chunk, gzip);
     std::vector<double> e;
     for (int k = 0; k < N; ++k)
         e.push_back(energyOf(k));
-    const hsize_t n = N;
-    space = H5Screate_simple(1, &n, nullptr);
-    set = H5Dcreate2(f, energies, H5T_IEEE_F64LE, space, lcpl, H5P_DEFAULT, H5P_DEFAULT);
-    ok = ok && set >= 0 && H5Dwrite(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, e.data()) >= 0;
-    hid_t str = H5Tcopy(H5T_C_S1);
-    H5Tset_size(str, 2);
-    hid_t scalar = H5Screate(H5S_SCALAR);
-    hid_t attr = H5Acreate2(set, "units", str, scalar, H5P_DEFAULT, H5P_DEFAULT);
-    ok = ok && attr >= 0 && H5Awrite(attr, str, "eV") >= 0;
-    H5Aclose(attr);
-    H5Sclose(scalar);
-    H5Tclose(str);
-    H5Dclose(set);
-    H5Sclose(space);
-    H5Pclose(lcpl);
-    return H5Fclose(f) >= 0 && ok;
+    f.energies(energies, e, "eV");
+    return f.close();
 }
 
 // "stack.hdr" with the energies as its StackAxis Points, and stack_a000.xim … beside it: one
 // text row per image row.
+// The energies as the Energy motor gives them, the Energy stream holding zeros as some files do.
+bool writeTxrm(const QString &file)
+{
+    XradiaFixture f;
+    f.width = W;
+    f.height = H;
+    f.dataType = 5;
+    f.axisNames = QStringList{QStringLiteral("Sample X"), QStringLiteral("Energy")};
+    const std::vector<quint16> v = stackPixels();
+    for (int k = 0; k < N; ++k) {
+        f.images.append(QByteArray(reinterpret_cast<const char *>(v.data() + size_t(k) * W * H), W * H * 2));
+        f.motorPositions << 0.0f << float(energyOf(k));
+        f.energyStream << 0.0f;
+    }
+    return f.write(file);
+}
+
 bool writeXim(const QString &dir)
 {
     if (!QDir().mkpath(dir))
@@ -118,7 +110,8 @@ bool writeXim(const QString &dir)
     QFile hdr(dir + QStringLiteral("/stack.hdr"));
     if (!hdr.open(QIODevice::WriteOnly))
         return false;
-    QByteArray h = "ScanDefinition = { Type = \"Image Scan\";\n  StackAxis = { Name = \"Energy\"; Unit = \"eV\";\n    Points = (";
+    QByteArray h = "ScanDefinition = { Type = \"Image Scan\";\n  StackAxis = { Name = \"Energy\"; Unit = \"eV\";\n    "
+                   "Points = (";
     h += QByteArray::number(N);
     for (int k = 0; k < N; ++k)
         h += ", " + QByteArray::number(energyOf(k));
@@ -141,6 +134,19 @@ bool writeXim(const QString &dir)
     return true;
 }
 
+// "stack.tif", one uint16 page an image in strips of two rows, and "stack.energies.txt".
+bool writeMultiPage(const QString &dir)
+{
+    if (!writeTiffPages(dir + QStringLiteral("/stack.tif"), W, H, N, pixel))
+        return false;
+    QFile energies(dir + QStringLiteral("/stack.energies.txt"));
+    if (!energies.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray text;
+    for (int k = 0; k < N; ++k)
+        text += QByteArray::number(energyOf(k)) + '\n';
+    return energies.write(text) == text.size();
+}
 
 QByteArray contents(const QString &file)
 {
@@ -167,6 +173,8 @@ private slots:
         QVERIFY(writeHdf5(d + QStringLiteral("/dx.h5"), "/exchange/data", "/exchange/energy", true));
         QVERIFY(writeHdf5(d + QStringLiteral("/stxm.nxs"), "/entry1/Counter0/data", "/entry1/Counter0/energy", false));
         QVERIFY(writeXim(d + QStringLiteral("/xim")));
+        QVERIFY(writeMultiPage(d));
+        QVERIFY(writeTxrm(d + QStringLiteral("/scan.txrm")));
         QVERIFY(writeLcfReference(d + QStringLiteral("/r1.dat"), lcfR1, N));
         QVERIFY(writeLcfReference(d + QStringLiteral("/r2.dat"), lcfR2, N));
 
@@ -176,6 +184,8 @@ private slots:
             {QStringLiteral("dx"), QStringLiteral("load_I1_files NEW \"%1/dx.h5\"").arg(d)},
             {QStringLiteral("stxm"), QStringLiteral("load_I1_files NEW \"%1/stxm.nxs\"").arg(d)},
             {QStringLiteral("xim"), QStringLiteral("load_I1_files NEW \"%1/xim/stack.hdr\"").arg(d)},
+            {QStringLiteral("pages"), QStringLiteral("load_I1_files NEW \"%1/stack.tif\"").arg(d)},
+            {QStringLiteral("txrm"), QStringLiteral("load_I1_files NEW \"%1/scan.txrm\"").arg(d)},
         };
         for (const auto &load : loads) {
             const QString out = d + QLatin1Char('/') + load.first;
@@ -220,11 +230,13 @@ private slots:
             for (const QString &name : saved) {
                 const QByteArray reference = contents(QStringLiteral("%1/tif/maps/%2").arg(d, name));
                 QVERIFY2(!reference.isEmpty(), qPrintable(name));
-                QVERIFY2(contents(maps + QLatin1Char('/') + name) == reference, qPrintable(maps + QLatin1Char('/') + name));
+                QVERIFY2(contents(maps + QLatin1Char('/') + name) == reference,
+                         qPrintable(maps + QLatin1Char('/') + name));
             }
         }
         // The fitted fractions are those the stack was made of (1 − a, a = 0.1 + 0.08 x).
-        const QStringList lines = QString::fromUtf8(contents(d + QStringLiteral("/tif/maps/lcf-1.dat"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines = QString::fromUtf8(contents(d + QStringLiteral("/tif/maps/lcf-1.dat")))
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), W * H);
         for (const QString &line : lines) {
             const QStringList f = line.split(QLatin1Char(','));

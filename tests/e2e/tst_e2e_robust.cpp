@@ -210,7 +210,8 @@ private slots:
         script += QStringLiteral("\n:rem_end\n:echo line-done\nquit\n");
         QByteArray err;
         QCOMPARE(runScript(d, script, &err, 120000), 1); // the pipe is a failure line
-        QVERIFY2(err.contains("Not a regular file, not loaded : " + QFile::encodeName(fifo)), err.right(2000).constData());
+        QVERIFY2(err.contains("Not a regular file, not loaded : " + QFile::encodeName(fifo)),
+                 err.right(2000).constData());
         QVERIFY2(err.contains("echo pipe-done"), err.right(2000).constData());
         QVERIFY2(err.contains("echo line-done"), err.right(2000).constData());
     }

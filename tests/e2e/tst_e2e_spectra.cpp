@@ -107,8 +107,10 @@ private slots:
             const double mu = earlierBuild ? std::log(1.0 / sum) / 3 : std::log(3.0 / sum);
             QCOMPARE(rows.at(k).first, 9000.0 + 5 * k);
             // The file holds 6 significant digits.
-            QVERIFY2(std::abs(rows.at(k).second - mu) < 1e-5 * std::abs(mu),
-                     qPrintable(QStringLiteral("%1: %2 against %3").arg(k).arg(rows.at(k).second, 0, 'g', 12).arg(mu, 0, 'g', 12)));
+            QVERIFY2(
+                std::abs(rows.at(k).second - mu) < 1e-5 * std::abs(mu),
+                qPrintable(
+                    QStringLiteral("%1: %2 against %3").arg(k).arg(rows.at(k).second, 0, 'g', 12).arg(mu, 0, 'g', 12)));
         }
     }
 
@@ -152,8 +154,10 @@ private slots:
                 const double i0 = b0 + (b1 - b0) * (E - 9000) / 5; // through (9000, b0), (9005, b1)
                 const double mu = std::log(i0 / pixel(x, 2, k));
                 QCOMPARE(rows.at(k).first, E);
-                QVERIFY2(std::abs(rows.at(k).second - mu) < 1e-5 * std::abs(mu),
-                         qPrintable(QStringLiteral("x %1, image %2: %3 against %4").arg(x).arg(k).arg(rows.at(k).second).arg(mu)));
+                QVERIFY2(
+                    std::abs(rows.at(k).second - mu) < 1e-5 * std::abs(mu),
+                    qPrintable(
+                        QStringLiteral("x %1, image %2: %3 against %4").arg(x).arg(k).arg(rows.at(k).second).arg(mu)));
             }
         }
         QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/spec_4-T.dat")));

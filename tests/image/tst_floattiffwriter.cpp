@@ -87,7 +87,8 @@ private slots:
         for (int y = 0; y < h; ++y) {
             QVERIFY(TIFFReadScanline(tif, row.data(), uint32_t(y), 0) == 1);
             for (int x = 0; x < w; ++x)
-                QVERIFY2(sameFloat(row[size_t(x)], values[size_t(y) * w + x]), qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+                QVERIFY2(sameFloat(row[size_t(x)], values[size_t(y) * w + x]),
+                         qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
         }
         TIFFClose(tif);
 

@@ -325,7 +325,9 @@ void TestImageReaders::imgEdges()
     // other formats (the malformed table has the other empty shapes).
     writeFile(f, imgFile(5, 0, "BytesPerPixel=2, padding to fifteen bytes", QByteArray()));
     TiffData e;
-    QCOMPARE(e.readImgHeader(f), 64 + 41);
+    QString headerError;
+    QCOMPARE(e.readImgHeader(f, &headerError), 64 + 41);
+    QVERIFY(headerError.isEmpty());
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Empty image: 5 x 0 ") + f));
     QVERIFY(!e.load(f));
     QVERIFY(e.rows.isEmpty());
@@ -457,7 +459,9 @@ void TestImageReaders::textMissingLines()
     QCOMPARE(d.max, max);
     QVERIFY(!d.image && !d.displayBuffer); // made when shown
     QVERIFY(d.ensureImage() && d.displayBuffer);
-    QCOMPARE(d.readTextHeader(f), 5);
+    QString headerError;
+    QCOMPARE(d.readTextHeader(f, &headerError), 5);
+    QVERIFY(headerError.isEmpty());
 }
 
 void TestImageReaders::malformed_data()
@@ -558,7 +562,10 @@ void TestImageReaders::malformed()
 void TestImageReaders::debugLinesNameTheFile()
 {
     const QString missing = path(QStringLiteral("missing.tif"));
-    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can not open (1) %1 : %2").arg(missing, QStringLiteral("No such file or directory"))));
+    QTest::ignoreMessage(
+        QtDebugMsg,
+        qPrintable(
+            QStringLiteral("Can not open (1) %1 : %2").arg(missing, QStringLiteral("No such file or directory"))));
     QVERIFY(!TiffData().load(missing));
 
     const QString shortFile = path(QStringLiteral("fourteen.img"));

@@ -3,12 +3,15 @@
 // spectra; every fixture is written here, HDF5 through its C API. Each malformed file must be
 // refused with a message naming it, and the loader must hand over none of its images.
 
+#include "app/TextUtils.h"
 #include "image/Hdf5.h"
 #include "image/Hdf5Stack.h"
 #include "image/I0Spectrum.h"
 #include "image/LoadTiff.h"
 #include "image/StackLayout.h"
 #include "image/XimStack.h"
+#include "support/Hdf5Writer.h"
+#include "support/LoadedStack.h"
 #include "support/TestSupport.h"
 
 #include <QStandardPaths>
@@ -19,120 +22,9 @@
 #include <functional>
 #include <vector>
 
+using namespace hdf5fixture;
+
 namespace {
-constexpr int W = 5;
-constexpr int H = 4;
-constexpr int N = 3;
-
-// The pixel of image k at (x, y) in every fixture.
-double pixelOf(int k, int x, int y, bool decimal)
-{
-    return (k * 7 + x * 3 + y * 5) % 250 + 1 + (decimal ? 0.5 : 0.0);
-}
-
-struct Writer
-{
-    hid_t file = -1;
-    explicit Writer(const QString &path)
-    {
-        Hdf5Lock lock;
-        file = H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
-    }
-    ~Writer()
-    {
-        Hdf5Lock lock;
-        H5Fclose(file);
-    }
-    void group(const char *path)
-    {
-        Hdf5Lock lock;
-        hid_t lcpl = H5Pcreate(H5P_LINK_CREATE);
-        H5Pset_create_intermediate_group(lcpl, 1);
-        H5Gclose(H5Gcreate2(file, path, lcpl, H5P_DEFAULT, H5P_DEFAULT));
-        H5Pclose(lcpl);
-    }
-    // A dataset of the given dims whose elements are the doubles in values, stored as type,
-    // optionally chunked one image a chunk with the filter (0 none, 1 gzip, 32004 LZ4, 32008
-    // bitshuffle with LZ4).
-    void dataset(const char *path, std::vector<hsize_t> dims, hid_t type, const std::vector<double> &values,
-                 int filter = 0)
-    {
-        Hdf5Lock lock;
-        hid_t lcpl = H5Pcreate(H5P_LINK_CREATE);
-        H5Pset_create_intermediate_group(lcpl, 1);
-        hid_t space = H5Screate_simple(int(dims.size()), dims.data(), nullptr);
-        hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
-        if (filter) {
-            std::vector<hsize_t> chunk = dims;
-            chunk[0] = 1;
-            H5Pset_chunk(dcpl, int(chunk.size()), chunk.data());
-            // Bitshuffle takes its block size (0: its own choice) and its compression (2: LZ4).
-            const unsigned bitshuffleLz4[] = {0, 2};
-            if (filter == 1)
-                H5Pset_deflate(dcpl, 6);
-            else if (filter == 32008)
-                H5Pset_filter(dcpl, H5Z_filter_t(filter), H5Z_FLAG_MANDATORY, 2, bitshuffleLz4);
-            else
-                H5Pset_filter(dcpl, H5Z_filter_t(filter), H5Z_FLAG_MANDATORY, 0, nullptr);
-        }
-        hid_t set = H5Dcreate2(file, path, type, space, lcpl, dcpl, H5P_DEFAULT);
-        if (!values.empty())
-            H5Dwrite(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data());
-        H5Dclose(set);
-        H5Pclose(dcpl);
-        H5Sclose(space);
-        H5Pclose(lcpl);
-    }
-    void units(const char *path, const char *unit)
-    {
-        Hdf5Lock lock;
-        hid_t set = H5Dopen2(file, path, H5P_DEFAULT);
-        hid_t type = H5Tcopy(H5T_C_S1);
-        H5Tset_size(type, strlen(unit));
-        hid_t space = H5Screate(H5S_SCALAR);
-        hid_t attr = H5Acreate2(set, "units", type, space, H5P_DEFAULT, H5P_DEFAULT);
-        H5Awrite(attr, type, unit);
-        H5Aclose(attr);
-        H5Sclose(space);
-        H5Tclose(type);
-        H5Dclose(set);
-    }
-    void stack(const char *path, int n, hid_t type, bool decimal, int filter = 0, double offset = 0)
-    {
-        std::vector<double> v;
-        for (int k = 0; k < n; ++k)
-            for (int y = 0; y < H; ++y)
-                for (int x = 0; x < W; ++x)
-                    v.push_back(pixelOf(k, x, y, decimal) + offset);
-        dataset(path, {hsize_t(n), H, W}, type, v, filter);
-    }
-    void energies(const char *path, std::vector<double> e, const char *unit = nullptr)
-    {
-        dataset(path, {hsize_t(e.size())}, H5T_NATIVE_DOUBLE, e);
-        if (unit)
-            units(path, unit);
-    }
-};
-
-// Runs the loader in this thread and keeps what it hands over.
-struct Loaded
-{
-    QVector<TiffData *> images;
-    QVector<int> numbers;
-    ~Loaded() { deleteStack(images); }
-};
-
-void load(const QStringList &files, StackPart part, Loaded &out, int skip = 1, int cutFirst = 0, int cutLast = 0)
-{
-    LoadTiff loader;
-    loader.setStackPart(part);
-    QObject::connect(&loader, &LoadTiff::loaded, [&](TiffData *d, int n) {
-        out.images.append(d);
-        out.numbers.append(n);
-    });
-    loader.loadTiffs(files, false, skip, cutFirst, cutLast);
-}
-
 bool filterAvailable(int filter)
 {
     Hdf5Lock lock;
@@ -168,9 +60,14 @@ private slots:
     void layoutFiles();
     void hdrHeader_data();
     void hdrHeader();
+    void hdrGroupItems_data();
+    void hdrGroupItems();
+    void stxmHeader();
     void ximStack();
     void ximRefused_data();
     void ximRefused();
+    void ximNamesEscaped_data();
+    void ximNamesEscaped();
     void i0Spectrum();
     void i0SpectrumRefused_data();
     void i0SpectrumRefused();
@@ -187,15 +84,25 @@ void TestStackFiles::layouts_data()
     QTest::addColumn<QString>("unit"); // units attribute, empty for none
     QTest::addColumn<double>("factor"); // energies as stored times this are eV
     QTest::addColumn<int>("pixelType");
+    QTest::addColumn<double>("pixelSize"); // µm, NaN where the layout names none
 
-    QTest::newRow("exchange u16 gzip keV default") << "dx" << 1 << 1 << "" << 1000.0 << int(TiffData::Img16);
-    QTest::newRow("exchange u8 eV attribute") << "dx" << 0 << 0 << "eV" << 1.0 << int(TiffData::Img16);
-    QTest::newRow("nxstxm Counter0 f32") << "nx0" << 3 << 0 << "eV" << 1.0 << int(TiffData::Float32);
-    QTest::newRow("nxstxm Counter1 u32 gzip") << "nx1" << 2 << 1 << "" << 1.0 << int(TiffData::Img32);
-    QTest::newRow("full-field f64 gzip keV") << "ff" << 4 << 1 << "keV" << 1000.0 << int(TiffData::Float32);
-    QTest::newRow("full-field u16 LZ4") << "ff" << 1 << 32004 << "" << 1000.0 << int(TiffData::Img16);
-    QTest::newRow("exchange u16 bitshuffle LZ4") << "dx" << 1 << 32008 << "" << 1000.0 << int(TiffData::Img16);
-    QTest::newRow("nxstxm Counter0 f32 bitshuffle LZ4") << "nx0" << 3 << 32008 << "eV" << 1.0 << int(TiffData::Float32);
+    QTest::newRow("exchange u16 gzip keV default") << "dx" << 1 << 1 << "" << 1000.0 << int(TiffData::Img16) << qQNaN();
+    QTest::newRow("exchange u8 eV attribute") << "dx" << 0 << 0 << "eV" << 1.0 << int(TiffData::Img16) << qQNaN();
+    QTest::newRow("nxstxm Counter0 f32") << "nx0" << 3 << 0 << "eV" << 1.0 << int(TiffData::Float32) << qQNaN();
+    QTest::newRow("nxstxm Counter1 u32 gzip") << "nx1" << 2 << 1 << "" << 1.0 << int(TiffData::Img32) << qQNaN();
+    QTest::newRow("full-field f64 gzip keV") << "ff" << 4 << 1 << "keV" << 1000.0 << int(TiffData::Float32) << qQNaN();
+    QTest::newRow("full-field u16 LZ4") << "ff" << 1 << 32004 << "" << 1000.0 << int(TiffData::Img16) << qQNaN();
+    QTest::newRow("exchange u16 bitshuffle LZ4")
+        << "dx" << 1 << 32008 << "" << 1000.0 << int(TiffData::Img16) << qQNaN();
+    QTest::newRow("nxstxm Counter0 f32 bitshuffle LZ4")
+        << "nx0" << 3 << 32008 << "eV" << 1.0 << int(TiffData::Float32) << qQNaN();
+    // Normalised transmission, energies in eV, the pixel size in µm.
+    QTest::newRow("MISTRAL f32") << "mistral" << 3 << 0 << "eV" << 1.0 << int(TiffData::Float32) << 0.0295;
+    QTest::newRow("MISTRAL f32 gzip, energies without unit")
+        << "mistral" << 3 << 1 << "" << 1.0 << int(TiffData::Float32) << 0.0295;
+    // A NeXus file of a scanning microscope's counter: the NXdata group with its axes, the
+    // energy axis with a units attribute as h5py writes it (variable-length UTF-8).
+    QTest::newRow("NeXus I08 Counter1 f64") << "i08" << 4 << 0 << "eV" << 1.0 << int(TiffData::Float32) << qQNaN();
 }
 
 void TestStackFiles::layouts()
@@ -206,11 +113,13 @@ void TestStackFiles::layouts()
     QFETCH(QString, unit);
     QFETCH(double, factor);
     QFETCH(int, pixelType);
+    QFETCH(double, pixelSize);
     if (filter > 1 && !filterAvailable(filter))
         QSKIP("the filter's plugin is not installed (tools/setup.sh installs it)");
     const hid_t types[] = {H5T_STD_U8LE, H5T_STD_U16LE, H5T_STD_U32LE, H5T_IEEE_F32LE, H5T_IEEE_F64LE};
     const bool decimal = type >= 3;
-    const std::vector<double> stored = factor == 1000 ? std::vector<double>{8.97, 8.98, 8.99} : std::vector<double>{8970, 8980, 8990};
+    const std::vector<double> stored
+        = factor == 1000 ? std::vector<double> {8.97, 8.98, 8.99} : std::vector<double> {8970, 8980, 8990};
     const QString path = dir.filePath(QStringLiteral("%1_%2_%3.h5").arg(layout).arg(type).arg(filter));
     {
         Writer w(path);
@@ -219,6 +128,21 @@ void TestStackFiles::layouts()
         if (layout == QLatin1String("dx")) {
             w.stack("/exchange/data", N, types[type], decimal, filter);
             w.energies("/exchange/energy", stored, unitAttr);
+        } else if (layout == QLatin1String("mistral")) {
+            w.stack("/SpecNormalized/spectroscopy_normalized_aligned", N, types[type], decimal, filter);
+            w.energies("/SpecNormalized/energy", stored, unitAttr);
+            w.dataset("/SpecNormalized/x_pixel_size", {1}, H5T_NATIVE_DOUBLE, {pixelSize});
+            w.dataset("/SpecNormalized/y_pixel_size", {1}, H5T_NATIVE_DOUBLE, {pixelSize});
+        } else if (layout == QLatin1String("i08")) {
+            w.group("/entry1/Counter1");
+            w.stack("/entry1/Counter1/data", N, types[type], decimal, filter);
+            w.energies("/entry1/Counter1/energy", stored);
+            w.stringAttribute("/entry1/Counter1/energy", "units", "eV", Writer::Text::VariableUtf8);
+            w.dataset("/entry1/Counter1/sample_x", {W}, H5T_NATIVE_DOUBLE, {0, 1, 2, 3, 4});
+            w.dataset("/entry1/Counter1/sample_y", {H}, H5T_NATIVE_DOUBLE, {0, 1, 2, 3});
+            w.stringAttribute("/entry1", "NX_class", "NXentry", Writer::Text::VariableUtf8);
+            w.stringAttribute("/entry1/Counter1", "NX_class", "NXdata", Writer::Text::VariableUtf8);
+            w.stringAttribute("/entry1/Counter1", "signal", "data", Writer::Text::VariableUtf8);
         } else if (layout.startsWith(QLatin1String("nx"))) {
             const QByteArray g = layout == QLatin1String("nx0") ? "/entry1/Counter0" : "/entry1/Counter1";
             w.stack((g + "/data").constData(), N, types[type], decimal, filter);
@@ -248,6 +172,12 @@ void TestStackFiles::layouts()
         QCOMPARE(d->max, 7 * k + 28 + half);
         QVERIFY(!d->rangePending());
         QVERIFY(!d->image); // a display image only when shown
+        if (std::isnan(pixelSize)) {
+            QVERIFY(std::isnan(d->pixelSizeX) && std::isnan(d->pixelSizeY));
+        } else {
+            QCOMPARE(d->pixelSizeX, pixelSize);
+            QCOMPARE(d->pixelSizeY, pixelSize);
+        }
     }
 }
 
@@ -398,6 +328,10 @@ void TestStackFiles::hostileHdf5_data()
     QTest::newRow("2-D images") << "rank.h5" << "Not a 3-D dataset";
     QTest::newRow("flats of another size") << "flatsize.h5" << "is 2 x 2";
     QTest::newRow("not HDF5 at all") << "text.h5" << "Can't open HDF5 file";
+    QTest::newRow("pixel size zero") << "pixelzero.h5"
+                                     << "A pixel size is not a positive number (0) : /SpecNormalized/x_pixel_size";
+    QTest::newRow("pixel sizes of another count") << "pixelcount.h5"
+                                                  << "2 values for 3 images : /SpecNormalized/y_pixel_size";
 }
 
 void TestStackFiles::hostileHdf5()
@@ -450,6 +384,11 @@ void TestStackFiles::hostileHdf5()
             w.energies("/exchange/energy", {1, std::nan(""), 3});
         } else if (n == "rank.h5") {
             w.dataset("/exchange/data", {H, W}, H5T_STD_U16LE, std::vector<double>(H * W, 1.0));
+        } else if (n == "pixelzero.h5" || n == "pixelcount.h5") {
+            w.stack("/SpecNormalized/spectroscopy_normalized_aligned", N, H5T_IEEE_F32LE, true);
+            w.energies("/SpecNormalized/energy", {700, 701, 702});
+            w.dataset("/SpecNormalized/x_pixel_size", {}, H5T_NATIVE_DOUBLE, {n == "pixelzero.h5" ? 0.0 : 0.03});
+            w.dataset("/SpecNormalized/y_pixel_size", {2}, H5T_NATIVE_DOUBLE, {0.03, 0.03});
         } else if (n == "flatsize.h5") {
             w.stack("/exchange/data", N, H5T_STD_U16LE, false);
             w.energies("/exchange/energy", {1, 2, 3});
@@ -479,6 +418,11 @@ void TestStackFiles::layoutFiles_data()
     QTest::newRow("number path") << QByteArray(R"({"name":"m","images":[1],"energy":"/e"})") << "other than a path";
     QTest::newRow("empty path") << QByteArray(R"({"name":"m","images":[""],"energy":"/e"})") << "empty path";
     QTest::newRow("unit") << QByteArray(R"({"name":"m","images":"/a","energy":"/e","energyUnit":"J"})") << "neither eV";
+    QTest::newRow("pixel sizes") << QByteArray(
+        R"({"name":"m","images":"/a","energy":"/e","xPixelSize":"/x","yPixelSize":["/y","/z@s"]})")
+                                 << "";
+    QTest::newRow("pixel size a number") << QByteArray(R"({"name":"m","images":"/a","energy":"/e","xPixelSize":0.03})")
+                                         << "\"xPixelSize\" is neither a path";
 }
 
 void TestStackFiles::layoutFiles()
@@ -571,6 +515,113 @@ void TestStackFiles::hdrHeader()
     QCOMPARE(got, energies);
 }
 
+void TestStackFiles::hdrGroupItems_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QVector<double>>("energies");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("regions: the first one's axes")
+        << QByteArray("Regions = (2, { PAxis = { Points = (4, 0, 1, 2, 3); }; QAxis = { Points = (2, 0, 1); }; },\n"
+                      "{ PAxis = { Points = (9, 1, 2, 3, 4, 5, 6, 7, 8, 9); }; QAxis = { Points = (1, 0); }; });\n"
+                      "StackAxis = { Points = (2, 300, 301); };")
+        << QVector<double>{300, 301} << 4 << 2 << "";
+    QTest::newRow("StackAxis in groups of lists")
+        << QByteArray("A = (1, { B = ( { StackAxis = { Points = (1, 700.5); }; } ); });") << QVector<double>{700.5} << 0
+        << 0 << "";
+    QTest::newRow("lists in lists") << QByteArray(
+        "M = ((1, 2), (3, (4, \"5)\")), ()); StackAxis = { Points = (1, 5) };")
+                                    << QVector<double> {5} << 0 << 0 << "";
+    QTest::newRow("a group's Points inside Points")
+        << QByteArray("StackAxis = { Points = (2, { Points = (1, 9); }, 3); };") << QVector<double>{} << 0 << 0
+        << "StackAxis energy 1 is not a number: {...}";
+    QTest::newRow("an axis group in an axis group: the outer one's")
+        << QByteArray("PAxis = { A = ({ PAxis = { Points = (7, 1); }; }); Points = (3, 1, 2, 3); };"
+                      "StackAxis = { Points = (1, 1); };")
+        << QVector<double>{1} << 3 << 0 << "";
+    QTest::newRow("counts no size can be")
+        << QByteArray("PAxis = { Points = (x, 1); }; QAxis = { Points = (2.5, 1); }; StackAxis = { Points = (1, 1); };")
+        << QVector<double>{1} << 0 << 0 << "";
+    QTest::newRow("a side wider than an image")
+        << QByteArray("PAxis = { Points = (100000); }; StackAxis = { Points = (1, 1); };") << QVector<double> {1} << 0
+        << 0 << "";
+    QTest::newRow("a group item without its '}'")
+        << QByteArray("Regions = (1, { PAxis = { Points = (2, 0, 1); }; ); StackAxis = { Points = (1, 1); };")
+        << QVector<double>{} << 0 << 0 << "a key expected (line 1)";
+    QTest::newRow("a list without its ')'")
+        << QByteArray("Regions = (1, { A = 1; }\nStackAxis = { Points = (1, 1); };") << QVector<double>{} << 0 << 0
+        << "',' or ')' expected in Regions (line 2)";
+    QTest::newRow("a list item that is a mark") << QByteArray("Regions = (1, = );") << QVector<double>{} << 0 << 0
+                                                << "a list item expected in Regions";
+    QTest::newRow("an open text in a list") << QByteArray("Regions = (1, \"x);") << QVector<double>{} << 0 << 0
+                                            << "closing quote";
+    QTest::newRow("lists nested too deep") << QByteArray("A = ") + QByteArray(100, '(') << QVector<double>{} << 0 << 0
+                                           << "too deep";
+    QByteArray deep = "A = ";
+    for (int i = 0; i < 40; ++i)
+        deep += "({ B = ";
+    QTest::newRow("groups in lists nested too deep") << deep << QVector<double>{} << 0 << 0 << "too deep";
+}
+
+void TestStackFiles::hdrGroupItems()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QVector<double>, energies);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, error);
+    XimStack::Header got;
+    QString why;
+    QCOMPARE(XimStack::parseHeader(text, got, &why), error.isEmpty());
+    QVERIFY2(error.isEmpty() ? why.isEmpty() : why.contains(error), qPrintable(why));
+    QCOMPARE(got.energies, energies);
+    QCOMPARE(int(got.width), width);
+    QCOMPARE(int(got.height), height);
+}
+
+// A scanning microscope's header as the instruments write it: tabs, braces on lines of their
+// own, the axes of the image inside the group that is the item of "Regions", a "Channels" list
+// of groups, a tail after the scan's definition.
+void TestStackFiles::stxmHeader()
+{
+    const QString fixture = QFINDTESTDATA("../data/stacks/stxm_regions.hdr");
+    QVERIFY(!fixture.isEmpty());
+    const QVector<double> energies{280.0, 284.5, 285.2, 290.0, 305.0};
+    XimStack::Header header;
+    QString why;
+    QVERIFY2(XimStack::parseHeader(readTestFile(fixture), header, &why), qPrintable(why));
+    QCOMPARE(header.energies, energies);
+    QCOMPARE(header.width, 125u);
+    QCOMPARE(header.height, 3u);
+
+    QTemporaryDir here;
+    const QString hdr = here.filePath(QStringLiteral("c1s.hdr"));
+    QVERIFY(QFile::copy(fixture, hdr));
+    // Image k: 1000 k + 125 y + x at column x of row y.
+    for (int k = 0; k < energies.size(); ++k) {
+        QByteArray text;
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 125; ++x)
+                text += QByteArray::number(1000 * k + 125 * y + x) + (x < 124 ? "\t" : "\n");
+        }
+        QVERIFY(writeTestFile(XimStack::ximName(hdr, k), text));
+    }
+    Loaded got;
+    load({hdr}, StackPart::Images, got);
+    QCOMPARE(got.images.size(), energies.size());
+    for (int k = 0; k < energies.size(); ++k) {
+        const TiffData *d = got.images.at(k);
+        QCOMPARE(d->fileEnergy, energies.at(k));
+        QCOMPARE(d->width, 125u);
+        QCOMPARE(d->height, 3u);
+        QCOMPARE(d->pixelValue(0, 0), 1000.0 * k);
+        QCOMPARE(d->pixelValue(124, 2), 1000.0 * k + 374);
+        QCOMPARE(d->pixelValue(7, 1), 1000.0 * k + 132);
+        QCOMPARE(d->max, 1000.0 * k + 374);
+    }
+}
+
 void TestStackFiles::ximStack()
 {
     const QString hdr = dir.filePath(QStringLiteral("raw.hdr"));
@@ -609,6 +660,10 @@ void TestStackFiles::ximRefused_data()
     QTest::newRow("not numbers") << two << QByteArray("1 a\n") << "not a number on line 1";
     QTest::newRow("empty image") << two << QByteArray("\n\n") << "no pixels";
     QTest::newRow("no StackAxis") << QByteArray("A = 1;") << QByteArray("1\n") << "no StackAxis";
+    QTest::newRow("sizes differ") << two << QByteArray("1 2 3\n4 5 6\n")
+                                  << "bad_a001.xim differs in size from the first image (3 x 2, not 2 x 2)";
+    QTest::newRow("transposed") << two << QByteArray("1\n2\n")
+                                << "bad_a001.xim differs in size from the first image (1 x 2, not 2 x 2)";
 }
 
 void TestStackFiles::ximRefused()
@@ -640,6 +695,44 @@ void TestStackFiles::ximRefused()
     QVERIFY2(all.contains(message) && all.contains(here.path()), qPrintable(all));
 }
 
+// Names and texts from a header or its folder reach a line with their control characters
+// escaped: none can split the line or stand for a line of its own.
+void TestStackFiles::ximNamesEscaped_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("message");
+    const QByteArray two = "StackAxis = { Points = (2, 1, 2); };";
+    QTest::newRow("key") << QByteArray("\"two\nlines\" 1;") << "plain" << "'=' expected after two\\nlines";
+    QTest::newRow("list key") << QByteArray("\"L\tM\" = (1, ;") << "plain" << "a list item expected in L\\tM";
+    QTest::newRow("value key") << QByteArray("\"K\x1b[2J\" = ;") << "plain" << "a value expected after K\\x1b[2J =";
+    QTest::newRow("energy") << QByteArray("StackAxis = { Points = (2, 1, \"2\r\n3\"); };") << "plain"
+                            << "not a number: 2\\r\\n3";
+    QTest::newRow("folder") << two << "x\ny" << "x\\ny/bad_a000.xim";
+    QTest::newRow("folder of a bad header") << QByteArray("A = 1;") << "x\x7fy" << "x\\x7fy/bad.hdr";
+}
+
+void TestStackFiles::ximNamesEscaped()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    QTemporaryDir here;
+    QVERIFY(QDir(here.path()).mkdir(folder));
+    const QString hdr = here.filePath(folder + QStringLiteral("/bad.hdr"));
+    QVERIFY(writeTestFile(hdr, header));
+    CapturedMessages messages;
+    Loaded got;
+    load({hdr}, StackPart::Images, got);
+    QCOMPARE(got.images.size(), 0);
+    const QStringList lines = messages.lines();
+    QVERIFY2(lines.join(QLatin1Char('|')).contains(message), qPrintable(lines.join(QLatin1Char('|'))));
+    for (const QString &line : lines) {
+        for (const QChar c : line)
+            QVERIFY2(c.unicode() >= 0x20 && c.unicode() != 0x7f, qPrintable(escapeControls(line)));
+    }
+}
+
 void TestStackFiles::i0Spectrum()
 {
     const QString xsp = dir.filePath(QStringLiteral("i0.xsp"));
@@ -647,16 +740,28 @@ void TestStackFiles::i0Spectrum()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("# energy counts\n200\t30\n100 10\n\n");
     f.close();
+    // The I0 loader hands the points over, in order of energy, and no image.
+    LoadTiff loader;
+    loader.setStackPart(StackPart::Flats);
+    QVector<QPointF> points;
+    QObject::connect(&loader, &LoadTiff::spectrumLoaded,
+                     [&](const QString &, const QVector<QPointF> &p) { points = p; });
     Loaded i0;
-    load({xsp}, StackPart::Flats, i0);
-    QCOMPARE(i0.images.size(), 2);
-    QCOMPARE(i0.images.at(0)->fileEnergy, 100.0);
-    QCOMPARE(i0.images.at(1)->fileEnergy, 200.0);
-    // Sized as the I1 images, they give what flat images of those values give: at 150 eV the
-    // value is 20, a 3 x 3 box inside the image sums 180, one at the corner (2 x 2 inside) 80.
-    for (TiffData *d : qAsConst(i0.images)) {
-        QVERIFY(d->makeFlat(d->flatValue(), W, H));
-        d->energy = d->fileEnergy;
+    QObject::connect(&loader, &LoadTiff::loaded, [&](TiffData *d, int) { i0.images.append(d); });
+    loader.loadTiffs({xsp}, false, 1, 0, 0);
+    QCOMPARE(i0.images.size(), 0);
+    QCOMPARE(points, (QVector<QPointF>{QPointF(100, 10), QPointF(200, 30)}));
+    // One flat I0 image per I1 energy, sized as the I1 images, gives what flat images at the
+    // points give: at 150 eV the value is 20, a 3 x 3 box inside the image sums 180, one at
+    // the corner (2 x 2 inside) 80.
+    QVector<double> values;
+    QString why;
+    QVERIFY2(I0Spectrum::valuesAt(points, {150, 200}, values, &why), qPrintable(why));
+    for (int k = 0; k < 2; ++k) {
+        auto *d = new TiffData;
+        QVERIFY(d->makeFlat(float(values.at(k)), W, H));
+        d->energy = k == 0 ? 150 : 200;
+        i0.images.append(d);
     }
     QCOMPARE(stackValue(i0.images, 150, 2, 2, 1, 1), 180.0);
     QCOMPARE(stackValue(i0.images, 150, 0, 0, 1, 1), 80.0);

@@ -31,7 +31,7 @@ set(expected
   share/doc/sorbentine/batch.md
   share/sorbentine/example/example.bat
   share/sorbentine/example/refA_metal.dat)
-foreach(program ${programs})
+foreach(program ${programs} sorbentine-jobs)
   list(APPEND expected bin/${program} share/man/man1/${program}.1.gz)
 endforeach()
 foreach(size ${icon_sizes})
@@ -67,7 +67,7 @@ run_tool("desktop-file-validate" desktop-file-validate ${prefix}/share/applicati
 run_tool("appstreamcli validate" appstreamcli validate --no-net
          ${prefix}/share/metainfo/org.example.sorbentine.metainfo.xml)
 set(ENV{MANWIDTH} 80)
-foreach(program ${programs})
+foreach(program ${programs} sorbentine-jobs)
   run_tool("man -l ${program}.1.gz" man --warnings -E UTF-8 -l ${prefix}/share/man/man1/${program}.1.gz)
 endforeach()
 
@@ -130,6 +130,26 @@ foreach(program ${programs})
   endforeach()
 endforeach()
 
+# The runner answers "--help" and "--version" without a display too, and fails on a full device.
+foreach(option --help --version)
+  execute_process(COMMAND ${prefix}/bin/sorbentine-jobs ${option} WORKING_DIRECTORY ${WORK_DIR}/run TIMEOUT 20
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(option STREQUAL "--help")
+    set(starts "usage: sorbentine-jobs COMMAND [OPTIONS]\n")
+  else()
+    set(starts "sorbentine-jobs ${VERSION}\n")
+  endif()
+  string(FIND "${out}" "${starts}" at)
+  if(NOT rc STREQUAL "0" OR NOT err STREQUAL "" OR NOT at EQUAL 0)
+    message(FATAL_ERROR "sorbentine-jobs ${option}: status ${rc}\n${out}${err}")
+  endif()
+  execute_process(COMMAND ${prefix}/bin/sorbentine-jobs ${option} TIMEOUT 20 OUTPUT_FILE /dev/full
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc STREQUAL "1" OR err STREQUAL "")
+    message(FATAL_ERROR "sorbentine-jobs ${option} into a full device: status ${rc}, ${err}")
+  endif()
+endforeach()
+
 # Every debug line of the started programs goes to their log file in this data folder.
 set(ENV{XDG_DATA_HOME} ${WORK_DIR}/data)
 set(ENV{QT_QPA_PLATFORM} offscreen)
@@ -166,5 +186,13 @@ endforeach()
 string(FIND "${log}" "echo --- done" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "the example did not reach its end:\n${log}")
+endif()
+# The installed runner starts the installed program beside it.
+file(WRITE ${WORK_DIR}/run/jobs.tsv "stack\nstacks/one\n")
+execute_process(COMMAND ${prefix}/bin/sorbentine-jobs run --script quit.bat --list jobs.tsv --out jobs
+                WORKING_DIRECTORY ${WORK_DIR}/run TIMEOUT 120 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(READ ${WORK_DIR}/run/jobs/summary.tsv summary)
+if(NOT rc STREQUAL "0" OR NOT summary MATCHES "\n0\tone\t0\t")
+  message(FATAL_ERROR "the installed sorbentine-jobs on a one-task list: ${rc}\n${out}${err}\n${summary}")
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})

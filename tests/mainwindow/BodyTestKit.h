@@ -6,21 +6,22 @@
 // lines and widget lookup by form object name.
 
 #include "analysis/AnalyzeProc.h"
-#include "support/BodyForm.h"
-#include "panels/Analyzer.h"
 #include "batch/CmdLine.h"
 #include "image/LoadTiff.h"
-#include "panels/SelectDataFiles.h"
 #include "image/TiffData.h"
 #include "image/TiffWriter.h"
-#include "panels/XafsFileSelect.h"
 #include "mainwindow/Body.h"
-#include "mainwindow/ImgProc.h"
+#include "panels/Analyzer.h"
+#include "panels/ImgProc.h"
+#include "panels/SelectDataFiles.h"
+#include "panels/XafsFileSelect.h"
+#include "support/BodyForm.h"
 
 #include <QByteArray>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QObject>
 #include <QPushButton>
 #include <QSemaphore>
@@ -224,7 +225,8 @@ inline QStringList stackFiles(const QVector<TiffData *> &stack)
 
 // The widget of the main-window form with this object name. The file-list panels and the
 // spectrum pickers carry forms of their own whose object names repeat some of the main
-// form's ("label_3", "line", "Select"), so only objects outside them count; the result is
+// form's ("label_3", "line", "Select"), and so do the file dialogs the window opens ("frame",
+// "page"), so only objects outside them count; the result is
 // null unless exactly one object qualifies. "Panel/Child" looks for Child inside Panel.
 inline QObject *formObject(QObject *root, const QString &path)
 {
@@ -235,7 +237,8 @@ inline QObject *formObject(QObject *root, const QString &path)
         for (QObject *o : at->findChildren<QObject *>(name)) {
             bool inner = false;
             for (QObject *p = o->parent(); p && p != at; p = p->parent()) {
-                if (qobject_cast<SelectDataFiles *>(p) || qobject_cast<XafsFileSelect *>(p))
+                if (qobject_cast<SelectDataFiles *>(p) || qobject_cast<XafsFileSelect *>(p)
+                    || qobject_cast<QFileDialog *>(p))
                     inner = true;
             }
             if (!inner) {

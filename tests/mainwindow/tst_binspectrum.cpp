@@ -357,7 +357,8 @@ void TestBinSpectrum::spectrumAtPoint()
         QCOMPARE(body->positionSpectrumView()->raw.points.at(i).y(), raw.at(i));
     }
     QCOMPARE(formWidget<QLabel>(*body, "EShiftOnTbl")->text(), QStringLiteral(" 0.00"));
-    QCOMPARE(formWidget<QLabel>(*body, "EShiftFromStd")->text(), QString::asprintf("%5.2f", target.edge - body->positionSpectrumView()->reference.edge));
+    QCOMPARE(formWidget<QLabel>(*body, "EShiftFromStd")->text(),
+             QString::asprintf("%5.2f", target.edge - body->positionSpectrumView()->reference.edge));
     // The marker sits at the energy of the shown image, the last one loaded.
     QCOMPARE(body->positionSpectrumView()->markerEnergy, 9020.0);
 

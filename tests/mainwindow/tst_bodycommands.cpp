@@ -5,10 +5,10 @@
 #include "support/BodyForm.h"
 
 #include "app/Globals.h"
-#include "batch/BatchCtrl.h"
 #include "batch/BatchDispatcher.h"
-#include "panels/EOFSetup.h"
 #include "mainwindow/Body.h"
+#include "panels/BatchCtrl.h"
+#include "panels/EOFSetup.h"
 #include "support/TestSupport.h"
 #include "widgets/ColorBar.h"
 #include "widgets/Tavrinel.h"
@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace BodyTestKit;
@@ -45,11 +46,13 @@ QVariant probe(Body &b, const QString &what)
     if (what == "@cy")
         return b.currentPoint().y();
     if (what == "@selection")
-        return QRectF(formWidget<ImgDispA>(b, "dispA")->selX, formWidget<ImgDispA>(b, "dispA")->selY, formWidget<ImgDispA>(b, "dispA")->selW, formWidget<ImgDispA>(b, "dispA")->selH);
+        return QRectF(formWidget<ImgDispA>(b, "dispA")->selX, formWidget<ImgDispA>(b, "dispA")->selY,
+                      formWidget<ImgDispA>(b, "dispA")->selW, formWidget<ImgDispA>(b, "dispA")->selH);
     if (what == "@selected")
         return formWidget<ImgDispA>(b, "dispA")->selected;
     if (what == "@view")
-        return QRectF(formWidget<ImgDispA>(b, "dispA")->viewX, formWidget<ImgDispA>(b, "dispA")->viewY, formWidget<ImgDispA>(b, "dispA")->viewW, formWidget<ImgDispA>(b, "dispA")->viewH);
+        return QRectF(formWidget<ImgDispA>(b, "dispA")->viewX, formWidget<ImgDispA>(b, "dispA")->viewY,
+                      formWidget<ImgDispA>(b, "dispA")->viewW, formWidget<ImgDispA>(b, "dispA")->viewH);
     if (what == "@cbarRange")
         return QPointF(formWidget<ColorBar>(b, "CBar")->valueMin, formWidget<ColorBar>(b, "CBar")->valueMax);
     if (what == "@i1Count")
@@ -367,8 +370,10 @@ void TestBodyCommands::answers_data()
     };
     const QString two = i1Files.mid(0, 2).join(QLatin1Char(' '));
     row("setting", "set_band_w 5", false, 1, "", 0, "", "5");
-    row("I1 load", "load_I1_files NEW " + two, false, 0, "I1", 0, "", "10");
-    row("I0 load", "load_I0_files ADD " + i0Files.at(0), false, 0, "I0", 0, "", "10");
+    // A load ends with its summary line (the time left out here: it is the machine's).
+    row("I1 load", "load_I1_files NEW " + two, false, 0, "I1", 0, "2 images of 5 \xd7 4 loaded, 9000-9010 eV\n", "10");
+    row("I0 load", "load_I0_files ADD " + i0Files.at(0), false, 0, "I0", 0, "1 image of 5 \xd7 4 loaded, 9000 eV\n",
+        "10");
     row("load without files", "load_I1_files NEW", false, 1, "", 0, "", "10");
     row("quit", "quit", false, 0, "", 1, "", "10");
     row("setting in a comment block", "set_band_w 5", true, 1, "", 0, "", "10");
@@ -405,7 +410,9 @@ void TestBodyCommands::answers()
         QCOMPARE(answered.count(), atOnce + 1);
         QCOMPARE((loadEnds == "I1" ? b.i1Images() : b.i0Images()).size(), loadEnds == "I1" ? 2 : 1);
     }
-    QCOMPARE(b.batchWindow()->BatchLogs->toPlainText().mid(logBefore.size()), log);
+    QString logged = b.batchWindow()->BatchLogs->toPlainText().mid(logBefore.size());
+    logged.replace(QRegularExpression(QStringLiteral(", in \\d+(\\.\\d+)? s\n")), QStringLiteral("\n"));
+    QCOMPARE(logged, log);
     QCOMPARE(formWidget<QLineEdit>(b, "HWidth")->text(), hWidth);
 }
 
@@ -459,7 +466,9 @@ void TestBodyCommands::loadCommands()
     QCOMPARE(answered.count(), 0);
     QVERIFY(watch.waitFor(1));
     QCOMPARE(answered.count(), 1);
-    QCOMPARE(listedFiles(i1 ? formWidget<SelectDataFiles>(b, "SelectI1Files") : formWidget<SelectDataFiles>(b, "SelectI0Files")), expected);
+    QCOMPARE(listedFiles(i1 ? formWidget<SelectDataFiles>(b, "SelectI1Files")
+                            : formWidget<SelectDataFiles>(b, "SelectI0Files")),
+             expected);
     QCOMPARE(stackFiles(i1 ? b.i1Images() : b.i0Images()), expected);
     if (!i1)
         QCOMPARE(stackFiles(b.i1Images()), preload);

@@ -5,15 +5,15 @@
 #include "BodyTestKit.h"
 #include "support/BodyForm.h"
 
+#include "app/Globals.h"
+#include "app/Startup.h"
+#include "mainwindow/Body.h"
 #include "panels/Analyzer.h"
 #include "panels/Analyzer2.h"
-#include "app/Globals.h"
-#include "batch/BatchCtrl.h"
+#include "panels/BatchCtrl.h"
+#include "panels/CalibCtrl.h"
 #include "panels/EOFSetup.h"
-#include "mainwindow/Body.h"
-#include "mainwindow/CalibCtrl.h"
-#include "mainwindow/SaveDataCfg.h"
-#include "app/Startup.h"
+#include "panels/SaveDataCfg.h"
 #include "support/TestSupport.h"
 #include "widgets/ColorTables.h"
 #include "widgets/VPushButton.h"
@@ -637,7 +637,8 @@ void TestBodyForm::panelsFit()
                          qPrintable(w->objectName()));
         QCOMPARE(b.size(), start);
     }
-    QVERIFY(formWidget<VPushButton>(b, "CBarAll")->height() >= formWidget<VPushButton>(b, "CBarAll")->sizeHint().height());
+    QVERIFY(formWidget<VPushButton>(b, "CBarAll")->height()
+            >= formWidget<VPushButton>(b, "CBarAll")->sizeHint().height());
 
     b.saveDataPanel()->show();
     QVERIFY(QTest::qWaitForWindowExposed(b.saveDataPanel()));

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 #include "ui_Body.h"
 
+#include <QFileDialog>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTranslator>
@@ -232,9 +233,18 @@ private slots:
         Form &f = *shared;
         QCOMPARE(formObjects(f.window, name).size(), 1);
         // Labels and separators are never looked up; every other name must be unique in the
-        // whole window, file panels included, or a lookup by name could land in a panel.
-        if (!name.startsWith(QLatin1String("label")) && !name.startsWith(QLatin1String("line")))
-            QCOMPARE(f.window.findChildren<QObject *>(name).size(), 1);
+        // whole window, file panels included, or a lookup by name could land in a panel. The
+        // file dialogs the panels open over the window are windows of their own.
+        if (!name.startsWith(QLatin1String("label")) && !name.startsWith(QLatin1String("line"))) {
+            int named = 0;
+            for (QObject *o : f.window.findChildren<QObject *>(name)) {
+                bool inDialog = false;
+                for (QObject *p = o->parent(); p; p = p->parent())
+                    inDialog = inDialog || qobject_cast<QFileDialog *>(p);
+                named += inDialog ? 0 : 1;
+            }
+            QCOMPARE(named, 1);
+        }
         QWidget *w = formWidget(f.window, name);
         QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
         QCOMPARE(w->parentWidget()->objectName(), container);

@@ -332,7 +332,8 @@ void TestBodyRuns::unusedReferenceKeepsZeroMaps()
     QVERIFY(allZero(*b->lcfRunMaps()[n + 1]));
     for (int y = 0; y < lcfH; ++y) {
         for (int x = 0; x < lcfW; ++x) {
-            QVERIFY2(std::abs(pixel(*b->lcfRunMaps()[n], x, y) - lcfFraction(x, y)) < fitTolerance, qPrintable(at(x, y)));
+            QVERIFY2(std::abs(pixel(*b->lcfRunMaps()[n], x, y) - lcfFraction(x, y)) < fitTolerance,
+                     qPrintable(at(x, y)));
             QVERIFY2(std::abs(pixel(*b->lcfRunMaps()[n + 2], x, y) - (1 - lcfFraction(x, y))) < fitTolerance,
                      qPrintable(at(x, y)));
         }
@@ -441,12 +442,16 @@ void TestBodyRuns::residualMaps()
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_ra")), false);
     // Answered when the maps are complete.
     QVERIFY(QTest::qWaitFor([&] { return answered.count() == 3; }, 60000));
-    QCOMPARE(b->raRunFactor(), factor);
-    QCOMPARE(b->raRunEnergy(), 9050.0);
-    QCOMPARE(b->raDMutResult(), &b->analysisPanel()->dmutMap);
-    QCOMPARE(b->raRestResult(), &b->analysisPanel()->restMap);
-    QCOMPARE(b->raRatioResult(), &b->analysisPanel()->ratioMap);
-    QCOMPARE(b->raRatioResult()->no(), -1);
+    const ResidualAbsorption &ra = *b->workflows().residual;
+    QCOMPARE(ra.settings().factor, factor);
+    QCOMPARE(ra.settings().energy, 9050.0);
+    Analyzed2DRes *const dmutMap = &b->analysisPanel()->dmutMap;
+    Analyzed2DRes *const restMap = &b->analysisPanel()->restMap;
+    Analyzed2DRes *const ratioMap = &b->analysisPanel()->ratioMap;
+    QCOMPARE(&ra.maps().dmut, static_cast<MapData *>(dmutMap));
+    QCOMPARE(&ra.maps().rest, static_cast<MapData *>(restMap));
+    QCOMPARE(&ra.maps().ratio, static_cast<MapData *>(ratioMap));
+    QCOMPARE(ratioMap->no(), -1);
 
     const double pre = binMu(0);
     auto inRegion = [&](int x, int y) { return selection.isEmpty() || selection.contains(x + 0.5, y + 0.5); };
@@ -463,17 +468,17 @@ void TestBodyRuns::residualMaps()
             const double jump = in ? binMu(lcfThickness(x, y)) - pre : 0;
             const double rest = in ? pre - factor * jump : 0;
             const double ratio = (rest - m) / (jump + (rest - m));
-            QVERIFY2(nearlyEqual(pixel(*b->raDMutResult(), x, y), jump, 1e-9), qPrintable(at(x, y)));
-            QVERIFY2(nearlyEqual(pixel(*b->raRestResult(), x, y), rest, 1e-9),
-                     qPrintable(at(x, y)
-                                + QString(" %1 %2").arg(pixel(*b->raRestResult(), x, y), 0, 'g', 15).arg(rest, 0, 'g', 15)));
-            QVERIFY2(nearlyEqual(pixel(*b->raRatioResult(), x, y), ratio, 1e-9), qPrintable(at(x, y)));
+            QVERIFY2(nearlyEqual(pixel(*dmutMap, x, y), jump, 1e-9), qPrintable(at(x, y)));
+            QVERIFY2(
+                nearlyEqual(pixel(*restMap, x, y), rest, 1e-9),
+                qPrintable(at(x, y) + QString(" %1 %2").arg(pixel(*restMap, x, y), 0, 'g', 15).arg(rest, 0, 'g', 15)));
+            QVERIFY2(nearlyEqual(pixel(*ratioMap, x, y), ratio, 1e-9), qPrintable(at(x, y)));
         }
     }
     // The thicker bottom half has the larger jump and, with f > 0, the smallest rest.
     if (factor > 0)
-        QCOMPARE(pixel(*b->raRatioResult(), 11, 5), 0.0);
-    QVERIFY(b->raRatioResult()->imgValid && b->raDMutResult()->imgValid && b->raRestResult()->imgValid);
+        QCOMPARE(pixel(*ratioMap, 11, 5), 0.0);
+    QVERIFY(ratioMap->imgValid && dmutMap->imgValid && restMap->imgValid);
 }
 
 // A pixel with d + (r − m) = 0 holds what the division gives; its image pixel is drawn as the
@@ -487,24 +492,28 @@ void TestBodyRuns::ratioWithZeroDenominator()
     // A run makes the panel's maps the run's; their values are then set by hand.
     b->startRA2DAnalysis();
     QVERIFY(QTest::qWaitFor([b] { return !b->passEngine().isActive(); }, 60000));
-    QCOMPARE(b->raRatioResult(), &b->analysisPanel()->ratioMap);
-    for (Analyzed2DRes *map : {b->raDMutResult(), b->raRestResult(), b->raRatioResult()})
+    ResidualAbsorption &ra = *b->workflows().residual;
+    Analyzed2DRes *const dmutMap = &b->analysisPanel()->dmutMap;
+    Analyzed2DRes *const restMap = &b->analysisPanel()->restMap;
+    Analyzed2DRes *const ratioMap = &b->analysisPanel()->ratioMap;
+    QCOMPARE(&ra.maps().ratio, static_cast<MapData *>(ratioMap));
+    for (Analyzed2DRes *map : {dmutMap, restMap, ratioMap})
         map->resetToRegion(region);
     // (0, 0): r = m = 0 and d = 0: 0/0. (1, 0): r = 1, d = 3: 1/4. (2, 0): r = 3, d = 1: 3/4.
-    b->raRestResult()->setData(1, 0, 0, 0, 1);
-    b->raDMutResult()->setData(1, 0, 0, 0, 3);
-    b->raRestResult()->setData(2, 0, 0, 0, 3);
-    b->raDMutResult()->setData(2, 0, 0, 0, 1);
-    b->generateRAResImage();
-    QVERIFY(std::isnan(pixel(*b->raRatioResult(), 0, 0)));
-    QCOMPARE(pixel(*b->raRatioResult(), 1, 0), 0.25);
-    QCOMPARE(pixel(*b->raRatioResult(), 2, 0), 0.75);
+    restMap->setData(1, 0, 0, 0, 1);
+    dmutMap->setData(1, 0, 0, 0, 3);
+    restMap->setData(2, 0, 0, 0, 3);
+    dmutMap->setData(2, 0, 0, 0, 1);
+    ra.makeRatio();
+    QVERIFY(std::isnan(pixel(*ratioMap, 0, 0)));
+    QCOMPARE(pixel(*ratioMap, 1, 0), 0.25);
+    QCOMPARE(pixel(*ratioMap, 2, 0), 0.75);
     // The scale is that of the finite values; the pixel that is not a number is drawn with
     // the colour of the scale's low end, the colour of the 1/4 pixel.
-    QCOMPARE(b->raRatioResult()->dataMin, 0.25);
-    QCOMPARE(b->raRatioResult()->dataMax, 0.75);
-    QVERIFY(b->raRatioResult()->imgValid);
-    const QImage *img = b->raRatioResult()->img();
+    QCOMPARE(ratioMap->dataMin, 0.25);
+    QCOMPARE(ratioMap->dataMax, 0.75);
+    QVERIFY(ratioMap->imgValid);
+    const QImage *img = ratioMap->img();
     QVERIFY(img);
     QCOMPARE(img->pixel(0, 0), img->pixel(1, 0));
     QVERIFY(img->pixel(0, 0) != img->pixel(2, 0));
@@ -872,7 +881,8 @@ void TestBodyRuns::runsRefusedWithoutMemory()
     QVERIFY(!b->passEngine().isActive());
     QCOMPARE(failed.count(), 1);
     // Maps of a few bins: under one MB, rounded up.
-    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Not enough memory for %1: 1 MB needed, 0 MB available").arg(what));
+    QCOMPARE(failed.at(0).at(0).toString(),
+             QStringLiteral("Not enough memory for %1: 1 MB needed, 0 MB available").arg(what));
     const Analyzer &a = *b->analysisPanel();
     for (const Analyzed2DRes *m : {&a.zansaMap, &a.dmutMap, &a.restMap, &a.ratioMap, &a.elemsCorMap})
         QVERIFY(!m->data);
@@ -977,7 +987,8 @@ void TestBodyRuns::editsDuringARunAreNotBins()
     QCOMPARE(b->lcfRunMaps().size(), 2 * n);
     for (int y = 0; y < lcfH; ++y) {
         for (int x = 0; x < lcfW; ++x) {
-            QVERIFY2(std::abs(pixel(*b->lcfRunMaps()[n], x, y) - lcfFraction(x, y)) < fitTolerance, qPrintable(at(x, y)));
+            QVERIFY2(std::abs(pixel(*b->lcfRunMaps()[n], x, y) - lcfFraction(x, y)) < fitTolerance,
+                     qPrintable(at(x, y)));
             QVERIFY2(std::abs(pixel(*b->lcfRunMaps()[n + 1], x, y) - (1 - lcfFraction(x, y))) < fitTolerance,
                      qPrintable(at(x, y)));
         }
@@ -1219,9 +1230,11 @@ void TestBodyRuns::parallelRunsMatchOneBinAtATime()
             const QVector<double> *kinds[] = {&r.dMut, &r.ratioToMain, &r.muPlus, &r.muMinus, &r.dE, &r.roi, &r.nroi};
             for (int k = 0; k < 7; ++k) {
                 for (int j = 0; j < n; ++j)
-                    QVERIFY2(sameBits(pixel(*b->elemsRunMaps()[j + k * n], x, y), kinds[k]->at(j)), qPrintable(at(x, y)));
+                    QVERIFY2(sameBits(pixel(*b->elemsRunMaps()[j + k * n], x, y), kinds[k]->at(j)),
+                             qPrintable(at(x, y)));
             }
-            QVERIFY2(sameBits(pixel(*b->elemsRunMaps()[7 * n], x, y), b->analysisPanel()->correlation), qPrintable(at(x, y)));
+            QVERIFY2(sameBits(pixel(*b->elemsRunMaps()[7 * n], x, y), b->analysisPanel()->correlation),
+                     qPrintable(at(x, y)));
             // No rows, no correlation: both maps keep the field's value, 1, above the threshold.
             if (c == ElemsNoRows) {
                 QCOMPARE(pixel(b->analysisPanel()->elemsCorMap, x, y), 1.0);

@@ -6,13 +6,17 @@
 #include "BodyTestKit.h"
 #include "support/BodyForm.h"
 
-#include "panels/Analyzer.h"
 #include "app/Globals.h"
 #include "app/Log.h"
 #include "app/MemoryBudget.h"
-#include "mainwindow/ImgProc.h"
+#include "image/Hdf5.h"
 #include "mainwindow/Body.h"
+#include "panels/Analyzer.h"
+#include "panels/ImgProc.h"
+#include "support/Hdf5Writer.h"
+#include "support/OleWriter.h"
 #include "support/TestSupport.h"
+#include "support/TiffPages.h"
 #include "widgets/ColorTables.h"
 #include "widgets/Tavrinel.h"
 
@@ -63,6 +67,8 @@ private slots:
     void valueReadout_data();
     void valueReadout();
     void darkImage();
+    void xradiaFlatComesAsI0();
+    void sliceBringsItsFlatsAndDark();
     void failingLastFilesStillSetSize();
     void loadShowsProgressInStatusLine();
     void backToBackNewLoads_data();
@@ -71,6 +77,7 @@ private slots:
     void destroyDuringLongLoad();
     void loadRefusedWithoutMemory();
     void closeDuringRegisteredLoad();
+    void multiPageTiffFromPanels();
 
 private:
     // Loads the files into one stack and waits until the main window has handled the end.
@@ -123,6 +130,98 @@ void TestBodyStacks::init()
 void TestBodyStacks::cleanup()
 {
     body.reset();
+}
+
+// An Xradia file picked as I1 brings its flat field along as the I0 image, scaled from the
+// flat's exposure to the images'.
+void TestBodyStacks::xradiaFlatComesAsI0()
+{
+    XradiaFixture f;
+    f.width = 8;
+    f.height = 6;
+    QVector<double> flat;
+    for (int k = 0; k < 3; ++k) {
+        QVector<double> v;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x)
+                v.append(i1Pixel(k, x, y));
+        f.images.append(xradiaPixels(v, 5));
+        f.energyStream.append(float(9000 + 10 * k));
+    }
+    for (int p = 0; p < 48; ++p)
+        flat.append(100.5 + p);
+    f.reference = xradiaPixels(flat, 10);
+    f.referenceExposure = 2;
+    f.exposures = {4, 4, 4};
+    f.pixelSize = 0.025f;
+    const QString file = dir.filePath(QStringLiteral("scan.txrm"));
+    QVERIFY(f.write(file));
+    LoadWatch i0(body->i0StackLoader());
+    QVERIFY(load(true, {file}, true));
+    QVERIFY(i0.waitFor(1));
+    QTRY_COMPARE(body->i0Images().size(), 1);
+    QCOMPARE(body->i1Images().size(), 3);
+    QCOMPARE(body->i1Images().at(2)->pixelValue(7, 5), double(i1Pixel(2, 7, 5)));
+    QCOMPARE(body->i1Images().at(1)->energy, 9010.0);
+    QCOMPARE(body->i0Images().at(0)->pixelValue(1, 0), (100.5 + 1) * 2);
+    // Its pixel size stays in the status line; a stack without one takes it away.
+    auto *label = body->findChild<QLabel *>(QStringLiteral("pixelSizeLabel"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("Pixel size 0.025 µm"));
+    QVERIFY(!label->isHidden());
+    QVERIFY(load(true, i1Files, true));
+    QVERIFY(label->isHidden());
+}
+
+// Slice 2 of a 4-D Data Exchange file picked as I1 brings slice 2 of its 4-D flats as I0 and its
+// 3-D dark image; all are listed under the slice's name.
+void TestBodyStacks::sliceBringsItsFlatsAndDark()
+{
+    const QString file = dir.filePath(QStringLiteral("vol.h5"));
+    constexpr int E = 3, Z = 4, H = 6, W = 8;
+    auto value = [](int e, int z, int x, int y) { return 1000.0 * z + i1Pixel(e, x, y); };
+    {
+        hdf5fixture::Writer f(file);
+        auto write = [&](const char *path, std::vector<hsize_t> dims, const std::vector<double> &v) {
+            f.dataset(path, dims, H5T_IEEE_F32LE, v);
+        };
+        std::vector<double> images, flats, dark, energies;
+        for (int e = 0; e < E; ++e)
+            for (int z = 0; z < Z; ++z)
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        images.push_back(value(e, z, x, y));
+                        flats.push_back(5000 + 100 * z + e);
+                    }
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                dark.push_back(darkPixel(x, y));
+        for (int e = 0; e < E; ++e)
+            energies.push_back(9.0 + 0.5 * e); // keV, exact in float
+        write("/exchange/data", {E, Z, H, W}, images);
+        write("/exchange/data_white", {E, Z, H, W}, flats);
+        write("/exchange/data_dark", {1, H, W}, dark);
+        write("/exchange/energy", {E}, energies);
+        QVERIFY(f.close());
+    }
+    const QString slice = file + QStringLiteral("?slice=2");
+    LoadWatch i0(body->i0StackLoader());
+    QVERIFY(load(true, {slice}, true));
+    QVERIFY(i0.waitFor(1));
+    QTRY_COMPARE(body->i0Images().size(), E);
+    QCOMPARE(body->i1Images().size(), E);
+    for (int e = 0; e < E; ++e) {
+        QCOMPARE(body->i1Images().at(e)->pixelValue(7, 5), value(e, 2, 7, 5));
+        QCOMPARE(body->i1Images().at(e)->fileName, slice);
+        QCOMPARE(body->i1Images().at(e)->energy, 9000.0 + 500 * e);
+        QCOMPARE(body->i0Images().at(e)->pixelValue(3, 3), 5000.0 + 200 + e);
+    }
+    QVERIFY(body->darkImage() != nullptr);
+    QCOMPARE(body->darkImage()->pixelValue(5, 4), double(darkPixel(5, 4)));
+    QCOMPARE(formWidget<QLabel>(*body, "DarkFileName")->text(), slice);
+    auto *list = formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected;
+    QCOMPARE(list->count(), E);
+    QVERIFY2(list->itemText(0).contains(QStringLiteral("vol.h5?slice=2")), qPrintable(list->itemText(0)));
 }
 
 bool TestBodyStacks::load(bool i1, const QStringList &files, bool newFile)
@@ -179,7 +278,8 @@ void TestBodyStacks::loadSelection()
     QFETCH(QString, cutLast);
     QFETCH(QVector<int>, indices);
 
-    SelectDataFiles *panel = i1 ? formWidget<SelectDataFiles>(*body, "SelectI1Files") : formWidget<SelectDataFiles>(*body, "SelectI0Files");
+    SelectDataFiles *panel = i1 ? formWidget<SelectDataFiles>(*body, "SelectI1Files")
+                                : formWidget<SelectDataFiles>(*body, "SelectI0Files");
     panel->Skip->setText(skip);
     panel->CutFirst->setText(cutFirst);
     panel->CutLast->setText(cutLast);
@@ -223,7 +323,8 @@ void TestBodyStacks::newAndAddedLists()
     QVERIFY(load(i1, second, newFile));
 
     const QStringList expected = newFile ? second : first + second;
-    SelectDataFiles *panel = i1 ? formWidget<SelectDataFiles>(*body, "SelectI1Files") : formWidget<SelectDataFiles>(*body, "SelectI0Files");
+    SelectDataFiles *panel = i1 ? formWidget<SelectDataFiles>(*body, "SelectI1Files")
+                                : formWidget<SelectDataFiles>(*body, "SelectI0Files");
     QCOMPARE(listedFiles(panel), expected);
     QCOMPARE(stackFiles(i1 ? body->i1Images() : body->i0Images()), expected);
     QCOMPARE(panel->Count->text(), QString::number(expected.size()));
@@ -345,7 +446,8 @@ void TestBodyStacks::sliderKeysAndClicks()
     QSignalSpy shows(formWidget<SelectDataFiles>(*body, "SelectI1Files"), &SelectDataFiles::currentIndexChanged);
     const auto shown = [this, bar](int k) {
         return bar->value() == k && formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->currentIndex() == k
-            && formWidget<ImgDispA>(*body, "dispA")->data == body->i1Images().at(k) && formWidget<QLineEdit>(*body, "ImgNo")->text() == QString::number(k)
+            && formWidget<ImgDispA>(*body, "dispA")->data == body->i1Images().at(k)
+            && formWidget<QLineEdit>(*body, "ImgNo")->text() == QString::number(k)
             && body->positionSpectrumView()->markerEnergy == 9000.0 + 10 * k;
     };
 
@@ -462,8 +564,9 @@ void TestBodyStacks::hugeBandsAndRegions_data()
     QTest::newRow("smallest int bands") << "-2147483648" << "-2147483648" << all << 8 << 6 << QRect(0, 0, 8, 6);
     QTest::newRow("largest int region") << "0" << "0" << QRectF(0, 0, 2147483647.0, 2147483647.0) << 0 << 0
                                         << QRect(0, 0, 9, 7);
-    QTest::newRow("smallest int region") << "1" << "2" << QRectF(-2147483648.0, -2147483648.0, 2147483647.0, 2147483647.0)
-                                         << 1 << 2 << QRect(-3, -5, 2, 4);
+    QTest::newRow("smallest int region") << "1"
+                                         << "2" << QRectF(-2147483648.0, -2147483648.0, 2147483647.0, 2147483647.0) << 1
+                                         << 2 << QRect(-3, -5, 2, 4);
 }
 
 // Bands and regions typed or given by a script as the largest and smallest ints: the walks of
@@ -480,8 +583,9 @@ void TestBodyStacks::hugeBandsAndRegions()
     QVERIFY(load(true, i1Files, true));
     formWidget<QLineEdit>(*body, "HWidth")->setText(hWidth);
     formWidget<QLineEdit>(*body, "VWidth")->setText(vWidth);
-    formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(int(selection.x()), int(selection.y()), int(selection.x() + selection.width()),
-                                 int(selection.y() + selection.height()));
+    formWidget<ImgDispA>(*body, "dispA")
+        ->setSelectedArea(int(selection.x()), int(selection.y()), int(selection.x() + selection.width()),
+                          int(selection.y() + selection.height()));
     QVERIFY(showBody());
     body->grab();
     formWidget<ImgDispA>(*body, "dispA")->setRealMousePos(3, 2);
@@ -522,7 +626,8 @@ void TestBodyStacks::drawAfterMapBeforeImages()
     body->grab();
     formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(-2147483647 - 1, -2147483647 - 1, 2147483647, 2147483647);
     body->grab();
-    QCOMPARE(formWidget<QLabel>(*body, "BoxSize")->text(), QStringLiteral("(-2147483648, -2147483648)-( 2147483647,  2147483647)"));
+    QCOMPARE(formWidget<QLabel>(*body, "BoxSize")->text(),
+             QStringLiteral("(-2147483648, -2147483648)-( 2147483647,  2147483647)"));
 }
 
 void TestBodyStacks::valueReadout_data()
@@ -677,7 +782,9 @@ void TestBodyStacks::backToBackNewLoads()
     }
     QVERIFY(watch.waitFor(2));
     QCOMPARE(stackFiles(i1 ? body->i1Images() : body->i0Images()), second);
-    QCOMPARE(listedFiles(i1 ? formWidget<SelectDataFiles>(*body, "SelectI1Files") : formWidget<SelectDataFiles>(*body, "SelectI0Files")), second);
+    QCOMPARE(listedFiles(i1 ? formWidget<SelectDataFiles>(*body, "SelectI1Files")
+                            : formWidget<SelectDataFiles>(*body, "SelectI0Files")),
+             second);
     if (i1) {
         QCOMPARE(formWidget<QSlider>(*body, "SeekBar")->maximum(), 1);
         QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->i1Images().last());
@@ -732,8 +839,9 @@ void TestBodyStacks::loadRefusedWithoutMemory()
         if (line.at(0).toString().startsWith(QLatin1String("Not enough memory")))
             refusals << line.at(0).toString();
     // 8 x 6 16-bit rows and their grey display image: far below one MB.
-    QCOMPARE(refusals, QStringList({QStringLiteral("Not enough memory for %1: 1 MB needed, 0 MB available").arg(i1Files.at(0)),
-                                    QStringLiteral("Not enough memory for %1: 1 MB needed, 0 MB available").arg(i1Files.at(1))}));
+    QCOMPARE(refusals,
+             QStringList({QStringLiteral("Not enough memory for %1: 1 MB needed, 0 MB available").arg(i1Files.at(0)),
+                          QStringLiteral("Not enough memory for %1: 1 MB needed, 0 MB available").arg(i1Files.at(1))}));
     QVERIFY(load(true, i1Files.mid(0, 2), true));
     QCOMPARE(body->i1Images().size(), 2);
 }
@@ -775,6 +883,29 @@ void TestBodyStacks::closeDuringRegisteredLoad()
     // The rest is the window's own teardown: its file dialogs write their settings once.
     body.reset();
     QVERIFY2(sinceClose.elapsed() < closeBoundMs, qPrintable(QString::number(sinceClose.elapsed())));
+}
+
+// One TIFF file of four pages picked in the I1 panel, then in the I0 panel: its pages are the
+// stack, at the energies of the side file beside it, which the panel takes "From the data file".
+void TestBodyStacks::multiPageTiffFromPanels()
+{
+    const QString file = dir.filePath(QStringLiteral("pages.tif"));
+    QVERIFY(writeTiffPages(file, 8, 6, 4, [](int k, int x, int y) { return quint16(i1Pixel(k, x, y)); }));
+    QVERIFY(writeTestFile(dir.filePath(QStringLiteral("pages.energies.txt")), "8990\n9000.5\n9011\n9020\n"));
+    const double energies[] = {8990, 9000.5, 9011, 9020};
+    for (const bool i1 : {true, false}) {
+        QVERIFY(load(i1, {file}, true));
+        const QVector<TiffData *> &stack = i1 ? body->i1Images() : body->i0Images();
+        QCOMPARE(stack.size(), 4);
+        for (int k = 0; k < 4; ++k) {
+            QCOMPARE(stack.at(k)->fileName, file);
+            QCOMPARE(stack.at(k)->energy, energies[k]);
+            QCOMPARE(stack.at(k)->pixelValue(7, 5), double(i1Pixel(k, 7, 5)));
+        }
+    }
+    QCOMPARE(body->imageWidth(), 8);
+    QCOMPARE(body->imageHeight(), 6);
+    QCOMPARE(formWidget<QSlider>(*body, "SeekBar")->maximum(), 3);
 }
 
 QTEST_MAIN(TestBodyStacks)

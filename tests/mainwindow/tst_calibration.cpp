@@ -9,9 +9,9 @@
 #include "app/Globals.h"
 #include "app/Startup.h"
 #include "mainwindow/Body.h"
-#include "mainwindow/CalibCtrl.h"
-#include "support/TestSupport.h"
+#include "panels/CalibCtrl.h"
 #include "support/MapPixels.h"
+#include "support/TestSupport.h"
 #include "widgets/Tavrinel.h"
 
 #include <QCheckBox>
@@ -146,7 +146,9 @@ void TestCalibration::panel()
     p->setEdgeEV(QStringLiteral("8979.5"));
     QCOMPARE(p->edgeEnergy(), 8979.5);
     QVERIFY(p->standard == nullptr);
-    QVERIFY(p->saveDialog->parent() == nullptr && p->loadDialog->parent() == nullptr);
+    // The map dialogs stand in front of the panel they came from.
+    QVERIFY(p->saveDialog->parent() == p && p->loadDialog->parent() == p);
+    QVERIFY(p->saveDialog->isWindow() && p->loadDialog->isWindow());
     QCOMPARE(p->saveDialog->acceptMode(), QFileDialog::AcceptSave);
     QCOMPARE(p->loadDialog->acceptMode(), QFileDialog::AcceptOpen);
     QCOMPARE(p->loadDialog->fileMode(), QFileDialog::ExistingFile);
@@ -253,10 +255,12 @@ void TestCalibration::pass()
             // A 3 x 3 bin takes the edge of the half its centre lies in.
             const int cxOfBin = region.x() + ((x - region.x()) / (2 * bx + 1)) * (2 * bx + 1) + bx;
             const double expected = inBin ? base + (cxOfBin < stackW / 2 ? 0.0 : 2.0) : 0.0;
-            QVERIFY2(
-                mapPixel(map, y * stackW + x) == expected,
-                qPrintable(
-                    QStringLiteral("(%1, %2): %3, not %4").arg(x).arg(y).arg(mapPixel(map, y * stackW + x)).arg(expected)));
+            QVERIFY2(mapPixel(map, y * stackW + x) == expected,
+                     qPrintable(QStringLiteral("(%1, %2): %3, not %4")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(mapPixel(map, y * stackW + x))
+                                    .arg(expected)));
         }
     }
 }

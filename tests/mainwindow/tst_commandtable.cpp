@@ -9,17 +9,17 @@
 #include "BodyTestKit.h"
 #include "support/BodyForm.h"
 
+#include "app/Globals.h"
+#include "batch/CmdLine.h"
+#include "mainwindow/Body.h"
 #include "panels/AElemsConds.h"
 #include "panels/Analyzer.h"
+#include "panels/BatchCtrl.h"
+#include "panels/CalibCtrl.h"
+#include "panels/EOFSetup.h"
 #include "panels/ElemCtrl.h"
 #include "panels/LCFReference.h"
-#include "app/Globals.h"
-#include "batch/BatchCtrl.h"
-#include "batch/CmdLine.h"
-#include "panels/EOFSetup.h"
-#include "mainwindow/Body.h"
-#include "mainwindow/CalibCtrl.h"
-#include "mainwindow/SaveDataCfg.h"
+#include "panels/SaveDataCfg.h"
 #include "spectrum/ElementTable.h"
 #include "support/AnalyzerFixture.h"
 #include "support/MapPixels.h"
@@ -91,6 +91,12 @@ const TableWord tableWords[] = {
     {115, "Suggest_Elm"}, {116, "Suggesting_Elm"}, {117, "Suggesting_Edge"}, {118, "Suggesting_Edge_eV"},
     {119, "Suggesting_Pre_End_eV"}, {120, "Suggesting_Post_Start_eV"},
     {122, "save_data_float"}, {123, "save_results_h5"}, {124, "load_I0_spectrum"},
+    {125, "pca_set_energy_range"}, {126, "pca_set_values"}, {127, "pca_set_centred"}, {128, "pca_exec"},
+    {129, "pca_set_components"}, {130, "cluster_set_count"}, {131, "cluster_set_seed"},
+    {132, "cluster_set_weight_exponent"}, {133, "cluster_set_drop_first"}, {134, "cluster_exec"},
+    {135, "cluster_save_spectra"}, {136, "cluster_use_as_references"}, {137, "pca_save_table"},
+    {138, "analyzer_remove_LCF_std"}, {139, "analyzer_set_LCF_constraint"}, {140, "analyzer_save_weights_table"},
+    {141, "view_square_pixels"},
 };
 // clang-format on
 
@@ -134,8 +140,9 @@ QString logBefore;
 // What a row looks at once its line is answered: "[root:]Object/Child.property", the roots
 // being the energy panels "eofI1", "eofI0", the spectrum view "sv", the analysis panel "an",
 // its spectrum view "av", the calibration panel "cal", the save panel "save", the reference rows
-// "ref0", "ref1", the element rows "el0", "el1" and the background values "aec" (else the main
-// form); an empty object path means the root itself. Or one of the "@" values below.
+// "ref0", "ref1", the element rows "el0", "el1", the background values "aec" and the panel
+// "Stack Analysis" "sa" (else the main form); an empty object path means the root itself. Or one of the "@" values
+// below.
 QVariant probe(Body &b, const QString &what, const QString &dir)
 {
     Analyzer *a = b.analysisPanel();
@@ -150,11 +157,13 @@ QVariant probe(Body &b, const QString &what, const QString &dir)
     if (what == "@cy")
         return b.currentPoint().y();
     if (what == "@selection")
-        return QRectF(formWidget<ImgDispA>(b, "dispA")->selX, formWidget<ImgDispA>(b, "dispA")->selY, formWidget<ImgDispA>(b, "dispA")->selW, formWidget<ImgDispA>(b, "dispA")->selH);
+        return QRectF(formWidget<ImgDispA>(b, "dispA")->selX, formWidget<ImgDispA>(b, "dispA")->selY,
+                      formWidget<ImgDispA>(b, "dispA")->selW, formWidget<ImgDispA>(b, "dispA")->selH);
     if (what == "@selected")
         return formWidget<ImgDispA>(b, "dispA")->selected;
     if (what == "@view")
-        return QRectF(formWidget<ImgDispA>(b, "dispA")->viewX, formWidget<ImgDispA>(b, "dispA")->viewY, formWidget<ImgDispA>(b, "dispA")->viewW, formWidget<ImgDispA>(b, "dispA")->viewH);
+        return QRectF(formWidget<ImgDispA>(b, "dispA")->viewX, formWidget<ImgDispA>(b, "dispA")->viewY,
+                      formWidget<ImgDispA>(b, "dispA")->viewW, formWidget<ImgDispA>(b, "dispA")->viewH);
     if (what == "@cbarRange")
         return QPointF(formWidget<ColorBar>(b, "CBar")->valueMin, formWidget<ColorBar>(b, "CBar")->valueMax);
     if (what == "@log")
@@ -192,7 +201,8 @@ QVariant probe(Body &b, const QString &what, const QString &dir)
     }
     // The Fe jump 0.2 on the left and 0.4 on the right, filed in row 0's dMut map.
     if (what == "@elemsDone") {
-        if (b.runInProgress() || b.elemsRunMaps().isEmpty() || !b.elemsRunMaps()[0]->imgValid || !b.elemsRunMaps()[0]->data)
+        if (b.runInProgress() || b.elemsRunMaps().isEmpty() || !b.elemsRunMaps()[0]->imgValid
+            || !b.elemsRunMaps()[0]->data)
             return false;
         const Analyzed2DRes *m = b.elemsRunMaps()[0];
         return std::abs(mapPixel(*m, 0) - 0.2) < 0.01 && std::abs(mapPixel(*m, smallW - 1) - 0.4) < 0.01;
@@ -219,6 +229,7 @@ QVariant probe(Body &b, const QString &what, const QString &dir)
             {"el0", a->elems.value(0)},
             {"el1", a->elems.value(1)},
             {"aec", a->AElemsCds},
+            {"sa", b.stackAnalysisPanel()},
         };
         root = roots.value(r);
         if (!root)
@@ -609,6 +620,12 @@ void TestCommandTable::commandActs_data()
     row("55 scale_reset", "view", {"select_region 1 1 3 2", "zoom_in"}, "scale_reset", "now", "@view",
         QRectF(0, 0, 5, 4));
     row("56 zoom_in", "view", {"select_region 1 1 3 2"}, "zoom_in", "now", "@view", QRectF(1, 1, 2, 1));
+    set("141 view_square_pixels", "view_square_pixels 1", "SquarePixels.checked", true);
+    set("141 view_square_pixels off", "view_square_pixels 0", "SquarePixels.checked", false, {"view_square_pixels 1"});
+    set("141 view_square_pixels of text changes nothing", "view_square_pixels yes", "SquarePixels.checked", true,
+        {"view_square_pixels 1"});
+    row("141 view_square_pixels keeps the view window", "view", {"select_region 1 1 3 2", "zoom_in"},
+        "view_square_pixels 1", "now", "@view", QRectF(1, 1, 2, 1));
     // The edges: Cu K 8984.36 eV, Cu LIII 935 eV, Fe K 7113.26 eV.
     set("115 Suggest_Elm refills the energy", "Suggest_Elm 1", "SuggestingEeV.text", "8984.36",
         {"Suggesting_Edge_eV 5"});
@@ -830,6 +847,32 @@ void TestCommandTable::commandActs_data()
         set(QStringLiteral("%1 %2").arg(109 + i).arg(QLatin1String(textWords[i])), QString::fromLatin1(textWords[i]),
             QStringLiteral("save:%1.checked").arg(textForms[i]), true, {QString::fromLatin1(textWords[(i + 1) % 4])});
     }
+
+    // --- 125 to 137: the phase analysis (the LCF stack holds two spectra) ---
+    set("125 pca_set_energy_range", "pca_set_energy_range 9010 8990", "sa:EnergyFrom.text", "8990");
+    set("125 pca_set_energy_range of all energies", "pca_set_energy_range 0 0", "sa:AllEnergies.checked", true,
+        {"pca_set_energy_range 9010 8990"});
+    set("126 pca_set_values", "pca_set_values 1", "sa:ValuesChoice.currentIndex", 1);
+    set("127 pca_set_centred", "pca_set_centred 1", "sa:Centred.checked", true);
+    row("128 pca_exec", "lcfStack", {}, "pca_exec", "run", "sa:SaveTable.enabled", true);
+    row("128 pca_exec without images", "", {}, "pca_exec", "now", "sa:SaveTable.enabled", false);
+    row("129 pca_set_components", "lcfStack", {"pca_exec"}, "pca_set_components 1", "now", "sa:ComponentCount.value",
+        1);
+    row("129 pca_set_components before pca_exec", "lcfStack", {}, "pca_set_components 1", "now",
+        "sa:ComponentCount.enabled", false);
+    set("130 cluster_set_count", "cluster_set_count 5", "sa:ClusterCount.value", 5);
+    set("131 cluster_set_seed", "cluster_set_seed 9", "sa:Seed.value", 9);
+    set("132 cluster_set_weight_exponent", "cluster_set_weight_exponent 0.25", "sa:WeightExponent.value", 0.25);
+    set("133 cluster_set_drop_first", "cluster_set_drop_first 1", "sa:DropFirst.checked", true);
+    row("134 cluster_exec", "lcfStack", {"pca_exec", "cluster_set_count 2"}, "cluster_exec", "run",
+        "sa:UseAsReferences.enabled", true);
+    row("134 cluster_exec before pca_exec", "lcfStack", {}, "cluster_exec", "now", "sa:UseAsReferences.enabled", false);
+    row("135 cluster_save_spectra", "lcfStack", {"pca_exec", "cluster_set_count 2", "cluster_exec"},
+        "cluster_save_spectra \"" + d + "/cs.csv\"", "now", "@exists:cs.csv", true);
+    row("136 cluster_use_as_references", "lcfStack", {"pca_exec", "cluster_set_count 2", "cluster_exec"},
+        "cluster_use_as_references \"" + d + "/cr\"", "now", "ref0:XFS/Selected.text", d + "/cr/cluster_1.dat");
+    row("137 pca_save_table", "lcfStack", {"pca_exec"}, "pca_save_table \"" + d + "/pt.csv\"", "now", "@exists:pt.csv",
+        true);
 
     // --- 121: words that are no command words ---
     set("121 misspelt word", "set_band_ww 5 # wider", "@log", "Err: set_band_ww 5 \n");

@@ -6,12 +6,12 @@
 #include "BodyTestKit.h"
 #include "support/BodyForm.h"
 
-#include "panels/Analyzer.h"
-#include "panels/LCFReference.h"
 #include "app/Globals.h"
 #include "app/Startup.h"
 #include "mainwindow/Body.h"
-#include "mainwindow/SaveDataCfg.h"
+#include "panels/Analyzer.h"
+#include "panels/LCFReference.h"
+#include "panels/SaveDataCfg.h"
 #include "support/AnalyzerFixture.h"
 #include "support/TestSupport.h"
 #include "widgets/ColorBar.h"
@@ -345,7 +345,7 @@ void TestExport::colourScaleOfTheSavedMap()
     formWidget<ImgDispA>(*body, "dispA")->grab(); // the view labels the bar with the map's range
     QCOMPARE(formWidget<ColorBar>(*body, "CBar")->valueMax, 12.5);
     const QString settled = dir.filePath(QStringLiteral("settled.tif"));
-    QVERIFY(Body::savePicture(formWidget<ColorBar>(*body, "CBar")->pixmap.toImage(), settled));
+    QVERIFY(MapExport::savePicture(formWidget<ColorBar>(*body, "CBar")->pixmap.toImage(), settled));
 
     body->saveData(dir.filePath(QStringLiteral("m1.tif")));
     // The bar painted for something else since, as before a repaint for the map.
@@ -439,7 +439,9 @@ void TestExport::failedWritesAreNamed()
     const QString tiff = dir.filePath(QStringLiteral("no/such/dir/m-0.tif"));
     const QString bar = dir.filePath(QStringLiteral("no/such/dir/m-0-cBar.tif"));
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can't write %1: No such file or directory").arg(tiff)));
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Can't write ") + QRegularExpression::escape(bar) + QStringLiteral(": ")));
+    QTest::ignoreMessage(
+        QtDebugMsg,
+        QRegularExpression(QStringLiteral("^Can't write ") + QRegularExpression::escape(bar) + QStringLiteral(": ")));
     body->saveData(missing);
     QVERIFY(!QFile::exists(tiff));
 
@@ -502,7 +504,8 @@ void TestExport::fullDiskKeepsOldFiles()
         if (what == "tiff" || what == "text")
             body->saveData(QDir(folder).filePath(QStringLiteral("m.") + (what == "tiff" ? "tif" : "dat")));
         else if (what.contains("picture"))
-            body->saveImage(QDir(folder).filePath(what == "picture" ? QStringLiteral("pic.png") : QStringLiteral("pic.tif")));
+            body->saveImage(
+                QDir(folder).filePath(what == "picture" ? QStringLiteral("pic.png") : QStringLiteral("pic.tif")));
         else
             body->saveFlatDark();
     }

@@ -6,13 +6,14 @@
 #include "support/BodyForm.h"
 
 #include "app/Log.h"
-#include "batch/BatchCtrl.h"
+#include "mainwindow/Body.h"
+#include "panels/BatchCtrl.h"
 #include "panels/SelectDataFiles.h"
 #include "panels/SelectImgDialog.h"
-#include "mainwindow/Body.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -98,14 +99,21 @@ private slots:
         // file that cannot be opened, the system's reason.
         const QString noFile = QStringLiteral("No such file or directory");
         const QList<QPair<QString, QString>> cases = {
-            {QStringLiteral("load_I1_files_of_pattern NEW \"%1/nodir/\" *.tif"), QStringLiteral("Can not open folder %1/nodir/")},
-            {QStringLiteral("load_I1_files NEW \"%1/missing.tif\""), QStringLiteral("Can not open (1) %1/missing.tif : ") + noFile},
+            {QStringLiteral("load_I1_files_of_pattern NEW \"%1/nodir/\" *.tif"),
+             QStringLiteral("Can not open folder %1/nodir/")},
+            {QStringLiteral("load_I1_files NEW \"%1/missing.tif\""),
+             QStringLiteral("Can not open (1) %1/missing.tif : ") + noFile},
             {QStringLiteral("load_I0_files NEW \"%1/notes.tif\""), QStringLiteral("Not an image file: %1/notes.tif")},
-            {QStringLiteral("eng_by_ref_i1 \"%1/noref.txt\""), QStringLiteral("Can't open ref file \"%1/noref.txt\" : ") + noFile},
-            {QStringLiteral("analyzer_set_LCF_std 0 1 0 \"%1/noref.dat\" 0"), QStringLiteral("Can't open :  \"%1/noref.dat\" : ") + noFile},
-            {QStringLiteral("calib_load_std \"%1/nostd.dat\""), QStringLiteral("Can't open :  \"%1/nostd.dat\" : ") + noFile},
-            {QStringLiteral("calib_load_map \"%1/nomap.emp\""), QStringLiteral("Can not open \"%1/nomap.emp\" : ") + noFile},
-            {QStringLiteral("calib_load_map \"%1/bad.emp\""), QStringLiteral("Invalid Energy Map Data File :  \"%1/bad.emp\"")},
+            {QStringLiteral("eng_by_ref_i1 \"%1/noref.txt\""),
+             QStringLiteral("Can't open ref file \"%1/noref.txt\" : ") + noFile},
+            {QStringLiteral("analyzer_set_LCF_std 0 1 0 \"%1/noref.dat\" 0"),
+             QStringLiteral("Can't open :  \"%1/noref.dat\" : ") + noFile},
+            {QStringLiteral("calib_load_std \"%1/nostd.dat\""),
+             QStringLiteral("Can't open :  \"%1/nostd.dat\" : ") + noFile},
+            {QStringLiteral("calib_load_map \"%1/nomap.emp\""),
+             QStringLiteral("Can not open \"%1/nomap.emp\" : ") + noFile},
+            {QStringLiteral("calib_load_map \"%1/bad.emp\""),
+             QStringLiteral("Invalid Energy Map Data File :  \"%1/bad.emp\"")},
             {QStringLiteral("load_l1_files NEW \"%1/a.tif\""), QStringLiteral("Err: load_l1_files NEW \"%1/a.tif\"")},
             {QStringLiteral("save_data \"%1/out/data3\""), QStringLiteral("No map to write to %1/out/data3")},
         };
@@ -145,6 +153,30 @@ private slots:
              QStringLiteral("Invalid Energy Map Data File :  \"%1/bad.emp\"")},
             {QStringLiteral("save_data \"%1/out/data3\""), QStringLiteral("%1/out/data3 に書き出すマップがありません")},
             {QStringLiteral("load_l1_files NEW \"%1/a.tif\""), QStringLiteral("Err: load_l1_files NEW \"%1/a.tif\"")},
+        };
+        checkFailureLines(d, cases);
+    }
+
+    // Files from outside whose names hold control characters (a folder a script loads by
+    // pattern, a name on a script line): each failure line still names its file on one line,
+    // the controls escaped, in the Progress Log and in the log file.
+    void namesWithControlsOnOneLine()
+    {
+        QTemporaryDir tmp;
+        const QString d = tmp.path();
+        QVERIFY(QDir().mkpath(d + "/lf"));
+        QVERIFY(QDir().mkpath(d + "/esc"));
+        QVERIFY(writeTestFile(d + "/lf/a\n2026-12-17 07:00:00.000 Loaded.tif", "these are notes, not an image\n"));
+        QVERIFY(writeTestFile(d + "/esc/c\x1b[2K.txt", "#RVNQ-CTImg\n# RANGE_X1 = 1e99\n"));
+        QVERIFY(startLogFile(d + "/debug.log"));
+        const auto stop = qScopeGuard([] { stopLogFile(); });
+
+        const QList<QPair<QString, QString>> cases = {
+            {QStringLiteral("load_I1_files_of_pattern NEW \"%1/lf/\" *.tif"),
+             QStringLiteral("Not an image file: %1/lf/a\\n2026-12-17 07:00:00.000 Loaded.tif")},
+            {QStringLiteral("load_I0_files_of_pattern NEW \"%1/esc/\" *.txt"),
+             QStringLiteral("Number out of range in the header: RANGE_X1 1e99 %1/esc/c\\x1b[2K.txt")},
+            {QStringLiteral("save_data \"%1/out/tab\there\""), QStringLiteral("No map to write to %1/out/tab\\there")},
         };
         checkFailureLines(d, cases);
     }
@@ -197,22 +229,31 @@ private slots:
         b.show();
         QVERIFY(QTest::qWaitForWindowExposed(&b));
         QVERIFY(loadI1Stack(b, {image}));
+        // No grey pixel of the image is left: the view is white but for the coloured lines of
+        // its frames, which do not depend on the image.
         const auto isWhite = [](const QImage &picture) {
             for (int y = 0; y < picture.height(); y += 7) {
                 for (int x = 0; x < picture.width(); x += 7) {
-                    if (picture.pixelColor(x, y) != QColor(Qt::white))
+                    const QColor c = picture.pixelColor(x, y);
+                    if (c != QColor(Qt::white) && c.red() == c.green() && c.green() == c.blue())
                         return false;
                 }
             }
             return true;
         };
-        QTRY_VERIFY(!isWhite(formWidget<ImgDispA>(b, "dispA")->grab().toImage().copy(formWidget<ImgDispA>(b, "dispA")->rect().adjusted(4, 4, -4, -4))));
+        QTRY_VERIFY(!isWhite(formWidget<ImgDispA>(b, "dispA")
+                                 ->grab()
+                                 .toImage()
+                                 .copy(formWidget<ImgDispA>(b, "dispA")->rect().adjusted(4, 4, -4, -4))));
         LoadWatch watch(b.i1StackLoader());
         b.readI1Files({notes}, true);
         QVERIFY(watch.waitFor(1));
         QVERIFY(b.i1Images().isEmpty());
         QCOMPARE(formWidget<SelectDataFiles>(b, "SelectI1Files")->Selected->count(), 0);
-        QTRY_VERIFY(isWhite(formWidget<ImgDispA>(b, "dispA")->grab().toImage().copy(formWidget<ImgDispA>(b, "dispA")->rect().adjusted(4, 4, -4, -4))));
+        QTRY_VERIFY(isWhite(formWidget<ImgDispA>(b, "dispA")
+                                ->grab()
+                                .toImage()
+                                .copy(formWidget<ImgDispA>(b, "dispA")->rect().adjusted(4, 4, -4, -4))));
     }
 };
 

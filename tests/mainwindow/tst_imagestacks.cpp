@@ -9,6 +9,7 @@
 #include "panels/SelectDataFiles.h"
 
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -73,6 +74,10 @@ private slots:
     void everyChangeStopsThePassFirst();
     void nothingArrivesAfterShutDown();
     void releaseEndsRunningLoaderThreads();
+    void summaryLine_data();
+    void summaryLine();
+    void everyCurrentLoadEndsWithItsSummary();
+    void summarySaysHowTheUnitWasTaken();
 
 private:
     std::unique_ptr<SelectDataFiles> i1Panel, i0Panel;
@@ -81,6 +86,7 @@ private:
     int shown = 0;
     int listsEnded = 0;
     QVector<quint64> ends;
+    QStringList summaries;
     std::function<void()> onStop; // called by the pass-stop hook, before anything changes
 };
 
@@ -90,6 +96,7 @@ void TestImageStacks::init()
     i0Panel.reset(new SelectDataFiles(nullptr));
     stops = shown = listsEnded = 0;
     ends.clear();
+    summaries.clear();
     onStop = nullptr;
     ImageStacks::Hooks h;
     h.stopPass = [this] {
@@ -102,6 +109,9 @@ void TestImageStacks::init()
     h.loadEnded = [this](ImageStacks::Stack s, quint64 call) {
         if (s == ImageStacks::Stack::I1)
             ends << call;
+    };
+    h.loadSummary = [this](ImageStacks::Stack s, const QString &line) {
+        summaries << QStringLiteral("%1: %2").arg(s == ImageStacks::Stack::I1 ? "I1" : "I0", line);
     };
     stacks.reset(new ImageStacks(h));
     stacks->start({i1Panel.get(), i0Panel.get(), nullptr}, 2);
@@ -140,6 +150,87 @@ void TestImageStacks::supersededLoadDropsItsImages()
     QCOMPARE(shown, 2);
     QCOMPARE(stacks->requestedLoads(S::I1), quint64(2));
     QCOMPARE(stacks->endedLoads(S::I1), quint64(2));
+}
+
+void TestImageStacks::summaryLine_data()
+{
+    QTest::addColumn<int>("images");
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<double>("eMin");
+    QTest::addColumn<double>("eMax");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("worked example") << 63 << 48 << 42 << 8880.0 << 9100.0 << 0.4
+                                    << "63 images of 48 × 42 loaded, 8880-9100 eV, in 0.4 s";
+    QTest::newRow("one image, long load") << 1 << 512 << 512 << 8979.5 << 8979.5 << 12.6
+                                          << "1 image of 512 × 512 loaded, 8979.5 eV, in 13 s";
+    QTest::newRow("rounded to a tenth") << 150 << 512 << 512 << 8900.25 << 9200.75 << 3.04
+                                        << "150 images of 512 × 512 loaded, 8900.25-9200.75 eV, in 3.0 s";
+    QTest::newRow("nothing kept") << 0 << 0 << 0 << 0.0 << 0.0 << 0.06 << "no image loaded, in 0.1 s";
+}
+
+void TestImageStacks::summaryLine()
+{
+    QFETCH(int, images);
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(double, eMin);
+    QFETCH(double, eMax);
+    QFETCH(double, seconds);
+    QFETCH(QString, line);
+    QCOMPARE(loadSummaryLine(images, quint32(w), quint32(h), eMin, eMax, seconds), line);
+}
+
+// One line for each load of the list on show, with what that load kept; none for a load a new
+// list superseded.
+void TestImageStacks::everyCurrentLoadEndsWithItsSummary()
+{
+    using S = ImageStacks::Stack;
+    stacks->request(S::I1, true);
+    stacks->loaded(S::I1, image(1, 9000, 6, 5), 0);
+    stacks->clear(S::I1);
+    stacks->request(S::I1, true); // supersedes the first
+    stacks->loadEnded(S::I1);
+    QVERIFY(summaries.isEmpty());
+    stacks->loaded(S::I1, image(2, 9030, 6, 5), 0);
+    stacks->loaded(S::I1, image(3, 9010, 6, 5), 1);
+    stacks->loadEnded(S::I1);
+    stacks->request(S::I0, true);
+    stacks->request(S::I0, false);
+    stacks->loaded(S::I0, image(4, 9020), 0);
+    stacks->loadEnded(S::I0);
+    stacks->loadEnded(S::I0); // the added list brought nothing
+    QCOMPARE(summaries.size(), 3);
+    const QRegularExpression time(QStringLiteral(", in \\d+\\.\\d s$"));
+    QVERIFY2(summaries[0].contains(time), qPrintable(summaries[0]));
+    QCOMPARE(summaries[0].section(QStringLiteral(", in "), 0, 0),
+             QStringLiteral("I1: 2 images of 6 × 5 loaded, 9010-9030 eV"));
+    QCOMPARE(summaries[1].section(QStringLiteral(", in "), 0, 0),
+             QStringLiteral("I0: 1 image of 4 × 3 loaded, 9020 eV"));
+    QCOMPARE(summaries[2].section(QStringLiteral(", in "), 0, 0), QStringLiteral("I0: no image loaded"));
+}
+
+// A stack file that gives no unit for its energies: its load's line says which was taken; the
+// next load, of a file that gives it, says nothing of it.
+void TestImageStacks::summarySaysHowTheUnitWasTaken()
+{
+    using S = ImageStacks::Stack;
+    const QString clause = QStringLiteral("energies in keV, by their values (no units attribute)");
+    stacks->request(S::I1, true);
+    TiffData *first = image(1, 9000, 6, 5);
+    first->unitClause = clause;
+    stacks->loaded(S::I1, first, 0);
+    stacks->loaded(S::I1, image(2, 9010, 6, 5), 0);
+    stacks->loadEnded(S::I1);
+    stacks->request(S::I1, true);
+    stacks->loaded(S::I1, image(3, 9020, 6, 5), 0);
+    stacks->loadEnded(S::I1);
+    QCOMPARE(summaries.size(), 2);
+    QVERIFY2(summaries[0].startsWith(QStringLiteral("I1: 2 images of 6 × 5 loaded, 9000-9010 eV, in ")),
+             qPrintable(summaries[0]));
+    QVERIFY2(summaries[0].endsWith(QStringLiteral(" s; ") + clause), qPrintable(summaries[0]));
+    QVERIFY2(!summaries[1].contains(QLatin1String("energies in")), qPrintable(summaries[1]));
 }
 
 void TestImageStacks::addedListKeepsTheRunningLoad()

@@ -7,9 +7,9 @@
 
 #include "app/Globals.h"
 #include "app/Startup.h"
+#include "image/ProcImage.h"
 #include "mainwindow/Body.h"
-#include "mainwindow/ImgProc.h"
-#include "mainwindow/ProcImage.h"
+#include "panels/ImgProc.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -645,8 +645,8 @@ void TestImgProc::shiftDuringLoadGoesToItsImage()
     QVector<Stored> stored;
     connect(&p, &ImgProc::imgShift, this, [&](int sx, int sy) {
         const TiffData *m = b.i1Images().value(1);
-        stored.append({formWidget<SelectDataFiles>(b, "SelectI1Files")->Selected->currentIndex(), QPoint(sx, sy), QPoint(a->xOffset, a->yOffset),
-                       m ? QPoint(m->xOffset, m->yOffset) : QPoint(-99, -99)});
+        stored.append({formWidget<SelectDataFiles>(b, "SelectI1Files")->Selected->currentIndex(), QPoint(sx, sy),
+                       QPoint(a->xOffset, a->yOffset), m ? QPoint(m->xOffset, m->yOffset) : QPoint(-99, -99)});
     });
     b.readI1Files({movedFile}, false);
     QVERIFY(watch.waitFor(2));

@@ -5,9 +5,9 @@
 #include "analysis/AnalyzeCond.h"
 #include "image/TiffData.h"
 #include "mainwindow/MapRuns.h"
-#include "mainwindow/RunEngine.h"
 #include "panels/Analyzer.h"
 #include "panels/ElemCtrl.h"
+#include "runs/RunEngine.h"
 #include "spectrum/ElementTable.h"
 #include "support/MapPixels.h"
 #include "support/TestSupport.h"
@@ -165,7 +165,8 @@ void TestMapRuns::runEndedOnlyWhenTheRunsWorkEnds()
         for (int x = 0; x < W; ++x) {
             const double v = mapPixel(jump, qint64(y) * W + x);
             if (complete)
-                QVERIFY2(std::abs(v - feJump(x)) < 1e-5, qPrintable(QStringLiteral("(%1, %2): %3").arg(x).arg(y).arg(v)));
+                QVERIFY2(std::abs(v - feJump(x)) < 1e-5,
+                         qPrintable(QStringLiteral("(%1, %2): %3").arg(x).arg(y).arg(v)));
             else
                 QCOMPARE(v, 0.0);
         }

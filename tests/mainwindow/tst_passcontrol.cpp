@@ -7,12 +7,12 @@
 #include "support/BodyForm.h"
 #include "CalibTestKit.h"
 
-#include "panels/Analyzer.h"
 #include "app/Globals.h"
 #include "mainwindow/Body.h"
-#include "mainwindow/CalibCtrl.h"
-#include "support/TestSupport.h"
+#include "panels/Analyzer.h"
+#include "panels/CalibCtrl.h"
 #include "support/MapPixels.h"
+#include "support/TestSupport.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -200,7 +200,8 @@ void TestPassControl::loadStopsExport()
     DebugCapture capture;
     body->passEngine().setBlockGate(1); // the export stays under way after its first block
     body->saveEachSpectrum(file);
-    QVERIFY(QTest::qWaitFor([&] { return !capture.startingWith(QStringLiteral("Save Xafs Spectra")).isEmpty(); }, 60000));
+    QVERIFY(
+        QTest::qWaitFor([&] { return !capture.startingWith(QStringLiteral("Save Xafs Spectra")).isEmpty(); }, 60000));
     QVERIFY(body->passEngine().isActive());
     if (clear) {
         body->clearI1Files();
@@ -235,7 +236,8 @@ void TestPassControl::failedWriteKeepsOldFile()
     QVERIFY(ended);
     QCOMPARE(fileContents(file), QByteArray("GOOD"));
     QCOMPARE(capture.startingWith(QStringLiteral("Can't write ") + file).size(), 1);
-    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("limited.dat*")}, QDir::Files), QStringList{QStringLiteral("limited.dat")});
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("limited.dat*")}, QDir::Files),
+             QStringList {QStringLiteral("limited.dat")});
 }
 
 // A write that fails part way through a long export ends the log as a walk one bin at a time
@@ -324,7 +326,8 @@ void TestPassControl::exportInPiecesAlike()
     const QList<QByteArray> lines = once.split('\n');
     QCOMPARE(lines.size(), 7 + side * side + 1); // the last line ends with a line feed
     QVERIFY(lines.at(7).startsWith("0 0 "));
-    QVERIFY(lines.at(7 + side * side - 1).startsWith(QByteArray::number(side - 1) + ' ' + QByteArray::number(side - 1) + ' '));
+    QVERIFY(lines.at(7 + side * side - 1)
+                .startsWith(QByteArray::number(side - 1) + ' ' + QByteArray::number(side - 1) + ' '));
     QVERIFY(lines.last().isEmpty());
     // Every line whole where the pieces and the memory the lines were written into join: its
     // own centre first, then an energy and a value for every image.

@@ -10,12 +10,12 @@
 #include "support/MapPixels.h"
 #include "CalibTestKit.h"
 
-#include "panels/Analyzer.h"
-#include "panels/SumUpCtrl.h"
 #include "app/Globals.h"
 #include "app/Log.h"
 #include "mainwindow/Body.h"
-#include "mainwindow/CalibCtrl.h"
+#include "panels/Analyzer.h"
+#include "panels/CalibCtrl.h"
+#include "panels/SumUpCtrl.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -161,7 +161,8 @@ Outcome TestPerBinPasses::runPass(const QString &pass)
         if (pass == QLatin1String("ra")) {
             body->startRA2DAnalysis();
             waitForPass();
-            for (const Analyzed2DRes *m : {&body->analysisPanel()->dmutMap, &body->analysisPanel()->restMap, &body->analysisPanel()->ratioMap})
+            for (const Analyzed2DRes *m :
+                 {&body->analysisPanel()->dmutMap, &body->analysisPanel()->restMap, &body->analysisPanel()->ratioMap})
                 out.results << mapBytes(*m);
         } else if (pass.startsWith(QLatin1String("calib"))) {
             body->calibrationPanel()->CalibTypeInnerP->setChecked(pass == QLatin1String("calibInner"));
@@ -173,8 +174,8 @@ Outcome TestPerBinPasses::runPass(const QString &pass)
             (void)QTest::qWaitFor([this] { return body->calibratedBins() > 0; }, 60000);
             waitForPass();
             out.results << mapBytes(body->shiftMap());
-            for (const QLineEdit *e : {body->calibrationPanel()->DEMin, body->calibrationPanel()->DEMax, body->calibrationPanel()->DEAvr,
-                                       body->calibrationPanel()->DESigma})
+            for (const QLineEdit *e : {body->calibrationPanel()->DEMin, body->calibrationPanel()->DEMax,
+                                       body->calibrationPanel()->DEAvr, body->calibrationPanel()->DESigma})
                 out.results << e->text().toUtf8();
             out.results << QByteArray::number(body->calibratedBins());
         } else if (pass.startsWith(QLatin1String("export"))) {
@@ -354,7 +355,8 @@ void TestPerBinPasses::sameAsOneBinAtATime_data()
     QTest::addColumn<int>("bx");
     QTest::addColumn<int>("by");
     QTest::addColumn<bool>("shifted");
-    for (const char *pass : {"ra", "calib", "calibInner", "exportNorm", "exportRawXafs", "exportRaw", "sumup", "fourier"})
+    for (const char *pass :
+         {"ra", "calib", "calibInner", "exportNorm", "exportRawXafs", "exportRaw", "sumup", "fourier"})
         for (int bin : {0, 1})
             for (bool shifted : {false, true})
                 QTest::addRow("%s, bin %s%s", pass, bin ? "2x1" : "0", shifted ? ", shift map" : "")
@@ -378,7 +380,8 @@ void TestPerBinPasses::sameAsOneBinAtATime()
         QCOMPARE(got.log, expected.log);
         QCOMPARE(got.results.size(), expected.results.size());
         for (int i = 0; i < got.results.size(); ++i)
-            QVERIFY2(got.results.at(i) == expected.results.at(i), qPrintable(QStringLiteral("result %1, %2 threads").arg(i).arg(threads)));
+            QVERIFY2(got.results.at(i) == expected.results.at(i),
+                     qPrintable(QStringLiteral("result %1, %2 threads").arg(i).arg(threads)));
     }
 }
 

@@ -12,13 +12,15 @@
 #include "BodyTestKit.h"
 #include "support/BodyForm.h"
 
+#include "analysis/ResultsH5.h"
+#include "app/Globals.h"
+#include "app/Log.h"
+#include "image/Hdf5.h"
+#include "mainwindow/Body.h"
 #include "panels/Analyzer.h"
 #include "panels/ElemCtrl.h"
 #include "panels/LCFReference.h"
-#include "app/Globals.h"
-#include "image/Hdf5.h"
-#include "mainwindow/Body.h"
-#include "mainwindow/SaveDataCfg.h"
+#include "panels/SaveDataCfg.h"
 #include "spectrum/ElementTable.h"
 #include "support/AnalyzerFixture.h"
 #include "support/MapPixels.h"
@@ -26,6 +28,7 @@
 #include "widgets/ImgDispA.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QScopedPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -248,9 +251,12 @@ private slots:
     void floatTiffOfTheSavedMap();
     void floatTiffChoiceOfThePanel();
     void lcfResultsFile();
+    void stackMetadataWritten();
     void elementResultsFile();
     void failedWritesKeepOldFile_data();
     void failedWritesKeepOldFile();
+    void refusedWritesLeaveNoFile_data();
+    void refusedWritesLeaveNoFile();
 
 private:
     Body *lcfRunBody();
@@ -411,6 +417,37 @@ void TestResultsExport::floatTiffChoiceOfThePanel()
     QVERIFY(cfg->TiffFixedScale->isEnabled() && cfg->TiffCfg->isEnabled() && !cfg->TextCfg->isEnabled());
 }
 
+// What a stack file says of its pixels and images goes into every entry, with its units.
+void TestResultsExport::stackMetadataWritten()
+{
+    ResultsContent c;
+    c.program = QStringLiteral("Sorbentine");
+    c.energies = {7100, 7110};
+    c.xPixelSize = 0.025;
+    c.yPixelSize = 0.03;
+    c.angles = {-5, 5};
+    c.exposureTimes = {1.5, 2};
+    ResultsEntry e;
+    e.name = QStringLiteral("lcf");
+    c.entries = {e};
+    const QString file = dir.filePath(QStringLiteral("meta.h5"));
+    QVERIFY(writeResultsH5(file, c));
+    Hdf5Lock lock;
+    Hid f(H5Fopen(QFile::encodeName(file).constData(), H5F_ACC_RDONLY, H5P_DEFAULT));
+    Hid entry(H5Gopen2(f, "lcf", H5P_DEFAULT));
+    QVERIFY(entry.valid());
+    const Values x = readValues(entry, "x_pixel_size");
+    QVERIFY(x.dims.isEmpty()); // a scalar
+    QCOMPARE(x.v, QVector<double>{0.025});
+    QCOMPARE(readValues(entry, "y_pixel_size").v, QVector<double>{0.03});
+    QCOMPARE(readValues(entry, "angles").v, (QVector<double>{-5, 5}));
+    QCOMPARE(readValues(entry, "exposure_times").v, (QVector<double>{1.5, 2}));
+    Hid d(H5Dopen2(entry, "x_pixel_size", H5P_DEFAULT));
+    QCOMPARE(stringAttribute(d, "units"), QStringLiteral("um"));
+    Hid a(H5Dopen2(entry, "angles", H5P_DEFAULT));
+    QCOMPARE(stringAttribute(a, "units"), QStringLiteral("degree"));
+}
+
 void TestResultsExport::lcfResultsFile()
 {
     Body *b = lcfRunBody();
@@ -443,6 +480,8 @@ void TestResultsExport::lcfResultsFile()
     }
     QCOMPARE(readStrings(entry, "I1_files"), lcfFiles);
     QCOMPARE(readValues(entry, "energies").v, lcfEnergies());
+    // TIFF images say nothing of their pixels, angles or exposures.
+    QVERIFY(!exists(entry, "x_pixel_size") && !exists(entry, "angles") && !exists(entry, "exposure_times"));
 
     // amount_j = coefficient × thickness, fraction_j the coefficient, residual the fit's.
     const int cx[] = {1, 4, 7}, cy[] = {1, 4};
@@ -578,11 +617,59 @@ void TestResultsExport::failedWritesKeepOldFile()
     QCOMPARE(messages.startingWith(QStringLiteral("Can't write ")).size(), 1);
     if (limited) {
         QCOMPARE(readTestFile(file), old);
-        QCOMPARE(QDir(dir.path()).entryList({QFileInfo(file).fileName() + QStringLiteral("*")}, QDir::Files | QDir::Hidden),
-                 QStringList{QFileInfo(file).fileName()});
+        QCOMPARE(
+            QDir(dir.path()).entryList({QFileInfo(file).fileName() + QStringLiteral("*")}, QDir::Files | QDir::Hidden),
+            QStringList {QFileInfo(file).fileName()});
     } else {
         QVERIFY(!QFileInfo::exists(file));
     }
+}
+
+void TestResultsExport::refusedWritesLeaveNoFile_data()
+{
+    QTest::addColumn<bool>("withMap");       // after the LCF run, else before any run
+    QTest::addColumn<QStringList>("lines");  // %1: the test's folder
+    QTest::addColumn<QStringList>("failures");
+    const QString noName = QStringLiteral("Can't write : No such file or directory");
+    QTest::newRow("results file, no name") << true << QStringList{"save_results_h5 \"\""} << QStringList{noName};
+    QTest::newRow("float TIFF, no name") << true << QStringList{"save_data_float \"\""} << QStringList{noName};
+    QTest::newRow("float TIFF, no name, no map") << false << QStringList{"save_data_float \"\""}
+                                                 << QStringList{"No map to write to "};
+    QTest::newRow("float TIFF, no map") << false << QStringList{"save_data_float \"%1/fl\""}
+                                        << QStringList{"No map to write to %1/fl"};
+    QTest::newRow("16-bit TIFF and its colour scale, no name")
+        << true << QStringList{"saveDataCfg_save_as_tiff", "save_data \"\""} << QStringList{noName};
+    QTest::newRow("text, no name") << true << QStringList{"saveDataCfg_save_as_text", "save_data \"\""}
+                                   << QStringList{noName};
+}
+
+// A save refused for want of a name or of a map says so in one failure line and writes no file,
+// neither where the name would be nor as "-N.tif" in the working folder.
+void TestResultsExport::refusedWritesLeaveNoFile()
+{
+    QFETCH(bool, withMap);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, failures);
+    Body *b = withMap ? lcfRunBody() : (body.reset(new Body(nullptr)), body.data());
+    QVERIFY(b);
+    QTemporaryDir working;
+    const QString started = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(working.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(started); });
+    const QStringList before
+        = QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    QSignalSpy failed(failureLog(), &FailureLog::failed);
+    for (const QString &line : qAsConst(lines))
+        QVERIFY(run(*b, line.arg(dir.path())));
+    QStringList written;
+    for (const QList<QVariant> &args : qAsConst(failed))
+        written << args.at(0).toString();
+    for (QString &f : failures)
+        f = f.arg(dir.path());
+    QCOMPARE(written, failures);
+    QCOMPARE(QDir(working.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), before);
 }
 
 QTEST_MAIN(TestResultsExport)

@@ -8,9 +8,9 @@
 #include "app/Globals.h"
 #include "app/LineReader.h"
 #include "mainwindow/Body.h"
-#include "mainwindow/CalibCtrl.h"
-#include "support/TestSupport.h"
+#include "panels/CalibCtrl.h"
 #include "support/MapPixels.h"
+#include "support/TestSupport.h"
 
 #include <QLineEdit>
 #include <QScopedPointer>
@@ -253,8 +253,9 @@ void TestShiftMapFiles::roundTrip()
     QVERIFY(map.data != nullptr);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            QVERIFY2(std::abs(mapPixel(map, y * W + x) - value(x, y)) < 1e-4,
-                     qPrintable(QStringLiteral("(%1, %2): %3").arg(x).arg(y).arg(mapPixel(map, y * W + x), 0, 'g', 10)));
+            QVERIFY2(
+                std::abs(mapPixel(map, y * W + x) - value(x, y)) < 1e-4,
+                qPrintable(QStringLiteral("(%1, %2): %3").arg(x).arg(y).arg(mapPixel(map, y * W + x), 0, 'g', 10)));
     // The region of the file becomes the calibration region.
     const AnalyzeCond &c = body->calibrationRegion();
     QCOMPARE(QVector<int>({c.W, c.H, c.bx, c.by, c.x0, c.x1, c.y0, c.y1}), QVector<int>({W, H, 0, 1, 0, 5, 1, 4}));
@@ -428,10 +429,11 @@ void TestShiftMapFiles::hugeSizesRefused()
     const QString file = dir.filePath(QStringLiteral("large.emp"));
     QVERIFY(writeTestFile(file, header("3.1355316", "9000", w, h)));
     Body unsized(nullptr);
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Energy map size %1 x %2 is larger than 8192 x 8192 "
-                                                                      "and no image fixes the size, file refused : .*large\\.emp$")
-                                                            .arg(w)
-                                                            .arg(h)));
+    QTest::ignoreMessage(QtDebugMsg,
+                         QRegularExpression(QStringLiteral("^Energy map size %1 x %2 is larger than 8192 x 8192 "
+                                                           "and no image fixes the size, file refused : .*large\\.emp$")
+                                                .arg(w)
+                                                .arg(h)));
     EMPHeader hd;
     unsized.loadMap(file, unsized.shiftMap(), hd);
     QVERIFY(!hd.valid);

@@ -154,7 +154,8 @@ private slots:
         for (int k = 0; k < 16; ++k) {
             const int e = 8980 + 3 * k;
             files << BodyTestKit::energyFileName(dir.path(), QStringLiteral("sd"), e);
-            QVERIFY(BodyTestKit::writeImage(files.last(), 128, 128, [e](int x, int y) { return 1000 + (x * y + e) % 5000; }));
+            QVERIFY(BodyTestKit::writeImage(files.last(), 128, 128,
+                                            [e](int x, int y) { return 1000 + (x * y + e) % 5000; }));
         }
         auto *body = new Body(nullptr);
         QVERIFY(BodyTestKit::loadI1Stack(*body, files));

@@ -5,10 +5,10 @@
 #include "BodyTestKit.h"
 #include "support/BodyForm.h"
 
-#include "panels/Analyzer.h"
+#include "analysis/SpectraText.h"
 #include "app/Globals.h"
 #include "mainwindow/Body.h"
-#include "mainwindow/BodySpectraText.h"
+#include "panels/Analyzer.h"
 #include "support/TestSupport.h"
 #include "widgets/Tavrinel.h"
 
@@ -83,8 +83,9 @@ struct DecimalCommaLocale
     explicit DecimalCommaLocale(const QString &dir)
     {
         if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-            QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                                                          QStringLiteral("UTF-8"), dir + QStringLiteral("/de_DE.UTF-8")});
+            QProcess::execute(QStringLiteral("localedef"),
+                              {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                               QStringLiteral("UTF-8"), dir + QStringLiteral("/de_DE.UTF-8")});
             qputenv("LOCPATH", QFile::encodeName(dir));
             std::setlocale(LC_ALL, "de_DE.UTF-8");
         }
@@ -170,7 +171,8 @@ void TestSpectraExport::setRegion(int hw, int vw, const QRect &sel)
     if (sel.isNull())
         formWidget<ImgDispA>(*body, "dispA")->selected = false;
     else
-        formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(sel.left(), sel.top(), sel.left() + sel.width(), sel.top() + sel.height());
+        formWidget<ImgDispA>(*body, "dispA")
+            ->setSelectedArea(sel.left(), sel.top(), sel.left() + sel.width(), sel.top() + sel.height());
 }
 
 void TestSpectraExport::waitForExport()
@@ -447,7 +449,8 @@ void TestSpectraExport::failures()
 {
     // The file cannot be opened: named, nothing else.
     const QString missing = dir.filePath(QStringLiteral("no/such/sp.dat"));
-    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can't open %1: No such file or directory").arg(missing)));
+    QTest::ignoreMessage(QtDebugMsg,
+                         qPrintable(QStringLiteral("Can't open %1: No such file or directory").arg(missing)));
     body->saveEachRawXafsSpectrum(missing);
     QVERIFY(waitForPass(*body));
 
@@ -527,7 +530,9 @@ void TestSpectraExport::numberTextSweep()
             QByteArray got;
             SpectraText::appendReal(got, x);
             if (got != expected)
-                QFAIL(qPrintable(QStringLiteral("%1: %2, not %3").arg(x, 0, 'e', 17).arg(QString::fromLatin1(got), QString::fromLatin1(expected))));
+                QFAIL(qPrintable(QStringLiteral("%1: %2, not %3")
+                                     .arg(x, 0, 'e', 17)
+                                     .arg(QString::fromLatin1(got), QString::fromLatin1(expected))));
         }
     }
     QByteArray ints;
@@ -554,7 +559,9 @@ void TestSpectraExport::numberTextAtHalves()
         QByteArray got;
         SpectraText::appendReal(got, x);
         return got == expected ? QString()
-                               : QStringLiteral("%1: %2, not %3").arg(x, 0, 'e', 17).arg(QString::fromLatin1(got), QString::fromLatin1(expected));
+                               : QStringLiteral("%1: %2, not %3")
+                                     .arg(x, 0, 'e', 17)
+                                     .arg(QString::fromLatin1(got), QString::fromLatin1(expected));
     };
 #define CHECK_TEXT(x)                                                                                                 \
     do {                                                                                                              \
@@ -566,7 +573,8 @@ void TestSpectraExport::numberTextAtHalves()
                            0.0001234565, 999999.5, 9999995.0, 99999.95, 0.00999999, 0.0000999995,
                            1e-15, 9.999995e-16, 1e20, 99999950000000000000.0, 1e-5, 1e-4, 1e5, 1e6};
     for (double t : ties)
-        for (double x : {t, std::nextafter(t, 0.0), std::nextafter(t, 1e300), std::nextafter(std::nextafter(t, 0.0), 0.0)})
+        for (double x :
+             {t, std::nextafter(t, 0.0), std::nextafter(t, 1e300), std::nextafter(std::nextafter(t, 0.0), 0.0)})
             CHECK_TEXT(x);
     quint64 state = 0x9e3779b97f4a7c15ull;
     for (int i = 0; i < 20000; ++i) {

@@ -1,9 +1,10 @@
 // The sum-up image of the main window: half-open ranges taken as listed (repeats count twice,
 // ends past the stack are cut, empty and reversed ranges add nothing), blocks at the image's
 // edge, the map's values and extremes, and the picture "sumUpImg.png", which the window's
-// file dialogs list when they are shown.
+// file dialogs list when they are shown and the Progress Log names once it is written.
 
 #include "BodyTestKit.h"
+#include "panels/BatchCtrl.h"
 #include "support/BodyForm.h"
 
 #include "panels/Analyzer.h"
@@ -147,8 +148,12 @@ void TestSumUp::ranges()
     formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("1"));
     formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("1"));
     body->analysisPanel()->SumUpC->ranges = list;
+    const QString logBefore = body->batchWindow()->BatchLogs->toPlainText();
     body->doSumUp();
     QVERIFY(waitForPass(*body));
+    // The picture it wrote ends the sum in the Progress Log.
+    QCOMPARE(body->batchWindow()->BatchLogs->toPlainText().mid(logBefore.size()),
+             QStringLiteral("Saved sumUpImg.png\n"));
 
     auto blockSum = [&](int cx) {
         double s = 0;

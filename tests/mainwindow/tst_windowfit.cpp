@@ -1,7 +1,7 @@
-// The windows fit a screen 1000 pixels high with a title bar, in both languages: the main window
-// comes up no taller, can be made smaller and then scrolls its contents, which keep their own
-// size; the analysis panel scrolls its element rows instead of growing with them. Built for
-// each of the three programs.
+// The windows fit their screen with a title bar, in both languages: the main window comes up no
+// taller than the screen, can be made smaller and then scrolls its contents, which keep their own
+// size; the analysis panel stays within 1000 pixels and scrolls its element rows instead of
+// growing with them. Built for each of the three programs.
 #include "panels/Analyzer.h"
 #include "support/BodyForm.h"
 #include "panels/ElemCtrl.h"
@@ -9,6 +9,8 @@
 #include "support/TestSupport.h"
 #include "widgets/WindowFit.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -25,9 +27,12 @@ private slots:
         QTest::addColumn<QSize>("natural");
         QTest::addColumn<QSize>("free");
         QTest::addColumn<QSize>("fitted");
-        // A 1920 x 1080 screen with a 40-pixel panel leaves 1040: the window stays within 1000
+        // A 1920 x 1080 screen with a 40-pixel panel leaves 1040: the window stays within it
         // with its title bar, and widens by the scroll bar it then needs.
-        QTest::newRow("taller than 1000") << QSize(990, 1045) << QSize(1920, 1040) << QSize(1005, 970);
+        QTest::newRow("taller than the free area") << QSize(990, 1045) << QSize(1920, 1040) << QSize(1005, 1010);
+        // The whole screen of 1920 x 1080: contents of 1500 x 1040 come up whole.
+        QTest::newRow("full HD") << QSize(1500, 1040) << QSize(1920, 1080) << QSize(1500, 1040);
+        QTest::newRow("full HD, one pixel too tall") << QSize(1500, 1051) << QSize(1920, 1080) << QSize(1515, 1050);
         QTest::newRow("fits") << QSize(990, 900) << QSize(1920, 1040) << QSize(990, 900);
         QTest::newRow("just fits") << QSize(990, 970) << QSize(1920, 1040) << QSize(990, 970);
         QTest::newRow("small screen") << QSize(990, 1045) << QSize(1024, 768) << QSize(1005, 738);
@@ -57,7 +62,8 @@ private slots:
         QCOMPARE(area->widget(), formWidget<QWidget>(body, "centralwidget"));
         body.show();
         QVERIFY(QTest::qWaitForWindowExposed(&body));
-        QVERIFY2(body.height() + titleBarHeight <= tallestFramedWindow, qPrintable(QString::number(body.height())));
+        const int free = QGuiApplication::primaryScreen()->availableGeometry().height();
+        QVERIFY2(body.height() + titleBarHeight <= free, qPrintable(QString::number(body.height())));
         // The contents keep their natural size and scroll.
         const QSize natural = formWidget<QWidget>(body, "centralwidget")->minimumSizeHint();
         QTRY_VERIFY(formWidget<QWidget>(body, "centralwidget")->height() >= natural.height());

@@ -89,6 +89,7 @@ private slots:
     void lcfMode();
     void setLCFStd_data();
     void setLCFStd();
+    void legendNamesTheReferences();
     void requestsByMode_data();
     void requestsByMode();
     void lcfOfOneSpectrum();
@@ -175,10 +176,10 @@ void TestAnalyzer::construction()
     QCOMPARE(a.refGroup->id(a.ShowRest), 5);
     QCOMPARE(a.refGroup->id(a.ShowRatio), 6);
     QCOMPARE(a.refGroup->id(a.ShowZ), 7);
-    for (QAbstractButton *b : {static_cast<QAbstractButton *>(a.SelMLCFA), static_cast<QAbstractButton *>(a.SelDMut),
-                               static_cast<QAbstractButton *>(a.ShowElemsDMut0),
-                               static_cast<QAbstractButton *>(a.ShowProcessedMap),
-                               static_cast<QAbstractButton *>(a.ProcTypeSub), static_cast<QAbstractButton *>(a.SortByANo)})
+    for (QAbstractButton *b :
+         {static_cast<QAbstractButton *>(a.SelMLCFA), static_cast<QAbstractButton *>(a.SelDMut),
+          static_cast<QAbstractButton *>(a.ShowElemsDMut0), static_cast<QAbstractButton *>(a.ShowProcessedMap),
+          static_cast<QAbstractButton *>(a.ProcTypeSub), static_cast<QAbstractButton *>(a.SortByANo)})
         QVERIFY2(b->isChecked(), qPrintable(b->objectName()));
     QCOMPARE(a.CorTh->text(), QStringLiteral("0.999"));
     QCOMPARE(a.corThreshold, 0.999);
@@ -388,6 +389,28 @@ void TestAnalyzer::setLCFStd()
     QCOMPARE(a.refs.size(), 4);
 }
 
+// The panel's spectrum view names the fit and each reference row's curve by its file in the
+// legend, not "curve 2"; a row taken away takes its name along, and a file that cannot be read
+// gives its row no name from it.
+void TestAnalyzer::legendNamesTheReferences()
+{
+    Analyzer a;
+    loadReferences(a);
+    a.fitted.points.clear();
+    a.fitted.name = QStringLiteral("anal-LCF");
+    auto names = [&a] {
+        QStringList out;
+        for (const Tavrinel::LegendEntry &e : a.view->legendEntries())
+            out << e.name;
+        return out;
+    };
+    QCOMPARE(names(), (QStringList {QStringLiteral("LCF fit"), QStringLiteral("r1"), QStringLiteral("r2")}));
+    a.removeRef(0);
+    QCOMPARE(names(), (QStringList {QStringLiteral("LCF fit"), QStringLiteral("r2")}));
+    a.setLCFStd(0, true, 0, dir.filePath(QStringLiteral("missing.dat")), QStringLiteral("0"));
+    QVERIFY(!names().contains(QStringLiteral("missing")));
+}
+
 void TestAnalyzer::requestsByMode_data()
 {
     QTest::addColumn<int>("mode");
@@ -520,7 +543,8 @@ void TestAnalyzer::staleLCFAnswersDropped()
     loadReferences(a);
     QSignalSpy relayed(&a, &Analyzer::finished);
     XafsSpectrum first = spectrumOf(lcfEnergies(), referenceR1);
-    XafsSpectrum second = spectrumOf(lcfEnergies(), [](double E) { return 0.5 * referenceR1(E) + 0.5 * referenceR2(E); });
+    XafsSpectrum second
+        = spectrumOf(lcfEnergies(), [](double E) { return 0.5 * referenceR1(E) + 0.5 * referenceR2(E); });
     for (int i = 0; i < 5; ++i)
         a.analyzeSpectrum(first, SuggestElm());
     a.analyzeSpectrum(second, SuggestElm());
@@ -544,7 +568,8 @@ void TestAnalyzer::runTakesEveryAnswerOfTheRun()
     a.analyzeSpectrum(cursor, SuggestElm());
     a.setContAccess(true);
     for (double f : {0.2, 0.4, 0.6}) {
-        XafsSpectrum s = spectrumOf(lcfEnergies(), [f](double E) { return f * referenceR1(E) + (1 - f) * referenceR2(E); });
+        XafsSpectrum s
+            = spectrumOf(lcfEnergies(), [f](double E) { return f * referenceR1(E) + (1 - f) * referenceR2(E); });
         a.analyzeSpectrum(s, SuggestElm());
     }
     QTRY_COMPARE(fractions.size(), 3);
@@ -1055,7 +1080,21 @@ void TestAnalyzer::elementDisplayCodes()
     QCOMPARE(changed.count(), 11);
 }
 
-enum ExpectedMap { None, RefMap, Zansa, DMut, Rest, Ratio, ElemMap, ElemsCor, ElemsCorTh, SumUp, Processed, Map1, Map2 };
+enum ExpectedMap {
+    None,
+    RefMap,
+    Zansa,
+    DMut,
+    Rest,
+    Ratio,
+    ElemMap,
+    ElemsCor,
+    ElemsCorTh,
+    SumUp,
+    Processed,
+    Map1,
+    Map2
+};
 Q_DECLARE_METATYPE(ExpectedMap)
 
 void TestAnalyzer::currentMap_data()

@@ -74,8 +74,10 @@ private slots:
         QTest::addColumn<QString>("style");
         QTest::newRow("Name") << "Name" << "H" << true << yellow;
         QTest::newRow("No") << "No" << "1" << true << yellow;
-        QTest::newRow("Eng") << "Eng" << "0.0" << false
-                             << QStringLiteral("background-color: rgb(255, 255, 231);\nbackground-color: rgb(255, 255, 255);");
+        QTest::newRow("Eng") << "Eng"
+                             << "0.0" << false
+                             << QStringLiteral(
+                                    "background-color: rgb(255, 255, 231);\nbackground-color: rgb(255, 255, 255);");
         QTest::newRow("PrePostDE") << "PrePostDE" << "20" << false << "";
         QTest::newRow("Th") << "Th" << "0.5" << false << "";
         QTest::newRow("DMuT") << "DMuT" << "0.0" << true << yellow;
@@ -126,17 +128,22 @@ private slots:
     void toolTips()
     {
         ElemCtrl row;
-        QCOMPARE(row.Eng->toolTip(), QStringLiteral("<html><head/><body><p>Expected Absorption Edge.</p></body></html>"));
-        QCOMPARE(row.PrePostDE->toolTip(),
-                 QStringLiteral("<html><head/><body><p>dmut is calculated as mu(E0+dE) - mu(E0-dE).</p></body></html>"));
-        QCOMPARE(row.ThDMut->toolTip(),
-                 QStringLiteral("<html><head/><body><p>Threshold value of the dmut.</p><p>When the dmut is less than the "
-                                "Threshold, most of the values (ROI, dmut,...) is set at BG Val.</p></body></html>"));
-        QCOMPARE(row.Ratio->toolTip(),
-                 QStringLiteral("<html><head/><body><p>Relative strength of the dmut against the dmut of selecte element "
-                                "as Target.</p></body></html>"));
-        for (QWidget *w : {static_cast<QWidget *>(row.DE), static_cast<QWidget *>(row.ROIs), static_cast<QWidget *>(row.ROIe),
-                           static_cast<QWidget *>(row.NoNeg), static_cast<QWidget *>(row.ROI), static_cast<QWidget *>(row.NROI)})
+        QCOMPARE(row.Eng->toolTip(),
+                 QStringLiteral("<html><head/><body><p>Expected Absorption Edge.</p></body></html>"));
+        QCOMPARE(
+            row.PrePostDE->toolTip(),
+            QStringLiteral("<html><head/><body><p>dmut is calculated as mu(E0+dE) - mu(E0-dE).</p></body></html>"));
+        QCOMPARE(
+            row.ThDMut->toolTip(),
+            QStringLiteral("<html><head/><body><p>Threshold value of the dmut.</p><p>When the dmut is less than the "
+                           "Threshold, most of the values (ROI, dmut,...) is set at BG Val.</p></body></html>"));
+        QCOMPARE(
+            row.Ratio->toolTip(),
+            QStringLiteral("<html><head/><body><p>Relative strength of the dmut against the dmut of selecte element "
+                           "as Target.</p></body></html>"));
+        for (QWidget *w :
+             {static_cast<QWidget *>(row.DE), static_cast<QWidget *>(row.ROIs), static_cast<QWidget *>(row.ROIe),
+              static_cast<QWidget *>(row.NoNeg), static_cast<QWidget *>(row.ROI), static_cast<QWidget *>(row.NROI)})
             QVERIFY2(w->toolTip().startsWith(QLatin1String("<html><head/><body><p>")), qPrintable(w->objectName()));
         QVERIFY(row.Th->toolTip().isEmpty());
     }

@@ -75,17 +75,27 @@ void TestEOFSetup::fromFileName_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<double>("energy");
 
-    QTest::newRow("preset 0, five digits") << "(\\d|)\\d\\d\\d\\d_\\d\\d\\d\\d" << "1" << "/d/run_08979_5000.tif" << 0 << 8979.5;
-    QTest::newRow("preset 0, four digits") << "(\\d|)\\d\\d\\d\\d_\\d\\d\\d\\d" << "1" << "/d/s8979_5000.tif" << 0 << 8979.5;
-    QTest::newRow("preset 1, first match") << "\\d\\d\\d\\d_\\d\\d\\d\\d" << "1" << "/d/a_12345_6789.tif" << 0 << 2345.6789;
+    QTest::newRow("preset 0, five digits") << "(\\d|)\\d\\d\\d\\d_\\d\\d\\d\\d"
+                                           << "1"
+                                           << "/d/run_08979_5000.tif" << 0 << 8979.5;
+    QTest::newRow("preset 0, four digits") << "(\\d|)\\d\\d\\d\\d_\\d\\d\\d\\d"
+                                           << "1"
+                                           << "/d/s8979_5000.tif" << 0 << 8979.5;
+    QTest::newRow("preset 1, first match") << "\\d\\d\\d\\d_\\d\\d\\d\\d"
+                                           << "1"
+                                           << "/d/a_12345_6789.tif" << 0 << 2345.6789;
     QTest::newRow("preset 2") << "\\d\\d\\d\\d_\\d\\d" << "1" << "/d/Cu8979_50.tif" << 0 << 8979.5;
     QTest::newRow("preset 2 in the directory") << "\\d\\d\\d\\d_\\d\\d" << "1" << "/d/8979_50/x.tif" << 0 << 8979.5;
     QTest::newRow("preset 3, eV removed") << "\\d\\d\\d\\d_\\d\\deV" << "1" << "/d/img_8979_50eV.tif" << 0 << 8979.5;
     QTest::newRow("preset 4") << "\\d\\d\\d\\d\\.\\d\\d\\d\\d" << "1" << "/d/x8979.1234.tif" << 0 << 8979.1234;
     QTest::newRow("preset 5") << "\\d\\d\\d\\d\\.\\d\\d" << "1" << "/d/x8979.12y.img" << 0 << 8979.12;
     QTest::newRow("preset 6") << "\\d\\d\\d\\d\\.\\d\\deV" << "1" << "/d/x8979.12eV.img" << 0 << 8979.12;
-    QTest::newRow("preset 7, KeV") << "\\d\\d_\\d\\d\\d\\d\\d\\dKeV" << "1000" << "/d/s_08_979500KeV.tif" << 0 << 8979.5;
-    QTest::newRow("preset 7, keV does not match") << "\\d\\d_\\d\\d\\d\\d\\d\\dKeV" << "1000" << "/d/s_08_979500keV.tif" << 3 << 3000.0;
+    QTest::newRow("preset 7, KeV") << "\\d\\d_\\d\\d\\d\\d\\d\\dKeV"
+                                   << "1000"
+                                   << "/d/s_08_979500KeV.tif" << 0 << 8979.5;
+    QTest::newRow("preset 7, keV does not match") << "\\d\\d_\\d\\d\\d\\d\\d\\dKeV"
+                                                  << "1000"
+                                                  << "/d/s_08_979500keV.tif" << 3 << 3000.0;
     QTest::newRow("preset 8") << "\\d_\\d\\d\\d\\d\\d\\dKeV" << "1000" << "/d/9_123456KeV.tif" << 0 << 9123.456;
     QTest::newRow("no match gives the index") << "\\d\\d\\d\\d_\\d\\d" << "1" << "/d/plain.tif" << 7 << 7.0;
     QTest::newRow("invalid expression") << "(\\d" << "2" << "/d/8979_50.tif" << 4 << 8.0;
@@ -336,9 +346,10 @@ void TestEOFSetup::anglesWithoutEnergySkipped()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("angles.dat"));
     QVERIFY(writeTestFile(path, "angles\n10\n" + angle + "\n12\n" + angle + " 1\n"));
-    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Skipped 2 angle(s) that give no energy (not finite, not "
-                                                               "between 0 and 180 degrees), the first on line 3 of %1")
-                                                    .arg(path)));
+    QTest::ignoreMessage(QtDebugMsg,
+                         qPrintable(QStringLiteral("Skipped 2 angle(s) that give no energy (not finite, not "
+                                                   "between 0 and 180 degrees), the first on line 3 of %1")
+                                        .arg(path)));
     EOFSetup e;
     emit e.refDialog.fileSelected(path);
     QCOMPARE(e.refEnergies.size(), 2);
@@ -389,8 +400,10 @@ void TestEOFSetup::patternsShownWhole()
         list->setCurrentIndex(i);
         QStyleOptionComboBox opt;
         opt.initFrom(list);
-        const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list);
-        QVERIFY2(field.width() >= list->fontMetrics().horizontalAdvance(list->itemText(i)), qPrintable(list->itemText(i)));
+        const QRect field
+            = list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list);
+        QVERIFY2(field.width() >= list->fontMetrics().horizontalAdvance(list->itemText(i)),
+                 qPrintable(list->itemText(i)));
     }
 }
 

@@ -79,7 +79,8 @@ private slots:
         for (int c = 0; c < order.size(); ++c)
             QCOMPARE(row.gridLayout->itemAtPosition(0, c)->widget(), order.at(c));
         const QStringList labels = {"  dE [eV]", "dMut", "at", "[eV]  ", "[%]  ", "mut"};
-        const QList<QLabel *> labelWidgets = {row.label_4, row.label, row.label_2, row.label_3, row.label_5, row.label_6};
+        const QList<QLabel *> labelWidgets
+            = {row.label_4, row.label, row.label_2, row.label_3, row.label_5, row.label_6};
         for (int i = 0; i < labels.size(); ++i)
             QCOMPARE(labelWidgets.at(i)->text(), labels.at(i));
 

@@ -3,12 +3,15 @@
 #include "panels/SelectImgDialog.h"
 
 #include "app/Globals.h"
+#include "app/Log.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStyleOptionComboBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestSelectDataFiles : public QObject
@@ -20,6 +23,8 @@ private slots:
 
     void initialState();
     void imageDialog();
+    void imageDialogTakesSlices_data();
+    void imageDialogTakesSlices();
     void filesSelectedReplaceOrAdd_data();
     void filesSelectedReplaceOrAdd();
     void clearButton();
@@ -51,7 +56,9 @@ void TestSelectDataFiles::initialState()
     QCOMPARE(p.Skip->maximumWidth(), 40);
     QCOMPARE(p.Clear->maximumWidth(), 50);
     QCOMPARE(p.Selected->count(), 0);
-    QVERIFY(p.dialog->parent() == nullptr);
+    // The dialog comes up over the panel's window; the energy panel is a window of its own.
+    QVERIFY(p.dialog->parent() == &p);
+    QVERIFY(p.dialog->isWindow());
     QVERIFY(p.eofSetup->parent() == nullptr);
 
     // The two choices exclude each other.
@@ -67,8 +74,57 @@ void TestSelectDataFiles::imageDialog()
     QCOMPARE(d.acceptMode(), QFileDialog::AcceptOpen);
     QVERIFY(d.testOption(QFileDialog::DontUseNativeDialog));
     QCOMPARE(QDir(d.directory()).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
-    QCOMPARE(d.nameFilters(), QStringList({ QStringLiteral("RVNQ Files, IMG Files, Tiff Files (*.dat *.img *.tif *.tiff)"),
-                                            QStringLiteral("Any Files (* *.*)") }));
+    QCOMPARE(d.nameFilters(),
+             QStringList({QStringLiteral("RVNQ Files, IMG Files, Tiff Files (*.dat *.img *.tif *.tiff)"),
+                          QStringLiteral("Any Files (* *.*)")}));
+}
+
+void TestSelectDataFiles::imageDialogTakesSlices_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<bool>("byEnter"); // Return in the name field, else accept()
+    QTest::newRow("a slice") << "vol.h5?slice=2" << true << false;
+    QTest::newRow("a slice, by Return") << "vol.h5?slice=2" << true << true;
+    QTest::newRow("a bad slice goes to the loader") << "vol.h5?slice=x" << true << false;
+    QTest::newRow("a slice of a file not there") << "none.h5?slice=2" << false << false;
+}
+
+// A slice's name typed into the dialog is handed on as typed when its file is there; otherwise
+// a failure line names it and the dialog stays open.
+void TestSelectDataFiles::imageDialogTakesSlices()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, taken);
+    QFETCH(bool, byEnter);
+    QTemporaryDir tmp;
+    QVERIFY(writeTestFile(tmp.filePath(QStringLiteral("vol.h5")), QByteArray("\x89HDF\r\n\x1a\n", 8)));
+    SelectImgDialog d;
+    d.setDirectory(tmp.path());
+    QSignalSpy chosen(&d, &QFileDialog::filesSelected);
+    QSignalSpy failed(failureLog(), &FailureLog::failed);
+    d.open();
+    auto *name = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setFocus();
+    name->setText(typed);
+    if (byEnter)
+        QTest::keyClick(name, Qt::Key_Return);
+    else
+        d.accept();
+    if (taken) {
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().first().toStringList(), QStringList(tmp.filePath(typed)));
+        QVERIFY(failed.isEmpty());
+        QVERIFY(!d.isVisible());
+    } else {
+        QVERIFY(chosen.isEmpty());
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(),
+                 QStringLiteral("Can't open %1: No such file or directory").arg(tmp.filePath(typed)));
+        QVERIFY(d.isVisible());
+        d.reject();
+    }
 }
 
 void TestSelectDataFiles::filesSelectedReplaceOrAdd_data()
@@ -265,7 +321,7 @@ void TestSelectDataFiles::releasesItsWindows()
     QPointer<SelectImgDialog> d = p->dialog;
     QPointer<EOFSetup> e = p->eofSetup;
     delete p;
-    QVERIFY(d);
+    QVERIFY(!d); // a dialog over the panel goes with it
     QVERIFY(e);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!d);
@@ -293,7 +349,8 @@ void TestSelectDataFiles::listShowsFileNames()
     QStyleOptionComboBox opt;
     opt.initFrom(list);
     const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, list);
-    QVERIFY(list->minimumSizeHint().width() >= list->fontMetrics().horizontalAdvance(QStringLiteral("i1/cu_9100_0001.tif")));
+    QVERIFY(list->minimumSizeHint().width()
+            >= list->fontMetrics().horizontalAdvance(QStringLiteral("i1/cu_9100_0001.tif")));
     QVERIFY(field.width() >= list->fontMetrics().horizontalAdvance(QStringLiteral("i1/cu_9100_0001.tif")));
 
     const QString path = QStringLiteral("/home/user/measurements/2026-12/sample_a/i1/cu_9100_0001.tif");

@@ -61,7 +61,9 @@ void TestXafsFileSelect::initialState()
     QVERIFY(p.Selected->text().isEmpty());
     QCOMPARE(p.Select->text(), QStringLiteral("Select"));
     QCOMPARE(p.Clear->text(), QStringLiteral("Clear"));
-    QVERIFY(p.dialog->parent() == nullptr);
+    // The dialog comes up over the picker's window.
+    QVERIFY(p.dialog->parent() == &p);
+    QVERIFY(p.dialog->isWindow());
     QCOMPARE(p.dialog->fileMode(), QFileDialog::ExistingFile);
     QCOMPARE(p.dialog->acceptMode(), QFileDialog::AcceptOpen);
     QCOMPARE(QDir(p.dialog->directory()).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <unistd.h>
@@ -73,6 +74,8 @@ private slots:
     void helpers();
     void eliminateRows();
     void negativeSizeIsRefused();
+    void solve2x2AsFixedSystem_data();
+    void solve2x2AsFixedSystem();
 };
 
 // [[0, 1], [1, 0]] · (u, v) = (3, 5): the pivot of column 0 is row 1.
@@ -344,6 +347,56 @@ void TestMatrixUtil::negativeSizeIsRefused()
     QVERIFY_EXCEPTION_THROWN(mu.newVector(-1), std::bad_array_new_length);
     QVERIFY_EXCEPTION_THROWN(mu.newIntVector(-2), std::bad_array_new_length);
     QVERIFY_EXCEPTION_THROWN(mu.newMatrix(-3), std::bad_array_new_length);
+}
+
+// solve2x2 gives what FixedSystem<2>::solve gives, to the bit and with the same result, on
+// systems a straight-line fit may meet: well posed, with either row the pivot, singular,
+// zeros, negative zeros, denormals, infinities and NaNs in any place.
+void TestMatrixUtil::solve2x2AsFixedSystem_data()
+{
+    QTest::addColumn<QVector<double>>("v"); // a00, a01, a10, a11, b0, b1
+    const double nan = std::nan(""), inf = HUGE_VAL, tiny = 4.9e-324, sub = 2.2e-310;
+    QTest::newRow("line of 5 points") << QVector<double> {4.05e8, 4.5e4, 4.5e4, 5, 1.8e5, 20.0};
+    QTest::newRow("second row pivots") << QVector<double> {1.0, 2.0, 3.0, 4.0, 5.0, 6.0};
+    QTest::newRow("equal magnitudes keep row 0") << QVector<double> {-3.0, 1.0, 3.0, 7.0, 1.0, -2.0};
+    QTest::newRow("singular rows") << QVector<double> {2.0, 4.0, 1.0, 2.0, 1.0, 1.0};
+    QTest::newRow("one point") << QVector<double> {81e6, 9e3, 9e3, 1, 9e3, 1.0};
+    QTest::newRow("zero first column") << QVector<double> {0.0, 1.0, 0.0, 2.0, 3.0, 4.0};
+    QTest::newRow("negative zeros") << QVector<double> {-0.0, 1.0, -0.0, -0.0, -0.0, 0.0};
+    QTest::newRow("all zero") << QVector<double> {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    QTest::newRow("denormals") << QVector<double> {tiny, sub, sub, tiny, sub, -tiny};
+    QTest::newRow("denormal pivot, large rest") << QVector<double> {tiny, 1e300, 1e-300, 1e300, 1.0, 1.0};
+    QTest::newRow("negative") << QVector<double> {-5.0, -2.5, -2.5, -1.0, -7.0, 3.0};
+    QTest::newRow("NaN pivot") << QVector<double> {nan, 1.0, 2.0, 3.0, 4.0, 5.0};
+    QTest::newRow("NaN below") << QVector<double> {1.0, 2.0, nan, 3.0, 4.0, 5.0};
+    QTest::newRow("NaN right side") << QVector<double> {3.0, 1.0, 1.0, 2.0, nan, 5.0};
+    QTest::newRow("infinite pivot") << QVector<double> {inf, 1.0, 2.0, 3.0, 4.0, 5.0};
+    QTest::newRow("infinite below") << QVector<double> {1.0, 2.0, -inf, 3.0, 4.0, 5.0};
+    QTest::newRow("infinite right side") << QVector<double> {3.0, 1.0, 1.0, 2.0, 1.0, inf};
+    QTest::newRow("cancels to zero") << QVector<double> {1.0, 3.0, 1.0, 3.0, 2.0, 2.0};
+}
+
+void TestMatrixUtil::solve2x2AsFixedSystem()
+{
+    QFETCH(QVector<double>, v);
+    FixedSystem<2> sys;
+    sys.a[0][0] = v[0];
+    sys.a[0][1] = v[1];
+    sys.a[1][0] = v[2];
+    sys.a[1][1] = v[3];
+    sys.b[0] = v[4];
+    sys.b[1] = v[5];
+    const bool expected = sys.solve();
+    double x0 = 12345, x1 = 12345;
+    const bool got = solve2x2(v[0], v[1], v[2], v[3], v[4], v[5], x0, x1);
+    QCOMPARE(got, expected);
+    const auto bits = [](double d) {
+        quint64 u;
+        std::memcpy(&u, &d, sizeof u);
+        return u;
+    };
+    QCOMPARE(bits(x0), bits(sys.component(0)));
+    QCOMPARE(bits(x1), bits(sys.component(1)));
 }
 
 QTEST_GUILESS_MAIN(TestMatrixUtil)

@@ -409,9 +409,13 @@ private slots:
         XafsSpectrum x;
         x.append(8000, 1);
         const QString nowhere = tmp.filePath(QStringLiteral("no/such/dir/out.dat"));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Can't write ") + QRegularExpression::escape(nowhere) + ": "));
+        QTest::ignoreMessage(
+            QtDebugMsg,
+            QRegularExpression(QStringLiteral("^Can't write ") + QRegularExpression::escape(nowhere) + ": "));
         QVERIFY(!x.save(nowhere, false));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Can't write ") + QRegularExpression::escape(tmp.path()) + ": "));
+        QTest::ignoreMessage(
+            QtDebugMsg,
+            QRegularExpression(QStringLiteral("^Can't write ") + QRegularExpression::escape(tmp.path()) + ": "));
         QVERIFY(!x.save(tmp.path(), false)); // a directory
         QVERIFY(QFileInfo(tmp.path()).isDir());
 

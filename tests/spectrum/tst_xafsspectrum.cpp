@@ -329,9 +329,12 @@ void TestXafsSpectrum::normalizeAgainstReference()
         QVERIFY2(std::fabs(l.rms - e.value("rms").toDouble()) <= 1e-9 + 1e-6 * e.value("rms").toDouble(),
                  qPrintable(what + diff(l.rms, e.value("rms").toDouble())));
         if (linear)
-            QVERIFY2(std::fabs(l.slope - e.value("slope").toDouble()) < 1e-10, qPrintable(what + diff(l.slope, e.value("slope").toDouble())));
-        QVERIFY2(l.junctionActive == e.value("junctionActive").toBool(),
-                 qPrintable(what + QString(" slope %1 other %2").arg(l.slope, 0, 'g', 17).arg(lines[1 - k]->slope, 0, 'g', 17)));
+            QVERIFY2(std::fabs(l.slope - e.value("slope").toDouble()) < 1e-10,
+                     qPrintable(what + diff(l.slope, e.value("slope").toDouble())));
+        QVERIFY2(
+            l.junctionActive == e.value("junctionActive").toBool(),
+            qPrintable(what
+                       + QString(" slope %1 other %2").arg(l.slope, 0, 'g', 17).arg(lines[1 - k]->slope, 0, 'g', 17)));
         if (l.junctionActive) {
             QCOMPARE(l.junctionAfterEnd, e.value("junctionAfterEnd").toBool());
             QCOMPARE(l.points.size(), 100);
@@ -359,8 +362,9 @@ void TestXafsSpectrum::normalizeAgainstReference()
         QCOMPARE(x.normalized.points[i].x(), X);
         QVERIFY2(close(x.normalized.points[i].y(), norm[i].toDouble(), tol * 10),
                  qPrintable(QString::number(i) + " " + diff(x.normalized.points[i].y(), norm[i].toDouble())));
-        QVERIFY2(close(x.preBaseDoubleNormalized.points[i].y(), dbl[i].toDouble(), tol * 10),
-                 qPrintable(QString::number(i) + " " + diff(x.preBaseDoubleNormalized.points[i].y(), dbl[i].toDouble())));
+        QVERIFY2(
+            close(x.preBaseDoubleNormalized.points[i].y(), dbl[i].toDouble(), tol * 10),
+            qPrintable(QString::number(i) + " " + diff(x.preBaseDoubleNormalized.points[i].y(), dbl[i].toDouble())));
         // The other two curves follow from these by their definitions.
         const double q = x.post.lineValue(X);
         const double p = x.pre.lineValue(X);

@@ -93,8 +93,8 @@ struct Setup
     ~Setup()
     {
         if (const int n = leftOut.load())
-            std::fprintf(stderr, "tsan-qt-locks: %d reports with both accesses inside Qt, glib or the C library left out\n",
-                         n);
+            std::fprintf(stderr,
+                         "tsan-qt-locks: %d reports with both accesses inside Qt, glib or the C library left out\n", n);
     }
 } setup;
 

@@ -1,7 +1,9 @@
 #include "support/TestSupport.h"
 #include "widgets/ColorBar.h"
+#include "widgets/ColorBarScale.h"
 #include "widgets/ColorTables.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
@@ -312,6 +314,120 @@ private slots:
         sendMouse(&bar, QEvent::MouseMove, QPoint(10, 200), Qt::NoButton);
         QCOMPARE(bar.upper, 1.1);
         QCOMPARE(updating.count(), 2);
+    }
+
+    // The ticks worked out by hand: the largest step of 1, 2 or 5 times a power of ten giving
+    // four to six multiples inside the range, then 2.5, then 4 times one.
+    void ticks_data()
+    {
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<QVector<double>>("ticks");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("0 to 1") << 0.0 << 1.0 << QVector<double>{0, 0.2, 0.4, 0.6, 0.8, 1.0}
+                                << QStringList{"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"};
+        QTest::newRow("-0.0027 to 0.0031")
+            << -0.0027 << 0.0031 << QVector<double>{-0.002, -0.001, 0, 0.001, 0.002, 0.003}
+            << QStringList{"-0.002", "-0.001", "0.000", "0.001", "0.002", "0.003"};
+        QTest::newRow("8880 to 9126") << 8880.0 << 9126.0 << QVector<double>{8900, 8950, 9000, 9050, 9100}
+                                      << QStringList{"8900", "8950", "9000", "9050", "9100"};
+        QTest::newRow("reversed ends") << 9126.0 << 8880.0 << QVector<double>{8900, 8950, 9000, 9050, 9100}
+                                       << QStringList{"8900", "8950", "9000", "9050", "9100"};
+        // 0.5 gives 3, 0.2 gives 9, 0.25 gives 7: the step 0.4 gives 4.
+        QTest::newRow("0.05 to 1.95") << 0.05 << 1.95 << QVector<double>{0.4, 0.8, 1.2, 1.6}
+                                      << QStringList{"0.4", "0.8", "1.2", "1.6"};
+        // 0.1 gives 3 (0.1 .. 0.3), 0.05 gives 6.
+        QTest::newRow("0.07 to 0.33") << 0.07 << 0.33 << QVector<double>{0.1, 0.15, 0.2, 0.25, 0.3}
+                                      << QStringList{"0.10", "0.15", "0.20", "0.25", "0.30"};
+        QTest::newRow("ends on ticks, negative") << -40.0 << -10.0 << QVector<double>{-40, -30, -20, -10}
+                                                 << QStringList{"-40", "-30", "-20", "-10"};
+        QTest::newRow("one value") << 5.0 << 5.0 << QVector<double>{5} << QStringList{"5"};
+        QTest::newRow("no value written") << 1e300 << -1e300 << QVector<double>{} << QStringList{};
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 1.0 << QVector<double>{}
+                                      << QStringList{};
+    }
+
+    void ticks()
+    {
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        QFETCH(QVector<double>, ticks);
+        QFETCH(QStringList, labels);
+        const QVector<double> got = colorBarTicks(lo, hi);
+        QCOMPARE(got.size(), ticks.size());
+        for (int i = 0; i < got.size(); ++i)
+            QVERIFY2(qAbs(got[i] - ticks[i]) <= 1e-12 * qMax(1.0, qAbs(ticks[i])),
+                     qPrintable(QString::number(got[i], 'g', 17)));
+        QCOMPARE(colorBarTickLabels(got), labels);
+    }
+
+    // Any finite range of some width gets four to six ticks, each inside the range, evenly spaced.
+    void ticksAlwaysFourToSix()
+    {
+        for (double lo : {-7.3, -0.013, 0.0, 0.5, 123.4, 8880.0}) {
+            for (double width = 1e-4; width < 1e5; width *= 1.37) {
+                const QVector<double> t = colorBarTicks(lo, lo + width);
+                QVERIFY2(t.size() >= 4 && t.size() <= 6, qPrintable(QString("%1 + %2").arg(lo).arg(width)));
+                QVERIFY(t.first() >= lo - width * 1e-9 && t.last() <= lo + width * (1 + 1e-9));
+                for (int i = 2; i < t.size(); ++i)
+                    QVERIFY(qAbs((t[i] - t[i - 1]) - (t[1] - t[0])) < 1e-9 * qMax(qAbs(lo), width));
+            }
+        }
+    }
+
+    // The scale beside a bar draws each tick at the height the bar shows its value, repaints
+    // when the bar paints its labels and letters the bar's quantity.
+    void scaleFollowsTheBar()
+    {
+        QWidget host;
+        auto *lay = new QHBoxLayout(&host);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(0);
+        auto *bar = new ColorBar;
+        auto *scale = new ColorBarScale(bar);
+        lay->addWidget(bar);
+        lay->addWidget(scale);
+        host.resize(60, 401);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        bar->valueMin = 0;
+        bar->valueMax = 1;
+        bar->paintCBar();
+        QCOMPARE(bar->height(), 401);
+        QCOMPARE(scale->yOf(0.2), 0.8 * 401);
+        QCOMPARE(scale->yOf(1.0), 0.0);
+
+        const QColor ink = scale->palette().color(QPalette::WindowText);
+        const QColor paper = scale->palette().color(QPalette::Window);
+        QImage plain = scale->grab().toImage();
+        auto tickAt = [&](const QImage &img, int y) {
+            return img.pixelColor(1, y) == ink && img.pixelColor(2, y) == ink;
+        };
+        QVERIFY(tickAt(plain, int(0.8 * 401)));  // 0.2
+        QVERIFY(tickAt(plain, int(0.4 * 401)));  // 0.6
+        QVERIFY(!tickAt(plain, int(0.7 * 401))); // 0.3: no tick
+        QVERIFY(plain.pixelColor(1, int(0.7 * 401)) == paper);
+
+        // 8880 .. 9126: 9000 sits at (9126 - 9000) / 246 of the height from the top.
+        bar->valueMin = 8880;
+        bar->valueMax = 9126;
+        bar->paintCBar();
+        QImage shifted = scale->grab().toImage();
+        QVERIFY(tickAt(shifted, int(126.0 / 246 * 401)));
+        QVERIFY(!tickAt(shifted, int(0.8 * 401)));
+
+        // The quantity's band (right of the values) is blank until the bar carries a quantity.
+        auto inkInBand = [&](const QImage &img) {
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = img.width() - 12; x < img.width(); ++x)
+                    n += img.pixelColor(x, y) != paper;
+            return n;
+        };
+        QCOMPARE(inkInBand(shifted), 0);
+        bar->quantity = QStringLiteral("fraction of refA_metal");
+        bar->paintCBar();
+        QVERIFY(inkInBand(scale->grab().toImage()) > 20);
     }
 
     void pressMidwayStillReportsMoves()

@@ -2,6 +2,7 @@
 #include "widgets/CrossSView.h"
 #include "widgets/ProcDispA.h"
 
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -39,6 +40,34 @@ int curvePixels(const QImage &img)
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             n += isCurve(img, x, y);
+    return n;
+}
+
+// The ticks as (value, screen place) pairs, and the values lettered, in screen order.
+QVector<QPointF> ticks(const QVector<CrossSView::Tick> &t)
+{
+    QVector<QPointF> out;
+    for (const CrossSView::Tick &k : t)
+        out << QPointF(k.value, k.screen);
+    return out;
+}
+
+QStringList lettered(const QVector<CrossSView::Tick> &t)
+{
+    QStringList out;
+    for (const CrossSView::Tick &k : t)
+        if (!k.label.isEmpty())
+            out << k.label;
+    return out;
+}
+
+// Pixels in the rectangle that are neither white nor the curve's black.
+int inked(const QImage &img, const QRect &r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += img.pixelColor(x, y) != QColor(Qt::white) && !isCurve(img, x, y);
     return n;
 }
 
@@ -234,6 +263,104 @@ private slots:
         p.zoomEnabled = false;
         sendWheel(&p, QPoint(300, 100), 120);
         QVERIFY(nearlyEqual(p.viewW, 4 / 1.1));
+    }
+
+    // The axes are lettered by the spectrum view's rule (ChCoord::niceTicks): positions 0 .. 100
+    // across 200 pixels have the step 20, at x = 2 v; values 0 .. 1000 over 100 pixels the step
+    // 200, at y = 100 - v / 10. A value is lettered where it keeps clear of the widget's ends,
+    // the caption and the other axis's values.
+    void axisTicksAndValues()
+    {
+        QVector<double> values;
+        for (int i = 0; i <= 100; ++i)
+            values << 10.0 * i;
+        CrossSView v;
+        v.resize(200, 100);
+        v.profile = profileOf(values);
+        v.marker = -100;
+        const QImage img = v.grab().toImage();
+        QCOMPARE(ticks(v.xTicks), (QVector<QPointF> {{0, 0}, {20, 40}, {40, 80}, {60, 120}, {80, 160}, {100, 200}}));
+        QCOMPARE(ticks(v.yTicks), (QVector<QPointF> {{1000, 0}, {800, 20}, {600, 40}, {400, 60}, {200, 80}, {0, 100}}));
+        QCOMPARE(lettered(v.xTicks).mid(0, 4), (QStringList {"20", "40", "60", "80"}));
+        QVERIFY(!lettered(v.xTicks).contains("0") && !lettered(v.xTicks).contains("100")); // at the ends
+        QVERIFY(lettered(v.yTicks).contains("600") && lettered(v.yTicks).contains("400"));
+        QVERIFY(!lettered(v.yTicks).contains("1000") && !lettered(v.yTicks).contains("0"));
+        // A mark at every tick on the lower and the left edge, and ink where the values stand.
+        const QColor ink(96, 96, 96);
+        QCOMPARE(img.pixelColor(80, 98), ink);
+        QCOMPARE(img.pixelColor(2, 40), ink);
+        QVERIFY(inked(img, QRect(70, 80, 20, 15)) > 5); // "40"
+        QVERIFY(inked(img, QRect(6, 35, 25, 11)) > 5); // "600"
+        QVERIFY(curveNear(img, 80, 60)); // the curve is where it was: (40, 400)
+    }
+
+    // A caption stands in the upper right corner on a light ground: it changes the picture
+    // there and nowhere else, and the values of the y axis keep clear below it.
+    void caption()
+    {
+        QVector<double> values;
+        for (int i = 0; i <= 100; ++i)
+            values << 10.0 * i;
+        CrossSView v;
+        v.resize(200, 100);
+        v.profile = profileOf(values);
+        v.marker = 50;
+        const QImage plain = v.grab().toImage();
+        QVERIFY(lettered(v.yTicks).contains("800"));
+        v.caption = QStringLiteral("Row 3\nI1 image at 9000 eV");
+        const QImage captioned = v.grab().toImage();
+        QVERIFY(!lettered(v.yTicks).contains("800"));
+        const QFontMetricsF fm(QFont(v.font().family(), 7), &v);
+        // The caption's box, and the y axis's column where "800" is no longer lettered.
+        int inBox = 0, elsewhere = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) {
+                if (plain.pixel(x, y) == captioned.pixel(x, y))
+                    continue;
+                if (x >= 60 && y < 2 * fm.height() + 6)
+                    ++inBox;
+                else if (!(x < 40 && y < 35))
+                    ++elsewhere;
+            }
+        QVERIFY(inBox > 20);
+        QCOMPARE(elsewhere, 0);
+    }
+
+    // Beside an image view with square pixels the position axis runs as the view shows the
+    // image: positions -0.5 .. 7.5 across 160 pixels put position p at x = 20 (p + 0.5), the
+    // middle of its pixel; a vertical profile runs downwards, as the image's rows, position p at
+    // y = 10 (p + 0.5) for -0.5 .. 9.5 over 100 pixels.
+    void positionsFollowTheView()
+    {
+        CrossSView h;
+        h.resize(160, 100);
+        h.profile = profileOf({0, 1, 2, 3, 4, 5, 6, 7});
+        h.marker = 2;
+        h.positionFrom = -0.5, h.positionTo = 7.5;
+        QImage img = h.grab().toImage();
+        QCOMPARE(img.pixelColor(50, 50), markerColor);
+        QCOMPARE(img.pixelColor(51, 50), QColor(Qt::white));
+        QVERIFY(curveNear(img, 10, 98)); // position 0, value 0
+        QVERIFY(curveNear(img, 150, 1)); // position 7, value 7
+
+        CrossSView v;
+        v.resize(100, 100);
+        v.orientation = 1;
+        v.profile = profileOf({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+        v.marker = 3;
+        v.positionFrom = -0.5, v.positionTo = 9.5;
+        img = v.grab().toImage();
+        QCOMPARE(img.pixelColor(80, 35), markerColor);
+        QCOMPARE(img.pixelColor(80, 36), QColor(Qt::white));
+        QVERIFY(curveNear(img, 1, 5)); // position 0 at the top, value 0 on the left
+        QVERIFY(curveNear(img, 98, 95)); // position 9 at the bottom
+        QCOMPARE(ticks(v.yTicks), (QVector<QPointF> {{0, 5}, {2, 25}, {4, 45}, {6, 65}, {8, 85}}));
+
+        // Without a window of its own (from = to) the profile spans itself again, upwards.
+        v.positionFrom = v.positionTo = 0;
+        img = v.grab().toImage();
+        QVERIFY(curveNear(img, 1, 98)); // position 0 at the bottom
+        QCOMPARE(img.pixelColor(80, int(100 - 100.0 * 3 / 9)), markerColor);
     }
 };
 

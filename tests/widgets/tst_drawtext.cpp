@@ -133,7 +133,8 @@ private slots:
         QCOMPARE(p.font(), font);
         p.end();
         const QRect ink = inkBox(img);
-        QVERIFY2(bounds.contains(ink), qPrintable(QString("%1 %2 %3 %4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
+        QVERIFY2(bounds.contains(ink),
+                 qPrintable(QString("%1 %2 %3 %4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
         // The filled background covers the whole box.
         QVERIFY(ink.width() >= bounds.width() - 2 && ink.height() >= bounds.height() - 2);
     }

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -66,6 +67,21 @@ bool near(const QRectF &a, const QRectF &b)
 {
     return nearlyEqual(a.x(), b.x()) && nearlyEqual(a.y(), b.y()) && nearlyEqual(a.width(), b.width()) &&
            nearlyEqual(a.height(), b.height());
+}
+} // namespace
+
+namespace {
+// A 2 x 2 map of one-pixel bins holding 10, 20 (top row) and 30, 40, with its picture made.
+void fillTwoByTwo(Analyzed2DRes &map)
+{
+    AnalyzeCond ac;
+    ac.init(2, 2, 0, 0, QRectF(0, 0, 2, 2), 1, 1);
+    map.resetToRegion(ac);
+    map.setData(0, 0, 0, 0, 10);
+    map.setData(1, 0, 0, 0, 20);
+    map.setData(0, 1, 0, 0, 30);
+    map.setData(1, 1, 0, 0, 40);
+    map.genImg();
 }
 } // namespace
 
@@ -366,7 +382,8 @@ private slots:
         QTest::addColumn<double>("lower");
         QTest::addColumn<double>("upper");
         QTest::newRow("whole image") << QRectF(0, 0, 600, 400) << QSize(600, 400) << 0.0 << 1.0;
-        QTest::newRow("zoomed in, fractional corner") << QRectF(10.5, 20.25, 100, 50) << QSize(300, 200) << 0.25 << 0.75;
+        QTest::newRow("zoomed in, fractional corner")
+            << QRectF(10.5, 20.25, 100, 50) << QSize(300, 200) << 0.25 << 0.75;
         QTest::newRow("panned over the edge") << QRectF(-50.5, 300, 200, 150) << QSize(240, 180) << 0.1 << 0.9;
         QTest::newRow("zoomed out, handles crossed") << QRectF(0, 0, 1300, 900) << QSize(400, 280) << 0.8 << 0.3;
     }
@@ -425,14 +442,7 @@ private slots:
     void paintsOverlayWithItsRange()
     {
         Analyzed2DRes map("test map");
-        AnalyzeCond ac;
-        ac.init(2, 2, 0, 0, QRectF(0, 0, 2, 2), 1, 1);
-        map.resetToRegion(ac);
-        map.setData(0, 0, 0, 0, 10);
-        map.setData(1, 0, 0, 0, 20);
-        map.setData(0, 1, 0, 0, 30);
-        map.setData(1, 1, 0, 0, 40);
-        map.genImg();
+        fillTwoByTwo(map);
         ImgDispA v;
         v.resize(200, 200);
         v.viewW = 2, v.viewH = 2;
@@ -535,6 +545,197 @@ private slots:
         QCOMPARE(moved.count(), 1);
         QCOMPARE(int(moved.at(0).at(0).toDouble()), 75);
         QCOMPARE(int(moved.at(0).at(1).toDouble()), 50);
+    }
+
+    // With square pixels the view window is widened about its centre to the widget's shape:
+    // s = max(viewW / W, viewH / H) image pixels per screen pixel, the shown window s W x s H.
+    void squarePixelsShownWindow_data()
+    {
+        QTest::addColumn<QRectF>("window");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRectF>("shown");
+        // s = max(8 / 160, 8 / 80) = 0.1: 16 x 8 about the centre (4, 4).
+        QTest::newRow("square image, wide view") << QRectF(0, 0, 8, 8) << QSize(160, 80) << QRectF(-4, 0, 16, 8);
+        QTest::newRow("square image, tall view") << QRectF(0, 0, 8, 8) << QSize(80, 160) << QRectF(0, -4, 8, 16);
+        // s = max(4 / 160, 2 / 80) = 0.025: the window has the widget's shape already.
+        QTest::newRow("same shape") << QRectF(2, 2, 4, 2) << QSize(160, 80) << QRectF(2, 2, 4, 2);
+        // s = max(4 / 160, 8 / 80) = 0.1: 16 x 8 about (3, 4).
+        QTest::newRow("narrow window") << QRectF(1, 0, 4, 8) << QSize(160, 80) << QRectF(-5, 0, 16, 8);
+        // s = max(300 / 600, 100 / 400) = 0.5: 300 x 200 about (160, 120).
+        QTest::newRow("wide window") << QRectF(10, 70, 300, 100) << QSize(600, 400) << QRectF(10, 20, 300, 200);
+    }
+    void squarePixelsShownWindow()
+    {
+        QFETCH(QRectF, window);
+        QFETCH(QSize, size);
+        QFETCH(QRectF, shown);
+        ImgDispA v;
+        v.resize(size);
+        v.viewX = window.x(), v.viewY = window.y(), v.viewW = window.width(), v.viewH = window.height();
+        QCOMPARE(v.shownWindow(), window); // stretched: the view window itself
+        v.setSquarePixels(true);
+        QVERIFY(near(v.shownWindow(), shown));
+        QVERIFY(near(view(v), window)); // the view window itself stays as it was chosen
+        v.setSquarePixels(false);
+        QCOMPARE(v.shownWindow(), window);
+    }
+
+    // A round feature: an 8 x 8 image with a disc of radius 3 about (4, 4), value 700 inside and
+    // 0 outside, in a 160 x 80 view. Stretched, each image pixel is 20 x 10 screen pixels and the
+    // disc an ellipse twice as wide as high; with square pixels each is 10 x 10, the image stands
+    // at x = 40 .. 119 with white on both sides, and the disc is round. The expected pictures
+    // are worked out here pixel by pixel from that geometry.
+    void squarePixelsPicture_data()
+    {
+        QTest::addColumn<bool>("square");
+        QTest::addColumn<int>("left"); // screen x of image column 0
+        QTest::addColumn<int>("pixelW"); // screen pixels per image pixel, across
+        QTest::newRow("stretched") << false << 0 << 20;
+        QTest::newRow("square pixels") << true << 40 << 10;
+    }
+    void squarePixelsPicture()
+    {
+        QFETCH(bool, square);
+        QFETCH(int, left);
+        QFETCH(int, pixelW);
+        auto inDisc = [](int x, int y) { return (x - 3.5) * (x - 3.5) + (y - 3.5) * (y - 3.5) <= 9; };
+        auto disc = makeRecord(8, 8, [&](int x, int y) { return inDisc(x, y) ? 700 : 0; });
+        disc->colorBar = bar;
+        ImgDispA v;
+        v.resize(160, 80);
+        v.setData(disc.get());
+        v.setSquarePixels(square);
+        const QImage shot = v.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        QImage expected(160, 80, QImage::Format_RGB32);
+        for (int py = 0; py < 80; ++py)
+            for (int px = 0; px < 160; ++px) {
+                const int ix = px < left ? -1 : (px - left) / pixelW;
+                const int iy = py / 10;
+                QRgb c = qRgb(255, 255, 255);
+                if (ix >= 0 && ix < 8)
+                    c = inDisc(ix, iy) ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+                expected.setPixel(px, py, c);
+            }
+        QCOMPARE(shot, expected);
+
+        // The disc's black-free extent: as wide as high with square pixels, twice as wide else.
+        int x0 = 160, x1 = -1, y0 = 80, y1 = -1;
+        for (int py = 0; py < 80; ++py)
+            for (int px = left; px < left + 8 * pixelW; ++px)
+                if (qRed(shot.pixel(px, py)) == 255) {
+                    x0 = qMin(x0, px), x1 = qMax(x1, px), y0 = qMin(y0, py), y1 = qMax(y1, py);
+                }
+        QCOMPARE(x1 - x0 + 1, (square ? 1 : 2) * (y1 - y0 + 1));
+        // The mapper follows what was drawn: image column 0 at `left`, row 8 at the bottom.
+        QCOMPARE(v.coord.realToScreenX(0), double(left));
+        QCOMPARE(v.coord.realToScreenY(8), 80.0);
+        v.setData(nullptr);
+    }
+
+    // The pixel under a point, in a 160 x 80 view of an 8 x 8 image: stretched x = px / 20,
+    // y = py / 10; with square pixels x = px / 10 - 4, y = py / 10 (truncated; x < 0 is left
+    // of the image).
+    void squarePixelsPointer_data()
+    {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<QPoint>("stretched");
+        QTest::addColumn<QPoint>("square");
+        QTest::newRow("left of the image") << QPoint(30, 50) << QPoint(1, 5) << QPoint(-1, 5);
+        QTest::newRow("first column") << QPoint(45, 5) << QPoint(2, 0) << QPoint(0, 0);
+        QTest::newRow("middle") << QPoint(95, 25) << QPoint(4, 2) << QPoint(5, 2);
+        QTest::newRow("last column") << QPoint(119, 79) << QPoint(5, 7) << QPoint(7, 7);
+        QTest::newRow("right of the image") << QPoint(150, 40) << QPoint(7, 4) << QPoint(11, 4);
+    }
+    void squarePixelsPointer()
+    {
+        QFETCH(QPoint, point);
+        QFETCH(QPoint, stretched);
+        QFETCH(QPoint, square);
+        auto small = makeRecord(8, 8, [](int x, int y) { return x + 8 * y; });
+        small->colorBar = bar;
+        for (bool on : {false, true}) {
+            ImgDispA v;
+            v.resize(160, 80);
+            v.setData(small.get());
+            v.setSquarePixels(on);
+            const QPoint pixel = on ? square : stretched;
+            QSignalSpy moved(&v, &ImgDispA::mouseMoved);
+            sendMouse(&v, QEvent::MouseMove, point, Qt::NoButton);
+            QCOMPARE(moved.count(), 1);
+            QCOMPARE(int(std::floor(moved.at(0).at(0).toDouble())), pixel.x());
+            QCOMPARE(int(std::floor(moved.at(0).at(1).toDouble())), pixel.y());
+            // The mapper that the window's markers and readouts go through agrees, before and
+            // after a repaint.
+            QCOMPARE(int(std::floor(v.coord.screenToRealX(point.x()))), pixel.x());
+            v.grab();
+            QCOMPARE(int(std::floor(v.coord.screenToRealX(point.x()))), pixel.x());
+            QCOMPARE(int(std::floor(v.coord.screenToRealY(point.y()))), pixel.y());
+            // A position set by script lands on the screen pixel that reports it back.
+            if (pixel.x() >= 0 && pixel.x() < 8) {
+                v.setRealMousePos(pixel.x(), pixel.y());
+                QCOMPARE(int(std::floor(moved.last().at(0).toDouble())), pixel.x());
+                QCOMPARE(int(std::floor(moved.last().at(1).toDouble())), pixel.y());
+            }
+            v.setData(nullptr);
+        }
+    }
+
+    // Selections, the zoom onto them, the wheel and panning all go through the window shown.
+    void squarePixelsSelectZoomPan()
+    {
+        auto small = makeRecord(8, 8, [](int x, int y) { return x + 8 * y; });
+        small->colorBar = bar;
+        ImgDispA v;
+        v.resize(160, 80);
+        v.setData(small.get());
+        v.setSquarePixels(true);
+        // (50, 10) is image (1, 1), (90, 40) is (5, 4).
+        drag(&v, QPoint(50, 10), QPoint(90, 40));
+        QVERIFY(v.selected);
+        QVERIFY(near(selection(v), QRectF(1, 1, 4, 3)));
+        // Ctrl+drag zooms onto (1, 1) .. (5, 5): the view window is the selection, shown widened
+        // to 8 x 4 about (3, 3).
+        drag(&v, QPoint(50, 10), QPoint(90, 50), Qt::ControlModifier);
+        QVERIFY(near(view(v), QRectF(1, 1, 4, 4)));
+        QVERIFY(near(v.shownWindow(), QRectF(-1, 1, 8, 4)));
+        // The wheel keeps the image point under the pointer: (120, 20) is (-1 + 6, 1 + 1).
+        sendMouse(&v, QEvent::MouseMove, QPoint(120, 20), Qt::NoButton);
+        QWheelEvent e(QPointF(120, 20), v.mapToGlobal(QPoint(120, 20)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&v, &e);
+        QVERIFY(nearlyEqual(v.shownWindow().width(), 8 / 1.1));
+        QVERIFY(nearlyEqual(v.coord.screenToRealX(120), 5));
+        QVERIFY(nearlyEqual(v.coord.screenToRealY(20), 2));
+        // Shift+drag by 20 screen pixels moves the image by 20 x 8 / 1.1 / 160 image pixels.
+        const double x = v.shownWindow().x();
+        sendMouse(&v, QEvent::MouseButtonPress, QPoint(100, 40), Qt::LeftButton, Qt::ShiftModifier);
+        sendMouse(&v, QEvent::MouseMove, QPoint(120, 40), Qt::NoButton);
+        sendMouse(&v, QEvent::MouseButtonRelease, QPoint(120, 40), Qt::LeftButton, Qt::ShiftModifier);
+        QVERIFY(nearlyEqual(v.shownWindow().x(), x - 20 * (8 / 1.1) / 160));
+        v.setData(nullptr);
+    }
+
+    // A map on the view: with square pixels a 2 x 2 map in a 400 x 200 view stands at
+    // x = 100 .. 299, each of its pixels 100 x 100, white (nothing) on both sides.
+    void squarePixelsOverlay()
+    {
+        Analyzed2DRes map("test map");
+        fillTwoByTwo(map);
+        ImgDispA v;
+        v.resize(400, 200);
+        v.viewW = 2, v.viewH = 2;
+        v.overlay = &map;
+        v.setShowOverlayer(true);
+        v.setSquarePixels(true);
+        const QImage shot = v.grab().toImage();
+        QCOMPARE(shot.pixelColor(99, 50), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(100, 50), QColor(0, 0, 0)); // 10: fraction 0
+        QCOMPARE(shot.pixelColor(199, 99), QColor(0, 0, 0));
+        QCOMPARE(shot.pixelColor(200, 50), QColor(85, 85, 85)); // 20: 1/3 * 256
+        QCOMPARE(shot.pixelColor(150, 150), QColor(170, 170, 170)); // 30: 2/3 * 256
+        QCOMPARE(shot.pixelColor(350, 100), QColor(Qt::white));
+        v.overlay = nullptr;
     }
 };
 

@@ -146,6 +146,9 @@ private slots:
     void initialState();
     void newViewDraw();
     void gridAndNumbers();
+    void legendNamesTheProgramsCurves_data();
+    void legendNamesTheProgramsCurves();
+    void titlesAndLegend();
     void infoLabel();
     void breakAtFiftyEV_data();
     void breakAtFiftyEV();
@@ -213,7 +216,9 @@ void TestTavrinel::initialState()
     QCOMPARE(v.mouse, &v.Xafs->mouse);
     QCOMPARE(v.viewX0, 0.0);
     QCOMPARE(v.viewX1, 1.0);
-    QVERIFY(v.saveDialog->parent() == nullptr);
+    // The dialog comes up over the view.
+    QVERIFY(v.saveDialog->parent() == &v);
+    QVERIFY(v.saveDialog->isWindow());
     QCOMPARE(v.saveDialog->acceptMode(), QFileDialog::AcceptSave);
     QCOMPARE(v.saveDialog->fileMode(), QFileDialog::AnyFile);
     QCOMPARE(v.saveDialog->nameFilters(),
@@ -246,14 +251,123 @@ void TestTavrinel::gridAndNumbers()
     const QImage img = w.plot();
     // Every 20 eV from 8960 (x 94) to 9100 (the right edge of the box).
     QCOMPARE(columnsOf(img, 200, ix0 + 3, ix1 - 3, grey), QVector<int>({94, 162, 230, 298, 366, 434, 502}));
-    // Numbers under the first and the last tick only.
+    // Numbers under every tick: 68 pixels apart, they keep clear of each other. Between the
+    // ticks, none.
     const int numbersTop = iy0 + 2, numbersBottom = iy0 + 18;
-    const auto inked = [&](int x) {
-        return countOther(img, QRect(x - 25, numbersTop, 50, numbersBottom - numbersTop), QColor(Qt::white));
+    const auto inked = [&](int x, int half = 25) {
+        return countOther(img, QRect(x - half, numbersTop, 2 * half, numbersBottom - numbersTop), QColor(Qt::white));
     };
-    QVERIFY(inked(94) > 10);
-    QVERIFY(inked(570) > 10);
-    QCOMPARE(inked(298), 0);
+    for (int x : {94, 162, 230, 298, 366, 434, 502, 570})
+        QVERIFY2(inked(x) > 10, qPrintable(QString::number(x)));
+    QCOMPARE(inked(128, 3), 0);
+    QCOMPARE(inked(264, 3), 0);
+
+    // 8000 .. 10000 eV: ticks every 200 eV, 51 pixels apart; the numbers never run into each
+    // other (nothing at the middle between two ticks), and at least every other tick has one.
+    w.range(8000, 10000);
+    const QImage wide = w.plot();
+    const auto inkedIn = [&](const QImage &im, double x, int half) {
+        return countOther(im, QRect(int(x) - half, numbersTop, 2 * half, numbersBottom - numbersTop), Qt::white);
+    };
+    int lettered = 0;
+    for (int n = 0; n <= 10; n++) {
+        lettered += inkedIn(wide, 60 + 51 * n, 3) > 3;
+        if (n < 10)
+            QCOMPARE(inkedIn(wide, 60 + 51 * n + 25.5, 1), 0);
+    }
+    QVERIFY(lettered >= 6);
+}
+
+// The curves the program makes itself carry internal names ("body-show", "anal-LCF",
+// "anal-MLCF"); the legend names them in words, in the user's language. A reference keeps the
+// name of its file.
+void TestTavrinel::legendNamesTheProgramsCurves_data()
+{
+    addLanguageRows();
+}
+
+void TestTavrinel::legendNamesTheProgramsCurves()
+{
+    QFETCH(bool, japanese);
+    Language language(japanese);
+    QVERIFY(language.ok());
+    View w;
+    w.range(8990, 9010);
+    XafsSpectrum t = spectrum({8990, 9000, 9010}, {0, 1, 1});
+    t.name = QStringLiteral("body-show");
+    w.v.setXafsSpectrum(t);
+    XafsSpectrum ref = spectrum({8990, 9000, 9010}, {0, 0.5, 1});
+    ref.name = QStringLiteral("refA_metal.dat");
+    w.v.reference = ref;
+    XafsSpectrum lcf = spectrum({8990, 9000, 9010}, {0, 0.9, 1});
+    lcf.name = QStringLiteral("anal-LCF");
+    XafsSpectrum mlcf = spectrum({8990, 9000, 9010}, {0, 0.8, 1});
+    mlcf.name = QStringLiteral("anal-MLCF");
+    w.v.curves << &lcf << &mlcf;
+    const QVector<Tavrinel::LegendEntry> e = w.v.legendEntries();
+    QCOMPARE(e.size(), 4);
+    const QStringList names {e[0].name, e[1].name, e[2].name, e[3].name};
+    QCOMPARE(names,
+             japanese ? (QStringList {QStringLiteral("現在位置"), QStringLiteral("refA_metal.dat"),
+                                      QStringLiteral("LCF フィット"), QStringLiteral("MLCF フィット")})
+                      : (QStringList {QStringLiteral("spectrum at the position"), QStringLiteral("refA_metal.dat"),
+                                      QStringLiteral("LCF fit"), QStringLiteral("MLCF fit")}));
+    // The names stay short enough for the legend's box at its narrowest (40 pixels at most a
+    // third of a 600-pixel plot, 200): none is cut.
+    for (const QString &n : names)
+        QVERIFY2(n.size() <= 24, qPrintable(n));
+}
+
+// The titles name what each axis shows, and the legend each curve drawn with its colour.
+void TestTavrinel::titlesAndLegend()
+{
+    View w;
+    w.range(8990, 9010);
+    QCOMPARE(w.v.xAxisTitle(), QStringLiteral("E / eV"));
+    QCOMPARE(w.v.yAxisTitle(), QStringLiteral("normalised μ"));
+    QVERIFY(w.v.legendEntries().isEmpty()); // nothing drawn yet
+    w.v.setNormalize(false);
+    QCOMPARE(w.v.yAxisTitle(), QStringLiteral("μ"));
+
+    XafsSpectrum t = spectrum({8990, 9000, 9010}, {0, 1, 1});
+    t.name = QStringLiteral("pixel 12, 40");
+    w.v.setXafsSpectrum(t);
+    XafsSpectrum ref = spectrum({8990, 9000, 9010}, {0, 0.5, 1});
+    ref.name = QStringLiteral("refA_metal");
+    w.v.reference = ref;
+    XafsSpectrum fit = spectrum({8990, 9000, 9010}, {0, 0.9, 1});
+    XafsSpectrum unused = spectrum({8990, 9000, 9010}, {0, 0.2, 1});
+    unused.use = false;
+    const QColor pink(255, 128, 192);
+    w.v.curves << &fit << &unused;
+    w.v.curvePens << QPen(pink, 2);
+    const QVector<Tavrinel::LegendEntry> e = w.v.legendEntries();
+    QCOMPARE(e.size(), 3);
+    QCOMPARE(e[0].name, QStringLiteral("pixel 12, 40"));
+    QCOMPARE(e[0].color, black);
+    QCOMPARE(e[1].name, QStringLiteral("refA_metal"));
+    QCOMPARE(e[1].color, red);
+    QCOMPARE(e[2].name, QStringLiteral("curve 1"));
+    QCOMPARE(e[2].color, pink);
+
+    // The legend stands in the upper right corner of the frame, its strokes in the curves'
+    // colours; the energy's title under the numbers of the lower axis.
+    const QImage img = w.plot();
+    if (qEnvironmentVariableIsSet("SORBENTINE_TEST_KEEP_PLOT"))
+        img.save(qEnvironmentVariable("SORBENTINE_TEST_KEEP_PLOT"));
+    const QRect corner(ix1 - 200, iy1 + 1, 199, 60);
+    QVERIFY(countColor(img, corner, pink) > 5);
+    QVERIFY(countColor(img, corner, red) > 5);
+    QVERIFY(countOther(img, QRect(ix0 + 100, iy0 + 20, ix1 - ix0 - 200, 18), Qt::white) > 20);
+    QVERIFY(countOther(img, QRect(0, 0, ix0 + 100, iy1), Qt::white) > 5); // the value's title
+
+    w.v.ShowRaw->setChecked(true);
+    QCOMPARE(w.v.xAxisTitle(), QStringLiteral("point number"));
+    QCOMPARE(w.v.yAxisTitle(), QStringLiteral("raw value"));
+    QVERIFY(w.v.legendEntries().isEmpty());
+    w.v.ShowFFT->setChecked(true);
+    QCOMPARE(w.v.xAxisTitle(), QStringLiteral("frequency bin"));
+    QCOMPARE(w.v.yAxisTitle(), QStringLiteral("|FFT| of the raw values"));
 }
 
 void TestTavrinel::infoLabel()

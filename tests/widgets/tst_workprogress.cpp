@@ -1,7 +1,7 @@
 // The progress bar of long work in a main window's status line: the estimate of the time left,
 // its text, the bar appearing with a task and going with the last one, the window keeping its
 // size; and the run engine's passes as tasks.
-#include "mainwindow/RunEngine.h"
+#include "runs/RunEngine.h"
 #include "support/TestSupport.h"
 #include "widgets/WindowFit.h"
 #include "widgets/WorkProgress.h"
@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -98,6 +99,44 @@ private slots:
         QCOMPARE(window.size(), size);
         progress.end(&load); // twice: nothing
         QVERIFY(!window.statusBar()->isVisible());
+
+        // A line that shows something else stays when the work ends; only the bar goes.
+        auto *other = new QLabel(QStringLiteral("Pixel 0.03 µm"));
+        window.statusBar()->addPermanentWidget(other);
+        progress.report(&load, 1, 10);
+        QTRY_VERIFY(window.statusBar()->isVisible());
+        QVERIFY(progress.bar()->isVisible());
+        progress.end(&load);
+        QVERIFY(window.statusBar()->isVisible());
+        QVERIFY(!progress.bar()->isVisible());
+        QVERIFY(other->isVisible());
+    }
+
+    // The Stop beside the bar asks for the task the bar follows, and goes with the bar; it is
+    // no taller than the bar, so that the line keeps its height.
+    void stopAsksForTheShownTask()
+    {
+        QMainWindow window;
+        window.setCentralWidget(new QLabel(QStringLiteral("contents")));
+        WorkProgress progress(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVector<const QObject *> asked;
+        connect(&progress, &WorkProgress::stopRequested, this, [&asked](const QObject *task) { asked.append(task); });
+        QObject load, run;
+        progress.report(&load, 0, 10);
+        QVERIFY(progress.stopButton());
+        QTRY_VERIFY(progress.stopButton()->isVisible());
+        QVERIFY(progress.stopButton()->height() <= progress.bar()->sizeHint().height());
+        progress.report(&run, 0, 5);
+        progress.stopButton()->click();
+        progress.end(&run);
+        QCOMPARE(progress.shownTask(), &load);
+        progress.stopButton()->click();
+        QCOMPARE(asked, QVector<const QObject *>({&run, &load}));
+        progress.end(&load);
+        QVERIFY(!progress.stopButton()->isVisible());
+        QVERIFY(!progress.shownTask());
     }
 
     // A run engine's pass reports from its start to its last bin, and its end ends the task.

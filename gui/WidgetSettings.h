@@ -1,0 +1,40 @@
+#ifndef SORBENTINE_WIDGETSETTINGS_H
+#define SORBENTINE_WIDGETSETTINGS_H
+
+#include <QColor>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+// Window size, position, visibility and pop-up flag, kept per group in the user's settings.
+void saveWidgetGeometry(QWidget *window, const QString &group, bool popUp);
+void restoreWidgetGeometry(QWidget *window, const QString &group, bool &popUp);
+
+// A window's place (the top-left corner of its frame and its size) as saveWidgetGeometry keeps it
+// under `group`, put back on the screens present (restoreWindowPlace); false, and the window left
+// as it is, when none was kept.
+bool restoreWindowPlace(QWidget *window, const QString &group, const QList<QRect> &screens);
+
+// A window's frame `saved` as it is put back on the screens present, given by their free areas:
+// on the screen it overlaps most (the first when it overlaps none), no larger than that screen,
+// and moved just enough to lie wholly on it. Without screens it is returned as it is.
+QRect clampedToScreens(QRect saved, const QList<QRect> &screens);
+
+// The free areas of the screens present.
+QList<QRect> availableScreenAreas();
+
+// The style-sheet declaration "background-color: rgb(r, g, b);".
+bool hasBackgroundColor(const QString &style);
+QString backgroundColorStyleFromRgb(const QList<int> &rgb);
+QString backgroundColorStyleFromColor(const QColor &colour);
+int clampByte(int value);
+void applyStyleSheet(QWidget *widget, const QString &style);
+QList<int> parseBackgroundColor(const QString &style);
+QString scaledBackgroundStyle(const QString &style, double factor);
+
+extern const char *const settingsOrganization;
+extern const char *const settingsApplication;
+
+#endif

@@ -1,0 +1,35 @@
+#ifndef SORBENTINE_JOBS_COMMANDS_H
+#define SORBENTINE_JOBS_COMMANDS_H
+
+#include <QString>
+#include <QStringList>
+
+// The options of run and slurm (and of task, which takes out, program, threads and timeout).
+struct JobOptions
+{
+    QString script;   // the template
+    QString list;     // the list, or
+    QString slices;   // FILE.h5:FIRST-LAST
+    QString out;
+    QString program = QStringLiteral("Sorbentine");
+    int jobs = 0;     // 0: cores / threads
+    int threads = 1;
+    int timeout = 0;
+    bool force = false;
+    // Slurm
+    int maxRunning = 0;
+    QString partition;
+    QString time;
+    QStringList sbatchArgs;
+    bool wait = false;
+};
+
+// Each returns the program's exit status: 0 when every task ended with 0, 1 when one failed
+// or the command could not be carried out (said on stderr), 2 when the runner was stopped.
+int runLocal(const JobOptions &options);
+int runSlurm(const JobOptions &options);
+int runArrayTask(const JobOptions &options, int arrayIndex);
+int writeStatus(const QString &out);
+int gatherSlices(const QString &out, const QString &into);
+
+#endif

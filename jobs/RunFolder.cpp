@@ -1,0 +1,235 @@
+#include "jobs/RunFolder.h"
+
+#include "app/SafeWrite.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <cmath>
+
+QString scriptHash(const QByteArray &script)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(script, QCryptographicHash::Sha256).toHex());
+}
+
+QString taskFolder(const QString &dir, const QString &name)
+{
+    return QDir(dir).absoluteFilePath(name);
+}
+
+namespace {
+
+QString isoTime(const QDateTime &t)
+{
+    return t.isValid() ? t.toUTC().toString(Qt::ISODateWithMs) : QString();
+}
+
+bool writeText(const QString &file, const QString &text, QString *error)
+{
+    QString reason;
+    if (writeBytesSafely(file, text.toUtf8(), &reason))
+        return true;
+    *error = QStringLiteral("cannot write %1: %2").arg(file, reason);
+    return false;
+}
+
+// Reads a tab-separated file with the given header; rows of 3 cells (index, name, slice|array).
+bool readRows(const QString &file, const QString &header, QVector<QStringList> *rows, QString *error)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(file, f.errorString());
+        return false;
+    }
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty() || lines.first() != header) {
+        *error = QStringLiteral("%1: not a file of this program (its first line is not \"%2\")")
+                     .arg(file, QString(header).replace(QLatin1Char('\t'), QLatin1Char(' ')));
+        return false;
+    }
+    for (int k = 1; k < lines.size(); ++k) {
+        const QStringList cells = lines.at(k).split(QLatin1Char('\t'));
+        if (cells.size() != header.count(QLatin1Char('\t')) + 1) {
+            *error = QStringLiteral("%1:%2: malformed line").arg(file).arg(k + 1);
+            return false;
+        }
+        rows->append(cells);
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeTaskRecord(const QString &dir, const TaskRecord &r, QString *error)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("index"), r.index);
+    o.insert(QStringLiteral("name"), r.name);
+    o.insert(QStringLiteral("status"), r.status);
+    o.insert(QStringLiteral("start"), isoTime(r.start));
+    o.insert(QStringLiteral("end"), isoTime(r.end));
+    o.insert(QStringLiteral("seconds"), std::round(r.seconds * 1000) / 1000);
+    o.insert(QStringLiteral("peak_memory_kb"), double(r.peakMemoryKb));
+    o.insert(QStringLiteral("host"), r.host);
+    o.insert(QStringLiteral("script_sha256"), r.scriptSha256);
+    return writeText(QDir(taskFolder(dir, r.name)).filePath(QStringLiteral("status.json")),
+                     QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented)), error);
+}
+
+bool readTaskRecord(const QString &dir, const QString &name, TaskRecord *r)
+{
+    QFile f(QDir(taskFolder(dir, name)).filePath(QStringLiteral("status.json")));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject o = doc.object();
+    if (!o.value(QStringLiteral("status")).isString())
+        return false;
+    r->index = o.value(QStringLiteral("index")).toInt();
+    r->name = o.value(QStringLiteral("name")).toString();
+    r->status = o.value(QStringLiteral("status")).toString();
+    r->start = QDateTime::fromString(o.value(QStringLiteral("start")).toString(), Qt::ISODateWithMs);
+    r->end = QDateTime::fromString(o.value(QStringLiteral("end")).toString(), Qt::ISODateWithMs);
+    r->seconds = o.value(QStringLiteral("seconds")).toDouble();
+    r->peakMemoryKb = qint64(o.value(QStringLiteral("peak_memory_kb")).toDouble());
+    r->host = o.value(QStringLiteral("host")).toString();
+    r->scriptSha256 = o.value(QStringLiteral("script_sha256")).toString();
+    return true;
+}
+
+static const char tasksHeader[] = "index\tname\tslice";
+static const char arrayHeader[] = "array\tindex\tname";
+
+bool writeTaskEntries(const QString &dir, const QVector<TaskEntry> &tasks, QString *error)
+{
+    QString text = QString::fromLatin1(tasksHeader) + QLatin1Char('\n');
+    for (const TaskEntry &t : tasks)
+        text += QStringLiteral("%1\t%2\t%3\n")
+                    .arg(t.index)
+                    .arg(t.name, t.slice >= 0 ? QString::number(t.slice) : QString());
+    return writeText(QDir(dir).filePath(QStringLiteral("tasks.tsv")), text, error);
+}
+
+bool readTaskEntries(const QString &dir, QVector<TaskEntry> *tasks, QString *error)
+{
+    QVector<QStringList> rows;
+    if (!readRows(QDir(dir).filePath(QStringLiteral("tasks.tsv")), QString::fromLatin1(tasksHeader), &rows, error))
+        return false;
+    for (const QStringList &c : rows) {
+        TaskEntry t;
+        t.index = c.at(0).toInt();
+        t.name = c.at(1);
+        t.slice = c.at(2).isEmpty() ? -1 : c.at(2).toInt();
+        tasks->append(t);
+    }
+    return true;
+}
+
+bool writeArrayMap(const QString &dir, const QVector<TaskEntry> &tasks, QString *error)
+{
+    QString text = QString::fromLatin1(arrayHeader) + QLatin1Char('\n');
+    for (int k = 0; k < tasks.size(); ++k)
+        text += QStringLiteral("%1\t%2\t%3\n").arg(k).arg(tasks.at(k).index).arg(tasks.at(k).name);
+    return writeText(QDir(dir).filePath(QStringLiteral("jobs.index")), text, error);
+}
+
+bool readArrayMap(const QString &dir, QVector<TaskEntry> *tasks, QString *error)
+{
+    QVector<QStringList> rows;
+    if (!readRows(QDir(dir).filePath(QStringLiteral("jobs.index")), QString::fromLatin1(arrayHeader), &rows, error))
+        return false;
+    for (const QStringList &c : rows) {
+        TaskEntry t;
+        t.index = c.at(1).toInt();
+        t.name = c.at(2);
+        tasks->append(t);
+    }
+    return true;
+}
+
+QString slurmEnd(const QString &dir, const QString &name)
+{
+    QFile jobFile(QDir(dir).filePath(QStringLiteral("slurm/job")));
+    if (!jobFile.open(QIODevice::ReadOnly))
+        return QString();
+    const QString job = QString::fromUtf8(jobFile.readAll()).trimmed();
+    QVector<TaskEntry> map;
+    QString error;
+    if (job.isEmpty() || !readArrayMap(dir, &map, &error))
+        return QString();
+    int array = -1;
+    for (int k = 0; k < map.size(); ++k)
+        if (map.at(k).name == name)
+            array = k;
+    if (array < 0)
+        return QString();
+    // slurmstepd's line: "*** JOB 12 ON node CANCELLED AT 2026-01-01T10:00:00 DUE TO TIME LIMIT ***"
+    static const QRegularExpression line(
+        QStringLiteral("\\*\\*\\* (?:JOB|STEP) \\S+ ON \\S+ CANCELLED AT \\S+(?: DUE TO ([A-Z ]+?))? \\*\\*\\*"));
+    for (const char *suffix : {"err", "out"}) {
+        QFile f(QDir(dir).filePath(QStringLiteral("slurm/%1_%2.%3").arg(job).arg(array).arg(QLatin1String(suffix))));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QRegularExpressionMatch m = line.match(QString::fromUtf8(f.read(1 << 20)));
+        if (!m.hasMatch())
+            continue;
+        const QString why = m.captured(1);
+        if (why == QLatin1String("TIME LIMIT"))
+            return QStringLiteral("TIMEOUT");
+        if (why == QLatin1String("NODE FAILURE"))
+            return QStringLiteral("NODE_FAIL");
+        if (why == QLatin1String("PREEMPTION"))
+            return QStringLiteral("PREEMPTED");
+        return QStringLiteral("CANCELLED");
+    }
+    return QString();
+}
+
+bool writeSummary(const QString &dir, QString *error, QVector<TaskRecord> *records)
+{
+    QVector<TaskEntry> tasks;
+    if (!readTaskEntries(dir, &tasks, error))
+        return false;
+    const bool slurm = QFileInfo::exists(QDir(dir).filePath(QStringLiteral("slurm/job")));
+    QString text = QStringLiteral("index\tname\tstatus\tseconds\tstart\tend\tpeak_memory_kb\thost\n");
+    QVector<TaskRecord> all;
+    for (const TaskEntry &t : tasks) {
+        TaskRecord r;
+        const bool have = readTaskRecord(dir, t.name, &r);
+        r.index = t.index;
+        r.name = t.name;
+        if (!have)
+            r.status = QStringLiteral("no status");
+        // A task that Slurm ended was stopped, or died with its program, or left no status.
+        if (slurm && (!have || r.status != QLatin1String("0"))) {
+            const QString state = slurmEnd(dir, t.name);
+            if (!state.isEmpty())
+                r.status = QStringLiteral("slurm: ") + state;
+        }
+        text += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\n")
+                    .arg(r.index)
+                    .arg(r.name, r.status, have ? QString::number(r.seconds, 'f', 3) : QString(), isoTime(r.start),
+                         isoTime(r.end), have ? QString::number(r.peakMemoryKb) : QString(), r.host);
+        all.append(r);
+    }
+    if (records)
+        *records = all;
+    return writeText(QDir(dir).filePath(QStringLiteral("summary.tsv")), text, error);
+}
+
+bool allSucceeded(const QVector<TaskRecord> &records)
+{
+    for (const TaskRecord &r : records)
+        if (r.status != QLatin1String("0"))
+            return false;
+    return true;
+}

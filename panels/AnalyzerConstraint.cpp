@@ -1,0 +1,166 @@
+// The constraint of the LCF / MLCF fit in this build: the setting, the maps of a constrained or
+// best-subset 2D run among the panel's display choices, the fit statistics of the spectrum
+// shown and the combinatorial fit with its list.
+#include "panels/Analyzer.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include <cmath>
+
+namespace {
+// The ids of the new display choices in the panel's map group: apart from the rows' and the
+// panel's own (which are ≥ 0).
+constexpr int showRFactorId = -100;
+constexpr int showChi2Id = -101;
+constexpr int showSubsetId = -102;
+
+QString number(double v)
+{
+    return std::isnan(v) ? QStringLiteral("-") : QString::number(v, 'g', 6);
+}
+} // namespace
+
+void Analyzer::setupConstraint()
+{
+    auto *row = new QFrame(LCFFrame);
+    row->setObjectName(QStringLiteral("ConstraintFrame"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3);
+    auto *label = new QLabel(tr("Constraint"), row);
+    LCFConstraintBox = new QComboBox(row);
+    LCFConstraintBox->setObjectName(QStringLiteral("LCFConstraint"));
+    LCFConstraintBox->addItems({tr("None"), tr("Non-negative"), tr("Non-negative and summing to one")});
+    ShowRFactor = new QRadioButton(tr("Squared R-factor"), row);
+    ShowRFactor->setObjectName(QStringLiteral("ShowRFactor"));
+    ShowChi2 = new QRadioButton(tr("Reduced χ²"), row);
+    ShowChi2->setObjectName(QStringLiteral("ShowChi2"));
+    ShowSubset = new QRadioButton(tr("Best subset"), row);
+    ShowSubset->setObjectName(QStringLiteral("ShowSubset"));
+    BestSubset = new QCheckBox(tr("Best subset in 2D"), row);
+    BestSubset->setObjectName(QStringLiteral("BestSubset"));
+    BestSubset->setToolTip(tr("Every subset of at most %1 used references fitted at each bin; the one with the "
+                              "least reduced χ² kept")
+                               .arg(bestSubsetMaxReferences));
+    FitStatistics = new QLabel(row);
+    FitStatistics->setObjectName(QStringLiteral("FitStatistics"));
+    CombinatorialFit = new QPushButton(tr("Combinatorial fit"), row);
+    CombinatorialFit->setObjectName(QStringLiteral("CombinatorialFit"));
+    CombinatorialMax = new QSpinBox(row);
+    CombinatorialMax->setObjectName(QStringLiteral("CombinatorialMax"));
+    CombinatorialMax->setRange(1, 8);
+    CombinatorialMax->setValue(4);
+    CombinatorialMax->setToolTip(tr("The largest subset of used references"));
+    for (QWidget *w :
+         {static_cast<QWidget *>(label), static_cast<QWidget *>(LCFConstraintBox), static_cast<QWidget *>(ShowRFactor),
+          static_cast<QWidget *>(ShowChi2), static_cast<QWidget *>(ShowSubset), static_cast<QWidget *>(BestSubset),
+          static_cast<QWidget *>(FitStatistics), static_cast<QWidget *>(CombinatorialFit),
+          static_cast<QWidget *>(CombinatorialMax)})
+        layout->addWidget(w);
+    layout->addStretch(1);
+
+    CombinatorialTable = new QTableWidget(LCFFrame);
+    CombinatorialTable->setObjectName(QStringLiteral("CombinatorialTable"));
+    CombinatorialTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    CombinatorialTable->verticalHeader()->setVisible(false);
+    CombinatorialTable->setMaximumHeight(120);
+    CombinatorialTable->hide();
+
+    // Below the row of the fit range.
+    LCFFrameLayout->insertWidget(2, row);
+    LCFFrameLayout->insertWidget(3, CombinatorialTable);
+
+    refGroup->addButton(ShowRFactor, showRFactorId);
+    refGroup->addButton(ShowChi2, showChi2Id);
+    refGroup->addButton(ShowSubset, showSubsetId);
+#if SORBENTINE_BUILD == 0
+    connect(this, &Analyzer::analyzeSpectrumConstrained, worker, &AnalyzeProc::analyzeSpectrumConstrained);
+#endif
+    connect(LCFConstraintBox, QOverload<int>::of(&QComboBox::activated), this, [this] { reAnalyzeSpectrum(); });
+    connect(CombinatorialFit, &QPushButton::clicked, this, [this] { runCombinatorialFit(); });
+}
+
+LCFConstraint Analyzer::lcfConstraint() const
+{
+    if (!LCFConstraintBox)
+        return LCFConstraint::None;
+    switch (LCFConstraintBox->currentIndex()) {
+    case 1:
+        return LCFConstraint::NonNegative;
+    case 2:
+        return LCFConstraint::SumToOne;
+    default:
+        return LCFConstraint::None;
+    }
+}
+
+bool Analyzer::setLCFConstraint(int c)
+{
+    if (!LCFConstraintBox || c < 0 || c > 2)
+        return false;
+    LCFConstraintBox->setCurrentIndex(c);
+    return true;
+}
+
+void Analyzer::showFitStatistics(const LCFResult &result)
+{
+    if (!FitStatistics)
+        return;
+    if (std::isnan(result.rFactor) && std::isnan(result.reducedChi2))
+        FitStatistics->clear();
+    else
+        FitStatistics->setText(
+            tr("Squared R-factor %1, reduced χ² %2").arg(number(result.rFactor), number(result.reducedChi2)));
+}
+
+bool Analyzer::runCombinatorialFit()
+{
+    if (!CombinatorialTable || contAccess || spectrum.points.isEmpty())
+        return false;
+    const LCFRefSnapshots rows = referenceSet();
+    const LCFSettings settings = lcfSettings();
+    const SubsetFits fits(settings.mlcf, rows, settings.fitStart, settings.fitEnd, settings.constraint,
+                          CombinatorialMax->value());
+    if (fits.subsetCount() == 0)
+        return false;
+    LCFFit::Scratch w;
+    combinatorial = fits.ranked(spectrum, w);
+    if (combinatorial.size() > combinatorialListed)
+        combinatorial.resize(combinatorialListed);
+
+    // One column per used reference, named by its row.
+    QVector<int> usedRows;
+    for (const LCFRefSnapshot &r : rows) {
+        if (r.used)
+            usedRows.append(r.row);
+    }
+    QStringList headers = {tr("Subset"), tr("Reduced χ²"), tr("Squared R-factor")};
+    for (int row : qAsConst(usedRows))
+        headers << tr("Ref %1").arg(row + 1);
+    CombinatorialTable->clear();
+    CombinatorialTable->setColumnCount(headers.size());
+    CombinatorialTable->setHorizontalHeaderLabels(headers);
+    CombinatorialTable->setRowCount(combinatorial.size());
+    for (int i = 0; i < combinatorial.size(); ++i) {
+        const SubsetFit &f = combinatorial.at(i);
+        CombinatorialTable->setItem(i, 0, new QTableWidgetItem(QString::number(f.subset)));
+        CombinatorialTable->setItem(i, 1, new QTableWidgetItem(number(f.result.reducedChi2)));
+        CombinatorialTable->setItem(i, 2, new QTableWidgetItem(number(f.result.rFactor)));
+        for (int k = 0; k < f.result.rows.size() && k < f.result.coef.size(); ++k) {
+            const int column = usedRows.indexOf(f.result.rows.at(k));
+            if (column >= 0)
+                CombinatorialTable->setItem(i, 3 + column, new QTableWidgetItem(number(f.result.coef.at(k))));
+        }
+    }
+    CombinatorialTable->show();
+    return true;
+}

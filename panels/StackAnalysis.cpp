@@ -1,0 +1,238 @@
+// The panel of the phase analysis: its fields, plots and buttons.
+#include "panels/StackAnalysis.h"
+
+#include "app/Globals.h"
+#include "widgets/ColorTables.h"
+#include "widgets/FileDialogs.h"
+
+#include <QFileDialog>
+
+#include <algorithm>
+#include <cmath>
+
+StackAnalysis::StackAnalysis(QWidget *parent)
+    : QFrame(parent)
+{
+    setupUi(this);
+    Scree->setAxisTitles(tr("Component"), tr("log10 λ"));
+    EigenSpectra->setAxisTitles(tr("Energy (eV)"), tr("Eigen-spectra"));
+    ClusterSpectra->setAxisTitles(tr("Energy (eV)"), tr("Cluster spectra"));
+    ShiftMapNote->setStyleSheet(QStringLiteral("color: rgb(160, 80, 0);"));
+
+    connect(AllEnergies, &QCheckBox::toggled, this, &StackAnalysis::energyChoiceChanged);
+    connect(FindComponents, &QPushButton::clicked, this, &StackAnalysis::componentsRequested);
+    connect(StopComponents, &QPushButton::clicked, this, &StackAnalysis::componentsStopRequested);
+    connect(FindClusters, &QPushButton::clicked, this, &StackAnalysis::clustersRequested);
+    connect(StopClusters, &QPushButton::clicked, this, &StackAnalysis::clustersStopRequested);
+    connect(Scree, &ScreePlot::countPicked, this, [this](int n) { setComponentCount(n); });
+    connect(ComponentCount, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int n) {
+        Scree->setChosen(n);
+        emit componentCountChosen(n);
+    });
+    connect(ShowMap, &QPushButton::clicked, this, &StackAnalysis::askMap);
+
+    // The dialogs are made when first asked for: each keeps a thread that reads its folder.
+    connect(SaveTable, &QPushButton::clicked, this, [this] {
+        openDialog(tableDialog, tr("Save Eigenvalue Table"), false, &StackAnalysis::saveTableRequested);
+    });
+    connect(SaveClusterSpectra, &QPushButton::clicked, this, [this] {
+        openDialog(spectraDialog, tr("Save Cluster Spectra"), false, &StackAnalysis::saveSpectraRequested);
+    });
+    connect(UseAsReferences, &QPushButton::clicked, this, [this] {
+        openDialog(folderDialog, tr("Folder for the Cluster Spectra"), true, &StackAnalysis::useAsReferencesRequested);
+    });
+    updateButtons();
+}
+
+StackAnalysis::~StackAnalysis()
+{
+    delete tableDialog;
+    delete spectraDialog;
+    delete folderDialog;
+}
+
+void StackAnalysis::openDialog(QFileDialog *&dialog, const QString &title, bool folder,
+                               void (StackAnalysis::*chosen)(const QString &))
+{
+    if (!dialog) {
+        dialog = new QFileDialog(nullptr, title, existingFolderOr(DataRoot), QString());
+        if (folder) {
+            dialog->setFileMode(QFileDialog::Directory);
+            dialog->setOption(QFileDialog::ShowDirsOnly);
+        } else {
+            dialog->setFileMode(QFileDialog::AnyFile);
+            dialog->setAcceptMode(QFileDialog::AcceptSave);
+            dialog->setNameFilters({tr("CSV File (*.csv)"), tr("Any Files (* *.*)")});
+        }
+        setUpFileDialog(dialog);
+        connect(dialog, &QFileDialog::fileSelected, this, chosen);
+    }
+    dialog->show();
+}
+
+StackAnalysis::Settings StackAnalysis::settings() const
+{
+    Settings s;
+    s.allEnergies = AllEnergies->isChecked();
+    const double a = EnergyFrom->text().toDouble(), b = EnergyTo->text().toDouble();
+    s.energyFrom = std::min(a, b);
+    s.energyTo = std::max(a, b);
+    s.normalised = ValuesChoice->currentIndex() == 1;
+    s.centred = Centred->isChecked();
+    s.scoreCount = ScoreCount->value();
+    s.components = haveComponents ? ComponentCount->value() : 0;
+    s.clusters = ClusterCount->value();
+    s.seed = quint64(Seed->value());
+    s.weightExponent = WeightExponent->value();
+    s.dropFirst = DropFirst->isChecked();
+    return s;
+}
+
+void StackAnalysis::energyChoiceChanged()
+{
+    EnergyFrom->setEnabled(!AllEnergies->isChecked());
+    EnergyTo->setEnabled(!AllEnergies->isChecked());
+}
+
+void StackAnalysis::setEnergyWindow(double e1, double e2)
+{
+    const bool all = e1 == 0 && e2 == 0;
+    if (!all) {
+        EnergyFrom->setText(QString::number(std::min(e1, e2), 'g', 10));
+        EnergyTo->setText(QString::number(std::max(e1, e2), 'g', 10));
+    }
+    AllEnergies->setChecked(all);
+}
+
+void StackAnalysis::setNormalised(bool f)
+{
+    ValuesChoice->setCurrentIndex(f ? 1 : 0);
+}
+
+void StackAnalysis::setCentred(bool f)
+{
+    Centred->setChecked(f);
+}
+
+void StackAnalysis::setClusterCount(int k)
+{
+    ClusterCount->setValue(k);
+}
+
+void StackAnalysis::setSeed(quint64 n)
+{
+    Seed->setValue(int(std::min<quint64>(n, quint64(Seed->maximum()))));
+}
+
+void StackAnalysis::setWeightExponent(double g)
+{
+    WeightExponent->setValue(g);
+}
+
+void StackAnalysis::setDropFirst(bool f)
+{
+    DropFirst->setChecked(f);
+}
+
+bool StackAnalysis::setComponentCount(int s)
+{
+    if (!haveComponents || s < 1 || s > ComponentCount->maximum())
+        return false;
+    ComponentCount->setValue(s);
+    Scree->setChosen(s);
+    return true;
+}
+
+void StackAnalysis::showComponents(const ComponentsView &v)
+{
+    haveComponents = !v.eigenvalues.isEmpty();
+    Scree->setEigenvalues(v.eigenvalues, v.suggested, v.elbow, v.suggested);
+    QVector<CurvePlot::Curve> curves;
+    // The first few eigen-spectra: more would hide one another.
+    const int shown = std::min(int(v.eigenvectors.size()), 4);
+    for (int i = 0; i < shown; ++i)
+        curves.append({v.energies, v.eigenvectors[i], paletteColor(i), QString::number(i + 1)});
+    EigenSpectra->setCurves(curves);
+    {
+        const QSignalBlocker block(ComponentCount);
+        ComponentCount->setMaximum(std::max(1, int(v.eigenvalues.size())));
+        ComponentCount->setValue(std::max(1, v.suggested));
+    }
+    Scree->setChosen(ComponentCount->value());
+    ScoreNo->setMaximum(std::max(1, v.scoreMaps));
+    SuggestionText->setText(haveComponents ? tr("Indicator (IND): %1, elbow: %2").arg(v.suggested).arg(v.elbow)
+                                           : QString());
+    BinsText->setText(haveComponents ? tr("%1 bins, %2 left out").arg(v.bins).arg(v.leftOut) : QString());
+    haveClusters = false;
+    ClusterSpectra->setCurves({});
+    CountsText->clear();
+    updateButtons();
+}
+
+void StackAnalysis::showClusters(const ClustersView &v)
+{
+    haveClusters = !v.spectra.isEmpty();
+    QVector<CurvePlot::Curve> curves;
+    QStringList counts;
+    for (int i = 0; i < v.spectra.size(); ++i) {
+        const int members = v.counts.value(i);
+        curves.append({v.energies, v.spectra[i], clusterColour(i), QStringLiteral("%1 (%2)").arg(i + 1).arg(members)});
+        counts << QString::number(members);
+    }
+    ClusterSpectra->setCurves(curves);
+    CountsText->setText(haveClusters ? tr("Members: %1").arg(counts.join(QStringLiteral(", "))) : QString());
+    updateButtons();
+}
+
+void StackAnalysis::clearResults()
+{
+    showComponents(ComponentsView());
+}
+
+void StackAnalysis::setComponentsRunning(bool running)
+{
+    componentsRunning = running;
+    updateButtons();
+}
+
+void StackAnalysis::setClustersRunning(bool running)
+{
+    clustersRunning = running;
+    updateButtons();
+}
+
+void StackAnalysis::setComponentsProgress(double percent)
+{
+    ComponentsProgress->setValue(int(std::lround(std::clamp(percent, 0.0, 100.0))));
+}
+
+void StackAnalysis::setClustersProgress(double percent)
+{
+    ClustersProgress->setValue(int(std::lround(std::clamp(percent, 0.0, 100.0))));
+}
+
+void StackAnalysis::updateButtons()
+{
+    const bool busy = componentsRunning || clustersRunning;
+    FindComponents->setEnabled(!busy);
+    StopComponents->setEnabled(componentsRunning);
+    FindClusters->setEnabled(!busy && haveComponents);
+    StopClusters->setEnabled(clustersRunning);
+    ComponentCount->setEnabled(haveComponents && !busy);
+    SaveTable->setEnabled(haveComponents && !busy);
+    SaveClusterSpectra->setEnabled(haveClusters && !busy);
+    UseAsReferences->setEnabled(haveClusters && !busy);
+    ShowMap->setEnabled(haveComponents && !busy);
+    ShowClusters->setEnabled(haveClusters);
+    ShowError->setEnabled(haveClusters);
+}
+
+void StackAnalysis::askMap()
+{
+    if (ShowClusters->isChecked() && haveClusters)
+        emit mapRequested(MapKind::Clusters, 0);
+    else if (ShowError->isChecked() && haveClusters)
+        emit mapRequested(MapKind::Error, 0);
+    else
+        emit mapRequested(MapKind::Score, ScoreNo->value());
+}

@@ -1,0 +1,123 @@
+#ifndef SORBENTINE_STACKANALYSIS_H
+#define SORBENTINE_STACKANALYSIS_H
+
+#include "ui_StackAnalysis.h"
+
+#include <QFrame>
+#include <QString>
+#include <QVector>
+
+class QFileDialog;
+
+// The panel "Stack Analysis", opened from the analysis panel: the settings of the phase analysis
+// (the energy window, the values, centring, the score maps; the clusters' count, seed, weighting
+// and the first component), the scree plot with the count chosen, the eigen-spectra, the
+// cluster spectra with their legend (the colours of the cluster map), a progress bar and a Stop
+// button for each of the two long steps, and the buttons that save and hand on the results.
+//
+// Widgets only: it shows the results it is handed as values (showComponents, showClusters) and
+// hands back its settings as a value snapshot (settings()); what it asks for goes out through
+// its signals, which the main window connects to the phase analysis. The batch words set its
+// fields through the setters below, as a user would.
+class StackAnalysis : public QFrame, public Ui_StackAnalysis
+{
+    Q_OBJECT
+
+public:
+    explicit StackAnalysis(QWidget *parent = nullptr);
+    ~StackAnalysis() override;
+
+    // The map the image view is asked to show: a score map (n from 1), the cluster map, the
+    // error map.
+    enum class MapKind { Score, Clusters, Error };
+
+    // What a step reads of the panel when it starts.
+    struct Settings
+    {
+        bool allEnergies = true;
+        double energyFrom = 0; // eV, the smaller end of the window
+        double energyTo = 0;   // eV, the larger end
+        bool normalised = false;
+        bool centred = false;
+        int scoreCount = 10; // K, 1 to 40
+        int components = 0;  // S, 0 before any components were found
+        int clusters = 3;    // k
+        quint64 seed = 1;
+        double weightExponent = 0; // γ, 0 to 1
+        bool dropFirst = false;
+    };
+    Settings settings() const;
+
+    // The components found, as the panel shows them.
+    struct ComponentsView
+    {
+        QVector<double> energies;                 // of the window, eV
+        QVector<double> eigenvalues;              // descending
+        QVector<QVector<double>> eigenvectors;    // one spectrum over energies per component
+        int suggested = 0;                        // by the indicator function
+        int elbow = 0;                            // of the scree plot
+        int bins = 0;                             // bins of the region
+        int leftOut = 0;                          // of them, left out (values not finite)
+        int scoreMaps = 0;                        // score maps made (K, at most the components)
+    };
+    // Shows them and sets S to the suggestion; an empty view clears the plots.
+    void showComponents(const ComponentsView &v);
+    struct ClustersView
+    {
+        QVector<double> energies;           // of the whole stack, eV
+        QVector<QVector<double>> spectra;   // one per cluster, largest first
+        QVector<int> counts;                // members of each cluster
+    };
+    void showClusters(const ClustersView &v);
+    // The plots emptied and the buttons that need results off (the stack or region changed).
+    void clearResults();
+    // S as the scree plot marks it; a number outside 1 to the components found is refused
+    // (false, nothing changed).
+    bool setComponentCount(int s);
+
+    // The setters of the batch words. An energy window of 0 and 0 takes all energies.
+    void setEnergyWindow(double e1, double e2);
+    void setNormalised(bool f);
+    void setCentred(bool f);
+    void setClusterCount(int k);
+    void setSeed(quint64 n);
+    void setWeightExponent(double g);
+    void setDropFirst(bool f);
+
+    // The progress and the Stop button of a step: running enables its Stop and disables both
+    // starts; percent from 0 to 100.
+    void setComponentsRunning(bool running);
+    void setClustersRunning(bool running);
+    void setComponentsProgress(double percent);
+    void setClustersProgress(double percent);
+
+
+signals:
+    void componentsRequested();
+    void componentsStopRequested();
+    void clustersRequested();
+    void clustersStopRequested();
+    void componentCountChosen(int s);
+    void mapRequested(StackAnalysis::MapKind kind, int n);
+    void saveTableRequested(const QString &file);
+    void saveSpectraRequested(const QString &file);
+    void useAsReferencesRequested(const QString &folder);
+
+private:
+    void energyChoiceChanged();
+    void askMap();
+    void updateButtons();
+    // Shows the dialog, made at its first use; what is chosen in it goes out through chosen.
+    void openDialog(QFileDialog *&dialog, const QString &title, bool folder,
+                    void (StackAnalysis::*chosen)(const QString &));
+
+    bool componentsRunning = false;
+    bool clustersRunning = false;
+    bool haveComponents = false;
+    bool haveClusters = false;
+    QFileDialog *tableDialog = nullptr;
+    QFileDialog *spectraDialog = nullptr;
+    QFileDialog *folderDialog = nullptr;
+};
+
+#endif

@@ -1,0 +1,148 @@
+// The fast path of a 2D LCF bin: flat spectrum, flat normalisation, flat fit.
+#include "runs/BinFastPath.h"
+
+#include "runs/BinAbsorption.h"
+#include "runs/BinFastLanes.h"
+
+#include <algorithm>
+
+#include <cmath>
+#include <cstring>
+
+BinFastPath::BinFastPath(const BinSpectrumSource &source, const QVector<double> &energies, int bx, int by,
+                         const BinFastPathSettings &settings, const LCFFit &fit)
+    : bx(bx)
+    , by(by)
+{
+    norm = FlatNormalize(energies, settings.linear, settings.cond);
+    ok = settings.available && norm.usable() && fit.tableMatches(energies);
+    if (!ok)
+        return;
+    // The fit reads the double-normalised values in its window only.
+    fitPlan = fit.flatPlan();
+    norm.setNormalizedRange(fitPlan.fitFrom, fitPlan.fitTo);
+    if (source.useI0 && !source.totalI0)
+        plan = planI0(source);
+    if (!source.fluo && !source.totalI0 && !source.useI0) {
+        logs = std::make_shared<Logs>();
+        logs->bits.reset(new std::atomic<quint64>[Logs::size]);
+        for (int v = 0; v < Logs::size; ++v)
+            logs->bits[v].store(Logs::unknown, std::memory_order_relaxed);
+        logs->N = binPixelCount(bx, by);
+    }
+}
+
+void BinFastPath::absorption(const BinSpectrumSource &source, const BinSums &sums, int k, double *mu) const
+{
+    const int n = sums.images;
+    const double darkSum = sums.dark[size_t(k)];
+    const double N = binPixelCount(bx, by);
+    if (!source.fluo && !source.totalI0) {
+        // binAbsorption in transmission, the quotients I0 / I1 two at a time.
+        using namespace FlatLanes;
+        const double *i1 = sums.i1.data() + size_t(k) * n;
+        const double *i0 = source.useI0 ? sums.i0.data() + size_t(k) * n : nullptr;
+        if (!i0 && darkSum == 0 && logs && logs->N == N) {
+            // N / (v − dark) and its logarithm as below, the logarithm of a whole sum taken
+            // from the table (the same call on the same quotient, made once).
+            std::atomic<quint64> *table = logs->bits.get();
+            for (int i = 0; i < n; ++i) {
+                const double v = i1[i];
+                if (v >= 1 && v < Logs::size && v == double(int(v))) {
+                    const int at = int(v);
+                    quint64 b = table[at].load(std::memory_order_relaxed);
+                    if (b == Logs::unknown) {
+                        const double m = std::log(N / v);
+                        std::memcpy(&b, &m, sizeof b);
+                        table[at].store(b, std::memory_order_relaxed);
+                    }
+                    std::memcpy(mu + i, &b, sizeof b);
+                } else {
+                    const double I1 = v - darkSum;
+                    mu[i] = N * I1 > 0 ? std::log(N / I1) : 1.0;
+                }
+            }
+            return;
+        }
+        const Pair dark = {darkSum, darkSum};
+        const Pair bare = {N, N};
+        int i = 0;
+        for (; i + 2 <= n; i += 2) {
+            const Pair I1 = load(i1 + i) - dark;
+            const Pair I0 = i0 ? load(i0 + i) - dark : bare;
+            const Pair q = I0 / I1;
+            const Pair product = I0 * I1;
+            mu[i] = product[0] > 0 ? std::log(q[0]) : 1.0;
+            mu[i + 1] = product[1] > 0 ? std::log(q[1]) : 1.0;
+        }
+        for (; i < n; ++i)
+            mu[i] = binAbsorption(source, sums, k, i, darkSum, N);
+    } else {
+        for (int i = 0; i < n; ++i)
+            mu[i] = binAbsorption(source, sums, k, i, darkSum, N);
+    }
+}
+
+bool BinFastPath::fit(const BinSpectrumSource &source, const LCFFit &lcf, const BinSums &sums, int k, int x, int y,
+                      double shift, Scratch &w, LCFFit::Scratch &fw, LCFResult &result, const char *&failure) const
+{
+    // A shifted bin is fitted off the table; a bin outside the image has no points.
+    if (!ok || shift != 0 || x < 0 || x >= source.imgW || y < 0 || y >= source.imgH || sums.images != norm.points())
+        return false;
+    if (!w.prepared) {
+        norm.prepare(w.norm);
+        w.prepared = true;
+    }
+    absorption(source, sums, k, w.norm.valueData());
+    if (!norm.normalize(w.norm))
+        return false;
+    return fitNormalized(lcf, w.norm, fw, result, failure);
+}
+
+bool BinFastPath::fitNormalized(const LCFFit &lcf, FlatNormalize::Scratch &nw, LCFFit::Scratch &fw, LCFResult &result,
+                                const char *&failure) const
+{
+    LCFFit::FlatSample s;
+    s.points = norm.points();
+    s.raw = nw.pointData();
+    s.dnorm = nw.dnorm.data();
+    s.dMut = nw.dMut;
+    lcf.fitFlat(fitPlan, s, fw, result, failure);
+    return true;
+}
+
+bool BinFastPath::fit(const BinSpectrumSource &source, const LCFFit &lcf, const BinSums &sums, int k, int x, int y,
+                      double shift, qint64 gathering, int lanes, Scratch &w, LCFFit::Scratch &fw, LCFResult &result,
+                      const char *&failure) const
+{
+    const int width = lanes > 0 ? std::min(lanes, BinFastLanes::widest()) : BinFastLanes::widest();
+    if (gathering < 0 || width < 2)
+        return fit(source, lcf, sums, k, x, y, shift, w, fw, result, failure);
+    if (!ok || shift != 0 || x < 0 || x >= source.imgW || y < 0 || y >= source.imgH || sums.images != norm.points())
+        return false;
+    if (w.laneGathering != gathering || k < w.laneFirst || k >= w.laneFirst + w.laneCount) {
+        // This bin and the next ones of the gathering, one per lane; a bin among them that
+        // the fast path declines never reads its lane.
+        if (int(w.lanes.size()) < width) {
+            w.lanes.resize(size_t(width));
+            w.laneSums.resize(size_t(width));
+            for (FlatNormalize::Scratch &lane : w.lanes)
+                norm.prepare(lane);
+        }
+        const int count = std::max(1, std::min(width, sums.count - k));
+        FlatNormalize::Scratch *lane[4];
+        for (int l = 0; l < count; ++l) {
+            lane[l] = &w.lanes[size_t(l)];
+            absorption(source, sums, k + l, lane[l]->valueData());
+        }
+        BinFastLanes::smoothAndSum(norm, lane, count, width, w.lanes[0].postGuess, w.laneSums.data());
+        w.laneGathering = gathering;
+        w.laneFirst = k;
+        w.laneCount = count;
+    }
+    const size_t l = size_t(k - w.laneFirst);
+    FlatNormalize::Scratch &nw = w.lanes[l];
+    if (!norm.normalizeSummed(nw, w.laneSums[l]))
+        return false;
+    return fitNormalized(lcf, nw, fw, result, failure);
+}

@@ -1,0 +1,876 @@
+// The phase analysis: the passes of the component analysis and of the clustering on the run
+// engine, their results, maps, text files and results-file entries.
+#include "runs/PhaseRuns.h"
+
+#include "analysis/Components.h"
+#include "analysis/KMeans.h"
+#include "analysis/MapData.h"
+#include "analysis/ResultsH5.h"
+#include "app/BuildVariant.h"
+#include "app/Log.h"
+#include "app/SafeWrite.h"
+#include "runs/BinAbsorption.h"
+#include "runs/BinSpectrumSums.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+QString phaseText(const char *text)
+{
+    return QCoreApplication::translate("PhaseRuns", text);
+}
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// A pass over `count` items (chunks of bins, restarts) as a region of one row.
+AnalyzeCond itemRegion(qint64 count)
+{
+    AnalyzeCond ac;
+    ac.W = int(count);
+    ac.H = 1;
+    ac.x0 = 0;
+    ac.x1 = int(count);
+    ac.dx = 1;
+    ac.y0 = 0;
+    ac.y1 = 1;
+    ac.dy = 1;
+    ac.begin();
+    return ac;
+}
+
+// Walks the region's bins in region order, handing each its number.
+template<class Step>
+void walk(AnalyzeCond ac, Step step)
+{
+    ac.begin();
+    int i = 0;
+    do {
+        step(ac, i++);
+    } while (ac.next());
+}
+
+QString csvNumber(double v)
+{
+    return std::isfinite(v) ? QString::number(v, 'g', 17) : QString();
+}
+} // namespace
+
+// What every bin of a step reads, taken on the main thread as the step begins.
+struct PhaseRuns::Input
+{
+    PhaseSettings settings;
+    AnalyzeCond region;
+    RunRegion bins{AnalyzeCond()};
+    BinSpectrumSource source;
+    BinRecipe recipe;
+    QVector<double> energies; // of every image
+    QVector<int> window;      // the images in the window
+    qint64 count = 0;         // bins
+    qint64 chunks = 0;
+
+    qint64 chunkBegin(qint64 c) const { return c * chunkBins; }
+    qint64 chunkEnd(qint64 c) const { return std::min(count, (c + 1) * chunkBins); }
+
+    // A pool thread's box sums of the bins gathered last: bins first … first + sums.count − 1.
+    struct Gathered
+    {
+        BinSums sums;
+        qint64 first = -1;
+    };
+    static constexpr qint64 gatherRun = 32;
+
+    // The values of bin `index` at every energy into out; false when one in the window is not
+    // finite.
+    bool values(qint64 index, Gathered &g, double *out) const
+    {
+        const RunBin bin = bins.bin(index);
+        if (g.first < 0 || index < g.first || index >= g.first + g.sums.count) {
+            const qint64 rowEnd = (index / bins.columns + 1) * bins.columns;
+            const int n = int(std::min(rowEnd - index, gatherRun));
+            gatherBinSums(source, bin.cx, bins.dx, n, bin.cy, region.bx, region.by, g.sums, nullptr);
+            g.first = index;
+        }
+        clearUpperVectorRegisters();
+        const int n = energies.size();
+        const int k = int(index - g.first);
+        if constexpr (thisBuild == Build::Sorbentine) {
+            // The values as binSpectrumFromSums gives them, without the spectrum around them.
+            if (!settings.normalised) {
+                const bool inside = bin.cx >= 0 && bin.cx < source.imgW && bin.cy >= 0 && bin.cy < source.imgH;
+                const double darkSum = g.sums.dark[size_t(k)];
+                const double N = binPixelCount(region.bx, region.by);
+                for (int i = 0; i < n; ++i)
+                    out[i] = inside ? binAbsorption(source, g.sums, k, i, darkSum, N) : NaN;
+                for (int i : window)
+                    if (!std::isfinite(out[i]))
+                        return false;
+                return true;
+            }
+        }
+        const Spectrum raw = binSpectrumFromSums(source, g.sums, k, bin.cx, bin.cy, region.bx, region.by);
+        clearUpperVectorRegisters();
+        const QVector<QPointF> *points = &raw.points;
+        XafsSpectrum normalised;
+        if (settings.normalised) {
+            normalised = recipe.spectrum(raw, 0.0);
+            clearUpperVectorRegisters();
+            points = &normalised.preBaseDoubleNormalized.points;
+        }
+        const bool whole = points->size() == n;
+        for (int i = 0; i < n; ++i)
+            out[i] = whole ? points->at(i).y() : NaN;
+        for (int i : window)
+            if (!std::isfinite(out[i]))
+                return false;
+        return true;
+    }
+
+    // The window's values of `all`.
+    void windowValues(const double *all, double *out) const
+    {
+        for (int j = 0; j < window.size(); ++j)
+            out[j] = all[window[j]];
+    }
+};
+
+struct PhaseRuns::ComponentsRun
+{
+    std::shared_ptr<Input> input;
+    GramSum gram;
+    QVector<int> leftOut; // bins, in region order
+    std::shared_ptr<ComponentResult> result;
+    ComponentDecomposition decomposition;
+};
+
+struct PhaseRuns::ClustersRun
+{
+    std::shared_ptr<Input> input;
+    std::shared_ptr<const ComponentResult> components;
+    std::shared_ptr<ClusterResult> result;
+    std::vector<double> points; // the weighted scores of the bins not left out, bins × S
+    QVector<int> pointBins;     // their bins
+    int S = 0;
+    KMeansSettings kmeans;
+    std::vector<KMeansRestart> restarts;
+    QVector<double> sums;       // clusters × energies
+    QVector<qint64> members;
+};
+
+QString PhaseRuns::takeInput(const PhaseSettings &settings, const AnalyzeCond &region,
+                             const BinSpectrumSource &source, const BinRecipe &recipe, Input &in)
+{
+    if (region.x1 <= region.x0 || region.y1 <= region.y0 || region.W <= 0 || region.H <= 0)
+        return phaseText("Stack analysis: the region holds no bins");
+    in.settings = settings;
+    in.region = region;
+    in.region.begin();
+    in.bins = RunRegion(in.region);
+    in.count = in.bins.count();
+    in.chunks = (in.count + PhaseRuns::chunkBins - 1) / PhaseRuns::chunkBins;
+    in.source = source;
+    in.source.shift = BinSpectrumSource::ShiftMap(); // an energy-shift map is not applied
+    in.recipe = recipe;
+    in.energies.clear();
+    in.window.clear();
+    for (int i = 0; i < source.i1.size(); ++i) {
+        const double E = source.i1.at(i)->energy;
+        in.energies.append(E);
+        if (E >= settings.e1 && E <= settings.e2)
+            in.window.append(i);
+    }
+    if (in.window.isEmpty())
+        return phaseText("Stack analysis: no energy of the stack lies in the window %1 to %2 eV")
+            .arg(settings.e1)
+            .arg(settings.e2);
+    return QString();
+}
+
+PhaseRuns::PhaseRuns(RunEngine &runEngine, Hooks runHooks, QObject *parent)
+    : QObject(parent)
+    , engine(runEngine)
+    , hooks(std::move(runHooks))
+{
+    connect(&engine, &RunEngine::progressed, this, &PhaseRuns::passProgressed);
+}
+
+PhaseRuns::~PhaseRuns() = default;
+
+bool PhaseRuns::refuse(Step kind, const QString &why)
+{
+    logFailure(why);
+    if (kind == Step::Components)
+        emit componentsFinished(false, why);
+    else
+        emit clustersFinished(false, why);
+    if (hooks.stepEnded)
+        hooks.stepEnded();
+    return false;
+}
+
+void PhaseRuns::fail(Step kind, const QString &why)
+{
+    step = Step::None;
+    passOfStep = false;
+    refuse(kind, why);
+}
+
+void PhaseRuns::succeed(Step kind, const QString &line)
+{
+    qDebug().noquote() << line;
+    step = Step::None;
+    passOfStep = false;
+    emit progressed(100, 0);
+    if (kind == Step::Components)
+        emit componentsFinished(true, line);
+    else
+        emit clustersFinished(true, line);
+    if (hooks.stepEnded)
+        hooks.stepEnded();
+}
+
+void PhaseRuns::stop()
+{
+    if (running())
+        engine.stop();
+}
+
+template<class Record>
+void PhaseRuns::startPass(RunEngine::Pass<Record> pass, qint64 count, double base, double span)
+{
+    pass.region = itemRegion(count);
+    const Step kind = step;
+    pass.stopped = [this, kind] {
+        step = Step::None;
+        passOfStep = false;
+        emit stepStopped(kind);
+    };
+    passBase = base;
+    passSpan = span;
+    passOfStep = false;
+    engine.start(std::move(pass));
+    passOfStep = engine.isActive();
+}
+
+void PhaseRuns::passProgressed(qint64 done, qint64 total)
+{
+    if (!passOfStep || step == Step::None || total <= 0)
+        return;
+    const double percent = passBase + passSpan * double(done) / double(total);
+    const double elapsed = stepClock.elapsed() / 1000.0;
+    const double remaining = percent > 0 ? elapsed * (100 - percent) / percent : -1;
+    emit progressed(percent, remaining);
+}
+
+// --- components ---
+
+bool PhaseRuns::startComponents(const PhaseSettings &settings)
+{
+    if (settings.scoreCount < 1 || settings.scoreCount > PhaseSettings::maxScores)
+        return refuse(
+            Step::Components,
+            phaseText("Stack analysis: the number of score maps must be 1 to %1").arg(PhaseSettings::maxScores));
+    if (!(settings.e1 <= settings.e2))
+        return refuse(Step::Components, phaseText("Stack analysis: the window's start lies above its end"));
+    AnalyzeCond region;
+    if (!hooks.region || !hooks.region(region))
+        return refuse(Step::Components, phaseText("Stack analysis needs I1 images"));
+    auto run = std::make_shared<ComponentsRun>();
+    run->input = std::make_shared<Input>();
+    const QString why = takeInput(settings, region, hooks.source(), hooks.recipe(), *run->input);
+    if (!why.isEmpty())
+        return refuse(Step::Components, why);
+    run->gram = GramSum(run->input->window.size());
+    stop();
+    step = Step::Components;
+    stepClock.start();
+    emit progressed(0, -1);
+    runGramPass(run);
+    return true;
+}
+
+namespace {
+struct GramChunk
+{
+    std::shared_ptr<GramSum> sum;
+    QVector<int> leftOut;
+};
+
+struct ScoreChunk
+{
+    std::vector<double> scores; // bins of the chunk × K
+};
+} // namespace
+
+void PhaseRuns::runGramPass(const std::shared_ptr<ComponentsRun> &run)
+{
+    RunEngine::Pass<GramChunk> pass;
+    const std::shared_ptr<const Input> in = run->input;
+    pass.makeKernel = [in]() -> RunEngine::Pass<GramChunk>::Kernel {
+        auto gathered = std::make_shared<Input::Gathered>();
+        auto rows = std::make_shared<std::vector<double>>();
+        auto all = std::make_shared<std::vector<double>>();
+        return [in, gathered, rows, all](const RunBin &chunk, GramChunk &rec) {
+            const int nw = in->window.size();
+            rows->resize(size_t(subBlockBins) * nw);
+            all->resize(size_t(in->energies.size()));
+            rec.leftOut.clear();
+            rec.sum = std::make_shared<GramSum>(nw);
+            // The bins kept are added subBlockBins rows at a time, in region order.
+            int kept = 0;
+            for (qint64 i = in->chunkBegin(chunk.index); i < in->chunkEnd(chunk.index); ++i) {
+                if (!in->values(i, *gathered, all->data())) {
+                    rec.leftOut.append(int(i));
+                    continue;
+                }
+                in->windowValues(all->data(), rows->data() + size_t(kept) * nw);
+                if (++kept == subBlockBins) {
+                    rec.sum->addRows(rows->data(), kept);
+                    kept = 0;
+                }
+            }
+            rec.sum->addRows(rows->data(), kept);
+        };
+    };
+    pass.record = [run](const RunBin &, GramChunk &rec) {
+        run->gram.add(*rec.sum);
+        rec.sum.reset();
+        run->leftOut += rec.leftOut;
+    };
+    pass.finished = [this, run] {
+        const Input &in = *run->input;
+        if (run->gram.rows() == 0) {
+            fail(Step::Components,
+                 phaseText("Stack analysis: every bin of the region has a value that is not finite in the window"));
+            return;
+        }
+        run->decomposition = decomposeGram(run->gram, in.settings.centred);
+        const ComponentDecomposition &d = run->decomposition;
+        if (!d.ok) {
+            fail(Step::Components, phaseText("Stack analysis: the eigen-decomposition did not converge"));
+            return;
+        }
+        auto r = std::make_shared<ComponentResult>();
+        r->settings = in.settings;
+        for (int i : in.window)
+            r->energies.append(in.energies.at(i));
+        const int n = in.window.size();
+        for (int i = 0; i < n; ++i) {
+            r->eigenvalues.append(d.eigenvalues(i));
+            QVector<double> v(n);
+            for (int e = 0; e < n; ++e)
+                v[e] = d.eigenvectors(e, i);
+            r->eigenvectors.append(v);
+        }
+        r->variance = varianceFractions(d.eigenvalues);
+        r->ind = indicatorFunction(d.eigenvalues, run->gram.rows());
+        r->suggested = suggestedComponents(r->ind);
+        r->elbow = screeElbow(d.eigenvalues, run->gram.rows());
+        for (int e = 0; e < d.mean.size(); ++e)
+            r->mean.append(d.mean(e));
+        r->bins = int(in.count);
+        r->leftOutBins = run->leftOut.size();
+        r->scoreCount = std::min(in.settings.scoreCount, n);
+        r->region = in.region;
+        run->result = r;
+        qDebug().noquote() << phaseText("Stack analysis: %1 of %2 bins left out (a value that is not finite)")
+                                  .arg(r->leftOutBins)
+                                  .arg(r->bins);
+        runScorePass(run);
+    };
+    startPass(std::move(pass), run->input->chunks, 0, 50);
+}
+
+void PhaseRuns::runScorePass(const std::shared_ptr<ComponentsRun> &run)
+{
+    // The scores of every bin in its own storage, NaN for the bins left out.
+    const int K = run->result->scoreCount;
+    run->result->scores = QVector<double>(int(run->input->count) * K, NaN);
+    RunEngine::Pass<ScoreChunk> pass;
+    const std::shared_ptr<const Input> in = run->input;
+    auto V = std::make_shared<Eigen::MatrixXd>(run->decomposition.eigenvectors.leftCols(K));
+    auto mean = std::make_shared<Eigen::VectorXd>(run->decomposition.mean);
+    pass.makeKernel = [in, V, mean]() -> RunEngine::Pass<ScoreChunk>::Kernel {
+        auto gathered = std::make_shared<Input::Gathered>();
+        auto rows = std::make_shared<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>();
+        auto all = std::make_shared<std::vector<double>>();
+        return [in, V, mean, gathered, rows, all](const RunBin &chunk, ScoreChunk &rec) {
+            const int nw = in->window.size();
+            const int K = int(V->cols());
+            const qint64 first = in->chunkBegin(chunk.index);
+            const int n = int(in->chunkEnd(chunk.index) - first);
+            all->resize(size_t(in->energies.size()));
+            rec.scores.assign(size_t(n) * K, NaN);
+            std::vector<char> finite(static_cast<size_t>(subBlockBins));
+            for (int from = 0; from < n; from += subBlockBins) {
+                const int m = std::min(subBlockBins, n - from);
+                rows->resize(m, nw);
+                for (int i = 0; i < m; ++i) {
+                    finite[size_t(i)] = in->values(first + from + i, *gathered, all->data());
+                    in->windowValues(all->data(), rows->data() + size_t(i) * nw);
+                }
+                if (mean->size())
+                    rows->rowwise() -= mean->transpose();
+                const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> s = (*rows) * (*V);
+                for (int i = 0; i < m; ++i)
+                    if (finite[size_t(i)])
+                        std::copy(s.data() + size_t(i) * K, s.data() + size_t(i + 1) * K,
+                                  rec.scores.begin() + (qint64(from) + i) * K);
+            }
+        };
+    };
+    pass.record = [run, K](const RunBin &chunk, ScoreChunk &rec) {
+        const qint64 first = run->input->chunkBegin(chunk.index);
+        std::copy(rec.scores.begin(), rec.scores.end(), run->result->scores.begin() + first * K);
+        rec.scores = {};
+    };
+    pass.finished = [this, run] {
+        const ComponentResult &r = *run->result;
+        comp = run->result;
+        clus.reset(); // made from the scores before
+        chosenS = r.suggested;
+        succeed(Step::Components,
+                phaseText("Principal components of %1 bins over %2 energies: %3 suggested by IND, scree elbow at %4, "
+                          "%5 bins left out")
+                    .arg(r.bins - r.leftOutBins)
+                    .arg(r.energies.size())
+                    .arg(r.suggested)
+                    .arg(r.elbow)
+                    .arg(r.leftOutBins));
+    };
+    startPass(std::move(pass), run->input->chunks, 50, 50);
+}
+
+bool PhaseRuns::setComponentCount(int S)
+{
+    if (!comp || S < 1 || S > comp->energies.size())
+        return false;
+    chosenS = S;
+    return true;
+}
+
+// --- clusters ---
+
+bool PhaseRuns::startClusters(const ClusterSettings &settings)
+{
+    if (!comp)
+        return refuse(Step::Clusters, phaseText("Clusters need a component analysis first"));
+    const ComponentResult &c = *comp;
+    ClusterSettings s = settings;
+    if (s.components <= 0)
+        s.components = chosenS;
+    const int first = s.dropFirst ? 1 : 0;
+    if (!(s.weightExponent >= 0 && s.weightExponent <= 1))
+        return refuse(Step::Clusters, phaseText("Clusters: the weighting exponent must lie between 0 and 1"));
+    if (s.count < 1 || s.count > kmeansMaxClusters)
+        return refuse(Step::Clusters,
+                      phaseText("Clusters: the number of clusters must be 1 to %1").arg(kmeansMaxClusters));
+    if (s.components < 1 || first + s.components > c.scoreCount)
+        return refuse(
+            Step::Clusters,
+            phaseText("Clusters: %1 components asked (from component %2 on), the analysis kept the scores of %3")
+                .arg(s.components)
+                .arg(first + 1)
+                .arg(c.scoreCount));
+    const int valid = c.bins - c.leftOutBins;
+    if (s.count > valid)
+        return refuse(Step::Clusters, phaseText("Clusters: %1 clusters asked of %2 bins").arg(s.count).arg(valid));
+    if (s.weightExponent > 0)
+        for (int i = first; i < first + s.components; ++i)
+            if (!(c.eigenvalues.at(i) > 0))
+                return refuse(Step::Clusters, phaseText("Clusters: component %1 has no variance to weight").arg(i + 1));
+
+    // A new snapshot of the stack, which must still be the one analysed.
+    AnalyzeCond region;
+    if (!hooks.region || !hooks.region(region))
+        return refuse(Step::Clusters, phaseText("Stack analysis needs I1 images"));
+    auto run = std::make_shared<ClustersRun>();
+    run->input = std::make_shared<Input>();
+    const QString why = takeInput(c.settings, c.region, hooks.source(), hooks.recipe(), *run->input);
+    QVector<double> windowEnergies;
+    for (int i : run->input->window)
+        windowEnergies.append(run->input->energies.at(i));
+    if (!why.isEmpty() || windowEnergies != c.energies || region.W != c.region.W || region.H != c.region.H)
+        return refuse(Step::Clusters,
+                    phaseText("Clusters: the stack changed since the component analysis; analyse it again"));
+
+    // The weighted, mean-subtracted scores of the bins not left out.
+    run->components = comp;
+    run->S = s.components;
+    const int S = s.components;
+    std::vector<double> weight(static_cast<size_t>(S)), mean(static_cast<size_t>(S), 0.0);
+    for (int j = 0; j < S; ++j)
+        weight[size_t(j)] = std::pow(c.eigenvalues.at(0) / c.eigenvalues.at(first + j), s.weightExponent);
+    for (int b = 0; b < c.bins; ++b) {
+        if (std::isnan(c.score(b, 0)))
+            continue;
+        run->pointBins.append(b);
+    }
+    for (int j = 0; j < S; ++j) {
+        double sum = 0;
+        for (int b : qAsConst(run->pointBins))
+            sum += c.score(b, first + j);
+        mean[size_t(j)] = sum / double(run->pointBins.size());
+    }
+    run->points.resize(size_t(run->pointBins.size()) * S);
+    for (int p = 0; p < run->pointBins.size(); ++p)
+        for (int j = 0; j < S; ++j)
+            run->points[size_t(p) * S + j] =
+                (c.score(run->pointBins.at(p), first + j) - mean[size_t(j)]) * weight[size_t(j)];
+
+    run->kmeans.k = s.count;
+    run->kmeans.seed = s.seed;
+    run->kmeans.restarts = std::max(1, s.restarts);
+    run->kmeans.maxIterations = std::max(1, s.maxIterations);
+    run->kmeans.threads = 1; // the restarts run side by side instead
+    stop();
+    run->result = std::make_shared<ClusterResult>();
+    run->result->settings = s;
+    run->result->region = c.region;
+    run->result->energies = run->input->energies;
+    step = Step::Clusters;
+    stepClock.start();
+    emit progressed(0, -1);
+    runKMeansPass(run);
+    return true;
+}
+
+namespace {
+struct RestartRecord
+{
+    KMeansRestart restart;
+};
+
+struct SumsChunk
+{
+    std::vector<double> sums; // clusters × energies
+    std::vector<qint64> members;
+};
+
+struct ErrorChunk
+{
+    std::vector<double> error;
+};
+} // namespace
+
+void PhaseRuns::runKMeansPass(const std::shared_ptr<ClustersRun> &run)
+{
+    RunEngine::Pass<RestartRecord> pass;
+    std::shared_ptr<const ClustersRun> in = run;
+    pass.makeKernel = [in]() -> RunEngine::Pass<RestartRecord>::Kernel {
+        return [in](const RunBin &restart, RestartRecord &rec) {
+            rec.restart = kmeansRestart(in->points.data(), in->pointBins.size(), in->S, in->kmeans,
+                                        int(restart.index));
+        };
+    };
+    // Only the best restart so far is kept (the first of equal sums): in restart order, as
+    // kmeansBest compares them.
+    pass.record = [run](const RunBin &, RestartRecord &rec) {
+        if (run->restarts.empty())
+            run->restarts.push_back(std::move(rec.restart));
+        else if (rec.restart.withinSS < run->restarts.front().withinSS)
+            run->restarts.front() = std::move(rec.restart);
+        rec.restart = KMeansRestart();
+    };
+    pass.finished = [this, run] {
+        const KMeansResult best = kmeansBest(std::move(run->restarts), run->pointBins.size(), run->S, run->kmeans.k);
+        run->restarts.clear();
+        ClusterResult &r = *run->result;
+        r.labels = QVector<int>(int(run->input->count), -1);
+        for (int p = 0; p < run->pointBins.size(); ++p)
+            r.labels[run->pointBins.at(p)] = best.labels.at(p);
+        r.counts = best.counts;
+        r.withinSS = best.withinSS;
+        r.iterations = best.iterations;
+        run->points = {};
+        runSpectraPass(run);
+    };
+    startPass(std::move(pass), run->kmeans.restarts, 0, 40);
+}
+
+void PhaseRuns::runSpectraPass(const std::shared_ptr<ClustersRun> &run)
+{
+    const int k = run->kmeans.k;
+    const int n = run->input->energies.size();
+    run->sums = QVector<double>(k * n, 0.0);
+    run->members = QVector<qint64>(k, 0);
+    RunEngine::Pass<SumsChunk> pass;
+    std::shared_ptr<const ClustersRun> in = run;
+    pass.makeKernel = [in, k, n]() -> RunEngine::Pass<SumsChunk>::Kernel {
+        auto gathered = std::make_shared<Input::Gathered>();
+        auto all = std::make_shared<std::vector<double>>(size_t(n));
+        return [in, k, n, gathered, all](const RunBin &chunk, SumsChunk &rec) {
+            rec.sums.assign(size_t(k) * n, 0.0);
+            rec.members.assign(size_t(k), 0);
+            const Input &input = *in->input;
+            for (qint64 i = input.chunkBegin(chunk.index); i < input.chunkEnd(chunk.index); ++i) {
+                const int label = in->result->labels.at(int(i));
+                if (label < 0)
+                    continue;
+                input.values(i, *gathered, all->data());
+                double *s = rec.sums.data() + size_t(label) * n;
+                for (int e = 0; e < n; ++e)
+                    s[e] += (*all)[size_t(e)];
+                ++rec.members[size_t(label)];
+            }
+        };
+    };
+    pass.record = [run](const RunBin &, SumsChunk &rec) {
+        for (int j = 0; j < run->sums.size(); ++j)
+            run->sums[j] += rec.sums[size_t(j)];
+        for (int j = 0; j < run->members.size(); ++j)
+            run->members[j] += rec.members[size_t(j)];
+        rec.sums = {};
+    };
+    pass.finished = [this, run, k, n] {
+        ClusterResult &r = *run->result;
+        r.spectra.clear();
+        for (int j = 0; j < k; ++j) {
+            QVector<double> s(n, NaN);
+            if (run->members.at(j) > 0)
+                for (int e = 0; e < n; ++e)
+                    s[e] = run->sums.at(j * n + e) / double(run->members.at(j));
+            r.spectra.append(s);
+        }
+        runErrorPass(run);
+    };
+    startPass(std::move(pass), run->input->chunks, 40, 30);
+}
+
+void PhaseRuns::runErrorPass(const std::shared_ptr<ClustersRun> &run)
+{
+    run->result->error = QVector<double>(int(run->input->count), NaN);
+    RunEngine::Pass<ErrorChunk> pass;
+    std::shared_ptr<const ClustersRun> in = run;
+    pass.makeKernel = [in]() -> RunEngine::Pass<ErrorChunk>::Kernel {
+        auto gathered = std::make_shared<Input::Gathered>();
+        auto all = std::make_shared<std::vector<double>>(size_t(in->input->energies.size()));
+        return [in, gathered, all](const RunBin &chunk, ErrorChunk &rec) {
+            const Input &input = *in->input;
+            const qint64 first = input.chunkBegin(chunk.index);
+            rec.error.assign(size_t(input.chunkEnd(chunk.index) - first), NaN);
+            for (qint64 i = first; i < input.chunkEnd(chunk.index); ++i) {
+                const int label = in->result->labels.at(int(i));
+                if (label < 0)
+                    continue;
+                input.values(i, *gathered, all->data());
+                const QVector<double> &m = in->result->spectra.at(label);
+                double e = 0;
+                for (int w : input.window) {
+                    const double d = (*all)[size_t(w)] - m.at(w);
+                    e += d * d;
+                }
+                rec.error[size_t(i - first)] = e;
+            }
+        };
+    };
+    pass.record = [run](const RunBin &chunk, ErrorChunk &rec) {
+        std::copy(rec.error.begin(), rec.error.end(), run->result->error.begin() + run->input->chunkBegin(chunk.index));
+        rec.error = {};
+    };
+    pass.finished = [this, run] {
+        const ClusterResult &r = *run->result;
+        clus = run->result;
+        QStringList sizes;
+        for (int c : r.counts)
+            sizes << QString::number(c);
+        succeed(Step::Clusters, phaseText("Clusters: %1 clusters on %2 components of %3 bins, sizes %4")
+                                    .arg(r.counts.size())
+                                    .arg(r.settings.components)
+                                    .arg(run->pointBins.size())
+                                    .arg(sizes.join(QLatin1Char(' '))));
+    };
+    startPass(std::move(pass), run->input->chunks, 70, 30);
+}
+
+// --- maps ---
+
+namespace {
+template<class Value>
+void fillMap(MapData &map, const AnalyzeCond &region, Value value)
+{
+    map.resetToRegion(region);
+    walk(region, [&](const AnalyzeCond &ac, int i) { map.setData(ac.cx, ac.cy, ac.bx, ac.by, value(i)); });
+}
+} // namespace
+
+bool PhaseRuns::fillScoreMap(int component, MapData &map) const
+{
+    if (!comp || component < 0 || component >= comp->scoreCount)
+        return false;
+    const ComponentResult &c = *comp;
+    fillMap(map, c.region, [&](int i) { return c.score(i, component); });
+    return true;
+}
+
+bool PhaseRuns::fillClusterMap(MapData &map) const
+{
+    if (!clus)
+        return false;
+    const ClusterResult &c = *clus;
+    fillMap(map, c.region, [&](int i) { return double(c.labels.at(i)); });
+    return true;
+}
+
+bool PhaseRuns::fillErrorMap(MapData &map) const
+{
+    if (!clus)
+        return false;
+    const ClusterResult &c = *clus;
+    fillMap(map, c.region, [&](int i) { return c.error.at(i); });
+    return true;
+}
+
+// --- text files ---
+
+bool PhaseRuns::saveTable(const QString &file) const
+{
+    if (!comp) {
+        logFailure(phaseText("No component analysis to save in %1").arg(file));
+        return false;
+    }
+    const ComponentResult &c = *comp;
+    return writeFileSafely(file, QIODevice::Text, [&](QIODevice &device, QString *) {
+        QTextStream out(&device);
+        out << "n,eigenvalue,variance,cumulative,IND\n";
+        double cumulative = 0;
+        for (int i = 0; i < c.eigenvalues.size(); ++i) {
+            cumulative += c.variance.at(i);
+            out << (i + 1) << ',' << csvNumber(c.eigenvalues.at(i)) << ',' << csvNumber(c.variance.at(i)) << ','
+                << csvNumber(cumulative) << ',' << (i < c.ind.size() ? csvNumber(c.ind.at(i)) : QString()) << '\n';
+        }
+        out.flush();
+        return out.status() == QTextStream::Ok;
+    });
+}
+
+bool PhaseRuns::saveClusterSpectra(const QString &file) const
+{
+    if (!clus) {
+        logFailure(phaseText("No clusters to save in %1").arg(file));
+        return false;
+    }
+    const ClusterResult &c = *clus;
+    return writeFileSafely(file, QIODevice::Text, [&](QIODevice &device, QString *) {
+        QTextStream out(&device);
+        out << "energy";
+        for (int j = 0; j < c.spectra.size(); ++j)
+            out << ",cluster_" << (j + 1);
+        out << '\n';
+        for (int e = 0; e < c.energies.size(); ++e) {
+            out << csvNumber(c.energies.at(e));
+            for (const QVector<double> &s : c.spectra)
+                out << ',' << csvNumber(s.at(e));
+            out << '\n';
+        }
+        out.flush();
+        return out.status() == QTextStream::Ok;
+    });
+}
+
+QStringList PhaseRuns::writeReferenceSpectra(const QString &folder) const
+{
+    if (!clus) {
+        logFailure(phaseText("No cluster spectra to write into %1").arg(folder));
+        return {};
+    }
+    if (!QDir().mkpath(folder)) {
+        logFailure(phaseText("Can't make the folder %1").arg(folder));
+        return {};
+    }
+    const ClusterResult &c = *clus;
+    const BinRecipe recipe = hooks.recipe ? hooks.recipe() : BinRecipe();
+    QStringList files;
+    for (int j = 0; j < c.spectra.size(); ++j) {
+        Spectrum points;
+        for (int e = 0; e < c.energies.size(); ++e)
+            if (std::isfinite(c.spectra.at(j).at(e)))
+                points.append(c.energies.at(e), c.spectra.at(j).at(e));
+        const QString name = QStringLiteral("cluster_%1").arg(j + 1);
+        const QString file = QDir(folder).filePath(name + QStringLiteral(".dat"));
+        if (points.points.isEmpty()) {
+            logFailure(phaseText("Cluster %1 has no spectrum to write into %2").arg(j + 1).arg(file));
+            return {};
+        }
+        XafsSpectrum s = recipe.spectrum(points, name, 0.0);
+        s.name = name;
+        if (!s.save(file, false))
+            return {};
+        files << file;
+    }
+    return files;
+}
+
+// --- the results file ---
+
+bool PhaseRuns::addComponentsEntry(ResultsEntry &e) const
+{
+    if (!comp)
+        return false;
+    const ComponentResult &c = *comp;
+    e.addRegion(c.region);
+    for (int k = 0; k < c.scoreCount; ++k) {
+        MapData map(QStringLiteral("Score %1").arg(k + 1));
+        fillScoreMap(k, map);
+        e.addMap(QStringLiteral("score_%1").arg(k + 1), map);
+    }
+    e.energies = c.energies;
+    e.datasets.append({QStringLiteral("eigenvalues"), c.eigenvalues, 0, 0, false, QString()});
+    e.datasets.append({QStringLiteral("variance"), c.variance, 0, 0, false, QString()});
+    e.datasets.append({QStringLiteral("ind"), c.ind, 0, 0, false, QString()});
+    QVector<double> vectors;
+    for (const QVector<double> &v : c.eigenvectors)
+        vectors += v;
+    e.datasets.append({QStringLiteral("eigenvectors"), vectors, c.eigenvectors.size(), c.energies.size(), false,
+                       QString()});
+    if (c.settings.centred)
+        e.datasets.append({QStringLiteral("mean"), c.mean, 0, 0, false, QString()});
+    e.attributes.append({QStringLiteral("energy_start_eV"), c.energies.first()});
+    e.attributes.append({QStringLiteral("energy_end_eV"), c.energies.last()});
+    e.attributes.append({QStringLiteral("values"),
+                         c.settings.normalised ? QStringLiteral("normalised") : QStringLiteral("as they are")});
+    e.attributes.append({QStringLiteral("centred"), c.settings.centred});
+    e.attributes.append({QStringLiteral("score_count"), c.scoreCount});
+    e.attributes.append({QStringLiteral("suggested_components"), c.suggested});
+    e.attributes.append({QStringLiteral("scree_elbow"), c.elbow});
+    e.attributes.append({QStringLiteral("components"), chosenS});
+    e.attributes.append({QStringLiteral("bins"), c.bins});
+    e.attributes.append({QStringLiteral("left_out_bins"), c.leftOutBins});
+    return true;
+}
+
+bool PhaseRuns::addClustersEntry(ResultsEntry &e) const
+{
+    if (!clus)
+        return false;
+    const ClusterResult &c = *clus;
+    e.addRegion(c.region);
+    MapData labels(QStringLiteral("Cluster labels"));
+    fillClusterMap(labels);
+    e.addMap(QStringLiteral("labels"), labels);
+    MapData error(QStringLiteral("Cluster error"));
+    fillErrorMap(error);
+    e.addMap(QStringLiteral("error"), error);
+    e.energies = c.energies;
+    QVector<double> spectra, counts;
+    for (const QVector<double> &s : c.spectra)
+        spectra += s;
+    for (int n : c.counts)
+        counts.append(n);
+    e.datasets.append({QStringLiteral("spectra"), spectra, c.spectra.size(), c.energies.size(), false, QString()});
+    e.datasets.append({QStringLiteral("counts"), counts, 0, 0, true, QString()});
+    e.attributes.append({QStringLiteral("clusters"), c.settings.count});
+    e.attributes.append({QStringLiteral("seed"), qint64(c.settings.seed)});
+    e.attributes.append({QStringLiteral("restarts"), c.settings.restarts});
+    e.attributes.append({QStringLiteral("max_iterations"), c.settings.maxIterations});
+    e.attributes.append({QStringLiteral("weight_exponent"), c.settings.weightExponent});
+    e.attributes.append({QStringLiteral("drop_first"), c.settings.dropFirst});
+    e.attributes.append({QStringLiteral("components"), c.settings.components});
+    e.attributes.append({QStringLiteral("within_sum_of_squares"), c.withinSS});
+    return true;
+}

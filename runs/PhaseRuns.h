@@ -1,0 +1,243 @@
+#ifndef SORBENTINE_PHASERUNS_H
+#define SORBENTINE_PHASERUNS_H
+
+// The phase analysis of the main window: the principal components of the bin spectra of a
+// region, the k-means clusters of their scores, the clusters' mean spectra and the error map.
+//
+// The data: the bins of the region exactly as the 2D runs make them (Hooks::region, the form's
+// bin size, the same absorption through Hooks::source), the values on the stack's own energies
+// in the window [e1, e2], as they are or normalised with the LCF run's recipe (the pre-edge
+// based double-normalised curve of Hooks::recipe, no energy shift). An energy-shift map is not
+// applied. A bin with any value in the window that is not finite is left out of every step: its
+// scores are NaN, its label −1; the count of left-out bins is logged.
+//
+// The steps, each a chain of passes on the window's run engine over the region in fixed chunks
+// of bins (chunkBins, whatever the thread count), whose partial sums are reduced in chunk order
+// on the main thread, so every result is the same to the bit at any thread count:
+//   components: one pass sums DᵀD (and the bins' mean for the centred analysis), the
+//     eigen-decomposition (analysis/Components), one pass the scores of the first K components;
+//   clusters: one pass whose items are the k-means restarts (analysis/KMeans, each restart on one
+//     pool thread, the best kept in restart order) on the weighted scores, one pass the cluster
+//     spectra (the members' mean at every energy of the stack), one pass the error map (each
+//     bin's sum of squared differences from its cluster's spectrum over the window).
+// No bins × energies matrix is held: memory is the stack, the scores (bins × K) and, for the
+// clustering, their weighted copy (bins × S) and 16-bit labels for each restart under way.
+//
+// Owns: the results of the last complete step of each kind. A new component analysis drops the
+// clusters. Not owned: the engine, shared with the 2D
+// runs (a step started stops the pass under way, and a data change stops a step through the
+// engine, like any pass: a stopped step keeps the results it had before it began).
+//
+// Threads: every function is called on the main thread; the kernels on the pool threads read
+// only the step's own snapshot.
+
+#include "analysis/AnalyzeCond.h"
+#include "runs/BinRecipe.h"
+#include "runs/BinSpectrumSource.h"
+#include "runs/RunEngine.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <limits>
+#include <memory>
+
+class MapData;
+struct ResultsEntry;
+
+// The settings of the component analysis.
+struct PhaseSettings
+{
+    // The energy window, eV, both ends included; the defaults take every energy.
+    double e1 = -std::numeric_limits<double>::infinity();
+    double e2 = std::numeric_limits<double>::infinity();
+    bool normalised = false; // the LCF run's normalisation of each bin, else the values as they are
+    bool centred = false;    // the mean spectrum subtracted
+    int scoreCount = 10;     // K: the components whose score maps are kept, 1 … maxScores
+    static constexpr int maxScores = 40;
+};
+
+// The settings of the clustering.
+struct ClusterSettings
+{
+    int count = 3;             // k
+    quint64 seed = 1;          // of the k-means++ seeding
+    int restarts = 10;         // the one with the least within-cluster sum of squares is kept
+    int maxIterations = 300;   // Lloyd steps of one restart at most
+    double weightExponent = 0; // γ in [0, 1]: score i weighted by (λ₁/λᵢ)^γ
+    bool dropFirst = false;    // the first component left out ("reduce thickness effects")
+    // S: the components clustered on; 0 takes the component result's current count
+    // (PhaseRuns::componentCount()).
+    int components = 0;
+};
+
+// What a component analysis found. Energies are those of the window; vectors and means are
+// indexed like them.
+struct ComponentResult
+{
+    PhaseSettings settings;
+    QVector<double> energies;    // the window's energies, eV
+    QVector<double> eigenvalues; // descending, one per energy
+    QVector<double> variance;    // λ / Σλ
+    QVector<double> ind;         // IND(n) for n = 1 … c − 1 (entry n − 1)
+    QVector<QVector<double>> eigenvectors; // one spectrum per component, its sum positive
+    QVector<double> mean;        // the mean spectrum subtracted (centred only)
+    int suggested = 0;           // the n of the smallest IND (1 when c < 2)
+    int elbow = 0;               // the scree elbow on ln λ
+    int bins = 0;                // bins of the region
+    int leftOutBins = 0;         // of them, with a value that is not finite
+    int scoreCount = 0;          // K as used: at most the energies
+    AnalyzeCond region;          // the region as the analysis began (cx, cy at its first bin)
+    // The scores: bins × scoreCount, bin-major in region order; NaN for a left-out bin.
+    QVector<double> scores;
+    double score(int bin, int component) const { return scores.at(bin * scoreCount + component); }
+};
+
+// What a clustering found. Cluster j is numbered by size, the largest first.
+struct ClusterResult
+{
+    ClusterSettings settings;      // components as used (never 0)
+    QVector<int> counts;           // members of each cluster
+    QVector<double> energies;      // every energy of the stack, eV
+    QVector<QVector<double>> spectra; // per cluster, the members' mean at each of them
+    double withinSS = 0;           // the kept restart's within-cluster sum of squares
+    int iterations = 0;            // its Lloyd steps
+    AnalyzeCond region;
+    QVector<int> labels;           // per bin in region order; −1 for a left-out bin
+    QVector<double> error;         // per bin; NaN for a left-out bin
+};
+
+class PhaseRuns : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Step { None, Components, Clusters };
+    Q_ENUM(Step)
+
+    // Bins of one chunk of a pass: the partial sums of a chunk are formed in one pool thread
+    // in region order, and the chunks are added in their order.
+    static constexpr int chunkBins = 4096;
+    // Rows a pool thread takes together within its chunk (a block of DᵀD, a product with the
+    // eigenvectors).
+    static constexpr int subBlockBins = 256;
+
+    // What a step needs of the window, filled in by its owner before the first call.
+    struct Hooks
+    {
+        // The view's region in bins of the form's half sizes; false (reported) without I1 images.
+        std::function<bool(AnalyzeCond &)> region;
+        // What the bins read (the stacks, the dark image, the absorption choices), as values.
+        std::function<BinSpectrumSource()> source;
+        // The form's bin recipe (for the normalised values).
+        std::function<BinRecipe()> recipe;
+        // A step ended complete or failed (its finished signal was emitted): what a waiting
+        // batch line waits for is done. A stopped step does not call it. May be empty.
+        std::function<void()> stepEnded;
+    };
+
+    PhaseRuns(RunEngine &engine, Hooks hooks, QObject *parent = nullptr);
+    ~PhaseRuns() override;
+
+    // Starts the step. False, with the reason written as a red line and componentsFinished /
+    // clustersFinished(false, reason) emitted, when it cannot start (no images, an empty region
+    // or window, no component result, k greater than the bins, settings out of range); nothing
+    // then changes, and a step under way goes on. A step that starts stops the step under way
+    // (of either kind) first.
+    // The clustering reads the stack again (for the spectra and the error map) through a new
+    // snapshot of the source and the recipe over the component result's region and window; it
+    // is refused when the window's energies or the image size differ from the analysis's.
+    bool startComponents(const PhaseSettings &settings);
+    bool startClusters(const ClusterSettings &settings);
+    // Stops the step under way; the results before it stay.
+    void stop();
+
+    bool running() const { return step != Step::None; }
+    Step currentStep() const { return step; }
+
+    bool hasComponents() const { return bool(comp); }
+    bool hasClusters() const { return bool(clus); }
+    // Valid while has…() is true; a new complete step replaces them.
+    const ComponentResult &components() const { return *comp; }
+    const ClusterResult &clusters() const { return *clus; }
+
+    // S, the number of components the clustering uses by default: the suggestion of the last
+    // analysis until set. setComponentCount is false (nothing changes) without a component
+    // result or when S is not in 1 … its energies.
+    int componentCount() const { return chosenS; }
+    bool setComponentCount(int S);
+
+    // The maps as values over the step's region: map is reset to it and filled bin by bin (a
+    // widget map, which derives from MapData, may be handed in). False without the result or
+    // the component (0-based, below scoreCount).
+    bool fillScoreMap(int component, MapData &map) const;
+    bool fillClusterMap(MapData &map) const; // the labels, −1 for left-out bins
+    bool fillErrorMap(MapData &map) const;
+
+    // The text files, C locale, one header row, written whole or not at all; false (reported
+    // naming the file, or saying there is no result) otherwise.
+    // n, eigenvalue, variance, cumulative, IND (empty for the last n).
+    bool saveTable(const QString &file) const;
+    // energy, then one column per cluster.
+    bool saveClusterSpectra(const QString &file) const;
+    // Each cluster spectrum as a spectrum file of the program's own format, named
+    // "cluster_<j>.dat" (j from 1) in folder (made when missing); the files written, in cluster
+    // order. Empty (reported) without clusters or when a file cannot be written.
+    QStringList writeReferenceSpectra(const QString &folder) const;
+
+    // The results-file entries "pca" and "clusters"; false without the result.
+    bool addComponentsEntry(ResultsEntry &e) const;
+    bool addClustersEntry(ResultsEntry &e) const;
+
+signals:
+    // The step under way: percent done and the seconds it still needs (negative: not known yet).
+    void progressed(double percent, double remainingSeconds);
+    // A step ended complete (ok, with its summary line) or failed (the reason, also written as
+    // a red line).
+    void componentsFinished(bool ok, const QString &line);
+    void clustersFinished(bool ok, const QString &line);
+    // A step was stopped (stop(), another pass, a data change); the results before it stay.
+    void stepStopped(PhaseRuns::Step step);
+
+private:
+    struct Input;
+    struct ComponentsRun;
+    struct ClustersRun;
+
+    // The snapshot of a step over `region`; the reason when there is none.
+    static QString takeInput(const PhaseSettings &settings, const AnalyzeCond &region,
+                             const BinSpectrumSource &source, const BinRecipe &recipe, Input &in);
+    // A step that cannot start: the red line, the signal, the hook; a step under way goes on.
+    bool refuse(Step kind, const QString &why);
+    // The step under way ends with a failure: no step, then as refuse.
+    void fail(Step kind, const QString &why);
+    void succeed(Step kind, const QString &line);
+    // The passes of each step, each started by the end of the one before.
+    void runGramPass(const std::shared_ptr<ComponentsRun> &run);
+    void runScorePass(const std::shared_ptr<ComponentsRun> &run);
+    void runKMeansPass(const std::shared_ptr<ClustersRun> &run);
+    void runSpectraPass(const std::shared_ptr<ClustersRun> &run);
+    void runErrorPass(const std::shared_ptr<ClustersRun> &run);
+    // Starts a pass of the step over `count` items (chunks or restarts), which spans
+    // [base, base + span] of the step's progress.
+    template<class Record>
+    void startPass(RunEngine::Pass<Record> pass, qint64 count, double base, double span);
+    void passProgressed(qint64 done, qint64 total);
+
+    RunEngine &engine;
+    Hooks hooks;
+    Step step = Step::None;
+    std::shared_ptr<const ComponentResult> comp;
+    std::shared_ptr<const ClusterResult> clus;
+    int chosenS = 0;
+    // Progress of the step under way: its passes share its 0 … 100 %.
+    double passBase = 0, passSpan = 100;
+    bool passOfStep = false; // the engine's pass under way is one of the step's
+    QElapsedTimer stepClock;
+};
+
+#endif

@@ -1,0 +1,3 @@
+// The upper layer of the fixture.
+#include "low/Low.h"
+int high();

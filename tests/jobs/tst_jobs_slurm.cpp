@@ -1,0 +1,142 @@
+// sorbentine-jobs on the private Slurm cluster that ctest starts for these tests
+// (tests/slurm/cluster.sh, SLURM_CONF): the same files as a local run, a cancelled task
+// reported failed, and a resubmission of only what is missing.
+#include "example/ExampleData.h"
+#include "jobs/JobsRun.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+using namespace JobsRun;
+
+class TestJobsSlurm : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir tmp;
+
+    QString path(const QString &rel) const { return tmp.filePath(rel); }
+
+private slots:
+    void initTestCase()
+    {
+        const QString conf = qEnvironmentVariable("SLURM_CONF");
+        if (conf.isEmpty() || !QFileInfo::exists(conf))
+            QSKIP("no private Slurm cluster is running (slurmctld not installed, or the cluster did not start)");
+        // Slurm's output files must be readable by the node's daemons: a folder under the build.
+        QVERIFY(tmp.isValid());
+        QVERIFY(Example::write(path(QStringLiteral("example"))));
+    }
+
+    void sameFilesAsRun()
+    {
+        write(path(QStringLiteral("lcf.bat")),
+              "eng_by_name_i1\neng_by_name_i0\nUse_I0 1\n"
+              "load_I0_files_of_pattern NEW \"${STACK}/i0/\" *.tif\n"
+              "load_I1_files_of_pattern NEW \"${STACK}/i1/\" *.tif\n"
+              "set_band_w ${bin}\nset_band_h ${bin}\n"
+              "analyzer_select_analysis_mode 0\nanalyzer_set_LCF_mode 0\n"
+              "analyzer_set_LCF_std 0 1 0 \"${STACK}/refA_metal.dat\" 0\n"
+              "analyzer_set_LCF_std 1 1 0 \"${STACK}/refB_oxide.dat\" 0\n"
+              "analyzer_exec_LCF\nanalyzer_select_image 0\n"
+              "save_data_float \"${OUT}/fraction\"\nquit\n");
+        const QString list = path(QStringLiteral("lcf.tsv"));
+        write(list, "stack\tname\tbin\nexample\tbin1\t1\nexample\tbin0\t0\nexample/none\tmissing\t1\n");
+        const QString out = path(QStringLiteral("out"));
+        const QStringList common {QStringLiteral("--script"), path(QStringLiteral("lcf.bat")),
+                                  QStringLiteral("--list"),   list,
+                                  QStringLiteral("--out"),    out};
+        Result r = run(QStringList{QStringLiteral("run")} + common);
+        QCOMPARE(r.status, 1);
+        const QStringList names{QStringLiteral("bin1"), QStringLiteral("bin0"), QStringLiteral("missing")};
+        QMap<QString, QByteArray> local;
+        for (const QString &n : names)
+            for (const QString &m : QDir(out + QLatin1Char('/') + n)
+                                        .entryList({QStringLiteral("fraction*.tif"), QStringLiteral("task.bat")}))
+                local.insert(n + QLatin1Char('/') + m, readAll(out + QLatin1Char('/') + n + QLatin1Char('/') + m));
+        QCOMPARE(local.size(), 5);
+        const QByteArray localSummaryKeys = readAll(out + QStringLiteral("/summary.tsv")).split('\n').first();
+        const QStringList localStatus = summaryColumn(out, 2);
+        QCOMPARE(localStatus, (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")}));
+        const QStringList keys = status(out, QStringLiteral("bin1")).keys();
+        for (const QString &n : names)
+            QFile::remove(out + QLatin1Char('/') + n + QStringLiteral("/fraction-0.tif"));
+
+        QElapsedTimer clock;
+        clock.start();
+        r = run(QStringList {QStringLiteral("slurm"), QStringLiteral("--wait"), QStringLiteral("--force")} + common,
+                180000);
+        QCOMPARE(r.status, 1);
+        // The job id first.
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\n")).match(r.out).hasMatch(), qPrintable(r.out));
+        QCOMPARE(summaryColumn(out, 2), localStatus);
+        QCOMPARE(summaryColumn(out, 1), names);
+        QCOMPARE(readAll(out + QStringLiteral("/summary.tsv")).split('\n').first(), localSummaryKeys);
+        QCOMPARE(status(out, QStringLiteral("bin1")).keys(), keys);
+        for (auto it = local.cbegin(); it != local.cend(); ++it)
+            QVERIFY2(readAll(out + QLatin1Char('/') + it.key()) == it.value(), qPrintable(it.key()));
+        const QByteArray sbatch = readAll(out + QStringLiteral("/jobs.sbatch"));
+        QVERIFY(sbatch.contains("#SBATCH --array=0-2\n"));
+        QVERIFY(sbatch.contains("#SBATCH --cpus-per-task=1\n"));
+        QVERIFY(sbatch.contains("/slurm/%A_%a.out\n"));
+        // Each task's debug log stays with its results.
+        QVERIFY(QFileInfo::exists(out + QStringLiteral("/bin1/Sorbentine/debug.log")));
+        qInfo("slurm --wait over 3 tasks: %.1f s", clock.elapsed() / 1000.0);
+    }
+
+    void cancelledTaskFailsAndResubmissionCoversIt()
+    {
+        const QString list = path(QStringLiteral("spin.tsv"));
+        write(list, "stack\tname\tturns\nexample\tquick\t1\nexample\tspin\t999999999\n");
+        write(path(QStringLiteral("spin.bat")), "# ${STACK}\n:for spin @i@ 1 ${turns}\n:next spin\nquit\n");
+        const QString out = path(QStringLiteral("out-cancel"));
+        const QStringList args {QStringLiteral("slurm"),         QStringLiteral("--wait"),
+                                QStringLiteral("--script"),      path(QStringLiteral("spin.bat")),
+                                QStringLiteral("--list"),        list,
+                                QStringLiteral("--out"),         out,
+                                QStringLiteral("--max-running"), QStringLiteral("2")};
+        QProcess runner;
+        runner.start(QStringLiteral(SORBENTINE_JOBS), args);
+        QVERIFY(runner.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (!(QFileInfo::exists(out + QStringLiteral("/spin/output.txt"))
+                 && QFileInfo::exists(out + QStringLiteral("/slurm/job")))) {
+            QVERIFY2(t.elapsed() < 60000, "the spinning task did not start");
+            QThread::msleep(100);
+        }
+        QThread::msleep(500);
+        const QString job = QString::fromUtf8(readAll(out + QStringLiteral("/slurm/job"))).trimmed();
+        // The array index of the spinning task, from the index map.
+        QString index;
+        for (const QByteArray &line : readAll(out + QStringLiteral("/jobs.index")).split('\n'))
+            if (line.endsWith("\tspin"))
+                index = QString::fromUtf8(line.split('\t').first());
+        QVERIFY(!index.isEmpty());
+        QCOMPARE(QProcess::execute(QStringLiteral("scancel"), {job + QLatin1Char('_') + index}), 0);
+        QVERIFY(runner.waitForFinished(120000));
+        QCOMPARE(runner.exitCode(), 1);
+        QCOMPARE(summaryColumn(out, 2), (QStringList{QStringLiteral("0"), QStringLiteral("slurm: CANCELLED")}));
+        QVERIFY(readAll(out + QStringLiteral("/jobs.sbatch")).contains("#SBATCH --array=0-1%2\n"));
+
+        // The resubmission covers only what is missing.
+        write(list, "stack\tname\tturns\nexample\tquick\t1\nexample\tspin\t2\n");
+        const Result r = run(args, 120000);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(readAll(out + QStringLiteral("/jobs.index")), QByteArray("array\tindex\tname\n0\t1\tspin\n"));
+        QVERIFY(readAll(out + QStringLiteral("/jobs.sbatch")).contains("#SBATCH --array=0-0%2\n"));
+        QCOMPARE(summaryColumn(out, 2), (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
+        // status writes the same summary at any time.
+        const QByteArray summary = readAll(out + QStringLiteral("/summary.tsv"));
+        QFile::remove(out + QStringLiteral("/summary.tsv"));
+        QCOMPARE(run({QStringLiteral("status"), QStringLiteral("--out"), out}).status, 0);
+        QCOMPARE(readAll(out + QStringLiteral("/summary.tsv")), summary);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJobsSlurm)
+#include "tst_jobs_slurm.moc"

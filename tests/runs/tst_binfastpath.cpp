@@ -1,0 +1,616 @@
+// The 2D LCF run's fast path against the general path of a bin (binSpectrumFromSums, the bin
+// recipe's spectrum, LCFFit::fit): every result the same to the bit over a table of stacks and
+// settings, and the general path left to the bins with an energy shift or a base-line junction.
+
+#include "analysis/LCFFit.h"
+#include "analysis/RowSnapshots.h"
+#include "app/TextUtils.h"
+#include "image/TiffData.h"
+#include "runs/BinFastLanes.h"
+#include "runs/BinFastPath.h"
+#include "runs/BinSpectrumSums.h"
+#include "spectrum/FlatNormalize.h"
+#include "spectrum/XafsSpectrum.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int W = 7;
+constexpr int H = 5;
+
+// The stack's energies: 41 points, 5 eV apart from `first`; the edge is near 9000 eV.
+QVector<double> stackEnergies(double first)
+{
+    QVector<double> e;
+    for (int i = 0; i <= 40; ++i)
+        e.append(first + 5.0 * i);
+    return e;
+}
+
+// μ of pixel (x, y) at E: a base line whose slope below the edge is preSlope per 100 eV in the
+// odd columns and −0.2 in the even ones, and above it postSlope, an edge of height 1 + x/10 at 9000 + y eV rising over
+// 15 eV, and a ripple that differs from pixel to pixel.
+double mu(int x, int y, double E, double preSlope, double postSlope)
+{
+    const double e0 = 9000.0 + y;
+    preSlope = x % 2 == 1 ? preSlope : -0.2;
+    const double t = (E - 8900.0) / 100.0;
+    const double base = 0.3 + (E < e0 ? preSlope * t : preSlope * (e0 - 8900.0) / 100.0 + postSlope * (E - e0) / 100.0);
+    const double edge = (1.0 + x / 10.0) / (1.0 + std::exp(-(E - e0) / 5.0));
+    return base + edge + 0.01 * std::sin(0.7 * E + 3.0 * x + 5.0 * y);
+}
+
+double i0Level(int x, int y, double E)
+{
+    return 5000.0 + 37.0 * x + 11.0 * y + 2.0 * (E - 8900.0);
+}
+
+TiffData *floatImage(double energy, const std::function<double(int, int)> &value)
+{
+    auto *d = new TiffData;
+    if (!d->preparePixels(TiffData::Float32, W, H)) {
+        delete d;
+        return nullptr;
+    }
+    d->energy = energy;
+    float *p = static_cast<float *>(d->pixelStart());
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            p[y * W + x] = float(value(x, y));
+    d->finishPixels();
+    return d;
+}
+
+quint64 bits(double v)
+{
+    quint64 b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// Bit patterns, so that a NaN equals only the same NaN and −0 differs from +0.
+QVector<quint64> bitsOf(const QVector<double> &v)
+{
+    QVector<quint64> b;
+    for (double d : v)
+        b.append(bits(d));
+    return b;
+}
+
+struct Stacks
+{
+    std::vector<std::unique_ptr<TiffData>> owned;
+    BinSpectrumSource source;
+};
+
+} // namespace
+
+class TestBinFastPath : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameAsGeneralPath_data();
+    void sameAsGeneralPath();
+    void plannedI0SameAsStackValue_data();
+    void plannedI0SameAsStackValue();
+    void ownValueOnlyWhereExact_data();
+    void ownValueOnlyWhereExact();
+    void scratchCarriedOverSpectra();
+    void lanesSameAsScalar_data();
+    void lanesSameAsScalar();
+};
+
+void TestBinFastPath::sameAsGeneralPath_data()
+{
+    QTest::addColumn<int>("linear");
+    QTest::addColumn<bool>("suggestion");
+    QTest::addColumn<bool>("mlcf");
+    QTest::addColumn<int>("bx");
+    QTest::addColumn<int>("by");
+    QTest::addColumn<bool>("useI0");
+    QTest::addColumn<double>("i0Offset"); // eV between the I0 and the I1 images
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("fluo");
+    QTest::addColumn<double>("preSlope");
+    QTest::addColumn<double>("postSlope");
+    QTest::addColumn<double>("shift"); // the energy shift of every bin
+    QTest::addColumn<bool>("fastExpected"); // some bins take the fast path
+    QTest::addColumn<bool>("junctions"); // some bins have a junction
+    QTest::addColumn<double>("first"); // the first energy, eV
+    // The references are steps, exactly 0 below their edges (as measured standards often are),
+    // so that the fitted curve is 0 there.
+    QTest::addColumn<bool>("stepReferences");
+    // In fluorescence μ exactly 0 below 8990 eV (I1 at the dark level): a pre-edge line of 0 over
+    // the whole pre-edge window and double-normalised values of 0 there; a NaN I1 pixel near
+    // the edge and, with I0, an I0 pixel at the dark level (an infinite μ in fluorescence).
+    QTest::addColumn<bool>("defects");
+    // The references' last energy (0: the stack's last): below it the fit window ends where the
+    // fitted curve does, at a point inside the stack.
+    QTest::addColumn<double>("referencesEnd");
+
+    // Falling pre-edge, flatter post-edge lines: no junction.
+    QTest::newRow("straight, pixel bins") << 1 << false << false << 0 << 0 << false << 0.0 << false << false << -0.2
+                                          << -0.05 << 0.0 << true << false << 8900.0 << false << false << 0.0;
+    QTest::newRow("straight, 2x1 bins, I0 at the I1 energies, dark")
+        << 1 << false << false << 2 << 1 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false
+        << 8900.0 << false << false << 0.0;
+    QTest::newRow("straight, I0 between the I1 energies")
+        << 1 << true << false << 0 << 0 << true << 2.5 << false << false << -0.2 << -0.05 << 0.0 << true << false
+        << 8900.0 << false << false << 0.0;
+    QTest::newRow("Victoreen, suggestion") << 0 << true << false << 0 << 0 << true << 0.0 << true << false << -0.2
+                                           << -0.05 << 0.0 << true << false << 8900.0 << false << false << 0.0;
+    QTest::newRow("Victoreen, 2x1 bins, MLCF") << 0 << false << true << 2 << 1 << true << 0.0 << false << false << 0.1
+                                               << -0.3 << 0.0 << true << false << 8900.0 << false << false << 0.0;
+    QTest::newRow("straight, MLCF, fluorescence")
+        << 1 << false << true << 0 << 0 << false << 0.0 << false << true << -0.2 << -0.05 << 0.0 << true << false
+        << 8900.0 << false << false << 0.0;
+    // A rising pre-edge line steeper than the falling post-edge one: junctions on many bins.
+    QTest::newRow("straight, junctions") << 1 << false << false << 0 << 0 << true << 0.0 << false << false << 0.8
+                                         << -0.6 << 0.0 << true << true << 8900.0 << false << false << 0.0;
+    QTest::newRow("straight, junctions, 2x1 bins, MLCF")
+        << 1 << true << true << 2 << 1 << true << 0.0 << false << false << 0.8 << -0.6 << 0.0 << true << true << 8900.0
+        << false << false << 0.0;
+    // Edges next to the first and the last points: base-line windows with few points or none
+    // (straight lines a few points long at the start meet in junctions).
+    QTest::newRow("straight, edge at the start")
+        << 1 << false << false << 0 << 0 << false << 0.0 << false << false << -0.2 << -0.05 << 0.0 << false << true
+        << 8992.0 << false << false << 0.0;
+    QTest::newRow("straight, edge at the end, suggestion")
+        << 1 << true << false << 0 << 0 << false << 0.0 << false << false << -0.2 << -0.05 << 0.0 << true << false
+        << 8808.0 << false << false << 0.0;
+    QTest::newRow("Victoreen, edge at the start")
+        << 0 << false << false << 0 << 0 << false << 0.0 << false << false << -0.2 << -0.05 << 0.0 << true << false
+        << 8992.0 << false << false << 0.0;
+    QTest::newRow("energy shift") << 1 << false << false << 0 << 0 << true << 0.0 << false << false << -0.2 << -0.05
+                                  << 0.7 << false << false << 8900.0 << false << false << 0.0;
+    QTest::newRow("energy shift, Victoreen, 2x1 bins")
+        << 0 << true << true << 2 << 1 << true << 0.0 << true << false << -0.2 << -0.05 << -1.5 << false << false
+        << 8900.0 << false << false << 0.0;
+    // Values at which a curve read at its own points is not simply the point's value: zeros,
+    // a NaN, infinities.
+    QTest::newRow("straight, step references")
+        << 1 << false << false << 0 << 0 << false << 0.0 << false << false << -0.2 << -0.05 << 0.0 << true << false
+        << 8900.0 << true << false << 0.0;
+    QTest::newRow("straight, fluorescence, zeros, NaN and infinite points, step references")
+        << 1 << false << false << 0 << 0 << true << 0.0 << true << true << -0.2 << -0.05 << 0.0 << true << true
+        << 8900.0 << true << true << 0.0;
+    QTest::newRow("straight, MLCF, transmission, NaN and dark I0 points")
+        << 1 << true << true << 0 << 0 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false
+        << 8900.0 << false << true << 0.0;
+    QTest::newRow("straight, references ending inside the fit window")
+        << 1 << false << false << 0 << 0 << false << 0.0 << false << false << -0.2 << -0.05 << 0.0 << true << false
+        << 8900.0 << false << false << 9050.0;
+    QTest::newRow("straight, MLCF, references ending inside the fit window")
+        << 1 << false << true << 0 << 0 << true << 0.0 << false << false << -0.2 << -0.05 << 0.0 << true << false
+        << 8900.0 << false << false << 9050.0;
+}
+
+void TestBinFastPath::sameAsGeneralPath()
+{
+    QFETCH(int, linear);
+    QFETCH(bool, suggestion);
+    QFETCH(bool, mlcf);
+    QFETCH(int, bx);
+    QFETCH(int, by);
+    QFETCH(bool, useI0);
+    QFETCH(double, i0Offset);
+    QFETCH(bool, dark);
+    QFETCH(bool, fluo);
+    QFETCH(double, preSlope);
+    QFETCH(double, postSlope);
+    QFETCH(double, shift);
+    QFETCH(bool, fastExpected);
+    QFETCH(bool, junctions);
+    QFETCH(double, first);
+    QFETCH(bool, stepReferences);
+    QFETCH(bool, defects);
+    QFETCH(double, referencesEnd);
+
+    const QVector<double> energies = stackEnergies(first);
+    Stacks st;
+    BinSpectrumSource &src = st.source;
+    src.imgW = W;
+    src.imgH = H;
+    src.useI0 = useI0;
+    src.fluo = fluo;
+    const double darkLevel = dark ? 3.0 : 0.0;
+    for (double E : energies) {
+        // In fluorescence the values are I1 / I0 itself.
+        st.owned.emplace_back(floatImage(E, [&](int x, int y) {
+            if (defects && x == 3 && y == 2 && E == 9005)
+                return std::nan("");
+            if (defects && fluo && E < 8990)
+                return darkLevel;
+            const double m = mu(x, y, E, preSlope, postSlope);
+            return (fluo ? m * 1000.0 : i0Level(x, y, E) * std::exp(-m)) + darkLevel;
+        }));
+        QVERIFY(st.owned.back());
+        src.i1.append(st.owned.back().get());
+        if (useI0) {
+            const double e0 = E + i0Offset;
+            st.owned.emplace_back(floatImage(e0, [&](int x, int y) {
+                return defects && x == 5 && y == 1 && E == 8960 ? darkLevel : i0Level(x, y, e0) + darkLevel;
+            }));
+            src.i0.append(st.owned.back().get());
+        }
+    }
+    if (dark) {
+        st.owned.emplace_back(floatImage(0, [&](int, int) { return darkLevel; }));
+        src.dark = st.owned.back().get();
+    }
+
+    SuggestElm cond;
+    cond.use = suggestion;
+    cond.E0 = 9000;
+    cond.preEnd = -20;
+    cond.postStart = 20;
+    // References: two edges of other shapes, normalised as the bins are.
+    LCFRefSnapshots refs;
+    for (int r = 0; r < 2; ++r) {
+        Spectrum s;
+        for (double E : energies) {
+            if (referencesEnd != 0 && E > referencesEnd)
+                break;
+            const double e0 = 9000.0 + 4.0 * r;
+            s.append(E, stepReferences ? (E < e0 - 10 ? 0.0 : E > e0 + 10 ? 1.0 + r : (1.0 + r) * (E - e0 + 10) / 20)
+                                       : 0.2 + (r + 1.0) / (1.0 + std::exp(-(E - e0) / (3.0 + 4.0 * r))));
+        }
+        refs.append(LCFRefSnapshot::of(r, true, XafsSpectrum(s, QStringLiteral("ref"), 1, 0, SuggestElm())));
+    }
+    // The plain fit and both constrained ones, whose squared R-factor and reduced χ² the fast
+    // path gives to the bit as well.
+    int fastBins = 0;
+    int junctionBins = 0;
+    for (LCFConstraint constraint : {LCFConstraint::None, LCFConstraint::NonNegative, LCFConstraint::SumToOne}) {
+        LCFFit fit(mlcf, refs, 8920, 9150, constraint);
+        fit.prepareFor(energies);
+
+        BinFastPathSettings settings;
+        settings.available = true;
+        settings.linear = linear;
+        settings.cond = cond;
+        const BinFastPath fast(src, energies, bx, by, settings, fit);
+        QVERIFY(fast.usable());
+        QCOMPARE(fast.i0Plan() != nullptr, useI0);
+
+        BinFastPath::Scratch fastScratch;
+        BinFastPath::Scratch laneScratch[3]; // by lanes / 2
+        LCFFit::Scratch fastFit, generalFit, laneFit;
+        for (int y = 0; y < H; ++y) {
+            // One gathering a row, with the plan for the fast path and without it for the general.
+            BinSums planned, general;
+            gatherBinSums(src, 0, 1, W, y, bx, by, planned, fast.i0Plan());
+            gatherBinSums(src, 0, 1, W, y, bx, by, general);
+            for (int x = 0; x < W; ++x) {
+                const XafsSpectrum s(binSpectrumFromSums(src, general, x, x, y, bx, by), QStringLiteral("Body-AaP"),
+                                     linear, shift, cond);
+                LCFResult want;
+                Spectrum curve;
+                const char *wantFailure = nullptr;
+                fit.fit(s, generalFit, want, curve, wantFailure);
+                const bool junction = s.pre.junctionActive || s.post.junctionActive;
+                junctionBins += junction ? 1 : 0;
+
+                LCFResult got;
+                const char *gotFailure = nullptr;
+                const bool tookFast
+                    = fast.fit(src, fit, planned, x, x, y, shift, fastScratch, fastFit, got, gotFailure);
+                QCOMPARE(tookFast, shift == 0 && !junction);
+                if (!tookFast)
+                    continue;
+                ++fastBins;
+                QCOMPARE(int(got.status), int(want.status));
+                QCOMPARE(got.rows, want.rows);
+                QCOMPARE(bitsOf(got.coef), bitsOf(want.coef));
+                QCOMPARE(bitsOf(got.amount), bitsOf(want.amount));
+                QCOMPARE(bits(got.Z), bits(want.Z));
+                QCOMPARE(QByteArray(gotFailure), QByteArray(wantFailure));
+                QCOMPARE(bits(got.rFactor), bits(want.rFactor));
+                QCOMPARE(bits(got.reducedChi2), bits(want.reducedChi2));
+
+                // The same bin with the first pass on vector lanes of each width, the row's
+                // bins walked in order as the run walks them.
+                for (int lanes : {1, 2, 4}) {
+                    LCFResult laned;
+                    const char *lanedFailure = nullptr;
+                    QVERIFY(fast.fit(src, fit, planned, x, x, y, shift, y, lanes, laneScratch[lanes / 2], laneFit,
+                                     laned, lanedFailure));
+                    QCOMPARE(int(laned.status), int(want.status));
+                    QCOMPARE(laned.rows, want.rows);
+                    QCOMPARE(bitsOf(laned.coef), bitsOf(want.coef));
+                    QCOMPARE(bitsOf(laned.amount), bitsOf(want.amount));
+                    QCOMPARE(bits(laned.Z), bits(want.Z));
+                    QCOMPARE(QByteArray(lanedFailure), QByteArray(wantFailure));
+                    QCOMPARE(bits(laned.rFactor), bits(want.rFactor));
+                    QCOMPARE(bits(laned.reducedChi2), bits(want.reducedChi2));
+                }
+            }
+        }
+    }
+    QCOMPARE(fastBins > 0, fastExpected);
+    QCOMPARE(junctionBins > 0, junctions);
+}
+
+// One scratch normalises spectra one after another as a fresh scratch does for each, and as
+// the spectrum's own normalisation does: edges far apart from one spectrum to the next, so that
+// the post line's window moves, stays and comes back; a spectrum whose lines meet in a junction
+// in between.
+void TestBinFastPath::scratchCarriedOverSpectra()
+{
+    const QVector<double> energies = stackEnergies(8900);
+    const SuggestElm cond;
+    const FlatNormalize norm(energies, 1, cond);
+    QVERIFY(norm.usable());
+    FlatNormalize::Scratch carried;
+    norm.prepare(carried);
+    // The spectra: edges of mu(); an integer ramp with a step of 10, whose smoothed values are
+    // exact and rise by exactly 3 at each of the five points across it (the first of them is
+    // the guess).
+    struct Edge
+    {
+        int y; // the edge at 9000 + y eV
+        double preSlope, postSlope;
+    };
+    std::vector<Spectrum> spectra;
+    for (const Edge edge : {Edge{0, -0.2, -0.05}, Edge{-40, -0.2, -0.05}, Edge{-40, -0.2, -0.05}, Edge{20, -0.2, -0.05},
+                            Edge{0, 0.8, -0.6}, Edge{20, -0.2, -0.05}, Edge{-20, -0.2, -0.05}, Edge{0, -0.2, -0.05}}) {
+        Spectrum raw;
+        for (double E : energies)
+            raw.append(E, mu(1, edge.y, E, edge.preSlope, edge.postSlope));
+        spectra.push_back(raw);
+    }
+    Spectrum ramp;
+    for (int i = 0; i < energies.size(); ++i)
+        ramp.append(energies[i], i + (i >= 20 ? 10.0 : 0.0));
+    spectra.push_back(ramp);
+    int normalised = 0, declined = 0;
+    for (const Spectrum &raw : spectra) {
+        const XafsSpectrum want(raw, QStringLiteral("Body-AaP"), 1, 0.0, cond);
+        FlatNormalize::Scratch fresh;
+        norm.prepare(fresh);
+        for (int i = 0; i < energies.size(); ++i) {
+            carried.setValue(i, raw.points.at(i).y());
+            fresh.setValue(i, raw.points.at(i).y());
+        }
+        const bool took = norm.normalize(carried);
+        QCOMPARE(norm.normalize(fresh), took);
+        QCOMPARE(took, !want.pre.junctionActive && !want.post.junctionActive);
+        if (!took) {
+            ++declined;
+            continue;
+        }
+        ++normalised;
+        for (const FlatNormalize::Scratch *w : {&carried, &fresh}) {
+            QCOMPARE(bits(w->edge), bits(want.edge));
+            QCOMPARE(bits(w->dMut), bits(want.dMut));
+            QCOMPARE(int(w->dnorm.size()), want.preBaseDoubleNormalized.points.size());
+            for (int i = 0; i < energies.size(); ++i)
+                QCOMPARE(bits(w->dnorm[size_t(i)]), bits(want.preBaseDoubleNormalized.points.at(i).y()));
+        }
+    }
+    QCOMPARE(normalised, 8);
+    QCOMPARE(declined, 1);
+}
+
+// The first pass on vector lanes, then the rest of the normalisation bin by bin, gives every
+// bin what the scalar normalisation gives it alone, to the bit: the smoothed values, the pre
+// line's running sums, the points, the double-normalised values, edge and jump, and whether it
+// was taken; on spectra with a NaN, an infinity, zeros, denormals, negative values, a flat line
+// and ordinary edges, in groups as wide as the lanes and a last group that fills only some.
+void TestBinFastPath::lanesSameAsScalar_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("1 lane (scalar)") << 1;
+    QTest::newRow("2 lanes (SSE2)") << 2;
+    QTest::newRow("4 lanes (AVX2)") << 4;
+}
+
+void TestBinFastPath::lanesSameAsScalar()
+{
+    QFETCH(int, width);
+    if (width == 4 && BinFastLanes::widest() < 4)
+        QSKIP("this processor has no AVX2");
+    const QVector<double> energies = stackEnergies(8900);
+    const int n = energies.size();
+    const SuggestElm cond;
+    const FlatNormalize norm(energies, 1, cond);
+    QVERIFY(norm.usable());
+    std::vector<std::vector<double>> spectra;
+    const auto edge = [&](int y, double preSlope, double postSlope) {
+        std::vector<double> v;
+        for (double E : energies)
+            v.push_back(mu(1, y, E, preSlope, postSlope));
+        return v;
+    };
+    spectra.push_back(edge(0, -0.2, -0.05));
+    spectra.push_back(edge(-40, -0.2, -0.05));
+    std::vector<double> withNaN = edge(20, -0.2, -0.05);
+    withNaN[size_t(n / 2)] = std::nan("");
+    spectra.push_back(withNaN);
+    std::vector<double> withInf = edge(0, 0.8, -0.6);
+    withInf[3] = HUGE_VAL;
+    spectra.push_back(withInf);
+    spectra.push_back(std::vector<double>(size_t(n), 0.0));
+    std::vector<double> tiny(static_cast<size_t>(n), 0.0);
+    for (int i = 0; i < n; ++i)
+        tiny[size_t(i)] = (i % 3 == 0 ? -1 : 1) * 4.9e-324 * (i + 1) + (i > n / 2 ? 2.2e-308 : 0.0);
+    spectra.push_back(tiny);
+    std::vector<double> negative = edge(-20, -0.2, -0.05);
+    for (double &v : negative)
+        v = -v;
+    spectra.push_back(negative);
+    spectra.push_back(std::vector<double>(size_t(n), 1.0)); // a flat line
+    spectra.push_back(edge(20, -0.2, -0.05));
+
+    std::vector<FlatNormalize::Scratch> lanes(static_cast<size_t>(width));
+    for (FlatNormalize::Scratch &w : lanes)
+        norm.prepare(w);
+    std::vector<FlatNormalize::PassSums> sums(static_cast<size_t>(width));
+    int taken = 0;
+    for (size_t first = 0; first < spectra.size(); first += size_t(width)) {
+        const int count = int(std::min(spectra.size() - first, size_t(width)));
+        FlatNormalize::Scratch *lane[4];
+        for (int l = 0; l < count; ++l) {
+            lane[l] = &lanes[size_t(l)];
+            std::copy(spectra[first + l].begin(), spectra[first + l].end(), lane[l]->valueData());
+        }
+        BinFastLanes::smoothAndSum(norm, lane, count, width, lanes[0].postGuess, sums.data());
+        for (int l = 0; l < count; ++l) {
+            const QByteArray at = QByteArray::number(int(first) + l);
+            FlatNormalize::Scratch alone;
+            norm.prepare(alone);
+            std::copy(spectra[first + l].begin(), spectra[first + l].end(), alone.valueData());
+            const bool want = norm.normalize(alone);
+            FlatNormalize::Scratch &w = *lane[l];
+            QVERIFY2(norm.normalizeSummed(w, sums[size_t(l)]) == want, at);
+            taken += want ? 1 : 0;
+            for (int i = 0; i < n; ++i) {
+                QVERIFY2(bits(w.smoothed[size_t(i)]) == bits(alone.smoothed[size_t(i)]), at);
+                QVERIFY2(bits(w.pointData()[i].y()) == bits(alone.pointData()[i].y()), at);
+            }
+            for (int i = 0; i <= n; ++i) {
+                QVERIFY2(bits(w.preSy[size_t(i)]) == bits(alone.preSy[size_t(i)]), at);
+                QVERIFY2(bits(w.preSxy[size_t(i)]) == bits(alone.preSxy[size_t(i)]), at);
+            }
+            if (!want)
+                continue;
+            QVERIFY2(bits(w.edge) == bits(alone.edge), at);
+            QVERIFY2(bits(w.dMut) == bits(alone.dMut), at);
+            for (int i = 0; i < n; ++i)
+                QVERIFY2(bits(w.dnorm[size_t(i)]) == bits(alone.dnorm[size_t(i)]), at);
+        }
+    }
+    // The ordinary edges at least were normalised here, not declined.
+    QVERIFY(taken >= 3);
+}
+
+void TestBinFastPath::plannedI0SameAsStackValue_data()
+{
+    QTest::addColumn<QVector<double>>("i0Energies");
+    QTest::addColumn<int>("bx");
+
+    QTest::newRow("at the I1 energies") << QVector<double> {8900, 8905, 8910, 8915} << 0;
+    QTest::newRow("between them, 2x1 bins") << QVector<double> {8902, 8907, 8912} << 2;
+    QTest::newRow("one image") << QVector<double> {8907} << 0;
+    QTest::newRow("below and above all") << QVector<double> {8800, 8801, 9900, 9901} << 1;
+    QTest::newRow("no image") << QVector<double> {} << 0;
+}
+
+// The I0 values gathered through a plan are stackValue's at every image and bin, including a
+// NaN pixel next to the one read (which the interpolation carries into the value).
+void TestBinFastPath::plannedI0SameAsStackValue()
+{
+    QFETCH(QVector<double>, i0Energies);
+    QFETCH(int, bx);
+    Stacks st;
+    BinSpectrumSource &src = st.source;
+    src.imgW = W;
+    src.imgH = H;
+    src.useI0 = true;
+    for (double E : {8900.0, 8905.0, 8910.0, 8915.0}) {
+        st.owned.emplace_back(floatImage(E, [](int x, int y) { return 100.0 + x + y; }));
+        src.i1.append(st.owned.back().get());
+    }
+    for (double E : i0Energies) {
+        st.owned.emplace_back(floatImage(E, [E](int x, int y) {
+            return x == 3 && y == 2 && E == 8905 ? std::nan("") : 1000.0 + E / 7.0 + 3.0 * x - y;
+        }));
+        src.i0.append(st.owned.back().get());
+    }
+    const I0Plan plan = planI0(src);
+    for (int y = 0; y < H; ++y) {
+        BinSums sums;
+        gatherBinSums(src, 0, 1, W, y, bx, 1, sums, &plan);
+        for (int x = 0; x < W; ++x)
+            for (int i = 0; i < src.i1.size(); ++i)
+                QCOMPARE(bits(sums.i0[size_t(x) * src.i1.size() + i]),
+                         bits(stackValue(src.i0, src.i1.at(i)->energy, x, y, bx, 1)));
+    }
+}
+
+void TestBinFastPath::ownValueOnlyWhereExact_data()
+{
+    QTest::addColumn<double>("e0");
+    QTest::addColumn<double>("e1");
+    QTest::addColumn<double>("y0");
+    QTest::addColumn<double>("y1");
+    QTest::addColumn<bool>("own"); // the value at e0 is read as y0 without the division
+
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan("");
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    QTest::newRow("plain") << 8900.0 << 8905.0 << 0.25 << 0.5 << true;
+    QTest::newRow("falling") << 8900.0 << 8900.25 << -3.0 << -7.5 << true;
+    QTest::newRow("+0 rising") << 8900.0 << 8905.0 << 0.0 << 1.0 << true;
+    QTest::newRow("-0 rising: becomes +0") << 8900.0 << 8905.0 << -0.0 << 1.0 << true;
+    QTest::newRow("-0 falling: stays -0") << 8900.0 << 8905.0 << -0.0 << -1.0 << true;
+    QTest::newRow("-0 then -0: becomes +0") << 8900.0 << 8905.0 << -0.0 << -0.0 << true;
+    QTest::newRow("+0 then -0") << 8900.0 << 8905.0 << 0.0 << -0.0 << true;
+    QTest::newRow("falling to 0 by less than the spacing's zero") << 8900.0 << 8905.0 << -0.0 << -1e-320 << true;
+    QTest::newRow("NaN value") << 8900.0 << 8905.0 << nan << 1.0 << false;
+    QTest::newRow("NaN next value") << 8900.0 << 8905.0 << 1.0 << nan << false;
+    QTest::newRow("infinite next value") << 8900.0 << 8905.0 << 1.0 << inf << false;
+    QTest::newRow("infinite value") << 8900.0 << 8905.0 << -inf << 1.0 << false;
+    QTest::newRow("rise overflows") << 8900.0 << 8905.0 << -1e308 << 1e308 << false;
+    QTest::newRow("slope overflows") << 1.0 << 1.0 + 1e-15 << 1.0 << 1e300 << false;
+    QTest::newRow("large finite slope") << 8900.0 << 8905.0 << 1.0 << 1e300 << true;
+    QTest::newRow("subnormal spacing") << 0.0 << tiny << 1.0 << 1.0 + 1e-15 << false;
+    QTest::newRow("equal values, subnormal spacing") << 0.0 << tiny << 2.0 << 2.0 << true;
+    QTest::newRow("infinite next energy") << 8900.0 << inf << 1.0 << 2.0 << true;
+    QTest::newRow("infinite first energy") << -inf << 8900.0 << 1.0 << 2.0 << false;
+}
+
+// Where ownValue gives the value at a point's own energy, lerp gives exactly that value, zeros
+// with their signs included; and it gives it for ordinary values.
+void TestBinFastPath::ownValueOnlyWhereExact()
+{
+    QFETCH(double, e0);
+    QFETCH(double, e1);
+    QFETCH(double, y0);
+    QFETCH(double, y1);
+    QFETCH(bool, own);
+    const double E[2] = {e0, e1};
+    const std::vector<double> bound = FlatNormalize::ownValueBounds(E, 2);
+    QCOMPARE(int(bound.size()), 2);
+    QCOMPARE(bound[1], -1.0);
+    double value = 0;
+    const bool said = FlatNormalize::ownValue(y0, y1, bound[0], value);
+    QCOMPARE(said, own);
+    if (said)
+        QCOMPARE(bits(value), bits(lerp(e0, e0, y0, e1, y1)));
+    // Two segments at once, this one beside a plain one on either side: both values where both
+    // readings hold, else none.
+    const double plain = 2.0;
+    double other = 0;
+    const double before[3] = {plain, y0, y1}, after[3] = {y0, y1, plain};
+    const double beforeBound[2] = {1e300, bound[0]}, afterBound[2] = {bound[0], 1e300};
+    FlatLanes::Pair two = {};
+    const bool beforeOwn = FlatNormalize::ownValue(plain, y0, 1e300, other);
+    QCOMPARE(FlatNormalize::ownValues(before, beforeBound, two), own && beforeOwn);
+    if (own && beforeOwn) {
+        QCOMPARE(bits(two[0]), bits(other));
+        QCOMPARE(bits(two[1]), bits(value));
+    }
+    const bool afterOwn = FlatNormalize::ownValue(y1, plain, 1e300, other);
+    QCOMPARE(FlatNormalize::ownValues(after, afterBound, two), own && afterOwn);
+    if (own && afterOwn) {
+        QCOMPARE(bits(two[0]), bits(value));
+        QCOMPARE(bits(two[1]), bits(other));
+    }
+    // Energies that do not all rise give no point its own value.
+    const double back[3] = {8900.0, 8905.0, 8901.0};
+    for (double b : FlatNormalize::ownValueBounds(back, 3))
+        QCOMPARE(b, -1.0);
+}
+
+QTEST_GUILESS_MAIN(TestBinFastPath)
+#include "tst_binfastpath.moc"

@@ -1,0 +1,754 @@
+// PhaseRuns on its own, with the real run engine and in-memory stacks handed in through its
+// hooks: the component analysis against numpy, the clusters of a stack of pure regions, the same
+// bits at any thread count, the bins left out, the refusals, the text files and the results
+// file's groups.
+
+#include "analysis/AnalyzeCond.h"
+#include "analysis/MapData.h"
+#include "analysis/ResultsH5.h"
+#include "app/Log.h"
+#include "image/Hdf5.h"
+#include "image/TiffData.h"
+#include "runs/PhaseRuns.h"
+#include "runs/RunEngine.h"
+#include "spectrum/XafsSpectrum.h"
+#include "support/CoreTestSupport.h"
+
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const double inf = std::numeric_limits<double>::infinity();
+
+// A stack of one-pixel bins in memory: I1 = exp(−μ) stored as float, no I0, no dark, so each
+// bin's value is ln(1 / I1) of its pixel.
+struct Stack
+{
+    int W = 0, H = 0;
+    std::vector<std::unique_ptr<TiffData>> images;
+    BinSpectrumSource source;
+    QRectF area;
+    bool hasImages = true;
+
+    Stack(int w, int h, const QVector<double> &energies, const std::function<double(int x, int y, int e)> &mu)
+        : W(w)
+        , H(h)
+        , area(0, 0, w, h)
+    {
+        std::vector<float> pixels(size_t(w) * h * energies.size());
+        // Pixel by pixel, energy by energy: the order the fixtures' noise is drawn in.
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int e = 0; e < energies.size(); ++e)
+                    pixels[(size_t(e) * h + y) * w + x] = float(std::exp(-mu(x, y, e)));
+        for (int e = 0; e < energies.size(); ++e) {
+            auto d = std::make_unique<TiffData>();
+            QVERIFY(d->preparePixels(TiffData::Float32, w, h));
+            d->energy = energies[e];
+            std::memcpy(d->pixelStart(), pixels.data() + size_t(e) * w * h, sizeof(float) * w * h);
+            d->finishPixels();
+            source.i1.append(d.get());
+            images.push_back(std::move(d));
+        }
+        source.imgW = w;
+        source.imgH = h;
+    }
+    void setPixel(int e, int x, int y, float v)
+    {
+        static_cast<float *>(images[size_t(e)]->pixelStart())[y * W + x] = v;
+    }
+
+    // The value a bin reads.
+    static double value(double mu) { return std::log(1.0 / double(float(std::exp(-mu)))); }
+
+    PhaseRuns::Hooks hooks(int *ended = nullptr)
+    {
+        PhaseRuns::Hooks h;
+        h.region = [this](AnalyzeCond &ac) {
+            if (!hasImages)
+                return false;
+            ac.init(W, H, 0, 0, area, -1, -1);
+            return true;
+        };
+        h.source = [this] { return source; };
+        h.recipe = [] { return BinRecipe(); };
+        h.stepEnded = [ended] {
+            if (ended)
+                ++*ended;
+        };
+        return h;
+    }
+};
+
+// 100 × 90 bins over 16 energies: three spectra with fraction maps x/99, y/89 and
+// ((7x + 3y) mod 10)/9, plus noise of ±5·10⁻⁴ from the generator s ← (1103515245 s + 12345)
+// mod 2³¹ (from 12345, bin by bin in row order, energy by energy).
+QVector<double> mixedEnergies()
+{
+    QVector<double> E;
+    for (int j = 0; j < 16; ++j)
+        E << 7100 + 2 * j;
+    return E;
+}
+
+std::unique_ptr<Stack> mixedStack()
+{
+    auto noise = std::make_shared<std::vector<double>>();
+    quint64 state = 12345;
+    for (int i = 0; i < 100 * 90 * 16; ++i) {
+        state = (1103515245ull * state + 12345) % (1ull << 31);
+        noise->push_back(1e-3 * (double(state) / double(1ull << 31) - 0.5));
+    }
+    return std::make_unique<Stack>(100, 90, mixedEnergies(), [noise](int x, int y, int j) {
+        const double s1 = 0.5 + 0.02 * j;
+        const double s2 = 0.3 + 0.6 * std::exp(-(j - 6.0) * (j - 6.0) / 4);
+        const double s3 = 0.2 + 0.4 / (1 + std::exp(-(j - 9.0)));
+        const double f1 = x / 99.0, f2 = y / 89.0, f3 = ((x * 7 + y * 3) % 10) / 9.0;
+        return f1 * s1 + f2 * s2 + f3 * s3 + (*noise)[size_t((y * 100 + x) * 16 + j)];
+    });
+}
+
+// 12 × 8 bins of three pure spectra over 10 energies: columns 0–5, 6–9 and 10–11.
+double pureMu(int region, int e)
+{
+    switch (region) {
+    case 0:
+        return 0.4 + 0.03 * e;
+    case 1:
+        return 0.2 + 0.5 * std::exp(-(e - 4.0) * (e - 4.0) / 3);
+    default:
+        return 0.9 - 0.05 * e;
+    }
+}
+int regionOf(int x)
+{
+    return x < 6 ? 0 : x < 10 ? 1 : 2;
+}
+QVector<double> pureEnergies()
+{
+    return {700, 701, 702, 703, 704, 705, 706, 707, 708, 709};
+}
+std::unique_ptr<Stack> pureStack()
+{
+    return std::make_unique<Stack>(12, 8, pureEnergies(), [](int x, int, int e) { return pureMu(regionOf(x), e); });
+}
+
+// Runs a step to its end in the event loop.
+bool finish(QSignalSpy &spy)
+{
+    if (spy.isEmpty() && !spy.wait(20000))
+        return false;
+    return spy.last().at(0).toBool();
+}
+
+bool components(PhaseRuns &runs, const PhaseSettings &s)
+{
+    QSignalSpy done(&runs, &PhaseRuns::componentsFinished);
+    if (!runs.startComponents(s))
+        return false;
+    return finish(done);
+}
+
+bool clusters(PhaseRuns &runs, const ClusterSettings &s)
+{
+    QSignalSpy done(&runs, &PhaseRuns::clustersFinished);
+    if (!runs.startClusters(s))
+        return false;
+    return finish(done);
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool sameBits(const QVector<double> &a, const QVector<double> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (!sameBits(a[i], b[i]))
+            return false;
+    return true;
+}
+
+// --- reading an HDF5 file back ---
+struct Values
+{
+    QVector<hsize_t> dims;
+    QVector<double> v;
+};
+
+Values readValues(hid_t parent, const char *path)
+{
+    Hdf5Lock lock;
+    Values out;
+    if (H5Lexists(parent, path, H5P_DEFAULT) <= 0)
+        return out;
+    Hid d(H5Dopen2(parent, path, H5P_DEFAULT));
+    Hid space(H5Dget_space(d));
+    const int rank = H5Sget_simple_extent_ndims(space);
+    out.dims.resize(qMax(rank, 0));
+    H5Sget_simple_extent_dims(space, out.dims.data(), nullptr);
+    out.v.resize(int(H5Sget_simple_extent_npoints(space)));
+    if (!out.v.isEmpty() && H5Dread(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.v.data()) < 0)
+        out = Values();
+    return out;
+}
+
+double numberAttribute(hid_t parent, const char *path, const char *name)
+{
+    Hdf5Lock lock;
+    Hid g(H5Oopen(parent, path, H5P_DEFAULT));
+    Hid a(H5Aopen(g, name, H5P_DEFAULT));
+    double v = std::nan("");
+    if (!a || H5Aread(a, H5T_NATIVE_DOUBLE, &v) < 0)
+        return std::nan("");
+    return v;
+}
+
+hid_t datasetType(hid_t parent, const char *path)
+{
+    Hdf5Lock lock;
+    Hid d(H5Dopen2(parent, path, H5P_DEFAULT));
+    Hid t(H5Dget_type(d));
+    return H5Tget_class(t);
+}
+
+QStringList csvLines(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A CSV cell read in the C locale; NaN for an empty cell.
+double cell(const QString &line, int column)
+{
+    const QString c = line.split(QLatin1Char(',')).value(column);
+    if (c.isEmpty())
+        return std::nan("");
+    bool ok = false;
+    const double v = QLocale::c().toDouble(c, &ok);
+    return ok ? v : std::nan("");
+}
+
+} // namespace
+
+class TestPhaseRuns : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        initCoreTestGlobals();
+        qRegisterMetaType<PhaseRuns::Step>("PhaseRuns::Step");
+    }
+
+    // The mixed stack as it is and centred: the eigenvalues, the first eigenvector and the
+    // scores of bin 1234 (x 34, y 12) equal numpy's (eigh of DᵀD on the same float-stored
+    // values); the indicator suggests 3 and the elbow lies one further.
+    void componentsAgainstNumpy_data()
+    {
+        QTest::addColumn<bool>("centred");
+        QTest::addColumn<QVector<double>>("eigenvalues");
+        QTest::addColumn<QVector<double>>("v0");
+        QTest::addColumn<QVector<double>>("scores");
+        QTest::newRow("as it is")
+            << false
+            << QVector<double>{87158.85762254531,      707.6146229833655,      38.215603254910825,
+                               0.0007935380120313812,  0.0007821028358815794,  0.0007808266601016118,
+                               0.0007694247257297686,  0.0007630794363580318,  0.0007575826775800242,
+                               0.0007527188691415718,  0.0007380924879802904,  0.0007343652365969011,
+                               0.0007231369046954007,  0.0007195742492374249,  0.0007057554443448761,
+                               0.0006969451891468817}
+            << QVector<double>{0.17079358812296846, 0.17447775387981013, 0.17964728806672775, 0.1919647792805426,
+                               0.22202717520612802, 0.26743042976786685, 0.2950469038033356,  0.2811840194232359,
+                               0.25353345374896114, 0.2461914587802215,  0.2564245096034265,  0.2682901173832459,
+                               0.2764026755528937,  0.28184848229099,    0.28609461094730043, 0.28986464833038383}
+            << QVector<double>{1.8010179730080282, -0.20447312214150126, -0.0023403515845865017};
+        QTest::newRow("centred")
+            << true
+            << QVector<double>{9655.91824948377,       705.6747587022744,      37.07800911207969,
+                               0.0007935279236058432,  0.0007820942391925911,  0.0007808028441558275,
+                               0.0007692450671633873,  0.000763028766617386,   0.0007575675850850465,
+                               0.000752552879310846,   0.0007380920706685595,  0.000734184640911038,
+                               0.0007231319416470728,  0.0007195628044696334,  0.0007057470382211893,
+                               0.0006966708210159034}
+            << QVector<double>{0.17387704919725017, 0.1781924986122182,  0.1837346920261324,  0.19520909093268157,
+                               0.2213959118291723,  0.26030845560454935, 0.2845152178596401,  0.2744025577598017,
+                               0.2530015654234548,  0.24857978286378177, 0.25872414990542586, 0.2700900474146126,
+                               0.2781969571921419,  0.2840156932127476,  0.288813537873151,   0.2932006541234623}
+            << QVector<double>{-1.1304568218078233, -0.2249641496008457, 0.013483607500104272};
+    }
+    void componentsAgainstNumpy()
+    {
+        QFETCH(bool, centred);
+        QFETCH(QVector<double>, eigenvalues);
+        QFETCH(QVector<double>, v0);
+        QFETCH(QVector<double>, scores);
+        auto stack = mixedStack();
+        RunEngine engine;
+        PhaseRuns runs(engine, stack->hooks());
+        PhaseSettings s;
+        s.centred = centred;
+        QVERIFY(components(runs, s));
+        const ComponentResult &r = runs.components();
+        QCOMPARE(r.bins, 9000);
+        QCOMPARE(r.leftOutBins, 0);
+        QCOMPARE(r.energies, mixedEnergies());
+        QCOMPARE(r.eigenvalues.size(), 16);
+        // Rounding in DᵀD is about 10⁻¹⁵ of λ₁ per bin: the noise eigenvalues to 10⁻¹⁰ of λ₁.
+        for (int i = 0; i < 16; ++i)
+            QVERIFY2(std::abs(r.eigenvalues[i] - eigenvalues[i]) <= 1e-10 * eigenvalues[0],
+                     qPrintable(QString::number(i)));
+        for (int e = 0; e < 16; ++e)
+            QVERIFY(std::abs(r.eigenvectors[0][e] - v0[e]) < 1e-9);
+        QCOMPARE(r.suggested, 3);
+        QCOMPARE(r.elbow, 4);
+        QCOMPARE(runs.componentCount(), 3);
+        QCOMPARE(r.scoreCount, 10);
+        QCOMPARE(r.mean.isEmpty(), !centred);
+        for (int k = 0; k < 3; ++k)
+            QVERIFY(std::abs(r.score(1234, k) - scores[k]) < 1e-9);
+
+        // The score map holds the same values at the bins' pixels.
+        MapData map(QStringLiteral("Score 1"));
+        QVERIFY(runs.fillScoreMap(0, map));
+        QCOMPARE(map.valueAt(34, 12), r.score(1234, 0));
+        QVERIFY(!runs.fillScoreMap(10, map));
+    }
+
+    // The mixed stack (three chunks of bins) gives the same bits at 1, 3 and 8 threads, for
+    // the components, the scores, the labels, the cluster spectra and the error map.
+    void sameBitsAtAnyThreadCount()
+    {
+        auto stack = mixedStack();
+        ComponentResult first;
+        ClusterResult firstClusters;
+        for (int threads : {1, 3, 8}) {
+            RunEngine engine;
+            engine.setThreadCount(threads);
+            PhaseRuns runs(engine, stack->hooks());
+            PhaseSettings s;
+            s.centred = true;
+            QVERIFY(components(runs, s));
+            ClusterSettings c;
+            c.count = 4;
+            c.weightExponent = 0.5;
+            QVERIFY(clusters(runs, c));
+            const ComponentResult &r = runs.components();
+            const ClusterResult &k = runs.clusters();
+            if (threads == 1) {
+                first = r;
+                firstClusters = k;
+                continue;
+            }
+            QVERIFY(sameBits(r.eigenvalues, first.eigenvalues));
+            for (int i = 0; i < r.eigenvectors.size(); ++i)
+                QVERIFY(sameBits(r.eigenvectors[i], first.eigenvectors[i]));
+            QVERIFY(sameBits(r.scores, first.scores));
+            QVERIFY(sameBits(r.ind, first.ind));
+            QCOMPARE(k.labels, firstClusters.labels);
+            QCOMPARE(k.counts, firstClusters.counts);
+            for (int j = 0; j < k.spectra.size(); ++j)
+                QVERIFY(sameBits(k.spectra[j], firstClusters.spectra[j]));
+            QVERIFY(sameBits(k.error, firstClusters.error));
+            QVERIFY(sameBits(k.withinSS, firstClusters.withinSS));
+        }
+        QCOMPARE(firstClusters.counts.size(), 4);
+    }
+
+    // Three pure regions, one bin with an infinite value in the window: k = 3 gives each region
+    // its own label (numbered by size), the left-out bin −1 and NaN scores; the cluster
+    // spectra are the built spectra at every energy of the stack, also outside the window, and
+    // the error of a pure bin is 0.
+    void clustersRecoverPureRegions()
+    {
+        auto stack = pureStack();
+        stack->setPixel(3, 7, 5, std::numeric_limits<float>::infinity()); // ln(1/∞) = −∞
+        RunEngine engine;
+        int ended = 0;
+        PhaseRuns runs(engine, stack->hooks(&ended));
+        PhaseSettings s;
+        s.e1 = 701;
+        s.e2 = 707.5;
+        QVERIFY(components(runs, s));
+        QCOMPARE(ended, 1);
+        const ComponentResult &r = runs.components();
+        QCOMPARE(r.energies, (QVector<double>{701, 702, 703, 704, 705, 706, 707}));
+        QCOMPARE(r.leftOutBins, 1);
+        QCOMPARE(r.bins, 96);
+        QVERIFY(std::isnan(r.score(5 * 12 + 7, 0)));
+        QVERIFY(runs.setComponentCount(3));
+        QVERIFY(!runs.setComponentCount(8));
+        QCOMPARE(runs.componentCount(), 3);
+
+        ClusterSettings c;
+        c.count = 3;
+        QVERIFY(clusters(runs, c));
+        QCOMPARE(ended, 2);
+        const ClusterResult &k = runs.clusters();
+        QCOMPARE(k.settings.components, 3);
+        QCOMPARE(k.counts, (QVector<int>{48, 31, 16}));
+        QCOMPARE(k.energies, pureEnergies());
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const int label = k.labels[y * 12 + x];
+                if (x == 7 && y == 5) {
+                    QCOMPARE(label, -1);
+                    QVERIFY(std::isnan(k.error[y * 12 + x]));
+                } else {
+                    QCOMPARE(label, regionOf(x));
+                    QVERIFY(k.error[y * 12 + x] < 1e-24);
+                }
+            }
+        for (int j = 0; j < 3; ++j)
+            for (int e = 0; e < 10; ++e)
+                QVERIFY2(std::abs(k.spectra[j][e] - Stack::value(pureMu(j, e))) < 1e-14,
+                         qPrintable(QStringLiteral("%1 %2").arg(j).arg(e)));
+        MapData labels(QStringLiteral("labels"));
+        QVERIFY(runs.fillClusterMap(labels));
+        QCOMPARE(labels.valueAt(7, 5), -1.0);
+        QCOMPARE(labels.valueAt(11, 0), 2.0);
+
+        // A new analysis drops the clusters made of the scores before.
+        QVERIFY(components(runs, s));
+        QVERIFY(!runs.hasClusters());
+    }
+
+    // The normalised values are the LCF run's curve of each bin (the pre-edge based
+    // double-normalised one of the form's recipe), the others the bins' absorption: the
+    // eigenvalues add up to the sum of the squares of those values, worked out here bin by bin.
+    void normalisedValues()
+    {
+        QVector<double> E;
+        for (int k = 0; k < 100; ++k)
+            E << 7000 + 21 * k;
+        const auto mu = [&E](int x, int y, int e) {
+            return 0.05 * (1 + y) + (E[e] > 7113.26 ? (x < 3 ? 0.2 : 0.4) * (1 + 0.5 * y) : 0.0);
+        };
+        Stack stack(6, 3, E, mu);
+        double squares[2] = {0, 0}; // as they are, normalised
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 6; ++x) {
+                Spectrum p;
+                for (int e = 0; e < 100; ++e) {
+                    p.append(E[e], Stack::value(mu(x, y, e)));
+                    squares[0] += Stack::value(mu(x, y, e)) * Stack::value(mu(x, y, e));
+                }
+                const XafsSpectrum n = BinRecipe().spectrum(p, 0.0);
+                QCOMPARE(n.preBaseDoubleNormalized.points.size(), 100);
+                for (const QPointF &q : n.preBaseDoubleNormalized.points)
+                    squares[1] += q.y() * q.y();
+            }
+        QVERIFY(std::abs(squares[0] - squares[1]) > 1);
+        RunEngine engine;
+        PhaseRuns runs(engine, stack.hooks());
+        for (bool normalised : {false, true}) {
+            PhaseSettings s;
+            s.normalised = normalised;
+            QVERIFY(components(runs, s));
+            double total = 0;
+            for (double l : runs.components().eigenvalues)
+                total += l;
+            QVERIFY2(std::abs(total - squares[normalised]) < 1e-9 * squares[normalised],
+                     qPrintable(QStringLiteral("%1 %2").arg(total).arg(squares[normalised])));
+            QCOMPARE(runs.components().settings.normalised, normalised);
+        }
+    }
+
+    // A window of one energy: one component, no indicator, the suggestion and the elbow 1;
+    // the clustering on that one score still separates the regions whose values differ there.
+    void windowOfOneEnergy()
+    {
+        auto stack = pureStack();
+        RunEngine engine;
+        PhaseRuns runs(engine, stack->hooks());
+        PhaseSettings s;
+        s.e1 = s.e2 = 706;
+        QVERIFY(components(runs, s));
+        const ComponentResult &r = runs.components();
+        QCOMPARE(r.eigenvalues.size(), 1);
+        QVERIFY(r.ind.isEmpty());
+        QCOMPARE(r.suggested, 1);
+        QCOMPARE(r.elbow, 1);
+        QCOMPARE(r.scoreCount, 1);
+        QCOMPARE(r.eigenvectors[0], QVector<double>{1.0});
+        ClusterSettings c;
+        c.count = 3;
+        QVERIFY(clusters(runs, c));
+        QCOMPARE(runs.clusters().counts, (QVector<int>{48, 32, 16}));
+    }
+
+    // What cannot be done writes one red line naming why, reports the step failed and leaves
+    // the results as they were.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no images") << "no images" << "Stack analysis needs I1 images";
+        QTest::newRow("empty region") << "empty region" << "Stack analysis: the region holds no bins";
+        QTest::newRow("window without energies")
+            << "window" << "Stack analysis: no energy of the stack lies in the window 750 to 760 eV";
+        QTest::newRow("41 score maps") << "scores" << "Stack analysis: the number of score maps must be 1 to 40";
+        QTest::newRow("k greater than the bins") << "k" << "Clusters: 96 clusters asked of 95 bins";
+        QTest::newRow("no clusters") << "k0" << "Clusters: the number of clusters must be 1 to 65535";
+        QTest::newRow("exponent above 1") << "gamma" << "Clusters: the weighting exponent must lie between 0 and 1";
+        QTest::newRow("more components than scores")
+            << "S" << "Clusters: 10 components asked (from component 2 on), the analysis kept the scores of 10";
+        QTest::newRow("every bin left out")
+            << "all left out" << "Stack analysis: every bin of the region has a value that is not finite in the window";
+    }
+    void refusals()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, line);
+        auto stack = pureStack();
+        stack->setPixel(0, 0, 0, std::numeric_limits<float>::infinity());
+        RunEngine engine;
+        int ended = 0;
+        PhaseRuns runs(engine, stack->hooks(&ended));
+        QVERIFY(components(runs, PhaseSettings()));
+        const ComponentResult before = runs.components();
+        const int endedBefore = ended;
+
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        QSignalSpy compDone(&runs, &PhaseRuns::componentsFinished);
+        QSignalSpy clusDone(&runs, &PhaseRuns::clustersFinished);
+        PhaseSettings s;
+        ClusterSettings c;
+        bool started = true;
+        if (what == QLatin1String("no images")) {
+            stack->hasImages = false;
+            started = runs.startComponents(s);
+        } else if (what == QLatin1String("empty region")) {
+            stack->area = QRectF(3, 3, 0, 5);
+            started = runs.startComponents(s);
+        } else if (what == QLatin1String("window")) {
+            s.e1 = 750;
+            s.e2 = 760;
+            started = runs.startComponents(s);
+        } else if (what == QLatin1String("scores")) {
+            s.scoreCount = 41;
+            started = runs.startComponents(s);
+        } else if (what == QLatin1String("k")) {
+            c.count = 96;
+            started = runs.startClusters(c);
+        } else if (what == QLatin1String("k0")) {
+            c.count = 0;
+            started = runs.startClusters(c);
+        } else if (what == QLatin1String("gamma")) {
+            c.weightExponent = 1.5;
+            started = runs.startClusters(c);
+        } else if (what == QLatin1String("S")) {
+            c.dropFirst = true;
+            c.components = 10;
+            started = runs.startClusters(c);
+        } else if (what == QLatin1String("all left out")) {
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 12; ++x)
+                    stack->setPixel(2, x, y, std::numeric_limits<float>::infinity());
+            started = runs.startComponents(s);
+            QTRY_COMPARE(compDone.count(), 1);
+        }
+        if (what != QLatin1String("all left out"))
+            QVERIFY(!started);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), line);
+        QCOMPARE(compDone.count() + clusDone.count(), 1);
+        const QList<QVariant> done = compDone.isEmpty() ? clusDone.at(0) : compDone.at(0);
+        QCOMPARE(done.at(0).toBool(), false);
+        QCOMPARE(done.at(1).toString(), line);
+        QCOMPARE(ended, endedBefore + 1);
+        QVERIFY(runs.hasComponents());
+        QVERIFY(sameBits(runs.components().eigenvalues, before.eigenvalues));
+        QVERIFY(!runs.running());
+
+        // Clusters before any component analysis.
+        PhaseRuns fresh(engine, stack->hooks());
+        QVERIFY(!fresh.startClusters(ClusterSettings()));
+        QVERIFY(!fresh.saveTable(QDir::temp().filePath(QStringLiteral("never.csv"))));
+    }
+
+    // A step stopped on its way keeps the results before it.
+    void stopKeepsTheResultsBefore()
+    {
+        auto stack = mixedStack();
+        RunEngine engine;
+        engine.setThreadCount(2);
+        PhaseRuns runs(engine, stack->hooks());
+        QVERIFY(components(runs, PhaseSettings()));
+        const QVector<double> before = runs.components().eigenvalues;
+        QSignalSpy stopped(&runs, &PhaseRuns::stepStopped);
+        QSignalSpy done(&runs, &PhaseRuns::componentsFinished);
+        engine.setBlockGate(1);
+        PhaseSettings s;
+        s.centred = true;
+        QVERIFY(runs.startComponents(s));
+        QVERIFY(runs.running());
+        runs.stop();
+        engine.setBlockGate(-1);
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(done.count(), 0);
+        QVERIFY(!runs.running());
+        QVERIFY(sameBits(runs.components().eigenvalues, before));
+        QVERIFY(!runs.components().settings.centred);
+    }
+
+    // The eigenvalue table and the cluster spectra as CSV with a decimal point, whatever the
+    // locale; the numbers read back are the results' to the bit. The reference spectra read
+    // back as spectrum files with the clusters' values.
+    void textFiles()
+    {
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        auto stack = pureStack();
+        RunEngine engine;
+        PhaseRuns runs(engine, stack->hooks());
+        QVERIFY(components(runs, PhaseSettings()));
+        QVERIFY(clusters(runs, ClusterSettings()));
+        QTemporaryDir dir;
+        const ComponentResult &r = runs.components();
+        const ClusterResult &k = runs.clusters();
+
+        const QString table = dir.filePath(QStringLiteral("table.csv"));
+        QVERIFY(runs.saveTable(table));
+        const QStringList t = csvLines(table);
+        QCOMPARE(t.size(), 11);
+        QCOMPARE(t[0], QStringLiteral("n,eigenvalue,variance,cumulative,IND"));
+        double cumulative = 0;
+        for (int i = 0; i < 10; ++i) {
+            cumulative += r.variance[i];
+            QCOMPARE(t[i + 1].split(QLatin1Char(',')).size(), 5);
+            QCOMPARE(cell(t[i + 1], 0), double(i + 1));
+            QVERIFY(sameBits(cell(t[i + 1], 1), r.eigenvalues[i]));
+            QVERIFY(sameBits(cell(t[i + 1], 2), r.variance[i]));
+            QVERIFY(sameBits(cell(t[i + 1], 3), cumulative));
+            if (i < 9)
+                QVERIFY(sameBits(cell(t[i + 1], 4), r.ind[i]));
+            else
+                QVERIFY(t[i + 1].endsWith(QLatin1Char(',')));
+        }
+
+        const QString spectra = dir.filePath(QStringLiteral("spectra.csv"));
+        QVERIFY(runs.saveClusterSpectra(spectra));
+        const QStringList c = csvLines(spectra);
+        QCOMPARE(c.size(), 11);
+        QCOMPARE(c[0], QStringLiteral("energy,cluster_1,cluster_2,cluster_3"));
+        for (int e = 0; e < 10; ++e) {
+            QCOMPARE(cell(c[e + 1], 0), pureEnergies()[e]);
+            for (int j = 0; j < 3; ++j)
+                QVERIFY(sameBits(cell(c[e + 1], j + 1), k.spectra[j][e]));
+        }
+
+        const QString folder = dir.filePath(QStringLiteral("refs"));
+        const QStringList files = runs.writeReferenceSpectra(folder);
+        QCOMPARE(files.size(), 3);
+        for (int j = 0; j < 3; ++j) {
+            QCOMPARE(QFileInfo(files[j]).fileName(), QStringLiteral("cluster_%1.dat").arg(j + 1));
+            // The spectrum writer's text: the header, then energy, the normalised value and the
+            // value itself on each line.
+            const QStringList lines = csvLines(files[j]);
+            QCOMPARE(lines.value(0), QStringLiteral("###Sorbentine::XafsSpectrum"));
+            QStringList points;
+            for (const QString &l : lines)
+                if (!l.startsWith(QLatin1Char('#')))
+                    points << l;
+            QCOMPARE(points.size(), 10);
+            for (int e = 0; e < 10; ++e) {
+                const QStringList items = points[e].split(QLatin1Char('\t'));
+                QCOMPARE(QLocale::c().toDouble(items.value(0)), pureEnergies()[e]);
+                QVERIFY(std::abs(QLocale::c().toDouble(items.value(2)) - k.spectra[j][e]) < 1e-5); // six digits
+            }
+        }
+        QLocale::setDefault(saved);
+    }
+
+    // The results file's groups "pca" and "clusters" read back with their datasets, maps and
+    // settings.
+    void resultsFileGroups()
+    {
+        auto stack = pureStack();
+        stack->setPixel(3, 7, 5, std::numeric_limits<float>::infinity());
+        RunEngine engine;
+        PhaseRuns runs(engine, stack->hooks());
+        PhaseSettings s;
+        s.centred = true;
+        s.scoreCount = 4;
+        s.e1 = 702;
+        QVERIFY(components(runs, s));
+        ClusterSettings cs;
+        cs.seed = 7;
+        QVERIFY(clusters(runs, cs));
+        const ComponentResult &r = runs.components();
+        const ClusterResult &k = runs.clusters();
+
+        ResultsContent content;
+        content.program = QStringLiteral("Sorbentine");
+        content.energies = pureEnergies();
+        ResultsEntry pca, clus;
+        pca.name = QStringLiteral("pca");
+        clus.name = QStringLiteral("clusters");
+        QVERIFY(runs.addComponentsEntry(pca));
+        QVERIFY(runs.addClustersEntry(clus));
+        content.entries << pca << clus;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("phases.h5"));
+        QVERIFY(writeResultsH5(file, content));
+
+        Hdf5Lock lock;
+        Hid f(H5Fopen(QFile::encodeName(file).constData(), H5F_ACC_RDONLY, H5P_DEFAULT));
+        QVERIFY(f);
+        QCOMPARE(readValues(f, "pca/eigenvalues").v, r.eigenvalues);
+        QCOMPARE(readValues(f, "pca/variance").v, r.variance);
+        QCOMPARE(readValues(f, "pca/ind").v, r.ind);
+        QCOMPARE(readValues(f, "pca/energies").v, r.energies);
+        QCOMPARE(readValues(f, "pca/mean").v, r.mean);
+        const Values vectors = readValues(f, "pca/eigenvectors");
+        QCOMPARE(vectors.dims, (QVector<hsize_t>{8, 8}));
+        QCOMPARE(vectors.v.mid(8, 8), r.eigenvectors[1]);
+        for (int n = 1; n <= 4; ++n)
+            QCOMPARE(readValues(f, qPrintable(QStringLiteral("pca/score_%1/data").arg(n))).dims,
+                     (QVector<hsize_t>{8, 12}));
+        QVERIFY(readValues(f, "pca/score_5/data").v.isEmpty());
+        const Values score2 = readValues(f, "pca/score_2/data");
+        QCOMPARE(score2.v[0], r.score(0, 1));
+        QVERIFY(std::isnan(score2.v[5 * 12 + 7]));
+        QCOMPARE(numberAttribute(f, "pca", "centred"), 1.0);
+        QCOMPARE(numberAttribute(f, "pca", "score_count"), 4.0);
+        QCOMPARE(numberAttribute(f, "pca", "energy_start_eV"), 702.0);
+        QCOMPARE(numberAttribute(f, "pca", "left_out_bins"), 1.0);
+
+        const Values labels = readValues(f, "clusters/labels/data");
+        QCOMPARE(labels.dims, (QVector<hsize_t>{8, 12}));
+        QCOMPARE(labels.v[5 * 12 + 7], -1.0);
+        QCOMPARE(labels.v[0], double(k.labels[0]));
+        const Values error = readValues(f, "clusters/error/data");
+        QCOMPARE(error.v.size(), 96);
+        QCOMPARE(readValues(f, "clusters/energies").v, pureEnergies());
+        const Values spectra = readValues(f, "clusters/spectra");
+        QCOMPARE(spectra.dims, (QVector<hsize_t>{3, 10}));
+        QCOMPARE(spectra.v.mid(20, 10), k.spectra[2]);
+        QCOMPARE(readValues(f, "clusters/counts").v, (QVector<double>{48, 31, 16}));
+        QCOMPARE(datasetType(f, "clusters/counts"), H5T_INTEGER);
+        QCOMPARE(numberAttribute(f, "clusters", "seed"), 7.0);
+        QCOMPARE(numberAttribute(f, "clusters", "clusters"), 3.0);
+        QCOMPARE(numberAttribute(f, "clusters", "weight_exponent"), 0.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPhaseRuns)
+#include "tst_phaseruns.moc"

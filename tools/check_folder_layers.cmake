@@ -1,0 +1,51 @@
+# cmake -DSOURCE_DIR=<tree> "-DLAYERS=<folder>;<folder>;..." -P tools/check_folder_layers.cmake
+# The source folders are layers in the declared order LAYERS, from the bottom (SORBENTINE_LAYERS
+# in CMakeLists.txt): a source in a folder (or in a build's folder, builds/C/<folder> and
+# builds/D/<folder>, or below it) includes "<other>/..." of another declared folder only when
+# that folder comes before its own. Fails, naming the sources and the includes, on an include
+# that points up the list (and so on every circle), and on a declared folder that the tree lacks.
+cmake_minimum_required(VERSION 3.16)
+if(NOT DEFINED SOURCE_DIR OR NOT DEFINED LAYERS)
+  message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<tree> \"-DLAYERS=<folder>;...\" -P ${CMAKE_CURRENT_LIST_FILE}")
+endif()
+
+set(faults)
+set(level 0)
+foreach(a ${LAYERS})
+  set(level_${a} ${level})
+  math(EXPR level "${level} + 1")
+  if(NOT IS_DIRECTORY ${SOURCE_DIR}/${a})
+    list(APPEND faults "the declared folder ${a}/ is not in the tree")
+  endif()
+endforeach()
+
+foreach(a ${LAYERS})
+  set(out_${a})
+  foreach(root "" builds/C/ builds/D/)
+    file(GLOB_RECURSE files ${SOURCE_DIR}/${root}${a}/*.cpp ${SOURCE_DIR}/${root}${a}/*.h)
+    foreach(f ${files})
+      file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[A-Za-z0-9_-]+/")
+      foreach(line ${lines})
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"(([A-Za-z0-9_-]+)/[^\"]*)\".*" "\\2;\\1" target "${line}")
+        list(GET target 0 to)
+        list(GET target 1 header)
+        if(DEFINED level_${to} AND NOT to STREQUAL a)
+          list(APPEND out_${a} ${to})
+          if(level_${to} GREATER level_${a})
+            file(RELATIVE_PATH rel ${SOURCE_DIR} ${f})
+            list(APPEND faults "${a}/ includes ${to}/, which lies above it: ${rel} includes ${header}")
+          endif()
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES out_${a})
+  string(REPLACE ";" ", " down "${out_${a}}")
+  message(STATUS "${a} -> ${down}")
+endforeach()
+
+if(faults)
+  list(JOIN LAYERS " < " order)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "The folders are layers in the order ${order}, but:\n  ${text}")
+endif()
