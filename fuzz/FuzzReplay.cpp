@@ -21,6 +21,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 // Not every target has one.
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);
+// A target with an application ends it here (fuzz/FuzzSupport.h).
+extern "C" __attribute__((weak)) void fuzzEndInOrder();
 
 namespace {
 // The files a path stands for; false when it is neither a file nor a folder.
@@ -75,5 +77,8 @@ int main(int argc, char **argv)
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
     }
     std::printf("%lld inputs run\n", static_cast<long long>(files.size()));
+    std::fflush(stdout);
+    if (fuzzEndInOrder)
+        fuzzEndInOrder();
     return 0;
 }

@@ -19,14 +19,53 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace fuzz {
 
 inline void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
 
-// The program's globals and an offscreen application named `name` (kept to the process end),
-// with settings in the test location; the readers' debug output is quiet from then on.
+// The window or panel a target keeps to the process end: a plain pointer, which no exit
+// handler destroys before endInOrder reads it.
+inline QObject *&keptObject()
+{
+    static QObject *kept = nullptr;
+    return kept;
+}
+
+// At exit, before the libraries' own statics go: the kept object, then the application. A file
+// dialog's model reads its folder on a thread of its own, and that thread still running while
+// Qt's statics are destroyed crashes the process after the last input.
+inline void endInOrder()
+{
+    delete keptObject();
+    keptObject() = nullptr;
+    delete qApp;
+}
+
+} // namespace fuzz
+
+// The replay driver's last step (fuzz/FuzzReplay.cpp), for a target built with this header: the
+// same order, before main returns. Either way it runs once: both pointers are null after it. Not
+// inline, so that it is there for the driver's weak reference (one source a target includes this).
+extern "C" void fuzzEndInOrder()
+{
+    fuzz::endInOrder();
+}
+
+namespace fuzz {
+
+// Keeps `object` (a top-level widget) until the process ends, and deletes it then in order.
+template<class T> T *keepToEnd(T *object)
+{
+    keptObject() = object;
+    return object;
+}
+
+// The program's globals and an offscreen application named `name` (kept to the process end and
+// deleted then, after the object keepToEnd names), with settings in the test location; the
+// readers' debug output is quiet from then on.
 inline void startOffscreenApp(const char *name)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -38,6 +77,7 @@ inline void startOffscreenApp(const char *name)
     static QByteArray appName(name);
     static char *argv[] = {appName.data(), nullptr};
     new QApplication(argc, argv);
+    std::atexit(endInOrder);
     qInstallMessageHandler(quiet);
 }
 

@@ -20,7 +20,7 @@ extern "C" const char *__lsan_default_suppressions()
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz::startOffscreenApp("fuzz_energyref");
-    panel = new EOFSetup;
+    panel = fuzz::keepToEnd(new EOFSetup);
     panel->FromRefFile->setChecked(true);
     inputPath = fuzz::scratchPath("fuzz_energyref", "dat");
     return 0;
