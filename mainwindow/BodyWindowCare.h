@@ -9,6 +9,7 @@
 
 class Body;
 class QLabel;
+class QResizeEvent;
 
 // What the main window keeps for its windows' places and its status line
 // (mainwindow/BodyWindows.cpp). It watches the window's clicks and keys: the next one clears
@@ -18,6 +19,9 @@ struct Body::WindowCare : public QObject
     explicit WindowCare(Body &body);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void clearLine();
+    // A panel that was wholly on its screen and grows past its edge (its rows grew wider, say)
+    // moves back onto it, when it fits there.
+    void keepGrownWindowOnScreen(QObject *watched, const QResizeEvent *event);
 
     Body &body;
     QPointer<QLabel> line;

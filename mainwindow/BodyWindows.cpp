@@ -19,15 +19,16 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
-#include <QTextBrowser>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTextBrowser>
 
 #include <algorithm>
 
@@ -61,14 +62,37 @@ Body::WindowCare::WindowCare(Body &body) : body(body)
 
 bool Body::WindowCare::eventFilter(QObject *watched, QEvent *event)
 {
-    // The next action in the main window takes the line away.
     const QEvent::Type t = event->type();
+    if (t == QEvent::Resize)
+        keepGrownWindowOnScreen(watched, static_cast<const QResizeEvent *>(event));
+    // The next action in the main window takes the line away.
     if ((t == QEvent::MouseButtonPress || t == QEvent::KeyPress) && line && !line->isHidden()) {
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && w->window() == &body)
             clearLine();
     }
     return false;
+}
+
+void Body::WindowCare::keepGrownWindowOnScreen(QObject *watched, const QResizeEvent *event)
+{
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || !w->isWindow() || w == &body || !w->isVisible() || !event->oldSize().isValid())
+        return;
+    if (event->size().width() <= event->oldSize().width() && event->size().height() <= event->oldSize().height())
+        return;
+    bool placed = false;
+    for (const auto &p : body.placedWindows())
+        placed = placed || p.first == w;
+    const QScreen *s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!placed || !s)
+        return;
+    const QRect free = s->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    const QRect before(frame.topLeft(), frame.size() - event->size() + event->oldSize());
+    if (free.contains(before) && !free.contains(frame) && frame.width() <= free.width()
+        && frame.height() <= free.height())
+        keepWindowOnScreen(w);
 }
 
 void Body::WindowCare::clearLine()

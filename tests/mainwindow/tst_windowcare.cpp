@@ -33,6 +33,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace BodyTestKit;
 
 // Takes the text of a message box as it comes up, and closes it.
@@ -336,6 +338,52 @@ private slots:
         QTest::mouseClick(formWidget<QWidget>(b, "ShowData"), Qt::LeftButton);
         QTRY_VERIFY(b.statusLineText().isEmpty());
         QVERIFY(!b.statusBar()->isVisible());
+    }
+
+    void grownWindowStaysOnScreen_data()
+    {
+        QTest::addColumn<int>("beyondEdge"); // how far the right edge lies past the screen's at first
+        QTest::addColumn<int>("growth"); // how much wider the window then grows; -1: wider than the screen
+        QTest::addColumn<bool>("movesBack");
+        QTest::newRow("wholly on the screen, grows past its edge") << 0 << 60 << true;
+        QTest::newRow("already past the edge") << 30 << 60 << false;
+        QTest::newRow("grows wider than the screen") << 0 << -1 << false;
+        QTest::newRow("narrower: stays") << 0 << -20 << false;
+    }
+
+    // A panel wholly on its screen whose rows grow past the screen's edge (the analysis panel's
+    // element rows) moves back onto it, its right edge on the screen's; one placed past the
+    // edge, or grown larger than the screen, stays where it is.
+    void grownWindowStaysOnScreen()
+    {
+        QFETCH(int, beyondEdge);
+        QFETCH(int, growth);
+        QFETCH(bool, movesBack);
+        Body b(nullptr);
+        b.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&b));
+        BatchCtrl *batch = b.batchWindow();
+        batch->show();
+        QVERIFY(QTest::qWaitForWindowExposed(batch));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        // Room to be made narrower too.
+        const int width = std::max(batch->minimumSizeHint().width() + 40, 300);
+        QVERIFY(width + 60 < screen.width());
+        batch->resize(width, 200);
+        QTRY_COMPARE(batch->width(), width);
+        // The window's frame, which the screen must hold too.
+        const int frame = batch->frameGeometry().width() - batch->width();
+        const QPoint at(screen.right() + 1 - width - frame + beyondEdge, screen.top() + 10);
+        batch->move(at);
+        QTRY_COMPARE(batch->pos(), at);
+        const int newWidth = growth == -1 ? screen.width() + 40 : width + growth;
+        batch->resize(newWidth, 200);
+        QTRY_COMPARE(batch->width(), newWidth);
+        QCoreApplication::processEvents();
+        if (movesBack)
+            QTRY_COMPARE(batch->pos(), QPoint(screen.right() + 1 - newWidth - frame, at.y()));
+        else
+            QCOMPARE(batch->pos(), at);
     }
 
     // Every file dialog has the window it is opened from as its parent: it comes up in front
