@@ -77,6 +77,26 @@ private:
     QLockFile lock;
 };
 
+// What run and slurm do first: the run's folder `given` made, with `sub` inside it when one is
+// named, and locked for this process. Null (reported) when the folder cannot be made or another
+// runner holds it.
+std::unique_ptr<RunLock> lockRunFolder(const QString &given, const QString &sub = QString())
+{
+    const QString made = sub.isEmpty() ? given : given + QLatin1Char('/') + sub;
+    if (!QDir().mkpath(made)) {
+        complain(QStringLiteral("cannot make the folder %1").arg(made));
+        return nullptr;
+    }
+    const QString out = QFileInfo(given).absoluteFilePath();
+    auto lock = std::make_unique<RunLock>(out);
+    QString error;
+    if (!lock->take(&error)) {
+        complain(QStringLiteral("%1: %2").arg(out, error));
+        return nullptr;
+    }
+    return lock;
+}
+
 // The tasks of a run, read, filled and written into the run's folder.
 struct Prepared
 {
@@ -217,16 +237,10 @@ int runLocal(const JobOptions &o)
     QString program, error;
     if (!fillTasks(o, &tasks, &scripts, &program))
         return 1;
-    if (!QDir().mkpath(o.out)) {
-        complain(QStringLiteral("cannot make the folder %1").arg(o.out));
+    const std::unique_ptr<RunLock> lock = lockRunFolder(o.out);
+    if (!lock)
         return 1;
-    }
     const QString out = QFileInfo(o.out).absoluteFilePath();
-    RunLock lock(out);
-    if (!lock.take(&error)) {
-        complain(QStringLiteral("%1: %2").arg(out, error));
-        return 1;
-    }
     StopSignals stop;
     Prepared p;
     JobOptions opts = o;
@@ -338,16 +352,10 @@ int runSlurm(const JobOptions &o)
         complain(QStringLiteral("%1: a folder for Slurm's output files cannot hold \"%\" or a blank").arg(absoluteOut));
         return 1;
     }
-    if (!QDir().mkpath(QDir(o.out).filePath(QStringLiteral("slurm")))) {
-        complain(QStringLiteral("cannot make the folder %1/slurm").arg(o.out));
+    const std::unique_ptr<RunLock> lock = lockRunFolder(o.out, QStringLiteral("slurm"));
+    if (!lock)
         return 1;
-    }
-    const QString out = QFileInfo(o.out).absoluteFilePath();
-    RunLock lock(out);
-    if (!lock.take(&error)) {
-        complain(QStringLiteral("%1: %2").arg(out, error));
-        return 1;
-    }
+    const QString out = absoluteOut;
     StopSignals stop;
     Prepared p;
     JobOptions opts = o;
