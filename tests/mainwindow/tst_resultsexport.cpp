@@ -11,6 +11,7 @@
 
 #include "BodyTestKit.h"
 #include "support/BodyForm.h"
+#include "support/Hdf5Reader.h"
 
 #include "analysis/ResultsH5.h"
 #include "app/Globals.h"
@@ -197,29 +198,8 @@ double numberAttribute(hid_t obj, const char *name)
     return v;
 }
 
-// A dataset of numbers with its shape; empty when absent.
-struct Values
-{
-    QVector<hsize_t> dims;
-    QVector<double> v;
-};
-
-Values readValues(hid_t parent, const char *path)
-{
-    Hdf5Lock lock;
-    Values out;
-    if (H5Lexists(parent, path, H5P_DEFAULT) <= 0)
-        return out;
-    Hid d(H5Dopen2(parent, path, H5P_DEFAULT));
-    Hid space(H5Dget_space(d));
-    const int rank = H5Sget_simple_extent_ndims(space);
-    out.dims.resize(qMax(rank, 0));
-    H5Sget_simple_extent_dims(space, out.dims.data(), nullptr);
-    out.v.resize(int(H5Sget_simple_extent_npoints(space)));
-    if (H5Dread(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.v.data()) < 0)
-        out = Values();
-    return out;
-}
+using hdf5read::readValues;
+using hdf5read::Values;
 
 QStringList readStrings(hid_t parent, const char *path)
 {

@@ -13,6 +13,7 @@
 #include "runs/RunEngine.h"
 #include "spectrum/XafsSpectrum.h"
 #include "support/CoreTestSupport.h"
+#include "support/Hdf5Reader.h"
 
 #include <QLocale>
 #include <QSignalSpy>
@@ -183,28 +184,8 @@ bool sameBits(const QVector<double> &a, const QVector<double> &b)
 }
 
 // --- reading an HDF5 file back ---
-struct Values
-{
-    QVector<hsize_t> dims;
-    QVector<double> v;
-};
-
-Values readValues(hid_t parent, const char *path)
-{
-    Hdf5Lock lock;
-    Values out;
-    if (H5Lexists(parent, path, H5P_DEFAULT) <= 0)
-        return out;
-    Hid d(H5Dopen2(parent, path, H5P_DEFAULT));
-    Hid space(H5Dget_space(d));
-    const int rank = H5Sget_simple_extent_ndims(space);
-    out.dims.resize(qMax(rank, 0));
-    H5Sget_simple_extent_dims(space, out.dims.data(), nullptr);
-    out.v.resize(int(H5Sget_simple_extent_npoints(space)));
-    if (!out.v.isEmpty() && H5Dread(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.v.data()) < 0)
-        out = Values();
-    return out;
-}
+using hdf5read::readValues;
+using hdf5read::Values;
 
 double numberAttribute(hid_t parent, const char *path, const char *name)
 {
