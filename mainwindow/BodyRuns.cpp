@@ -53,7 +53,7 @@ void Body::setupRunConnections()
     hooks.recipe = [this] { return binRecipe(); };
     hooks.keepSuggestion = [this](const FitSuggestion &s) { analyzer->keepSuggestion(s); };
     hooks.panelBusy = [this](bool busy) { analyzer->setContAccess(busy); };
-    hooks.showMap = [this](Analyzed2DRes *map) { ui.dispA->overlay = map; };
+    hooks.showCurrentMap = [this] { ui.dispA->overlay = analyzer->currentMap(); };
     hooks.updateView = [this] { ui.dispA->update(); };
     // A batch line waiting for the run that ends is answered; one that waits for another run,
     // or for none, is not.
@@ -63,7 +63,8 @@ void Body::setupRunConnections()
             batchCtrl->Log(line + QLatin1Char('\n'));
     };
     runs.frame = std::make_unique<MapRunFrame>(runEngine, std::move(hooks));
-    runs.lcf = std::make_unique<LcfRun>(*runs.frame, *analyzer);
+    runs.lcf = std::make_unique<LcfRun>(*runs.frame, LcfRun::hooksOn(*analyzer));
+    LcfRun::follow(*runs.lcf, *analyzer);
     runs.elements = std::make_unique<ElementRun>(*runs.frame, *analyzer);
 
     PhaseRuns::Hooks phaseHooks;

@@ -210,7 +210,7 @@ void ElementRun::generateImages()
 {
     for (Analyzed2DRes *map : qAsConst(mapList))
         map->genImg();
-    frame.showMap(analyzer.currentMap());
+    frame.showCurrentMap();
 }
 
 // --- the results file: the maps of the last run and the settings it was made with ---

@@ -8,13 +8,9 @@
 #include "analysis/SubsetFits.h"
 #include "app/Log.h"
 #include "app/SafeWrite.h"
-#include "panels/Analyzer.h"
-#include "panels/LCFReference.h"
 #include "runs/BinFastPath.h"
 #include "widgets/Analyzed2DRes.h"
 
-#include <QAbstractButton>
-#include <QButtonGroup>
 #include <QCoreApplication>
 #include <QLocale>
 
@@ -79,35 +75,39 @@ struct LcfRun::Maps
     int rowCount = 0;
 };
 
-LcfRun::LcfRun(MapRunFrame &runFrame, Analyzer &panel, QObject *parent)
+LcfRun::LcfRun(MapRunFrame &runFrame, Hooks runHooks, QObject *parent)
     : QObject(parent)
     , frame(runFrame)
-    , analyzer(panel)
+    , hooks(std::move(runHooks))
 {
-    // Another mode ends the run with what it has recorded so far, once the code that changed
-    // the mode has returned.
-    connect(
-        analyzer.modeGroup, QOverload<QAbstractButton *, bool>::of(&QButtonGroup::buttonToggled), this,
-        [this] { frame.endByMode(*this, analyzer.lcfModeChosen()); }, Qt::QueuedConnection);
-    // A reference row's maps go with the row: the last run's list no longer holds them, and its
-    // references are those of the rows that stay, under their new numbers.
-    connect(&analyzer, &Analyzer::refRowRemoving, this, [this](int row) {
-        if (running())
-            stop();
-        mapList.clear();
-        if (!last)
-            return;
-        // No pass reads the run any more: the panel refuses the removal while one goes on.
-        LCFRefSnapshots kept;
-        for (LCFRefSnapshot r : qAsConst(last->references)) {
-            if (r.row == row)
-                continue;
-            if (r.row > row)
-                --r.row;
-            kept.append(r);
-        }
-        last->references = kept;
-    });
+}
+
+// A run fits what the panel's mode selected when it began: another mode ends it with what it
+// has recorded so far.
+void LcfRun::modeChanged()
+{
+    frame.endByMode(*this, hooks.modeChosen());
+}
+
+// A reference row's maps go with the row: the last run's list no longer holds them, and its
+// references are those of the rows that stay, under their new numbers.
+void LcfRun::referenceRowRemoving(int row)
+{
+    if (running())
+        stop();
+    mapList.clear();
+    if (!last)
+        return;
+    // No pass reads the run any more: the panel refuses the removal while one goes on.
+    LCFRefSnapshots kept;
+    for (LCFRefSnapshot r : qAsConst(last->references)) {
+        if (r.row == row)
+            continue;
+        if (r.row > row)
+            --r.row;
+        kept.append(r);
+    }
+    last->references = kept;
 }
 
 LcfRun::~LcfRun()
@@ -115,30 +115,29 @@ LcfRun::~LcfRun()
     frame.release(*this);
 }
 
-LcfRun::Maps LcfRun::runMaps() const
+LcfRun::Maps LcfRun::runMaps(const PanelMaps &p) const
 {
     Maps m;
-    m.rowCount = analyzer.refs.size();
-    for (int k = 0; k < analyzer.lcfKinds; ++k)
-        for (const LCFReference *row : qAsConst(analyzer.refs))
-            m.rows.append(row->maps[k]);
-    m.panel = {&analyzer.zansaMap};
-    const Analyzer::LCFSettings settings = analyzer.lcfSettings();
+    m.rowCount = p.rows.size();
+    for (int k = 0; k < p.kinds; ++k)
+        for (const QVector<Analyzed2DRes *> &row : p.rows)
+            m.rows.append(row[k]);
+    m.panel = {p.residual};
+    const Analyzer::LCFSettings settings = hooks.settings();
     if (settings.constraint != LCFConstraint::None || settings.bestSubset)
-        m.panel << &analyzer.rFactorMap << &analyzer.chi2Map;
+        m.panel << p.rFactor << p.chi2;
     if (settings.bestSubset)
-        m.panel << &analyzer.subsetMap;
+        m.panel << p.subset;
     return m;
 }
 
 // Row j of kind k is map j + k · rows, the panel's maps follow.
-void LcfRun::prepareMaps()
+void LcfRun::prepareMaps(const Maps &maps)
 {
-    const Maps maps = runMaps();
     rows = maps.rowCount;
     MapRunFrame::resetMaps(maps.rows + maps.panel, cond);
     // The maps of an earlier run's constraint or subsets are not this run's.
-    for (Analyzed2DRes *m : {&analyzer.rFactorMap, &analyzer.chi2Map, &analyzer.subsetMap}) {
+    for (Analyzed2DRes *m : {panel.rFactor, panel.chi2, panel.subset}) {
         if (!maps.panel.contains(m))
             m->clear();
     }
@@ -148,10 +147,10 @@ void LcfRun::prepareMaps()
 
 bool LcfRun::bestSubsetRefused() const
 {
-    if (frame.running() || !analyzer.lcfSettings().bestSubset)
+    if (frame.running() || !hooks.settings().bestSubset)
         return false;
     int used = 0;
-    for (const LCFRefSnapshot &r : analyzer.referenceSet())
+    for (const LCFRefSnapshot &r : hooks.references())
         used += r.used ? 1 : 0;
     if (used >= 1 && used <= Analyzer::bestSubsetMaxReferences)
         return false;
@@ -163,24 +162,26 @@ void LcfRun::start()
 {
     if (bestSubsetRefused())
         return;
-    const Maps maps = runMaps();
-    if (!frame.begin(*this, MapRunFrame::RunKind::LCF, cond, analyzer.lcfModeChosen(),
+    const PanelMaps panelMaps = hooks.maps();
+    const Maps maps = runMaps(panelMaps);
+    if (!frame.begin(*this, MapRunFrame::RunKind::LCF, cond, hooks.modeChosen(),
                      windowText("2D LCF needs the LCF mode"), maps.panel + maps.rows, windowText("the 2D LCF maps")))
         return;
+    panel = panelMaps;
     logWithTime(QStringLiteral("2da 1:"));
-    prepareMaps();
+    prepareMaps(maps);
     logWithTime(QStringLiteral("2da 2:"));
 
     // Everything the bins read, once: the form, the stacks, the reference set and the window.
     auto run = std::make_shared<Snapshot>();
     run->input = frame.input(cond);
-    const Analyzer::LCFSettings settings = analyzer.lcfSettings();
+    const Analyzer::LCFSettings settings = hooks.settings();
     run->mlcf = settings.mlcf;
     run->fitStart = settings.fitStart;
     run->fitEnd = settings.fitEnd;
     run->constraint = settings.constraint;
     run->bestSubset = settings.bestSubset;
-    run->references = analyzer.referenceSet();
+    run->references = hooks.references();
     run->fit = LCFFit(run->mlcf, run->references, run->fitStart, run->fitEnd, run->constraint);
     QVector<double> energies;
     energies.reserve(run->input.source.i1.size());
@@ -260,11 +261,11 @@ void LcfRun::launchPass(const std::shared_ptr<Snapshot> &run)
         frame.reachedBin(cond, bin);
         recordBin(rec.result);
         if (run->statistics() && rec.result.ranFit()) {
-            analyzer.rFactorMap.setData(cond.cx, cond.cy, cond.bx, cond.by, rec.result.rFactor);
-            analyzer.chi2Map.setData(cond.cx, cond.cy, cond.bx, cond.by, rec.result.reducedChi2);
+            panel.rFactor->setData(cond.cx, cond.cy, cond.bx, cond.by, rec.result.rFactor);
+            panel.chi2->setData(cond.cx, cond.cy, cond.bx, cond.by, rec.result.reducedChi2);
         }
         if (run->bestSubset)
-            analyzer.subsetMap.setData(cond.cx, cond.cy, cond.bx, cond.by, rec.subset);
+            panel.subset->setData(cond.cx, cond.cy, cond.bx, cond.by, rec.subset);
         if (rec.result.ranFit()) {
             run->lastFitted = bin.index;
             run->lastFittedSubset = rec.subset;
@@ -296,7 +297,7 @@ void LcfRun::recordBin(const LCFResult &r)
         mapList[n + j]->setData(ac.cx, ac.cy, ac.bx, ac.by, r.coef.at(c));
     }
     if (r.ranFit())
-        analyzer.zansaMap.setData(ac.cx, ac.cy, ac.bx, ac.by, r.Z);
+        panel.residual->setData(ac.cx, ac.cy, ac.bx, ac.by, r.Z);
 }
 
 // The panel's fields, its residual and its fitted curve as the latest bin recorded left them.
@@ -305,11 +306,10 @@ void LcfRun::showLatestBin()
     if (!last)
         return;
     Snapshot &run = *last;
-    analyzer.lcfResult = run.last;
-    if (run.last.ranFit())
-        analyzer.noticedNewZ(run.last.Z);
-    if (run.lastFitted < 0)
+    if (run.lastFitted < 0) {
+        hooks.showBin(run.last, nullptr);
         return;
+    }
     // The curve is built for this one bin again, on this thread: the same computation.
     const RunBin bin = RunRegion(cond).bin(run.lastFitted);
     LCFFit::Scratch w;
@@ -322,17 +322,18 @@ void LcfRun::showLatestBin()
     const LCFFit *subset = run.bestSubset ? run.subsets.fitOf(run.lastFittedSubset) : nullptr;
     (subset ? *subset : run.fit).fit(run.input.spectrumAt(bin.cx, bin.cy), w, r, curve, failure);
     sink = nullptr;
-    analyzer.fitted = AnalyzeProc::fittedSpectrum(curve, run.fit.isMLCF(), run.input.recipe.fitSuggestion);
+    const XafsSpectrum fitted = AnalyzeProc::fittedSpectrum(curve, run.fit.isMLCF(), run.input.recipe.fitSuggestion);
+    hooks.showBin(run.last, &fitted);
 }
 
 void LcfRun::showProgress(double percent)
 {
-    analyzer.setProgress(percent);
+    hooks.showProgress(percent);
 }
 
 void LcfRun::showMapsOnTheWay()
 {
-    if (analyzer.lcfMapsShownOnTheWay())
+    if (hooks.mapsShownOnTheWay())
         generateImages();
 }
 
@@ -348,16 +349,17 @@ void LcfRun::finish()
 QString LcfRun::summary() const
 {
     const qint64 bins = RunRegion(cond).count();
+    const PanelMaps p = hooks.maps();
     QStringList maps;
     int used = 0;
-    for (const LCFReference *row : qAsConst(analyzer.refs)) {
-        if (!row->isUsed())
+    for (int j = 0; j < p.rows.size(); ++j) {
+        if (!p.used.value(j))
             continue;
         ++used;
-        for (const Analyzed2DRes *m : row->maps)
+        for (const Analyzed2DRes *m : p.rows.at(j))
             maps << m->shownQuantity();
     }
-    maps << analyzer.zansaMap.shownQuantity();
+    maps << p.residual->shownQuantity();
     return tr("LCF run: %1 bins in %2 s, %3 references, maps %4")
         .arg(bins)
         .arg(frame.elapsedText())
@@ -369,8 +371,8 @@ void LcfRun::generateImages()
 {
     for (Analyzed2DRes *map : qAsConst(mapList))
         map->genImg();
-    analyzer.zansaMap.genImg();
-    frame.showMap(analyzer.currentMap());
+    hooks.maps().residual->genImg();
+    frame.showCurrentMap();
 }
 
 // --- the results file: the maps of the last run and the settings it was made with ---
@@ -381,23 +383,24 @@ bool LcfRun::addLCFEntry(ResultsEntry &e) const
     if (!last)
         return false;
     const Snapshot &run = *last;
+    const PanelMaps p = hooks.maps();
     // The maps of the rows the run fitted with; the other rows' maps only hold zeros.
     for (const LCFRefSnapshot &r : run.references) {
-        if (!r.used || r.row < 0 || r.row >= analyzer.refs.size())
+        if (!r.used || r.row < 0 || r.row >= p.rows.size())
             continue;
-        const QVector<Analyzed2DRes *> &maps = analyzer.refs.at(r.row)->maps;
+        const QVector<Analyzed2DRes *> &maps = p.rows.at(r.row);
         if (maps.size() > 0)
             e.addMap(QStringLiteral("amount_%1").arg(r.row), *maps.at(0));
         if (maps.size() > 1)
             e.addMap(QStringLiteral("fraction_%1").arg(r.row), *maps.at(1));
     }
-    e.addMap(QStringLiteral("residual"), analyzer.zansaMap);
+    e.addMap(QStringLiteral("residual"), *p.residual);
     if (run.statistics()) {
-        e.addMap(QStringLiteral("rfactor"), analyzer.rFactorMap);
-        e.addMap(QStringLiteral("reduced_chi2"), analyzer.chi2Map);
+        e.addMap(QStringLiteral("rfactor"), *p.rFactor);
+        e.addMap(QStringLiteral("reduced_chi2"), *p.chi2);
     }
     if (run.bestSubset)
-        e.addMap(QStringLiteral("best_subset"), analyzer.subsetMap);
+        e.addMap(QStringLiteral("best_subset"), *p.subset);
     if (e.maps.isEmpty())
         return false;
     e.attributes.append({QStringLiteral("fit_mode"), run.mlcf ? QStringLiteral("MLCF") : QStringLiteral("LCF")});
@@ -415,8 +418,7 @@ bool LcfRun::addLCFEntry(ResultsEntry &e) const
             continue;
         ResultsCurve c;
         c.name = QStringLiteral("reference_%1").arg(r.row);
-        const LCFReference *row = r.row >= 0 && r.row < analyzer.refs.size() ? analyzer.refs.at(r.row) : nullptr;
-        c.longName = row ? row->name : c.name;
+        c.longName = r.row >= 0 && r.row < p.names.size() ? p.names.at(r.row) : c.name;
         for (double E : run.energies) {
             c.energy.append(E);
             c.value.append(run.mlcf ? r.doubleNormalizedPostBase(E) : r.doubleNormalizedPreBase(E));
@@ -443,11 +445,12 @@ bool LcfRun::saveWeightsTable(const QString &file) const
     // The weights are the rows' fraction maps of the last run, as long as they hold its values.
     QVector<const Analyzed2DRes *> weights;
     QStringList header = {QStringLiteral("x"), QStringLiteral("y")};
+    const PanelMaps p = hooks.maps();
     if (last) {
         for (const LCFRefSnapshot &r : last->references) {
-            if (!r.used || r.row < 0 || r.row >= analyzer.refs.size())
+            if (!r.used || r.row < 0 || r.row >= p.rows.size())
                 continue;
-            const QVector<Analyzed2DRes *> &maps = analyzer.refs.at(r.row)->maps;
+            const QVector<Analyzed2DRes *> &maps = p.rows.at(r.row);
             if (maps.size() > 1 && maps.at(1)->data) {
                 weights.append(maps.at(1));
                 header << QStringLiteral("weight_%1").arg(r.row);
@@ -459,7 +462,7 @@ bool LcfRun::saveWeightsTable(const QString &file) const
         return false;
     }
     header << QStringLiteral("r_factor_squared") << QStringLiteral("reduced_chi2");
-    const bool statistics = last->statistics() && analyzer.rFactorMap.data && analyzer.chi2Map.data;
+    const bool statistics = last->statistics() && p.rFactor->data && p.chi2->data;
     // QString::number writes the C locale's numbers whatever the user's locale.
     const auto number = [](double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); };
     return writeFileSafely(file, QIODevice::Text, [&](QIODevice &device, QString *) {
@@ -471,8 +474,8 @@ bool LcfRun::saveWeightsTable(const QString &file) const
             QStringList row = {QString::number(bin.cx), QString::number(bin.cy)};
             for (const Analyzed2DRes *map : qAsConst(weights))
                 row << number(map->valueAt(bin.cx, bin.cy));
-            row << number(statistics ? analyzer.rFactorMap.valueAt(bin.cx, bin.cy) : std::nan(""));
-            row << number(statistics ? analyzer.chi2Map.valueAt(bin.cx, bin.cy) : std::nan(""));
+            row << number(statistics ? p.rFactor->valueAt(bin.cx, bin.cy) : std::nan(""));
+            row << number(statistics ? p.chi2->valueAt(bin.cx, bin.cy) : std::nan(""));
             out += row.join(QLatin1Char(',')).toLatin1() + '\n';
             // Written in blocks: a table of a million bins is not held whole.
             if (out.size() > (1 << 20)) {

@@ -12,11 +12,11 @@
 //     residual map, and under a constraint or for best subsets the squared R-factor and
 //     reduced χ² maps (with the best-subset map for those; a run without them empties them);
 //   - reads, once on the main thread as it starts, the frame's BinInput and the panel's
-//     settings and reference set (Analyzer::lcfSettings, Analyzer::referenceSet): the fit, the
+//     settings and reference set as values (Hooks::settings, Hooks::references): the fit, the
 //     best-subset fits and the fast path are made from these, and the kernels read only them;
 //   - files every bin into the maps on the main thread in region order; after each slice of
-//     records the panel's fit answer (lcfResult, its residual) and fitted curve show the
-//     latest bin (the curve made again for the last bin whose fit ran, on the main thread);
+//     records the panel shows the latest bin's answer and fitted curve (Hooks::showBin; the
+//     curve made again for the last bin whose fit ran, on the main thread);
 //   - ends complete (the maps' images, the view, the timed line "2da 3:", the summary line
 //     "LCF run: …", the end the batch waits for), stopped (stop(): the pass ends, the latest
 //     bin is shown, the timed line "2da 4:"; a data change through RunEngine::stop() and a
@@ -25,30 +25,69 @@
 //
 // Owns: the region of the last run, the list of the maps it filled (the rows' maps, which the
 // rows own), the rows counted at its start, and the snapshot it ran with, kept for the results
-// file and the weights table. Refers to: the frame, the panel and its maps, which outlive it.
+// file and the weights table. Refers to: the frame and the panel's maps, which outlive it; it
+// reads the panel only through Hooks, which its owner fills, and is told of the panel's mode
+// and of a reference row going (modeChanged, referenceRowRemoving).
 //
 // Threads: every function is called on the main thread. The kernels on the pool threads read
 // only the run's snapshot, shared between them and changed by nothing while the pass runs.
 
 #include "analysis/AnalyzeCond.h"
+#include "analysis/RowSnapshots.h"
 #include "mainwindow/MapRunFrame.h"
+#include "panels/Analyzer.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class Analyzed2DRes;
-class Analyzer;
 struct LCFResult;
 struct ResultsEntry;
+class XafsSpectrum;
 
 class LcfRun : public QObject, public MapRunFrame::Run
 {
     Q_OBJECT
 
 public:
-    LcfRun(MapRunFrame &frame, Analyzer &panel, QObject *parent = nullptr);
+    // The panel's maps a run fills, and what the reference rows show of themselves, in row
+    // order.
+    struct PanelMaps
+    {
+        QVector<QVector<Analyzed2DRes *>> rows; // each row's maps: its amounts, its fractions
+        QVector<char> used; // the row takes part in fits
+        QStringList names;
+        int kinds = 2; // maps of every row a run fills
+        Analyzed2DRes *residual = nullptr;
+        Analyzed2DRes *rFactor = nullptr; // the squared R-factor
+        Analyzed2DRes *chi2 = nullptr; // the reduced χ²
+        Analyzed2DRes *subset = nullptr; // the best subsets
+    };
+
+    // What a run reads of the panel and shows on it, filled in by its owner.
+    struct Hooks
+    {
+        std::function<bool()> modeChosen;
+        std::function<Analyzer::LCFSettings()> settings;
+        std::function<LCFRefSnapshots()> references;
+        std::function<PanelMaps()> maps;
+        // The panel's fit answer shows the bin's; and its fitted curve, when one is given.
+        std::function<void(const LCFResult &result, const XafsSpectrum *fitted)> showBin;
+        std::function<void(double percent)> showProgress;
+        // The panel asks for the maps' pictures at every row of a run.
+        std::function<bool()> mapsShownOnTheWay;
+    };
+
+    LcfRun(MapRunFrame &frame, Hooks hooks, QObject *parent = nullptr);
+    // The hooks of a run on the analysis panel, and the panel's notices a run follows (its
+    // mode, queued; a reference row going), as the window fills and wires them
+    // (mainwindow/LcfRunPanel.cpp).
+    static Hooks hooksOn(Analyzer &panel);
+    static void follow(LcfRun &run, Analyzer &panel);
     ~LcfRun() override;
 
     // Starts a run, or, while either 2D run is under way, is this run's Stop.
@@ -58,6 +97,10 @@ public:
     void stop() override;
     // The maps' pictures as they stand, shown on the view.
     void generateImages();
+    // The panel's analysis mode changed: a run under way in another mode ends.
+    void modeChanged();
+    // The panel's reference row `row` is about to go, with its maps.
+    void referenceRowRemoving(int row);
 
     bool running() const { return frame.isCurrent(*this); }
     const AnalyzeCond &region() const { return cond; }
@@ -82,9 +125,9 @@ private:
 
     // The maps a run fills in their numbering order: the rows' maps kind by kind, then the
     // panel's own.
-    Maps runMaps() const;
+    Maps runMaps(const PanelMaps &p) const;
     // Numbers the run's maps and resets them to its region.
-    void prepareMaps();
+    void prepareMaps(const Maps &maps);
     bool bestSubsetRefused() const;
     void launchPass(const std::shared_ptr<Snapshot> &run);
     void recordBin(const LCFResult &r);
@@ -96,11 +139,13 @@ private:
     void finish() override;
 
     MapRunFrame &frame;
-    Analyzer &analyzer;
+    Hooks hooks;
 
     AnalyzeCond cond;
     QVector<Analyzed2DRes *> mapList;
     int rows = 0; // reference rows when the run started
+    // The panel's maps of the run under way, or of the last one.
+    PanelMaps panel;
     std::shared_ptr<Snapshot> last;
 };
 

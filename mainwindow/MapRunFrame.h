@@ -84,8 +84,8 @@ public:
         std::function<void(const FitSuggestion &)> keepSuggestion;
         // The panel is held for a run (its continuous access), or let go.
         std::function<void(bool)> panelBusy;
-        // The view shows this map (or none) over its image, and repaints.
-        std::function<void(Analyzed2DRes *)> showMap;
+        // The view shows the panel's current map (or none) over its image; it repaints.
+        std::function<void()> showCurrentMap;
         std::function<void()> updateView;
         // A run ended complete, or cut short by the mode: the work a waiting batch line waits
         // for is done. A run stopped by Stop or by a data change does not call it.
@@ -182,7 +182,7 @@ public:
     quint64 serial() const { return runSerial; }
     // The seconds since the run under way began, as its summary writes them.
     QString elapsedText() const;
-    void showMap(Analyzed2DRes *map) const { hooks.showMap(map); }
+    void showCurrentMap() const { hooks.showCurrentMap(); }
     void updateView() const { hooks.updateView(); }
 
 private:

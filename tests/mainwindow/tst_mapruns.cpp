@@ -85,7 +85,7 @@ struct Window
         };
         h.keepSuggestion = [&panel](const FitSuggestion &s) { panel.keepSuggestion(s); };
         h.panelBusy = [&panel](bool busy) { panel.setContAccess(busy); };
-        h.showMap = [](Analyzed2DRes *) {};
+        h.showCurrentMap = [] {};
         h.updateView = [] {};
         h.runEnded = [this] { ++ended; };
         return h;
@@ -100,9 +100,10 @@ struct Runs
     ElementRun elements;
     Runs(RunEngine &engine, Analyzer &panel, Window &w)
         : frame(engine, w.hooks(panel))
-        , lcf(frame, panel)
+        , lcf(frame, LcfRun::hooksOn(panel))
         , elements(frame, panel)
     {
+        LcfRun::follow(lcf, panel);
     }
 };
 
