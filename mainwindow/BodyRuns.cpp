@@ -65,7 +65,8 @@ void Body::setupRunConnections()
     runs.frame = std::make_unique<MapRunFrame>(runEngine, std::move(hooks));
     runs.lcf = std::make_unique<LcfRun>(*runs.frame, LcfRun::hooksOn(*analyzer));
     LcfRun::follow(*runs.lcf, *analyzer);
-    runs.elements = std::make_unique<ElementRun>(*runs.frame, *analyzer);
+    runs.elements = std::make_unique<ElementRun>(*runs.frame, ElementRun::hooksOn(*analyzer));
+    ElementRun::follow(*runs.elements, *analyzer);
 
     PhaseRuns::Hooks phaseHooks;
     phaseHooks.region = [this](AnalyzeCond &ac) { return fillAnalyzeCond(ac); };

@@ -5,12 +5,9 @@
 
 #include "analysis/AnalyzeProc.h"
 #include "analysis/ResultsH5.h"
-#include "panels/Analyzer.h"
 #include "panels/ElemCtrl.h"
 #include "widgets/Analyzed2DRes.h"
 
-#include <QAbstractButton>
-#include <QButtonGroup>
 #include <QCoreApplication>
 
 #include <cmath>
@@ -36,32 +33,34 @@ using BinInput = MapRunFrame::BinInput;
 struct ElementRun::Snapshot
 {
     BinInput input;
-    ElemCtrlSnapshots rows;
-    Analyzer::ElemsRunRows use; // the rows' Use boxes and standard ratios, the main target
-    AElemsCondsSnapshot backgrounds;
+    Settings settings;
     bool hasLast = false;
     ElemResult last;
     bool correlated = false; // a bin since the last slice had a correlation
 };
 
-ElementRun::ElementRun(MapRunFrame &runFrame, Analyzer &panel, QObject *parent)
+ElementRun::ElementRun(MapRunFrame &runFrame, Hooks runHooks, QObject *parent)
     : QObject(parent)
     , frame(runFrame)
-    , analyzer(panel)
+    , hooks(std::move(runHooks))
 {
-    // Another mode ends the run with what it has recorded so far, once the code that changed
-    // the mode has returned.
-    connect(
-        analyzer.modeGroup, QOverload<QAbstractButton *, bool>::of(&QButtonGroup::buttonToggled), this,
-        [this] { frame.endByMode(*this, analyzer.elemsModeChosen()); }, Qt::QueuedConnection);
-    // Rebuilt element rows take their maps with them: the run ends as Stop ends it. The list of
-    // the last run's maps goes with them.
-    connect(&analyzer, &Analyzer::elemRowsRebuilding, this, [this] {
-        if (running())
-            stop();
-        mapList.clear();
-        rows = 0;
-    });
+}
+
+// A run analyses what the panel's mode selected when it began: another mode ends it with what
+// it has recorded so far.
+void ElementRun::modeChanged()
+{
+    frame.endByMode(*this, hooks.modeChosen());
+}
+
+// Rebuilt element rows take their maps with them: the run ends as Stop ends it. The list of the
+// last run's maps goes with them.
+void ElementRun::rowsRebuilding()
+{
+    if (running())
+        stop();
+    mapList.clear();
+    rows = 0;
 }
 
 ElementRun::~ElementRun()
@@ -70,33 +69,32 @@ ElementRun::~ElementRun()
 }
 
 // The rows' maps kind by kind, then the two correlation maps.
-QVector<Analyzed2DRes *> ElementRun::runMaps() const
+QVector<Analyzed2DRes *> ElementRun::runMaps(const PanelMaps &p)
 {
     QVector<Analyzed2DRes *> m;
     for (int k = 0; k < ElemCtrl::mapKinds; ++k)
-        for (ElemCtrl *row : qAsConst(analyzer.elems))
-            m.append(row->map(k));
-    m << &analyzer.elemsCorMap << &analyzer.elemsCorThMap;
+        for (const QVector<Analyzed2DRes *> &row : p.rows)
+            m.append(row.value(k));
+    m << p.correlation << p.correlationThreshold;
     return m;
 }
 
 void ElementRun::start()
 {
-    const QVector<Analyzed2DRes *> maps = runMaps();
+    const PanelMaps panel = hooks.maps();
+    const QVector<Analyzed2DRes *> maps = runMaps(panel);
     const QVector<Analyzed2DRes *> rowMaps = maps.mid(0, maps.size() - 2);
-    if (!frame.begin(*this, MapRunFrame::RunKind::Elems, cond, analyzer.elemsModeChosen(),
+    if (!frame.begin(*this, MapRunFrame::RunKind::Elems, cond, hooks.modeChosen(),
                      windowText("2D element analysis needs the element mode"), maps.mid(maps.size() - 2) + rowMaps,
                      windowText("the 2D element maps")))
         return;
-    rows = analyzer.elems.size();
+    rows = panel.rows.size();
     MapRunFrame::resetMaps(maps, cond);
     mapList = maps;
 
     auto run = std::make_shared<Snapshot>();
     run->input = frame.input(cond);
-    run->rows = analyzer.elemSnapshots();
-    run->use = analyzer.elemsRunRows();
-    run->backgrounds = analyzer.elemsBackgrounds();
+    run->settings = hooks.settings();
     last = run;
     launchPass(run);
 }
@@ -108,14 +106,15 @@ void ElementRun::launchPass(const std::shared_ptr<Snapshot> &run)
         auto gathered = std::make_shared<BinInput::Gathered>();
         return [run, gathered](const RunBin &bin, ElemsBin &rec) {
             const Snapshot &in = *run; // read only: every pool thread shares it
-            AnalyzeProc::elementsOf(in.input.spectrumAt(bin, *gathered), in.rows, in.use.mainTarget, in.backgrounds,
+            const Settings &set = in.settings;
+            AnalyzeProc::elementsOf(in.input.spectrumAt(bin, *gathered), set.rows, set.use.mainTarget, set.backgrounds,
                                     rec.result);
             // The panel's correlation of the bin's ratios with the rows' standard ratios.
             double A = 0, B = 0, C = 0;
-            for (int i = 0; i < in.rows.size(); ++i) {
-                if (!in.use.used[i])
+            for (int i = 0; i < set.rows.size(); ++i) {
+                if (!set.use.used[i])
                     continue;
-                const double r = rec.result.ratioToMain[i], s = in.use.stdRatios[i];
+                const double r = rec.result.ratioToMain[i], s = set.use.stdRatios[i];
                 A += r * r;
                 B += s * r;
                 C += s * s;
@@ -128,10 +127,10 @@ void ElementRun::launchPass(const std::shared_ptr<Snapshot> &run)
         frame.reachedBin(cond, bin);
         // A bin without correlation keeps the one before it, as the panel's field does.
         if (rec.correlated) {
-            analyzer.correlation = rec.correlation;
+            hooks.keepCorrelation(rec.correlation);
             run->correlated = true;
         }
-        recordBin(rec.result, analyzer.correlation);
+        recordBin(rec.result, hooks.correlation());
         run->last = rec.result;
         run->hasLast = true;
     };
@@ -145,7 +144,7 @@ void ElementRun::stop()
 
 void ElementRun::recordElemsAtRegion()
 {
-    recordBin(analyzer.elemsResult, analyzer.correlation);
+    recordBin(hooks.latestAnswer(), hooks.correlation());
 }
 
 void ElementRun::recordBin(const ElemResult &r, double cor)
@@ -162,7 +161,7 @@ void ElementRun::recordBin(const ElemResult &r, double cor)
             mapList[j + k * n]->setData(ac.cx, ac.cy, ac.bx, ac.by, kinds[k]->at(j));
     }
     mapList[7 * n]->setData(ac.cx, ac.cy, ac.bx, ac.by, cor);
-    mapList[7 * n + 1]->setData(ac.cx, ac.cy, ac.bx, ac.by, analyzer.corThreshold > cor ? 0 : cor);
+    mapList[7 * n + 1]->setData(ac.cx, ac.cy, ac.bx, ac.by, hooks.correlationThreshold() > cor ? 0 : cor);
 }
 
 // The rows' fields and the correlation as the latest bin recorded left them.
@@ -172,20 +171,20 @@ void ElementRun::showLatestBin()
         return;
     Snapshot &run = *last;
     if (run.hasLast)
-        analyzer.showElemsResult(run.last);
+        hooks.showBin(run.last);
     if (run.correlated)
-        analyzer.setCorrelation(analyzer.correlation);
+        hooks.showCorrelation(hooks.correlation());
     run.correlated = false;
 }
 
 void ElementRun::showProgress(double percent)
 {
-    analyzer.setElemsProgress(percent);
+    hooks.showProgress(percent);
 }
 
 void ElementRun::showMapsOnTheWay()
 {
-    if (analyzer.elemsMapsShownOnTheWay())
+    if (hooks.mapsShownOnTheWay())
         generateImages();
 }
 
@@ -203,7 +202,7 @@ QString ElementRun::summary() const
     return tr("Element run: %1 bins in %2 s, %3 elements")
         .arg(bins)
         .arg(frame.elapsedText())
-        .arg(analyzer.elems.size());
+        .arg(hooks.maps().rows.size());
 }
 
 void ElementRun::generateImages()
@@ -223,27 +222,28 @@ bool ElementRun::addElemsEntry(ResultsEntry &e) const
     const Snapshot &run = *last;
     static const char *const kinds[ElemCtrl::mapKinds]
         = {"dMut", "ratio_to_main", "mu_plus", "mu_minus", "dE", "roi", "nroi"};
+    const PanelMaps p = hooks.maps();
     // Rows rebuilt since the run carry new maps without data, which add nothing.
-    for (int j = 0; j < analyzer.elems.size(); ++j) {
-        ElemCtrl *row = analyzer.elems.at(j);
+    for (int j = 0; j < p.rows.size(); ++j) {
         for (int k = 0; k < ElemCtrl::mapKinds; ++k) {
-            if (const Analyzed2DRes *map = row->map(k))
+            if (const Analyzed2DRes *map = p.rows.at(j).value(k))
                 e.addMap(QStringLiteral("%1_%2").arg(QLatin1String(kinds[k])).arg(j), *map);
         }
     }
-    e.addMap(QStringLiteral("correlation"), analyzer.elemsCorMap);
-    e.addMap(QStringLiteral("correlation_threshold"), analyzer.elemsCorThMap);
+    e.addMap(QStringLiteral("correlation"), *p.correlation);
+    e.addMap(QStringLiteral("correlation_threshold"), *p.correlationThreshold);
     if (e.maps.isEmpty())
         return false;
-    e.attributes.append({QStringLiteral("main_target"), run.use.mainTarget});
-    e.attributes.append({QStringLiteral("background_dMut"), run.backgrounds.bgDMut});
-    e.attributes.append({QStringLiteral("background_dE_eV"), run.backgrounds.bgDE});
-    e.attributes.append({QStringLiteral("background_ROI"), run.backgrounds.bgROI});
-    e.attributes.append({QStringLiteral("background_NROI"), run.backgrounds.bgNROI});
-    e.attributes.append({QStringLiteral("correlation_threshold"), analyzer.corThreshold});
-    const QStringList names = analyzer.elemNames();
-    for (int j = 0; j < run.rows.size(); ++j) {
-        const ElemCtrlSnapshot &r = run.rows.at(j);
+    const Settings &set = run.settings;
+    e.attributes.append({QStringLiteral("main_target"), set.use.mainTarget});
+    e.attributes.append({QStringLiteral("background_dMut"), set.backgrounds.bgDMut});
+    e.attributes.append({QStringLiteral("background_dE_eV"), set.backgrounds.bgDE});
+    e.attributes.append({QStringLiteral("background_ROI"), set.backgrounds.bgROI});
+    e.attributes.append({QStringLiteral("background_NROI"), set.backgrounds.bgNROI});
+    e.attributes.append({QStringLiteral("correlation_threshold"), hooks.correlationThreshold()});
+    const QStringList names = hooks.names();
+    for (int j = 0; j < set.rows.size(); ++j) {
+        const ElemCtrlSnapshot &r = set.rows.at(j);
         const QString p = QStringLiteral("element_%1_").arg(j);
         if (j < names.size())
             e.attributes.append({p + QStringLiteral("name"), names.at(j)});
@@ -253,7 +253,7 @@ bool ElementRun::addElemsEntry(ResultsEntry &e) const
         e.attributes.append({p + QStringLiteral("roi_end_eV"), r.roiEnd});
         e.attributes.append({p + QStringLiteral("threshold_dMut"), r.thDMut});
         e.attributes.append({p + QStringLiteral("no_negative"), r.noNeg});
-        e.attributes.append({p + QStringLiteral("used"), j < run.use.used.size() && run.use.used.at(j)});
+        e.attributes.append({p + QStringLiteral("used"), j < set.use.used.size() && set.use.used.at(j)});
     }
     return true;
 }

@@ -11,11 +11,12 @@
 //     panel's two correlation maps;
 //   - reads, once on the main thread as it starts, the frame's BinInput and the panel's rows
 //     (their conditions, Use boxes and standard ratios, the main target) and background
-//     values; the kernels read only these;
+//     values as values (Hooks::settings); the kernels read only these;
 //   - files every bin into the maps on the main thread in region order, with the correlation
 //     of the bin's ratios to the standard ratios (a bin without one keeps the one before it,
-//     as the panel's field does); after each slice of records the rows' fields and the
-//     correlation show the latest bin;
+//     as the panel's field does: Hooks::correlation, Hooks::keepCorrelation); after each slice
+//     of records the rows' fields and the correlation show the latest bin (Hooks::showBin,
+//     Hooks::showCorrelation);
 //   - ends complete (the maps' images, the view, the summary line "Element run: …", the end
 //     the batch waits for), stopped (stop(): the pass ends, the latest bin is shown; a data
 //     change through RunEngine::stop() and rebuilt element rows stop it thus too), or cut
@@ -24,21 +25,26 @@
 // Owns: the region of the last run (which the window's single-bin element answer is filed
 // at), the list of the maps it filled (the rows' maps and the panel's correlation maps, which
 // those own), the rows counted at its start, and the snapshot it ran with, kept for the
-// results file. Refers to: the frame, the panel and its maps, which outlive it.
+// results file. Refers to: the frame and the panel's maps, which outlive it; it reads the
+// panel only through Hooks, which its owner fills, and is told of the panel's mode and of its
+// rows being rebuilt (modeChanged, rowsRebuilding).
 //
 // Threads: every function is called on the main thread. The kernels on the pool threads read
 // only the run's snapshot, shared between them and changed by nothing while the pass runs.
 
 #include "analysis/AnalyzeCond.h"
+#include "analysis/RowSnapshots.h"
 #include "mainwindow/MapRunFrame.h"
+#include "panels/Analyzer.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class Analyzed2DRes;
-class Analyzer;
 struct ElemResult;
 struct ResultsEntry;
 
@@ -47,7 +53,50 @@ class ElementRun : public QObject, public MapRunFrame::Run
     Q_OBJECT
 
 public:
-    ElementRun(MapRunFrame &frame, Analyzer &panel, QObject *parent = nullptr);
+    // The panel's maps a run fills.
+    struct PanelMaps
+    {
+        // Every element row's maps in row order, ElemCtrl::mapKinds of them (a kind may have none).
+        QVector<QVector<Analyzed2DRes *>> rows;
+        Analyzed2DRes *correlation = nullptr;
+        Analyzed2DRes *correlationThreshold = nullptr;
+    };
+    // What the bins of a run read of the panel.
+    struct Settings
+    {
+        ElemCtrlSnapshots rows;
+        Analyzer::ElemsRunRows use; // the rows' Use boxes and standard ratios, the main target
+        AElemsCondsSnapshot backgrounds;
+    };
+
+    // What a run reads of the panel and shows on it, filled in by its owner.
+    struct Hooks
+    {
+        std::function<bool()> modeChosen;
+        std::function<PanelMaps()> maps;
+        std::function<Settings()> settings;
+        // The panel's correlation field, kept as a bin with a correlation sets it.
+        std::function<double()> correlation;
+        std::function<void(double)> keepCorrelation;
+        // Below it the threshold map holds 0.
+        std::function<double()> correlationThreshold;
+        // The panel's latest element answer (a single bin's, or a run's).
+        std::function<ElemResult()> latestAnswer;
+        std::function<QStringList()> names;
+        // The rows' fields show the bin's answer; the correlation field shows its value.
+        std::function<void(const ElemResult &)> showBin;
+        std::function<void(double)> showCorrelation;
+        std::function<void(double percent)> showProgress;
+        // The panel asks for the maps' pictures at every row of a run.
+        std::function<bool()> mapsShownOnTheWay;
+    };
+
+    ElementRun(MapRunFrame &frame, Hooks hooks, QObject *parent = nullptr);
+    // The hooks of a run on the analysis panel, and the panel's notices a run follows (its
+    // mode, queued; its rows rebuilt), as the window fills and wires them
+    // (mainwindow/ElementRunPanel.cpp).
+    static Hooks hooksOn(Analyzer &panel);
+    static void follow(ElementRun &run, Analyzer &panel);
     ~ElementRun() override;
 
     // Starts a run, or, while either 2D run is under way, is this run's Stop.
@@ -60,6 +109,10 @@ public:
     // Files the panel's latest element answer at the region's current bin (nothing without the
     // maps of an element run).
     void recordElemsAtRegion();
+    // The panel's analysis mode changed: a run under way in another mode ends.
+    void modeChanged();
+    // The panel's element rows are about to be rebuilt, their maps with them.
+    void rowsRebuilding();
 
     bool running() const { return frame.isCurrent(*this); }
     AnalyzeCond &region() { return cond; }
@@ -77,7 +130,7 @@ private:
     struct Snapshot;
 
     // The maps a run fills in their numbering order.
-    QVector<Analyzed2DRes *> runMaps() const;
+    static QVector<Analyzed2DRes *> runMaps(const PanelMaps &p);
     void launchPass(const std::shared_ptr<Snapshot> &run);
     void recordBin(const ElemResult &r, double correlation);
     QString summary() const;
@@ -88,7 +141,7 @@ private:
     void finish() override;
 
     MapRunFrame &frame;
-    Analyzer &analyzer;
+    Hooks hooks;
 
     AnalyzeCond cond;
     QVector<Analyzed2DRes *> mapList;

@@ -101,9 +101,10 @@ struct Runs
     Runs(RunEngine &engine, Analyzer &panel, Window &w)
         : frame(engine, w.hooks(panel))
         , lcf(frame, LcfRun::hooksOn(panel))
-        , elements(frame, panel)
+        , elements(frame, ElementRun::hooksOn(panel))
     {
         LcfRun::follow(lcf, panel);
+        ElementRun::follow(elements, panel);
     }
 };
 
