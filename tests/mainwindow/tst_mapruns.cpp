@@ -92,16 +92,29 @@ struct Window
     }
 };
 
-// The two runs on one frame, as the window builds them.
+// The run's hooks, counting the latest bins it shows on the panel.
+template<class Hooks> Hooks counted(Hooks h, int &shown)
+{
+    h.showBin = [show = h.showBin, &shown](const auto &...answer) {
+        ++shown;
+        show(answer...);
+    };
+    return h;
+}
+
+// The two runs on one frame, as the window builds them, with counts of the latest bins each
+// showed on the panel.
 struct Runs
 {
+    int lcfShown = 0;
+    int elementsShown = 0;
     MapRunFrame frame;
     LcfRun lcf;
     ElementRun elements;
     Runs(RunEngine &engine, Analyzer &panel, Window &w)
         : frame(engine, w.hooks(panel))
-        , lcf(frame, LcfRun::hooksOn(panel))
-        , elements(frame, ElementRun::hooksOn(panel))
+        , lcf(frame, counted(LcfRun::hooksOn(panel), lcfShown))
+        , elements(frame, counted(ElementRun::hooksOn(panel), elementsShown))
     {
         LcfRun::follow(lcf, panel);
         ElementRun::follow(elements, panel);
@@ -242,9 +255,9 @@ void TestMapRuns::noRunStartsOutsideItsMode()
 }
 
 // While either run is under way, a start of the other is the clicked run's Stop: the run under
-// way ends as a Stop ends it (nothing more recorded, no end reported, the panel let go), the
-// clicked run reads and resets nothing, and only the LCF run's Stop writes its timed line. The
-// next start then begins the clicked run.
+// way ends as a Stop ends it (its latest bin shown, nothing more recorded, no end reported, the
+// panel let go), the clicked run reads, resets and shows nothing, and only the LCF run's Stop
+// writes its timed line. The next start then begins the clicked run.
 void TestMapRuns::oneRunAtATimeAcrossTheTwo_data()
 {
     QTest::addColumn<bool>("lcfHeld");
@@ -274,13 +287,24 @@ void TestMapRuns::oneRunAtATimeAcrossTheTwo()
     };
     const auto mapsOf = [&runs](Kind k) { return k == Kind::LCF ? runs.lcf.maps() : runs.elements.maps(); };
 
-    engine.setBlockGate(0);
+    // The first bin is recorded, the rest held.
+    engine.setBlockGate(1);
     start(held);
     QVERIFY(runs.frame.running());
     QCOMPARE(runs.frame.currentKind(), held);
     QVERIFY(panel.contAccess);
+    QTRY_VERIFY(engine.recordedBins() > 0);
     const QVector<Analyzed2DRes *> heldMaps = mapsOf(held);
     QVERIFY(!heldMaps.isEmpty());
+    const auto pixels = [&heldMaps] {
+        QVector<double> v;
+        for (const Analyzed2DRes *map : heldMaps)
+            for (qint64 i = 0; i < qint64(W) * H; ++i)
+                v << mapPixel(*map, i);
+        return v;
+    };
+    const QVector<double> recorded = pixels();
+    const int lcfShown = runs.lcfShown, elementsShown = runs.elementsShown;
 
     CapturedMessages log;
     start(clicked);
@@ -293,15 +317,14 @@ void TestMapRuns::oneRunAtATimeAcrossTheTwo()
     QCOMPARE(w.sourceCalls, 1);
     QVERIFY(mapsOf(clicked).isEmpty());
     QCOMPARE(log.startingWith(QStringLiteral("\"2da 4:")).size(), clicked == Kind::LCF ? 1 : 0);
+    QCOMPARE(runs.lcfShown - lcfShown, lcfHeld ? 1 : 0);
+    QCOMPARE(runs.elementsShown - elementsShown, lcfHeld ? 0 : 1);
 
     // The stopped pass records nothing once the gate opens, and reports no end.
     engine.setBlockGate(-1);
     QTest::qWait(50);
     QCOMPARE(w.ended, 0);
-    for (const Analyzed2DRes *map : heldMaps) {
-        for (qint64 i = 0; i < qint64(W) * H; ++i)
-            QCOMPARE(mapPixel(*map, i), 0.0);
-    }
+    QCOMPARE(pixels(), recorded);
 
     // Nothing runs now: the clicked run starts.
     if (clicked == Kind::Elems)
