@@ -6,8 +6,10 @@
 #include "batch/CmdLine.h"
 #include "image/TiffData.h"
 #include "mainwindow/Calibration.h"
+#include "mainwindow/ElementRun.h"
 #include "mainwindow/ImageStacks.h"
-#include "mainwindow/MapRuns.h"
+#include "mainwindow/LcfRun.h"
+#include "mainwindow/MapRunFrame.h"
 #include "mainwindow/Workflows.h"
 #include "panels/Analyzer.h"
 #include "panels/ImgProc.h"
@@ -60,8 +62,8 @@ public:
     explicit Body(QWidget *parent = nullptr);
     ~Body() override;
 
-    // The kind of the 2D run in progress (mainwindow/MapRuns.h).
-    using RunKind = MapRuns::RunKind;
+    // The kind of the 2D run in progress (mainwindow/MapRunFrame.h).
+    using RunKind = MapRunFrame::RunKind;
 
     // What the window holds, for the program's start-up and the tests.
     BatchCtrl *batchWindow() const { return batchCtrl; }
@@ -92,17 +94,22 @@ public:
     QPoint currentPoint() const { return QPoint(cx, cy); }
     Analyzer *analysisPanel() const { return analyzer; }
     Analyzer2 *analyzer2Panel() const { return analyzer2; }
-    // The 2D LCF and element runs; built with the analysis panel.
-    MapRuns &mapRuns() { return *runs; }
-    const MapRuns &mapRuns() const { return *runs; }
+    // The 2D LCF and element runs; built with the analysis panel. mapRuns() is the LCF run,
+    // whose results entry and weights table the callers ask for.
+    LcfRun &lcfRun() { return *runs.lcf; }
+    const LcfRun &lcfRun() const { return *runs.lcf; }
+    ElementRun &elementRun() { return *runs.elements; }
+    const ElementRun &elementRun() const { return *runs.elements; }
+    LcfRun &mapRuns() { return lcfRun(); }
+    const LcfRun &mapRuns() const { return lcfRun(); }
     // A 2D LCF or element run is under way.
-    bool runInProgress() const { return runs && runs->running(); }
-    RunKind currentRunKind() const { return runs ? runs->currentKind() : RunKind::None; }
-    const AnalyzeCond &lcfRunRegion() const { return runs->lcfRegion(); }
+    bool runInProgress() const { return runs.frame && runs.frame->running(); }
+    RunKind currentRunKind() const { return runs.frame ? runs.frame->currentKind() : RunKind::None; }
+    const AnalyzeCond &lcfRunRegion() const { return runs.lcf->region(); }
     // The element run's region; recordElemsResForAPoint records the latest answer at its bin.
-    AnalyzeCond &elemsRunRegion() { return runs->elemsRegion(); }
-    const QVector<Analyzed2DRes *> &lcfRunMaps() const { return runs->lcfMaps(); }
-    const QVector<Analyzed2DRes *> &elemsRunMaps() const { return runs->elemsMaps(); }
+    AnalyzeCond &elemsRunRegion() { return runs.elements->region(); }
+    const QVector<Analyzed2DRes *> &lcfRunMaps() const { return runs.lcf->maps(); }
+    const QVector<Analyzed2DRes *> &elemsRunMaps() const { return runs.elements->maps(); }
     // The sum-up, the Fourier diagnostic, the residual absorption, the spectra export, the map
     // export and the results file (mainwindow/Workflows.h).
     Workflows &workflows() { return flows; }
@@ -203,7 +210,7 @@ public:
     // The per-bin passes: the region (the view's selection, else its visible window) in bins
     // of (2 bx + 1) x (2 by + 1) pixels; false without I1 images.
     bool fillAnalyzeCond(AnalyzeCond &ac);
-    // How the 2D runs make the spectrum of a bin (mainwindow/MapRuns.h), read from the form
+    // How the 2D runs make the spectrum of a bin (mainwindow/MapRunFrame.h), read from the form
     // and the calibration panel at once.
     using BinRecipe = ::BinRecipe;
     BinRecipe binRecipe();
@@ -391,7 +398,14 @@ private:
     void loadEnded(BatchWait kind, quint64 call);
 
     // The 2D runs, built with the analysis panel (setupRunConnections) and gone before it.
-    std::unique_ptr<MapRuns> runs;
+    struct MapRunParts
+    {
+        std::unique_ptr<MapRunFrame> frame; // the one run at a time of the two
+        std::unique_ptr<LcfRun> lcf;
+        std::unique_ptr<ElementRun> elements;
+        // The runs first: each lets go of its frame.
+        void reset();
+    } runs;
     std::unique_ptr<PhaseRuns> phases;
     void setupRunConnections();
     // The workflows built with the analysis panel after the runs (mainwindow/BodyWorkflows.cpp).

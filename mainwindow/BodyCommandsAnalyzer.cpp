@@ -239,7 +239,7 @@ const QVector<Entry> &Body::AnalyzerCommands::table()
          }},
         {Cmd::analyzer_save_weights_table,
          [](Body &b, const CmdLine &c) {
-             b.mapRuns().saveWeightsTable(c.arg(0));
+             b.lcfRun().saveWeightsTable(c.arg(0));
              return Answer::Now;
          }},
     };

@@ -73,12 +73,12 @@ void Body::setupMapExport()
     h.runEntries = [this](QVector<ResultsEntry> &entries) {
         ResultsEntry lcf;
         lcf.name = QStringLiteral("lcf");
-        if (runs->addLCFEntry(lcf))
+        if (runs.lcf->addLCFEntry(lcf))
             entries.append(lcf);
 
         ResultsEntry elems;
         elems.name = QStringLiteral("elements");
-        if (runs->addElemsEntry(elems))
+        if (runs.elements->addElemsEntry(elems))
             entries.append(elems);
 
         ResultsEntry pca;

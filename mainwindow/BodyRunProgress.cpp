@@ -5,7 +5,7 @@
 #include "mainwindow/Body.h"
 
 #include "image/LoadTiff.h"
-#include "mainwindow/MapRuns.h"
+#include "mainwindow/MapRunFrame.h"
 #include "panels/Analyzer.h"
 #include "panels/CalibCtrl.h"
 #include "widgets/RunProgress.h"
@@ -17,7 +17,7 @@ void Body::setupRunProgress()
     RunProgress *elemsBar = analyzer->elemsRunBar();
     RunProgress *calibBar = calibCtrl->runBar();
     connect(&runEngine, &RunEngine::progressed, this, [this, lcfBar, elemsBar, calibBar](qint64 done, qint64 total) {
-        (runs && runs->currentKind() == MapRuns::RunKind::Elems ? elemsBar : lcfBar)->progressed(done, total);
+        (currentRunKind() == RunKind::Elems ? elemsBar : lcfBar)->progressed(done, total);
         calibBar->progressed(done, total);
     });
     for (RunProgress *bar : {lcfBar, elemsBar, calibBar}) {

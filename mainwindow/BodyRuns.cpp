@@ -1,4 +1,5 @@
-// The window's side of the 2D LCF and element runs (mainwindow/MapRuns.h): the analysis region
+// The window's side of the 2D LCF and element runs (mainwindow/LcfRun.h, mainwindow/ElementRun.h
+// and the frame they share, mainwindow/MapRunFrame.h): the analysis region
 // of the per-bin passes, the runs' hooks into the window, and the slots the panel, the batch
 // and the tests address the runs by.
 #include "mainwindow/Body.h"
@@ -33,7 +34,7 @@ void Body::askAnalyzeCond(AnalyzeCond &ac)
 
 void Body::awaitRun()
 {
-    batch.awaitRun(runs->serial());
+    batch.awaitRun(runs.frame->serial());
 }
 
 void Body::analyzeAPoint(AnalyzeCond &ac)
@@ -46,20 +47,26 @@ void Body::analyzeAPoint(AnalyzeCond &ac)
 
 void Body::setupRunConnections()
 {
-    MapRuns::Hooks hooks;
+    MapRunFrame::Hooks hooks;
     hooks.region = [this](AnalyzeCond &ac) { return fillAnalyzeCond(ac); };
     hooks.source = [this] { return passSource(); };
     hooks.recipe = [this] { return binRecipe(); };
-    hooks.showMap = [this](Analyzed2DRes *map) { ui.dispA->overlay = map; };
+    hooks.keepSuggestion = [this](const FitSuggestion &s) { analyzer->keepSuggestion(s); };
+    hooks.panelBusy = [this](bool busy) { analyzer->setContAccess(busy); };
+    hooks.showCurrentMap = [this] { ui.dispA->overlay = analyzer->currentMap(); };
     hooks.updateView = [this] { ui.dispA->update(); };
     // A batch line waiting for the run that ends is answered; one that waits for another run,
     // or for none, is not.
-    hooks.runEnded = [this] { batch.runEnded(runs->serial()); };
+    hooks.runEnded = [this] { batch.runEnded(runs.frame->serial()); };
     hooks.runSummary = [this](const QString &line) {
         if (batchCtrl)
             batchCtrl->Log(line + QLatin1Char('\n'));
     };
-    runs = std::make_unique<MapRuns>(runEngine, *analyzer, std::move(hooks));
+    runs.frame = std::make_unique<MapRunFrame>(runEngine, std::move(hooks));
+    runs.lcf = std::make_unique<LcfRun>(*runs.frame, LcfRun::hooksOn(*analyzer));
+    LcfRun::follow(*runs.lcf, *analyzer);
+    runs.elements = std::make_unique<ElementRun>(*runs.frame, ElementRun::hooksOn(*analyzer));
+    ElementRun::follow(*runs.elements, *analyzer);
 
     PhaseRuns::Hooks phaseHooks;
     phaseHooks.region = [this](AnalyzeCond &ac) { return fillAnalyzeCond(ac); };
@@ -73,41 +80,48 @@ void Body::setupRunConnections()
 
 void Body::startLCF2DAnalysis()
 {
-    runs->startLCF();
+    runs.lcf->start();
 }
 
 void Body::stop2DAnalysis()
 {
-    runs->stopLCF();
+    runs.lcf->stop();
 }
 
 void Body::generateResImages()
 {
-    runs->generateLCFImages();
+    runs.lcf->generateImages();
 }
 
 void Body::startElems2DAnalysis()
 {
-    runs->startElems();
+    runs.elements->start();
 }
 
 void Body::stopElems2DAnalysis()
 {
-    runs->stopElems();
+    runs.elements->stop();
 }
 
 void Body::recordElemsResForAPoint()
 {
-    runs->recordElemsAtRegion();
+    runs.elements->recordElemsAtRegion();
 }
 
 void Body::generateElemsResImages()
 {
-    runs->generateElemsImages();
+    runs.elements->generateImages();
 }
 
 void Body::setupResAnalysisImage()
 {
     if (Analyzed2DRes *map = shownResultMap())
         map->genImg();
+}
+
+void Body::MapRunParts::reset()
+{
+    elements.reset();
+    lcf.reset();
+    frame.reset();
 }

@@ -305,13 +305,13 @@ QString Body::statusLineText() const
 
 bool Body::resultsUnsaved() const
 {
-    return runs && runs->serial() != savedRunSerial;
+    return runs.frame && runs.frame->serial() != savedRunSerial;
 }
 
 void Body::noteResultsSaved()
 {
-    if (runs)
-        savedRunSerial = runs->serial();
+    if (runs.frame)
+        savedRunSerial = runs.frame->serial();
 }
 
 void Body::showAbout()

@@ -531,11 +531,14 @@
     </message>
 </context>
 <context>
-    <name>MapRuns</name>
+    <name>ElementRun</name>
     <message>
         <source>Element run: %1 bins in %2 s, %3 elements</source>
         <translation>元素解析: %1 ビン, %2 秒, 元素 %3 個</translation>
     </message>
+</context>
+<context>
+    <name>LcfRun</name>
     <message>
         <source>LCF run: %1 bins in %2 s, %3 references, maps %4</source>
         <translation>LCF解析: %1 ビン, %2 秒, 参照 %3 個, マップ %4</translation>

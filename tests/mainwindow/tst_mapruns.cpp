@@ -1,10 +1,13 @@
-// MapRuns on its own, with the real analysis panel and run engine and in-memory stacks handed
-// in through its hooks: which ends of a run report the run's end, what a run reads of the window
-// and when, and the row progress the runs show.
+// The 2D runs (LcfRun, ElementRun and the MapRunFrame they share) on their own, with the real
+// analysis panel and run engine and in-memory stacks handed in through the frame's hooks: which
+// ends of a run report the run's end, what a run reads of the window and when, that only one of
+// the two runs at a time, and the row progress the runs show.
 
 #include "analysis/AnalyzeCond.h"
 #include "image/TiffData.h"
-#include "mainwindow/MapRuns.h"
+#include "mainwindow/ElementRun.h"
+#include "mainwindow/LcfRun.h"
+#include "mainwindow/MapRunFrame.h"
 #include "panels/Analyzer.h"
 #include "panels/ElemCtrl.h"
 #include "runs/RunEngine.h"
@@ -65,9 +68,9 @@ struct Window
         source.imgH = H;
     }
 
-    MapRuns::Hooks hooks()
+    MapRunFrame::Hooks hooks(Analyzer &panel)
     {
-        MapRuns::Hooks h;
+        MapRunFrame::Hooks h;
         h.region = [](AnalyzeCond &ac) {
             ac.init(W, H, 0, 0, QRectF(0, 0, W, H), -1, -1);
             return true;
@@ -80,10 +83,41 @@ struct Window
             ++recipeCalls;
             return BinRecipe();
         };
-        h.showMap = [](Analyzed2DRes *) {};
+        h.keepSuggestion = [&panel](const FitSuggestion &s) { panel.keepSuggestion(s); };
+        h.panelBusy = [&panel](bool busy) { panel.setContAccess(busy); };
+        h.showCurrentMap = [] {};
         h.updateView = [] {};
         h.runEnded = [this] { ++ended; };
         return h;
+    }
+};
+
+// The run's hooks, counting the latest bins it shows on the panel.
+template<class Hooks> Hooks counted(Hooks h, int &shown)
+{
+    h.showBin = [show = h.showBin, &shown](const auto &...answer) {
+        ++shown;
+        show(answer...);
+    };
+    return h;
+}
+
+// The two runs on one frame, as the window builds them, with counts of the latest bins each
+// showed on the panel.
+struct Runs
+{
+    int lcfShown = 0;
+    int elementsShown = 0;
+    MapRunFrame frame;
+    LcfRun lcf;
+    ElementRun elements;
+    Runs(RunEngine &engine, Analyzer &panel, Window &w)
+        : frame(engine, w.hooks(panel))
+        , lcf(frame, counted(LcfRun::hooksOn(panel), lcfShown))
+        , elements(frame, counted(ElementRun::hooksOn(panel), elementsShown))
+    {
+        LcfRun::follow(lcf, panel);
+        ElementRun::follow(elements, panel);
     }
 };
 
@@ -110,6 +144,8 @@ private slots:
     void runEndedOnlyWhenTheRunsWorkEnds();
     void binsReadTheWindowOnceAtTheStart();
     void noRunStartsOutsideItsMode();
+    void oneRunAtATimeAcrossTheTwo_data();
+    void oneRunAtATimeAcrossTheTwo();
     void rowProgressOfARegion_data();
     void rowProgressOfARegion();
 };
@@ -137,30 +173,30 @@ void TestMapRuns::runEndedOnlyWhenTheRunsWorkEnds()
     Analyzer panel;
     elementMode(panel);
     RunEngine engine;
-    MapRuns runs(engine, panel, w.hooks());
+    Runs runs(engine, panel, w);
     // Held before its first block unless it is to complete.
     engine.setBlockGate(end == QLatin1String("complete") ? -1 : 0);
 
-    runs.startElems();
-    QVERIFY(runs.running());
-    QCOMPARE(runs.currentKind(), MapRuns::RunKind::Elems);
+    runs.elements.start();
+    QVERIFY(runs.frame.running());
+    QCOMPARE(runs.frame.currentKind(), MapRunFrame::RunKind::Elems);
     if (end == QLatin1String("stop"))
-        runs.stopElems();
+        runs.elements.stop();
     else if (end == QLatin1String("data change"))
         engine.stop();
     else if (end == QLatin1String("second start"))
-        runs.startElems();
+        runs.elements.start();
     else if (end == QLatin1String("other mode"))
         panel.selectAnalysisMode(0);
-    QVERIFY(QTest::qWaitFor([&] { return !runs.running() && !engine.isActive(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !runs.frame.running() && !engine.isActive(); }, 20000));
     QTest::qWait(10); // what is queued after the end
     engine.setBlockGate(-1);
     QCOMPARE(w.ended, ended);
-    QCOMPARE(runs.currentKind(), MapRuns::RunKind::None);
+    QCOMPARE(runs.frame.currentKind(), MapRunFrame::RunKind::None);
     QVERIFY(!panel.contAccess);
 
     // The Fe row's jump map: every bin filed when complete, none when held before the first.
-    const Analyzed2DRes &jump = *runs.elemsMaps().at(0);
+    const Analyzed2DRes &jump = *runs.elements.maps().at(0);
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             const double v = mapPixel(jump, qint64(y) * W + x);
@@ -181,20 +217,20 @@ void TestMapRuns::binsReadTheWindowOnceAtTheStart()
     Analyzer panel;
     elementMode(panel);
     RunEngine engine;
-    MapRuns runs(engine, panel, w.hooks());
+    Runs runs(engine, panel, w);
     engine.setBlockGate(0);
-    runs.startElems();
+    runs.elements.start();
     QCOMPARE(w.sourceCalls, 1);
     QCOMPARE(w.recipeCalls, 1);
     w.source.i1.clear(); // what the hook would hand out now
     engine.setBlockGate(-1);
-    QVERIFY(QTest::qWaitFor([&] { return !runs.running(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !runs.frame.running(); }, 20000));
     QCOMPARE(w.sourceCalls, 1);
     QCOMPARE(w.recipeCalls, 1);
     QCOMPARE(w.ended, 1);
-    const Analyzed2DRes &jump = *runs.elemsMaps().at(0);
+    const Analyzed2DRes &jump = *runs.elements.maps().at(0);
     QVERIFY(std::abs(mapPixel(jump, W - 1) - feJump(W - 1)) < 1e-5);
-    QCOMPARE(runs.serial(), quint64(1));
+    QCOMPARE(runs.frame.serial(), quint64(1));
 }
 
 // In another mode a run would fill no map: neither kind starts, nothing is read or counted;
@@ -206,16 +242,105 @@ void TestMapRuns::noRunStartsOutsideItsMode()
     panel.setTargetElements(QStringLiteral("Fe"));
     panel.selectAnalysisMode(1);
     RunEngine engine;
-    MapRuns runs(engine, panel, w.hooks());
-    runs.startElems();
-    runs.startLCF();
-    QVERIFY(!runs.running());
+    Runs runs(engine, panel, w);
+    runs.elements.start();
+    runs.lcf.start();
+    QVERIFY(!runs.frame.running());
     QVERIFY(!engine.isActive());
-    QCOMPARE(runs.serial(), quint64(0));
+    QCOMPARE(runs.frame.serial(), quint64(0));
     QCOMPARE(w.sourceCalls, 0);
     QCOMPARE(w.ended, 0);
-    runs.recordElemsAtRegion(); // no element maps yet: nothing to file into
-    QVERIFY(runs.elemsMaps().isEmpty());
+    runs.elements.recordElemsAtRegion(); // no element maps yet: nothing to file into
+    QVERIFY(runs.elements.maps().isEmpty());
+}
+
+// While either run is under way, a start of the other is the clicked run's Stop: the run under
+// way ends as a Stop ends it (its latest bin shown, nothing more recorded, no end reported, the
+// panel let go), the clicked run reads, resets and shows nothing, and only the LCF run's Stop
+// writes its timed line. The next start then begins the clicked run.
+void TestMapRuns::oneRunAtATimeAcrossTheTwo_data()
+{
+    QTest::addColumn<bool>("lcfHeld");
+    QTest::newRow("element start during an LCF run") << true;
+    QTest::newRow("LCF start during an element run") << false;
+}
+
+void TestMapRuns::oneRunAtATimeAcrossTheTwo()
+{
+    QFETCH(bool, lcfHeld);
+    Window w;
+    Analyzer panel;
+    elementMode(panel);
+    if (lcfHeld)
+        panel.selectAnalysisMode(0);
+    QTest::qWait(10); // the mode's queued notices, before any run
+    RunEngine engine;
+    Runs runs(engine, panel, w);
+    using Kind = MapRunFrame::RunKind;
+    const Kind held = lcfHeld ? Kind::LCF : Kind::Elems;
+    const Kind clicked = lcfHeld ? Kind::Elems : Kind::LCF;
+    const auto start = [&runs](Kind k) {
+        if (k == Kind::LCF)
+            runs.lcf.start();
+        else
+            runs.elements.start();
+    };
+    const auto mapsOf = [&runs](Kind k) { return k == Kind::LCF ? runs.lcf.maps() : runs.elements.maps(); };
+
+    // The first bin is recorded, the rest held.
+    engine.setBlockGate(1);
+    start(held);
+    QVERIFY(runs.frame.running());
+    QCOMPARE(runs.frame.currentKind(), held);
+    QVERIFY(panel.contAccess);
+    QTRY_VERIFY(engine.recordedBins() > 0);
+    const QVector<Analyzed2DRes *> heldMaps = mapsOf(held);
+    QVERIFY(!heldMaps.isEmpty());
+    const auto pixels = [&heldMaps] {
+        QVector<double> v;
+        for (const Analyzed2DRes *map : heldMaps)
+            for (qint64 i = 0; i < qint64(W) * H; ++i)
+                v << mapPixel(*map, i);
+        return v;
+    };
+    const QVector<double> recorded = pixels();
+    const int lcfShown = runs.lcfShown, elementsShown = runs.elementsShown;
+
+    CapturedMessages log;
+    start(clicked);
+    QVERIFY(!runs.frame.running());
+    QVERIFY(!engine.isActive());
+    QCOMPARE(runs.frame.currentKind(), Kind::None);
+    QVERIFY(!runs.lcf.running() && !runs.elements.running());
+    QVERIFY(!panel.contAccess);
+    QCOMPARE(runs.frame.serial(), quint64(1));
+    QCOMPARE(w.sourceCalls, 1);
+    QVERIFY(mapsOf(clicked).isEmpty());
+    QCOMPARE(log.startingWith(QStringLiteral("\"2da 4:")).size(), clicked == Kind::LCF ? 1 : 0);
+    QCOMPARE(runs.lcfShown - lcfShown, lcfHeld ? 1 : 0);
+    QCOMPARE(runs.elementsShown - elementsShown, lcfHeld ? 0 : 1);
+
+    // The stopped pass records nothing once the gate opens, and reports no end.
+    engine.setBlockGate(-1);
+    QTest::qWait(50);
+    QCOMPARE(w.ended, 0);
+    QCOMPARE(pixels(), recorded);
+
+    // Nothing runs now: the clicked run starts.
+    if (clicked == Kind::Elems)
+        panel.selectAnalysisMode(2);
+    else
+        panel.selectAnalysisMode(0);
+    QTest::qWait(10); // the mode's queued notice, with no run to end
+    engine.setBlockGate(0);
+    start(clicked);
+    QVERIFY(runs.frame.running());
+    QCOMPARE(runs.frame.currentKind(), clicked);
+    QCOMPARE(runs.frame.serial(), quint64(2));
+    QVERIFY(!mapsOf(clicked).isEmpty());
+    runs.frame.stop();
+    engine.setBlockGate(-1);
+    QVERIFY(!runs.frame.running());
 }
 
 // The percent of rows done once the row at cy starts, the same for every pass that shows it;

@@ -1,0 +1,152 @@
+#ifndef SORBENTINE_LCFRUN_H
+#define SORBENTINE_LCFRUN_H
+
+// The 2D LCF / MLCF run of the analysis panel: every bin of the region fitted with the panel's
+// reference set on the window's run engine, through the frame both 2D runs share
+// (mainwindow/MapRunFrame.h: one run at a time, the region, the mode and memory checks, the
+// progress, the run serial).
+//
+// A run
+//   - needs the LCF mode and, for best subsets, 1 to Analyzer::bestSubsetMaxReferences used
+//     references; resets the maps it fills: the reference rows' amount and fraction maps, the
+//     residual map, and under a constraint or for best subsets the squared R-factor and
+//     reduced χ² maps (with the best-subset map for those; a run without them empties them);
+//   - reads, once on the main thread as it starts, the frame's BinInput and the panel's
+//     settings and reference set as values (Hooks::settings, Hooks::references): the fit, the
+//     best-subset fits and the fast path are made from these, and the kernels read only them;
+//   - files every bin into the maps on the main thread in region order; after each slice of
+//     records the panel shows the latest bin's answer and fitted curve (Hooks::showBin; the
+//     curve made again for the last bin whose fit ran, on the main thread);
+//   - ends complete (the maps' images, the view, the timed line "2da 3:", the summary line
+//     "LCF run: …", the end the batch waits for), stopped (stop(): the pass ends, the latest
+//     bin is shown, the timed line "2da 4:"; a data change through RunEngine::stop() and a
+//     reference row removed stop it thus too), or cut short by another mode (what was
+//     recorded stays and is shown).
+//
+// Owns: the region of the last run, the list of the maps it filled (the rows' maps, which the
+// rows own), the rows counted at its start, and the snapshot it ran with, kept for the results
+// file and the weights table. Refers to: the frame and the panel's maps, which outlive it; it
+// reads the panel only through Hooks, which its owner fills, and is told of the panel's mode
+// and of a reference row going (modeChanged, referenceRowRemoving).
+//
+// Threads: every function is called on the main thread. The kernels on the pool threads read
+// only the run's snapshot, shared between them and changed by nothing while the pass runs.
+
+#include "analysis/AnalyzeCond.h"
+#include "analysis/RowSnapshots.h"
+#include "mainwindow/MapRunFrame.h"
+#include "panels/Analyzer.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+class Analyzed2DRes;
+struct LCFResult;
+struct ResultsEntry;
+class XafsSpectrum;
+
+class LcfRun : public QObject, public MapRunFrame::Run
+{
+    Q_OBJECT
+
+public:
+    // The panel's maps a run fills, and what the reference rows show of themselves, in row
+    // order.
+    struct PanelMaps
+    {
+        QVector<QVector<Analyzed2DRes *>> rows; // each row's maps: its amounts, its fractions
+        QVector<char> used; // the row takes part in fits
+        QStringList names;
+        int kinds = 2; // maps of every row a run fills
+        Analyzed2DRes *residual = nullptr;
+        Analyzed2DRes *rFactor = nullptr; // the squared R-factor
+        Analyzed2DRes *chi2 = nullptr; // the reduced χ²
+        Analyzed2DRes *subset = nullptr; // the best subsets
+    };
+
+    // What a run reads of the panel and shows on it, filled in by its owner.
+    struct Hooks
+    {
+        std::function<bool()> modeChosen;
+        std::function<Analyzer::LCFSettings()> settings;
+        std::function<LCFRefSnapshots()> references;
+        std::function<PanelMaps()> maps;
+        // The panel's fit answer shows the bin's; and its fitted curve, when one is given.
+        std::function<void(const LCFResult &result, const XafsSpectrum *fitted)> showBin;
+        std::function<void(double percent)> showProgress;
+        // The panel asks for the maps' pictures at every row of a run.
+        std::function<bool()> mapsShownOnTheWay;
+    };
+
+    LcfRun(MapRunFrame &frame, Hooks hooks, QObject *parent = nullptr);
+    // The hooks of a run on the analysis panel, and the panel's notices a run follows (its
+    // mode, queued; a reference row going), as the window fills and wires them
+    // (mainwindow/LcfRunPanel.cpp).
+    static Hooks hooksOn(Analyzer &panel);
+    static void follow(LcfRun &run, Analyzer &panel);
+    ~LcfRun() override;
+
+    // Starts a run, or, while either 2D run is under way, is this run's Stop.
+    void start();
+    // The Stop: the records so far stay in the maps, the panel shows the latest bin of the run
+    // under way (of either kind), the timed line is written.
+    void stop() override;
+    // The maps' pictures as they stand, shown on the view.
+    void generateImages();
+    // The panel's analysis mode changed: a run under way in another mode ends.
+    void modeChanged();
+    // The panel's reference row `row` is about to go, with its maps.
+    void referenceRowRemoving(int row);
+
+    bool running() const { return frame.isCurrent(*this); }
+    const AnalyzeCond &region() const { return cond; }
+    // The rows' maps the last run filled: amounts of rows 0 … n − 1, then their fractions. A
+    // removed reference row takes its maps, and the list, with it.
+    const QVector<Analyzed2DRes *> &maps() const { return mapList; }
+
+    // The region, the maps of the last run that hold data, with the run's settings as
+    // attributes and the reference curves as used, into its results entry; false when there
+    // was no run or none of its maps holds data.
+    bool addLCFEntry(ResultsEntry &e) const;
+    // The last run's bins as a CSV table, one row per bin in region order: x, y (the bin's
+    // centre, pixels), the weight of every used reference (LCF coefficient, MLCF fraction), the
+    // squared R-factor and the reduced χ² (nan after a run without constraint), numbers in the
+    // C locale. Without a run, or while a 2D run is under way, writes a failure line and no
+    // file. False when no file was written.
+    bool saveWeightsTable(const QString &file) const;
+
+private:
+    struct Snapshot;
+    struct Maps;
+
+    // The maps a run fills in their numbering order: the rows' maps kind by kind, then the
+    // panel's own.
+    Maps runMaps(const PanelMaps &p) const;
+    // Numbers the run's maps and resets them to its region.
+    void prepareMaps(const Maps &maps);
+    bool bestSubsetRefused() const;
+    void launchPass(const std::shared_ptr<Snapshot> &run);
+    void recordBin(const LCFResult &r);
+    QString summary() const;
+
+    void showLatestBin() override;
+    void showProgress(double percent) override;
+    void showMapsOnTheWay() override;
+    void finish() override;
+
+    MapRunFrame &frame;
+    Hooks hooks;
+
+    AnalyzeCond cond;
+    QVector<Analyzed2DRes *> mapList;
+    int rows = 0; // reference rows when the run started
+    // The panel's maps of the run under way, or of the last one.
+    PanelMaps panel;
+    std::shared_ptr<Snapshot> last;
+};
+
+#endif
