@@ -67,10 +67,33 @@ LANES_INLINE typename Lanes<W>::V select(typename Lanes<W>::M m, typename Lanes<
 
 template<int W> LANES_INLINE bool any(typename Lanes<W>::M m)
 {
-    bool set = false;
-    for (int l = 0; l < W; ++l)
-        set = set || m[l] != 0;
-    return set;
+    long long set = m[0];
+    for (int l = 1; l < W; ++l)
+        set |= m[l];
+    return set != 0;
+}
+
+// The values of lane l at W points in a row, from the W vectors of those points (a transpose:
+// the values moved, not computed).
+template<int W> LANES_INLINE void transpose(typename Lanes<W>::V *v);
+template<> LANES_INLINE void transpose<2>(Lanes<2>::V *v)
+{
+    using M = Lanes<2>::M;
+    const Lanes<2>::V a = v[0], b = v[1];
+    v[0] = __builtin_shuffle(a, b, M {0, 2});
+    v[1] = __builtin_shuffle(a, b, M {1, 3});
+}
+template<> LANES_INLINE void transpose<4>(Lanes<4>::V *v)
+{
+    using M = Lanes<4>::M;
+    const Lanes<4>::V t0 = __builtin_shuffle(v[0], v[1], M {0, 4, 2, 6});
+    const Lanes<4>::V t1 = __builtin_shuffle(v[0], v[1], M {1, 5, 3, 7});
+    const Lanes<4>::V t2 = __builtin_shuffle(v[2], v[3], M {0, 4, 2, 6});
+    const Lanes<4>::V t3 = __builtin_shuffle(v[2], v[3], M {1, 5, 3, 7});
+    v[0] = __builtin_shuffle(t0, t2, M {0, 1, 4, 5});
+    v[1] = __builtin_shuffle(t1, t3, M {0, 1, 4, 5});
+    v[2] = __builtin_shuffle(t0, t2, M {2, 3, 6, 7});
+    v[3] = __builtin_shuffle(t1, t3, M {2, 3, 6, 7});
 }
 
 } // namespace
@@ -95,7 +118,6 @@ struct FlatNormalizeLanes
         double *preSxy = g.preSxy.data();
         double *pv = g.pre.data();
         double *qv = g.post.data();
-        double *d = g.dnorm.data();
         // The lanes past count repeat lane 0, so that they compute on ordinary values.
         for (int l = count; l < W; ++l)
             for (int i = 0; i < n; ++i)
@@ -252,10 +274,30 @@ struct FlatNormalizeLanes
                 bestIndex = (broadcastInt<W>(i) & better) | (bestIndex & ~better);
             }
 
-            // The double-normalised values over the normalised range.
-            for (int i = norm.normalizedFrom; i < norm.normalizedTo; ++i) {
+            // The double-normalised values over the normalised range, into each bin's own
+            // array W points at a time.
+            double *dl[W];
+            for (int l = 0; l < W; ++l)
+                dl[l] = out[l < count ? l : 0]->dnorm.data();
+            const auto dnormAt = [&](int i) {
                 const V lo = load<W>(pv + i * W);
-                store<W>(d + i * W, (load<W>(y + i * W) - lo) / (load<W>(qv + i * W) - lo));
+                return (load<W>(y + i * W) - lo) / (load<W>(qv + i * W) - lo);
+            };
+            int i = norm.normalizedFrom;
+            for (; i + W <= norm.normalizedTo; i += W) {
+                V v[W];
+                for (int j = 0; j < W; ++j)
+                    v[j] = dnormAt(i + j);
+                transpose<W>(v);
+                for (int l = count - 1; l >= 0; --l)
+                    if (!scalar[l] && taken[l])
+                        store<W>(dl[l] + i, v[l]);
+            }
+            for (; i < norm.normalizedTo; ++i) {
+                const V v = dnormAt(i);
+                for (int l = 0; l < count; ++l)
+                    if (!scalar[l] && taken[l])
+                        dl[l][i] = v[l];
             }
 
             for (int l = 0; l < count; ++l) {
@@ -265,9 +307,6 @@ struct FlatNormalizeLanes
                 const int b = int(bestIndex[l]);
                 w.edge = e[b];
                 w.dMut = qv[b * W + l] - pv[b * W + l];
-                double *dl = w.dnorm.data();
-                for (int i = norm.normalizedFrom; i < norm.normalizedTo; ++i)
-                    dl[i] = d[i * W + l];
                 const XafsSpectrum &x = w.spectrum;
                 if (norm.cond.use && edgeRejected(norm.cond, w.edge, w.dMut, x.pre.rms, x.post.rms)) {
                     w.edge = norm.cond.E0;
@@ -333,7 +372,6 @@ void BinFastLanes::prepare(const FlatNormalize &norm, Group &g, int width)
     g.preSxy.assign((n + 1) * g.width, 0.0);
     g.pre.assign(n * g.width, 0.0);
     g.post.assign(n * g.width, 0.0);
-    g.dnorm.assign(n * g.width, 0.0);
     g.postGuess = -1;
 }
 

@@ -30,7 +30,6 @@ struct Group
     std::vector<double> own; // the smoothed values at each point's own energy
     std::vector<double> preSy, preSxy; // Σy and ΣE·y over points [0, i), in point order (n + 1)
     std::vector<double> pre, post; // the base lines at each point
-    std::vector<double> dnorm; // (y − pre) / (post − pre), over the normalised range
     int postGuess = -1; // the post line's first point in lane 0's last bin, or -1
     // Lane l's value at point i is at valueData(l)[i · width].
     double *valueData(int l) { return values.data() + l; }

@@ -99,15 +99,20 @@ bool BinFastPath::fit(const BinSpectrumSource &source, const LCFFit &lcf, const 
     return fitNormalized(lcf, w.norm, fw, result, failure);
 }
 
-bool BinFastPath::fitNormalized(const LCFFit &lcf, FlatNormalize::Scratch &nw, LCFFit::Scratch &fw, LCFResult &result,
-                                const char *&failure) const
+LCFFit::FlatSample BinFastPath::sampleOf(const FlatNormalize::Scratch &nw) const
 {
     LCFFit::FlatSample s;
     s.points = norm.points();
     s.raw = nw.pointData();
     s.dnorm = nw.dnorm.data();
     s.dMut = nw.dMut;
-    lcf.fitFlat(fitPlan, s, fw, result, failure);
+    return s;
+}
+
+bool BinFastPath::fitNormalized(const LCFFit &lcf, FlatNormalize::Scratch &nw, LCFFit::Scratch &fw, LCFResult &result,
+                                const char *&failure) const
+{
+    lcf.fitFlat(fitPlan, sampleOf(nw), fw, result, failure);
     return true;
 }
 
@@ -137,6 +142,23 @@ bool BinFastPath::fit(const BinSpectrumSource &source, const LCFFit &lcf, const 
         }
         // The MLCF fit reads the values at the points.
         BinFastLanes::normalize(norm, w.group, count, lane, lcf.isMLCF(), w.laneTaken);
+        // The bins taken fitted together.
+        LCFFit::FlatSample samples[4];
+        LCFResult *results[4];
+        int fitted = 0;
+        for (int l = 0; l < count; ++l) {
+            if (w.laneTaken[l]) {
+                samples[fitted] = sampleOf(*lane[l]);
+                results[fitted] = &w.laneResults[l];
+                ++fitted;
+            }
+        }
+        if (fitted == count) {
+            lcf.fitFlat(fitPlan, samples, count, fw, w.laneResults, w.laneFailures);
+        } else {
+            for (int j = 0; j < fitted; ++j)
+                lcf.fitFlat(fitPlan, samples[j], fw, *results[j], w.laneFailures[results[j] - w.laneResults]);
+        }
         w.laneGathering = gathering;
         w.laneFirst = k;
         w.laneCount = count;
@@ -144,5 +166,11 @@ bool BinFastPath::fit(const BinSpectrumSource &source, const LCFFit &lcf, const 
     const size_t l = size_t(k - w.laneFirst);
     if (!w.laneTaken[l])
         return false;
-    return fitNormalized(lcf, w.lanes[l], fw, result, failure);
+    // Swapped, not copied: the lane's lists go on to the caller unshared, the caller's come
+    // back to be written in place; the request is the caller's.
+    const quint64 request = result.request;
+    std::swap(result, w.laneResults[l]);
+    result.request = request;
+    failure = w.laneFailures[l];
+    return true;
 }

@@ -47,6 +47,8 @@ public:
         BinFastLanes::Group group;
         std::vector<FlatNormalize::Scratch> lanes;
         bool laneTaken[4] = {};
+        LCFResult laneResults[4]; // the fits of the bins taken
+        const char *laneFailures[4] = {};
         qint64 laneGathering = -1; // the gathering they are of, or -1
         int laneFirst = 0, laneCount = 0; // their places k in it
     };
@@ -73,6 +75,8 @@ private:
     // The flat fit of the normalised bin in nw.
     bool fitNormalized(const LCFFit &lcf, FlatNormalize::Scratch &nw, LCFFit::Scratch &fw, LCFResult &result,
                        const char *&failure) const;
+    // The sample the flat fit reads of the normalised bin in nw.
+    LCFFit::FlatSample sampleOf(const FlatNormalize::Scratch &nw) const;
 
     // ln(N / v) by whole box sum v (1 ≤ v < size), worked out once each by any thread that
     // meets it first (the bits of a NaN until then): the logarithms of a run whose bins are

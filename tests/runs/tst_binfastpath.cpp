@@ -85,6 +85,28 @@ QVector<quint64> bitsOf(const QVector<double> &v)
     return b;
 }
 
+// References: two edges of other shapes (steps: exactly 0 below their edges, as measured
+// standards often are), normalised as the bins are, up to referencesEnd (0: the last energy).
+LCFRefSnapshots twoReferences(const QVector<double> &energies, double referencesEnd, bool steps)
+{
+    LCFRefSnapshots refs;
+    for (int r = 0; r < 2; ++r) {
+        Spectrum s;
+        for (double E : energies) {
+            if (referencesEnd != 0 && E > referencesEnd)
+                break;
+            const double e0 = 9000.0 + 4.0 * r;
+            s.append(E,
+                     steps ? (E < e0 - 10       ? 0.0
+                                  : E > e0 + 10 ? 1.0 + r
+                                                : (1.0 + r) * (E - e0 + 10) / 20)
+                           : 0.2 + (r + 1.0) / (1.0 + std::exp(-(E - e0) / (3.0 + 4.0 * r))));
+        }
+        refs.append(LCFRefSnapshot::of(r, true, XafsSpectrum(s, QStringLiteral("ref"), 1, 0, SuggestElm())));
+    }
+    return refs;
+}
+
 struct Stacks
 {
     std::vector<std::unique_ptr<TiffData>> owned;
@@ -107,6 +129,8 @@ private slots:
     void scratchCarriedOverSpectra();
     void lanesSameAsScalar_data();
     void lanesSameAsScalar();
+    void fitsTogetherSameAsAlone_data();
+    void fitsTogetherSameAsAlone();
 };
 
 void TestBinFastPath::sameAsGeneralPath_data()
@@ -253,19 +277,7 @@ void TestBinFastPath::sameAsGeneralPath()
     cond.E0 = 9000;
     cond.preEnd = -20;
     cond.postStart = 20;
-    // References: two edges of other shapes, normalised as the bins are.
-    LCFRefSnapshots refs;
-    for (int r = 0; r < 2; ++r) {
-        Spectrum s;
-        for (double E : energies) {
-            if (referencesEnd != 0 && E > referencesEnd)
-                break;
-            const double e0 = 9000.0 + 4.0 * r;
-            s.append(E, stepReferences ? (E < e0 - 10 ? 0.0 : E > e0 + 10 ? 1.0 + r : (1.0 + r) * (E - e0 + 10) / 20)
-                                       : 0.2 + (r + 1.0) / (1.0 + std::exp(-(E - e0) / (3.0 + 4.0 * r))));
-        }
-        refs.append(LCFRefSnapshot::of(r, true, XafsSpectrum(s, QStringLiteral("ref"), 1, 0, SuggestElm())));
-    }
+    const LCFRefSnapshots refs = twoReferences(energies, referencesEnd, stepReferences);
     // The plain fit and both constrained ones, whose squared R-factor and reduced χ² the fast
     // path gives to the bit as well.
     int fastBins = 0;
@@ -541,6 +553,93 @@ void TestBinFastPath::lanesSameAsScalar()
     QVERIFY(partFilled);
     // The ordinary edges at least were normalised here, not declined.
     QVERIFY(taken >= 3);
+}
+
+void TestBinFastPath::fitsTogetherSameAsAlone_data()
+{
+    QTest::addColumn<int>("constraint");
+    QTest::addColumn<bool>("mlcf");
+    QTest::addColumn<double>("referencesEnd"); // the references' last energy (0: the stack's)
+    QTest::newRow("LCF") << int(LCFConstraint::None) << false << 0.0;
+    QTest::newRow("LCF, non-negative") << int(LCFConstraint::NonNegative) << false << 0.0;
+    QTest::newRow("LCF, summing to one") << int(LCFConstraint::SumToOne) << false << 0.0;
+    QTest::newRow("LCF, references ending inside the window") << int(LCFConstraint::None) << false << 9050.0;
+    QTest::newRow("MLCF") << int(LCFConstraint::None) << true << 0.0;
+}
+
+// The flat fit of up to four samples at once gives each what it gives the sample alone, to the
+// bit: ordinary samples beside ones with a NaN, an infinity, zeros, denormals, negative values,
+// a zero jump, all zeros; in every group size.
+void TestBinFastPath::fitsTogetherSameAsAlone()
+{
+    QFETCH(int, constraint);
+    QFETCH(bool, mlcf);
+    QFETCH(double, referencesEnd);
+    const QVector<double> energies = stackEnergies(8900);
+    const int n = energies.size();
+    LCFFit fit(mlcf, twoReferences(energies, referencesEnd, false), 8920, 9150, LCFConstraint(constraint));
+    fit.prepareFor(energies);
+    QVERIFY(fit.tableMatches(energies));
+    const LCFFit::FlatPlan plan = fit.flatPlan();
+
+    struct Sample
+    {
+        std::vector<double> dnorm;
+        QVector<QPointF> raw;
+        double dMut = 1;
+    };
+    std::vector<Sample> samples;
+    const auto sample = [&](const std::function<double(int)> &value, double dMut) {
+        Sample s;
+        for (int i = 0; i < n; ++i) {
+            s.dnorm.push_back(value(i));
+            s.raw.append(QPointF(energies[i], 0.5 * value(i) + 0.1));
+        }
+        s.dMut = dMut;
+        samples.push_back(s);
+    };
+    const auto edge = [&](int i, double at) { return 1.0 / (1.0 + std::exp(-(energies[i] - at) / 5.0)); };
+    sample([&](int i) { return edge(i, 9000); }, 1.2);
+    sample([&](int i) { return i == 20 ? std::nan("") : edge(i, 9010); }, 0.8);
+    sample([&](int i) { return i == 15 ? HUGE_VAL : edge(i, 8990); }, 1.0);
+    sample([&](int i) { return i % 4 == 0 ? 0.0 : edge(i, 9000); }, 1.0);
+    sample([&](int i) { return (i % 2 ? -1 : 1) * 4.9e-324 * (i + 1); }, 1e-310);
+    sample([&](int i) { return -edge(i, 9005); }, -0.5);
+    sample([&](int i) { return edge(i, 9000) + 0.01 * std::sin(i); }, 0.0);
+    sample([](int) { return 0.0; }, 1.0);
+    sample([&](int i) { return 2.0 * edge(i, 8995); }, 2.0);
+    std::vector<LCFFit::FlatSample> flat;
+    for (const Sample &s : samples) {
+        LCFFit::FlatSample f;
+        f.points = n;
+        f.raw = s.raw.constData();
+        f.dnorm = s.dnorm.data();
+        f.dMut = s.dMut;
+        flat.push_back(f);
+    }
+
+    LCFFit::Scratch together, alone;
+    for (int count = 1; count <= 4; ++count) {
+        for (size_t first = 0; first + size_t(count) <= flat.size(); ++first) {
+            LCFResult got[4];
+            const char *gotFailure[4] = {};
+            fit.fitFlat(plan, flat.data() + first, count, together, got, gotFailure);
+            for (int j = 0; j < count; ++j) {
+                const QByteArray at = QByteArray::number(count) + " from " + QByteArray::number(int(first) + j);
+                LCFResult want;
+                const char *wantFailure = nullptr;
+                fit.fitFlat(plan, flat[first + size_t(j)], alone, want, wantFailure);
+                QVERIFY2(got[j].status == want.status, at);
+                QVERIFY2(got[j].rows == want.rows, at);
+                QVERIFY2(bitsOf(got[j].coef) == bitsOf(want.coef), at);
+                QVERIFY2(bitsOf(got[j].amount) == bitsOf(want.amount), at);
+                QVERIFY2(bits(got[j].Z) == bits(want.Z), at);
+                QVERIFY2(bits(got[j].rFactor) == bits(want.rFactor), at);
+                QVERIFY2(bits(got[j].reducedChi2) == bits(want.reducedChi2), at);
+                QVERIFY2(QByteArray(gotFailure[j]) == QByteArray(wantFailure), at);
+            }
+        }
+    }
 }
 
 void TestBinFastPath::plannedI0SameAsStackValue_data()
