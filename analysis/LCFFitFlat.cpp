@@ -275,7 +275,8 @@ namespace {
 // segment that starts at the point. At the point's own energy (q inside the curve but not its
 // last point) that is (f[q + 1] − f[q]) / (E[q + 1] − E[q]) · 0 + f[q], read without the
 // division where that is exact (FlatNormalize::ownValue).
-double curveAt(int cn, const double *ce, const double *f, const double *bound, int q, double E)
+__attribute__((noinline)) double curveAt(int cn, const double *ce, const double *f, const double *bound, int q,
+                                         double E)
 {
     if (cn == 0)
         return 0.0;
@@ -307,6 +308,51 @@ inline FlatLanes::Pair innerTerms(int cn, const double *ce, const double *f, con
     const Pair dj = load(d + k);
     const Pair r = (value - dj) / dj;
     return select(dj != zero, r * r, one);
+}
+
+// The right-hand sides of C samples (their dnorm values d[j]) against two references' table
+// values pre, over the points [from, to): both sums of a sample in the lanes of one register,
+// in point order, the samples' chains side by side in registers of their own.
+template<int C> void sumsTogether(const double *pre, const double *const *d, int from, int to, FlatLanes::Pair *sum)
+{
+    using namespace FlatLanes;
+    Pair s[C];
+#pragma GCC unroll 4
+    for (int j = 0; j < C; ++j)
+        s[j] = Pair {0.0, 0.0};
+    for (int i = from; i < to; ++i) {
+        const Pair p = load(pre + qptrdiff(i) * 2);
+#pragma GCC unroll 4
+        for (int j = 0; j < C; ++j) {
+            const Pair ti = {d[j][i], d[j][i]};
+            s[j] += p * ti;
+        }
+    }
+    for (int j = 0; j < C; ++j)
+        sum[j] = s[j];
+}
+
+// The residual's sums of C samples over their pairs of inner terms k < 2 · (terms / 2), each
+// in point order (innerTerms), the samples' chains side by side; d[j] the sample's dnorm
+// values from the first term's point.
+template<int C>
+void residualsTogether(int cn, const double *ce, const double *const *f, const double *bound, int qFrom,
+                       const double *energy, int from, const double *const *d, int terms, double *z)
+{
+    double s[C];
+#pragma GCC unroll 4
+    for (int j = 0; j < C; ++j)
+        s[j] = 0;
+    for (int k = 0; k + 2 <= terms; k += 2) {
+#pragma GCC unroll 4
+        for (int j = 0; j < C; ++j) {
+            const FlatLanes::Pair t = innerTerms(cn, ce, f[j], bound, qFrom, energy, from, d[j], k);
+            s[j] += t[0];
+            s[j] += t[1];
+        }
+    }
+    for (int j = 0; j < C; ++j)
+        z[j] = s[j];
 }
 
 } // namespace
@@ -425,23 +471,19 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample *s, int count, Scrat
     for (int j = 0; j < count; ++j)
         going[j] = flatBegin(s[j], result[j], failure[j]);
 
-    // The right-hand side of each sample, as flatSums sums it: both sums of a sample in the
-    // lanes of one register, in point order, the samples' chains side by side.
+    // The right-hand side of each sample, as flatSums sums it.
     using namespace FlatLanes;
     Pair sum[4] = {};
     const double *pre = preValues.constData();
     const double *d[4];
     for (int j = 0; j < 4; ++j)
         d[j] = s[j < count ? j : 0].dnorm;
-    for (int i = plan.fitFrom; i < plan.fitTo; ++i) {
-        const Pair p = load(pre + qptrdiff(i) * 2);
-        for (int j = 0; j < 4; ++j) {
-            if (j < count) {
-                const Pair ti = {d[j][i], d[j][i]};
-                sum[j] += p * ti;
-            }
-        }
-    }
+    if (count == 2)
+        sumsTogether<2>(pre, d, plan.fitFrom, plan.fitTo, sum);
+    else if (count == 3)
+        sumsTogether<3>(pre, d, plan.fitFrom, plan.fitTo, sum);
+    else
+        sumsTogether<4>(pre, d, plan.fitFrom, plan.fitTo, sum);
     w.groupCurves.resize(size_t(4) * std::max(curveCount, 1));
     double *f[4];
     for (int j = 0; j < count; ++j) {
@@ -464,17 +506,18 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample *s, int count, Scrat
     const int from = std::max(plan.fitFrom, 1);
     const int terms = std::max(std::min(plan.fitTo, points - 1) - from, 0);
     const int qFrom = from - curveFirst;
+    // A sample without result sums its stale curve beside the others, for nothing.
+    const double *df[4];
+    for (int j = 0; j < count; ++j)
+        df[j] = s[j].dnorm + from;
     double z[4] = {};
-    int k = 0;
-    for (; k + 2 <= terms; k += 2) {
-        for (int j = 0; j < 4; ++j) {
-            if (j < count && going[j]) {
-                const Pair t = innerTerms(cn, ce, f[j], bound, qFrom, energy, from, s[j].dnorm + from, k);
-                z[j] += t[0];
-                z[j] += t[1];
-            }
-        }
-    }
+    if (count == 2)
+        residualsTogether<2>(cn, ce, f, bound, qFrom, energy, from, df, terms, z);
+    else if (count == 3)
+        residualsTogether<3>(cn, ce, f, bound, qFrom, energy, from, df, terms, z);
+    else
+        residualsTogether<4>(cn, ce, f, bound, qFrom, energy, from, df, terms, z);
+    const int k = terms - terms % 2;
     for (int j = 0; j < count; ++j) {
         if (!going[j])
             continue;
