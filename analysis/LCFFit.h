@@ -47,6 +47,7 @@ public:
         QVector<int> perm;
         QVector<double> curve; // fitFlat's curve values, at the points inside the curve window
         std::vector<double> terms; // fitFlat's residual terms
+        std::vector<double> groupCurves; // the curves of the samples fitted together
         ConstrainedFit::Matrix cA; // a constrained solve's system and solution
         ConstrainedFit::Vector cb, cx;
         std::vector<char> cFree;
@@ -90,6 +91,11 @@ public:
     // the residual reads are built, in w, and only the sample's dnorm values in the fit window
     // are read.
     void fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFResult &result, const char *&failure) const;
+    // fitFlat of the samples s[0 … count − 1] (count at most 4) into result[j] and failure[j],
+    // each to the bit as alone; the long sums of the common fit go through the points for all
+    // of them at once.
+    void fitFlat(const FlatPlan &plan, const FlatSample *s, int count, Scratch &w, LCFResult *result,
+                 const char **failure) const;
 
     bool isMLCF() const { return mlcf; }
     LCFConstraint constraint() const { return bound; }
@@ -134,8 +140,20 @@ private:
     // The constrained solve into w.solution: the reference weights into c; the reason when
     // there is no result.
     const char *solveConstrained(Scratch &w, bool table, QVector<double> &c) const;
-    // statisticsOf for fitFlat's sample.
-    void flatStatistics(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFResult &result) const;
+    // statisticsOf for fitFlat's sample, its fitted curve at the points of the curve window.
+    void flatStatistics(const FlatPlan &plan, const FlatSample &s, const double *curve, Scratch &w,
+                        LCFResult &result) const;
+    // fitFlat's steps: the result set up (false: there is nothing to fit, the result is
+    // final); the right-hand side into w.b; the solve, with the fitted curve into f (curveCount
+    // values) and the statistics (false: no result, final); the residual Z from the curve.
+    // flatInnerResidual: whether the residual's points all lie in the fit window and inside
+    // the curve, none its last.
+    bool flatBegin(const FlatSample &s, LCFResult &result, const char *&failure) const;
+    void flatSums(const FlatPlan &plan, const FlatSample &s, Scratch &w) const;
+    bool flatSolve(const FlatPlan &plan, const FlatSample &s, Scratch &w, double *f, LCFResult &result,
+                   const char *&failure) const;
+    bool flatInnerResidual(const FlatPlan &plan, int points) const;
+    void flatResidual(const FlatPlan &plan, const FlatSample &s, const double *f, Scratch &w, LCFResult &result) const;
     // The statistics from the sum of squared residuals and of squared targets over N points.
     void setStatistics(double rss, double yy, int N, LCFResult &result) const;
 

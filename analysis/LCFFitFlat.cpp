@@ -58,7 +58,8 @@ void sumProducts(int from, int to, const char *in, int m, const V &v, const T &t
 
 } // namespace
 
-void LCFFit::flatStatistics(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFResult &result) const
+void LCFFit::flatStatistics(const FlatPlan &plan, const FlatSample &s, const double *curve, Scratch &w,
+                            LCFResult &result) const
 {
     const int n = used.size();
     const double *x = w.solution.constData();
@@ -66,8 +67,8 @@ void LCFFit::flatStatistics(const FlatPlan &plan, const FlatSample &s, Scratch &
     double rss = 0, yy = 0;
     if (!mlcf && plan.fitFrom >= curveFirst && plan.fitTo <= curveFirst + curveCount) {
         // LCF: the fit at a point of the window is the fitted curve's value there, built
-        // already in w.curve (the same sum in the same order).
-        const double *f = w.curve.constData() - curveFirst;
+        // already in curve (the same sum in the same order).
+        const double *f = curve - curveFirst;
         for (int i = plan.fitFrom; i < plan.fitTo; ++i) {
             if (!in[i])
                 continue;
@@ -142,8 +143,7 @@ LCFFit::FlatPlan LCFFit::flatPlan() const
     return plan;
 }
 
-void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFResult &result,
-                     const char *&failure) const
+bool LCFFit::flatBegin(const FlatSample &s, LCFResult &result, const char *&failure) const
 {
     static const double notANumber = std::nan("");
     failure = nullptr;
@@ -155,14 +155,18 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFR
     if (s.points == 0) {
         result.rows.clear();
         result.status = LCFResult::NoPoints;
-        return;
+        return false;
     }
     if (tooFewRows) {
         result.rows.clear();
         result.status = LCFResult::TooFewRows;
-        return;
+        return false;
     }
-    const int points = s.points;
+    return true;
+}
+
+void LCFFit::flatSums(const FlatPlan &plan, const FlatSample &s, Scratch &w) const
+{
     const double *energy = tableEnergies.constData();
 
     // accumulate() on the table: only the right-hand side depends on the sample, b_k += v_k · t
@@ -203,6 +207,12 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFR
         if (k < m)
             sumProducts(plan.fitFrom, plan.fitTo, in, m - k, [&v, k](int i, int j) { return v(i, k + j); }, t, b + k);
     }
+}
+
+bool LCFFit::flatSolve(const FlatPlan &plan, const FlatSample &s, Scratch &w, double *f, LCFResult &result,
+                       const char *&failure) const
+{
+    static const double notANumber = std::nan("");
     if (tableInWindow == 0) {
         failure = "no sample point in the fit window";
         result.coef.fill(notANumber, used.size());
@@ -217,14 +227,13 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFR
     std::copy(usedRows.cbegin(), usedRows.cend(), result.rows.begin());
     if (failure) {
         result.Z = notANumber;
-        return;
+        return false;
     }
 
     // makeCurve(): the curve at the points curveFirst … curveFirst + curveCount − 1.
     // Two references, the common case, with the coefficients held.
+    const int n = used.size();
     const double *c = result.coef.constData();
-    w.curve.resize(curveCount);
-    double *f = w.curve.data();
     const double *pre = preValues.constData() + qptrdiff(curveFirst) * n;
     if (n == 2) {
         const double c0 = c[0], c1 = c[1];
@@ -255,30 +264,117 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFR
         }
     }
     if (statistics)
-        flatStatistics(plan, s, w, result);
+        flatStatistics(plan, s, f, w, result);
+    return true;
+}
 
-    // Spectrum::valueAt of that curve at the energy E of its point q: beyond either end and at
-    // the ends the end segments, inside the segment that starts at the point. At the point's
-    // own energy (q inside the curve but not its last point) that is (f[q + 1] − f[q]) /
-    // (E[q + 1] − E[q]) · 0 + f[q], read without the division where that is exact
-    // (FlatNormalize::ownValue).
+namespace {
+
+// Spectrum::valueAt of the fitted curve f (at the cn points from the table's energies ce) at
+// the energy E of its point q: beyond either end and at the ends the end segments, inside the
+// segment that starts at the point. At the point's own energy (q inside the curve but not its
+// last point) that is (f[q + 1] − f[q]) / (E[q + 1] − E[q]) · 0 + f[q], read without the
+// division where that is exact (FlatNormalize::ownValue).
+__attribute__((noinline)) double curveAt(int cn, const double *ce, const double *f, const double *bound, int q,
+                                         double E)
+{
+    if (cn == 0)
+        return 0.0;
+    if (cn == 1)
+        return f[0];
+    double own;
+    if (q >= 0 && q < cn - 1 && FlatNormalize::ownValue(f[q], f[q + 1], bound[q], own))
+        return own;
+    if (E <= ce[0])
+        return lerp(E, ce[0], f[0], ce[1], f[1]);
+    if (E >= ce[cn - 1])
+        return lerp(E, ce[cn - 2], f[cn - 2], ce[cn - 1], f[cn - 1]);
+    return lerp(E, ce[q], f[q], ce[q + 1], f[q + 1]);
+}
+
+// The residual's terms of the points k, k + 1 of a window whose every point lies inside the
+// curve, none its last: each from the curve at its own point, ((curve − D) / D)², 1 where D
+// is 0 (the same operations lane by lane).
+inline FlatLanes::Pair innerTerms(int cn, const double *ce, const double *f, const double *bound, int qFrom,
+                                  const double *energy, int from, const double *d, int k)
+{
+    using namespace FlatLanes;
+    const Pair one = {1.0, 1.0};
+    const Pair zero = {0.0, 0.0};
+    Pair value;
+    if (!FlatNormalize::ownValues(f + qFrom + k, bound + qFrom + k, value))
+        value = Pair {curveAt(cn, ce, f, bound, qFrom + k, energy[from + k]),
+                      curveAt(cn, ce, f, bound, qFrom + k + 1, energy[from + k + 1])};
+    const Pair dj = load(d + k);
+    const Pair r = (value - dj) / dj;
+    return select(dj != zero, r * r, one);
+}
+
+// The right-hand sides of C samples (their dnorm values d[j]) against two references' table
+// values pre, over the points [from, to): both sums of a sample in the lanes of one register,
+// in point order, the samples' chains side by side in registers of their own.
+template<int C> void sumsTogether(const double *pre, const double *const *d, int from, int to, FlatLanes::Pair *sum)
+{
+    using namespace FlatLanes;
+    Pair s[C];
+#pragma GCC unroll 4
+    for (int j = 0; j < C; ++j)
+        s[j] = Pair {0.0, 0.0};
+    for (int i = from; i < to; ++i) {
+        const Pair p = load(pre + qptrdiff(i) * 2);
+#pragma GCC unroll 4
+        for (int j = 0; j < C; ++j) {
+            const Pair ti = {d[j][i], d[j][i]};
+            s[j] += p * ti;
+        }
+    }
+    for (int j = 0; j < C; ++j)
+        sum[j] = s[j];
+}
+
+// The residual's sums of C samples over their pairs of inner terms k < 2 · (terms / 2), each
+// in point order (innerTerms), the samples' chains side by side; d[j] the sample's dnorm
+// values from the first term's point.
+template<int C>
+void residualsTogether(int cn, const double *ce, const double *const *f, const double *bound, int qFrom,
+                       const double *energy, int from, const double *const *d, int terms, double *z)
+{
+    double s[C];
+#pragma GCC unroll 4
+    for (int j = 0; j < C; ++j)
+        s[j] = 0;
+    for (int k = 0; k + 2 <= terms; k += 2) {
+#pragma GCC unroll 4
+        for (int j = 0; j < C; ++j) {
+            const FlatLanes::Pair t = innerTerms(cn, ce, f[j], bound, qFrom, energy, from, d[j], k);
+            s[j] += t[0];
+            s[j] += t[1];
+        }
+    }
+    for (int j = 0; j < C; ++j)
+        z[j] = s[j];
+}
+
+} // namespace
+
+bool LCFFit::flatInnerResidual(const FlatPlan &plan, int points) const
+{
+    const int from = std::max(plan.fitFrom, 1);
+    const int count = std::max(std::min(plan.fitTo, points - 1) - from, 0);
+    const int qFrom = from - curveFirst;
+    return plan.windowWhole && count > 0 && qFrom >= 0 && qFrom + count < curveCount;
+}
+
+void LCFFit::flatResidual(const FlatPlan &plan, const FlatSample &s, const double *f, Scratch &w,
+                          LCFResult &result) const
+{
+    static const double notANumber = std::nan("");
+    const int points = s.points;
+    const double *energy = tableEnergies.constData();
+    const char *in = inFit.constData();
     const int cn = curveCount;
     const double *ce = energy + curveFirst;
     const double *bound = plan.ownBound.data() + curveFirst;
-    const auto curveAt = [cn, ce, f, bound](int q, double E) {
-        if (cn == 0)
-            return 0.0;
-        if (cn == 1)
-            return f[0];
-        double own;
-        if (q >= 0 && q < cn - 1 && FlatNormalize::ownValue(f[q], f[q + 1], bound[q], own))
-            return own;
-        if (E <= ce[0])
-            return lerp(E, ce[0], f[0], ce[1], f[1]);
-        if (E >= ce[cn - 1])
-            return lerp(E, ce[cn - 2], f[cn - 2], ce[cn - 1], f[cn - 1]);
-        return lerp(E, ce[q], f[q], ce[q + 1], f[q + 1]);
-    };
 
     // residual(): the terms ((curve − D) / D)², 1 where D is 0, over the inner points of the fit
     // window (two at a time, the same operations lane by lane), summed in point order.
@@ -286,30 +382,20 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFR
     const int count = std::max(std::min(plan.fitTo, points - 1) - from, 0);
     const double *d = s.dnorm + from;
     const int qFrom = from - curveFirst;
-    if (plan.windowWhole && count > 0 && qFrom >= 0 && qFrom + count < cn) {
+    if (flatInnerResidual(plan, points)) {
         // Every point of the terms in the fit window and inside the curve, none its last:
         // each term from the curve at its own point as soon as it is read, summed in point
         // order.
-        using namespace FlatLanes;
-        const Pair one = {1.0, 1.0};
-        const Pair zero = {0.0, 0.0};
-        const double *fq = f + qFrom;
-        const double *bq = bound + qFrom;
         double sum = 0;
         int k = 0;
         for (; k + 2 <= count; k += 2) {
-            Pair value;
-            if (!FlatNormalize::ownValues(fq + k, bq + k, value))
-                value = Pair{curveAt(qFrom + k, energy[from + k]), curveAt(qFrom + k + 1, energy[from + k + 1])};
-            const Pair dj = load(d + k);
-            const Pair r = (value - dj) / dj;
-            const Pair t = select(dj != zero, r * r, one);
+            const FlatLanes::Pair t = innerTerms(cn, ce, f, bound, qFrom, energy, from, d, k);
             sum += t[0];
             sum += t[1];
         }
         for (; k < count; ++k) {
             const double dj = d[k];
-            const double r = (curveAt(qFrom + k, energy[from + k]) - dj) / dj;
+            const double r = (curveAt(cn, ce, f, bound, qFrom + k, energy[from + k]) - dj) / dj;
             sum += dj != 0 ? r * r : 1.0;
         }
         result.Z = plan.innerInFit > 0 ? sum / plan.innerInFit / points : notANumber;
@@ -328,7 +414,7 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFR
             ++k;
             continue;
         }
-        term[k] = in[j] ? curveAt(q, energy[j]) : 0.0;
+        term[k] = in[j] ? curveAt(cn, ce, f, bound, q, energy[j]) : 0.0;
     }
     {
         using namespace FlatLanes;
@@ -352,4 +438,94 @@ void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFR
             sum += term[k];
     }
     result.Z = plan.innerInFit > 0 ? sum / plan.innerInFit / points : notANumber;
+}
+
+void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample &s, Scratch &w, LCFResult &result,
+                     const char *&failure) const
+{
+    if (!flatBegin(s, result, failure))
+        return;
+    flatSums(plan, s, w);
+    w.curve.resize(curveCount);
+    if (!flatSolve(plan, s, w, w.curve.data(), result, failure))
+        return;
+    flatResidual(plan, s, w.curve.constData(), w, result);
+}
+
+void LCFFit::fitFlat(const FlatPlan &plan, const FlatSample *s, int count, Scratch &w, LCFResult *result,
+                     const char **failure) const
+{
+    // Together where the sums of the common fit (LCF of two references over a whole window,
+    // the residual's points inside the curve) are; else one by one.
+    count = std::clamp(count, 0, 4);
+    bool together = count > 1 && !tooFewRows && !mlcf && used.size() == 2 && order() == 2 && plan.windowWhole;
+    for (int j = 0; j < count; ++j)
+        together = together && s[j].points == s[0].points;
+    together = together && flatInnerResidual(plan, s[0].points);
+    if (!together) {
+        for (int j = 0; j < count; ++j)
+            fitFlat(plan, s[j], w, result[j], failure[j]);
+        return;
+    }
+    bool going[4] = {};
+    for (int j = 0; j < count; ++j)
+        going[j] = flatBegin(s[j], result[j], failure[j]);
+
+    // The right-hand side of each sample, as flatSums sums it.
+    using namespace FlatLanes;
+    Pair sum[4] = {};
+    const double *pre = preValues.constData();
+    const double *d[4];
+    for (int j = 0; j < 4; ++j)
+        d[j] = s[j < count ? j : 0].dnorm;
+    if (count == 2)
+        sumsTogether<2>(pre, d, plan.fitFrom, plan.fitTo, sum);
+    else if (count == 3)
+        sumsTogether<3>(pre, d, plan.fitFrom, plan.fitTo, sum);
+    else
+        sumsTogether<4>(pre, d, plan.fitFrom, plan.fitTo, sum);
+    w.groupCurves.resize(size_t(4) * std::max(curveCount, 1));
+    double *f[4];
+    for (int j = 0; j < count; ++j) {
+        f[j] = w.groupCurves.data() + size_t(j) * std::max(curveCount, 1);
+        if (!going[j])
+            continue;
+        w.prepare(2);
+        w.b[0] = sum[j][0];
+        w.b[1] = sum[j][1];
+        going[j] = flatSolve(plan, s[j], w, f[j], result[j], failure[j]);
+    }
+
+    // The residual of each sample, as flatResidual sums it, the samples' chains side by side.
+    static const double notANumber = std::nan("");
+    const int points = s[0].points;
+    const double *energy = tableEnergies.constData();
+    const int cn = curveCount;
+    const double *ce = energy + curveFirst;
+    const double *bound = plan.ownBound.data() + curveFirst;
+    const int from = std::max(plan.fitFrom, 1);
+    const int terms = std::max(std::min(plan.fitTo, points - 1) - from, 0);
+    const int qFrom = from - curveFirst;
+    // A sample without result sums its stale curve beside the others, for nothing.
+    const double *df[4];
+    for (int j = 0; j < count; ++j)
+        df[j] = s[j].dnorm + from;
+    double z[4] = {};
+    if (count == 2)
+        residualsTogether<2>(cn, ce, f, bound, qFrom, energy, from, df, terms, z);
+    else if (count == 3)
+        residualsTogether<3>(cn, ce, f, bound, qFrom, energy, from, df, terms, z);
+    else
+        residualsTogether<4>(cn, ce, f, bound, qFrom, energy, from, df, terms, z);
+    const int k = terms - terms % 2;
+    for (int j = 0; j < count; ++j) {
+        if (!going[j])
+            continue;
+        const double *dj = s[j].dnorm + from;
+        for (int q = k; q < terms; ++q) {
+            const double r = (curveAt(cn, ce, f[j], bound, qFrom + q, energy[from + q]) - dj[q]) / dj[q];
+            z[j] += dj[q] != 0 ? r * r : 1.0;
+        }
+        result[j].Z = plan.innerInFit > 0 ? z[j] / plan.innerInFit / points : notANumber;
+    }
 }

@@ -32,7 +32,7 @@ BinFastPath::BinFastPath(const BinSpectrumSource &source, const QVector<double> 
     }
 }
 
-void BinFastPath::absorption(const BinSpectrumSource &source, const BinSums &sums, int k, double *mu) const
+void BinFastPath::absorption(const BinSpectrumSource &source, const BinSums &sums, int k, double *mu, int stride) const
 {
     const int n = sums.images;
     const double darkSum = sums.dark[size_t(k)];
@@ -56,10 +56,10 @@ void BinFastPath::absorption(const BinSpectrumSource &source, const BinSums &sum
                         std::memcpy(&b, &m, sizeof b);
                         table[at].store(b, std::memory_order_relaxed);
                     }
-                    std::memcpy(mu + i, &b, sizeof b);
+                    std::memcpy(mu + qptrdiff(i) * stride, &b, sizeof b);
                 } else {
                     const double I1 = v - darkSum;
-                    mu[i] = N * I1 > 0 ? std::log(N / I1) : 1.0;
+                    mu[qptrdiff(i) * stride] = N * I1 > 0 ? std::log(N / I1) : 1.0;
                 }
             }
             return;
@@ -72,14 +72,14 @@ void BinFastPath::absorption(const BinSpectrumSource &source, const BinSums &sum
             const Pair I0 = i0 ? load(i0 + i) - dark : bare;
             const Pair q = I0 / I1;
             const Pair product = I0 * I1;
-            mu[i] = product[0] > 0 ? std::log(q[0]) : 1.0;
-            mu[i + 1] = product[1] > 0 ? std::log(q[1]) : 1.0;
+            mu[qptrdiff(i) * stride] = product[0] > 0 ? std::log(q[0]) : 1.0;
+            mu[qptrdiff(i + 1) * stride] = product[1] > 0 ? std::log(q[1]) : 1.0;
         }
         for (; i < n; ++i)
-            mu[i] = binAbsorption(source, sums, k, i, darkSum, N);
+            mu[qptrdiff(i) * stride] = binAbsorption(source, sums, k, i, darkSum, N);
     } else {
         for (int i = 0; i < n; ++i)
-            mu[i] = binAbsorption(source, sums, k, i, darkSum, N);
+            mu[qptrdiff(i) * stride] = binAbsorption(source, sums, k, i, darkSum, N);
     }
 }
 
@@ -99,15 +99,20 @@ bool BinFastPath::fit(const BinSpectrumSource &source, const LCFFit &lcf, const 
     return fitNormalized(lcf, w.norm, fw, result, failure);
 }
 
-bool BinFastPath::fitNormalized(const LCFFit &lcf, FlatNormalize::Scratch &nw, LCFFit::Scratch &fw, LCFResult &result,
-                                const char *&failure) const
+LCFFit::FlatSample BinFastPath::sampleOf(const FlatNormalize::Scratch &nw) const
 {
     LCFFit::FlatSample s;
     s.points = norm.points();
     s.raw = nw.pointData();
     s.dnorm = nw.dnorm.data();
     s.dMut = nw.dMut;
-    lcf.fitFlat(fitPlan, s, fw, result, failure);
+    return s;
+}
+
+bool BinFastPath::fitNormalized(const LCFFit &lcf, FlatNormalize::Scratch &nw, LCFFit::Scratch &fw, LCFResult &result,
+                                const char *&failure) const
+{
+    lcf.fitFlat(fitPlan, sampleOf(nw), fw, result, failure);
     return true;
 }
 
@@ -123,26 +128,49 @@ bool BinFastPath::fit(const BinSpectrumSource &source, const LCFFit &lcf, const 
     if (w.laneGathering != gathering || k < w.laneFirst || k >= w.laneFirst + w.laneCount) {
         // This bin and the next ones of the gathering, one per lane; a bin among them that
         // the fast path declines never reads its lane.
-        if (int(w.lanes.size()) < width) {
-            w.lanes.resize(size_t(width));
-            w.laneSums.resize(size_t(width));
+        if (w.group.width != width) {
+            BinFastLanes::prepare(norm, w.group, width);
+            w.lanes.resize(size_t(w.group.width));
             for (FlatNormalize::Scratch &lane : w.lanes)
                 norm.prepare(lane);
         }
-        const int count = std::max(1, std::min(width, sums.count - k));
+        const int count = std::max(1, std::min(w.group.width, sums.count - k));
         FlatNormalize::Scratch *lane[4];
         for (int l = 0; l < count; ++l) {
             lane[l] = &w.lanes[size_t(l)];
-            absorption(source, sums, k + l, lane[l]->valueData());
+            absorption(source, sums, k + l, w.group.valueData(l), w.group.width);
         }
-        BinFastLanes::smoothAndSum(norm, lane, count, width, w.lanes[0].postGuess, w.laneSums.data());
+        // The MLCF fit reads the values at the points.
+        BinFastLanes::normalize(norm, w.group, count, lane, lcf.isMLCF(), w.laneTaken);
+        // The bins taken fitted together.
+        LCFFit::FlatSample samples[4];
+        LCFResult *results[4];
+        int fitted = 0;
+        for (int l = 0; l < count; ++l) {
+            if (w.laneTaken[l]) {
+                samples[fitted] = sampleOf(*lane[l]);
+                results[fitted] = &w.laneResults[l];
+                ++fitted;
+            }
+        }
+        if (fitted == count) {
+            lcf.fitFlat(fitPlan, samples, count, fw, w.laneResults, w.laneFailures);
+        } else {
+            for (int j = 0; j < fitted; ++j)
+                lcf.fitFlat(fitPlan, samples[j], fw, *results[j], w.laneFailures[results[j] - w.laneResults]);
+        }
         w.laneGathering = gathering;
         w.laneFirst = k;
         w.laneCount = count;
     }
     const size_t l = size_t(k - w.laneFirst);
-    FlatNormalize::Scratch &nw = w.lanes[l];
-    if (!norm.normalizeSummed(nw, w.laneSums[l]))
+    if (!w.laneTaken[l])
         return false;
-    return fitNormalized(lcf, nw, fw, result, failure);
+    // Swapped, not copied: the lane's lists go on to the caller unshared, the caller's come
+    // back to be written in place; the request is the caller's.
+    const quint64 request = result.request;
+    std::swap(result, w.laneResults[l]);
+    result.request = request;
+    failure = w.laneFailures[l];
+    return true;
 }

@@ -9,6 +9,7 @@
 // and the caller takes the general path.
 
 #include "analysis/LCFFit.h"
+#include "runs/BinFastLanes.h"
 #include "runs/BinSpectrumSums.h"
 #include "spectrum/FlatNormalize.h"
 
@@ -41,15 +42,20 @@ public:
     {
         FlatNormalize::Scratch norm;
         bool prepared = false;
-        // The bins of a gathering whose first pass ran on vector lanes, one per lane.
+        // The bins of a gathering normalised on vector lanes, one per lane: the lanes' storage,
+        // each bin's result and whether it was normalised.
+        BinFastLanes::Group group;
         std::vector<FlatNormalize::Scratch> lanes;
-        std::vector<FlatNormalize::PassSums> laneSums;
+        bool laneTaken[4] = {};
+        LCFResult laneResults[4]; // the fits of the bins taken
+        const char *laneFailures[4] = {};
         qint64 laneGathering = -1; // the gathering they are of, or -1
         int laneFirst = 0, laneCount = 0; // their places k in it
     };
 
-    // μ of bin k of `sums` at every image, as binAbsorption gives it, into mu[0 … images − 1].
-    void absorption(const BinSpectrumSource &source, const BinSums &sums, int k, double *mu) const;
+    // μ of bin k of `sums` at every image, as binAbsorption gives it, into mu[i · stride] for
+    // the images i = 0 … images − 1.
+    void absorption(const BinSpectrumSource &source, const BinSums &sums, int k, double *mu, int stride = 1) const;
 
     // Bin k of `sums` (gathered for this run's source, with i0Plan()), centred on (x, y), with
     // the energy shift there: true when it was fitted here, with result and failure as
@@ -57,10 +63,10 @@ public:
     bool fit(const BinSpectrumSource &source, const LCFFit &lcf, const BinSums &sums, int k, int x, int y, double shift,
              Scratch &w, LCFFit::Scratch &fw, LCFResult &result, const char *&failure) const;
     // The same for a run that walks the bins of each gathering in order: `gathering` names the
-    // gathering of `sums` (a number no other gathering of this scratch has), and the first
-    // pass of the normalisation runs for the next bins of it at once, one per vector lane
-    // (BinFastLanes), as wide as `lanes` (0: the processor's widest, 1: bin by bin). The
-    // result is the one above to the bit.
+    // gathering of `sums` (a number no other gathering of this scratch has), and the
+    // normalisation runs for the next bins of it at once, one per vector lane (BinFastLanes),
+    // as wide as `lanes` (0: the processor's widest, 1: bin by bin). The result is the one
+    // above to the bit.
     bool fit(const BinSpectrumSource &source, const LCFFit &lcf, const BinSums &sums, int k, int x, int y, double shift,
              qint64 gathering, int lanes, Scratch &w, LCFFit::Scratch &fw, LCFResult &result,
              const char *&failure) const;
@@ -69,6 +75,8 @@ private:
     // The flat fit of the normalised bin in nw.
     bool fitNormalized(const LCFFit &lcf, FlatNormalize::Scratch &nw, LCFFit::Scratch &fw, LCFResult &result,
                        const char *&failure) const;
+    // The sample the flat fit reads of the normalised bin in nw.
+    LCFFit::FlatSample sampleOf(const FlatNormalize::Scratch &nw) const;
 
     // ln(N / v) by whole box sum v (1 ≤ v < size), worked out once each by any thread that
     // meets it first (the bits of a NaN until then): the logarithms of a run whose bins are

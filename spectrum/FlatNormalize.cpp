@@ -199,6 +199,43 @@ void FlatNormalize::smoothAndSum(Scratch &w, PassSums &out) const
     out.guessSxy = guessSxy;
 }
 
+FlatNormalize::StraightLines FlatNormalize::solveStraight(XafsSpectrum &x, int c, const double *y, int stride,
+                                                          double preSy, double preSxy, const PassSums &sums) const
+{
+    // The sums of the pre line from the first pass; the post line's from it where it summed
+    // from the line's first point, else summed here.
+    const double *e = energies.constData();
+    const Window &win = windows[size_t(c)];
+    StraightLines lines;
+    lines.preN = win.preTo;
+    lines.postN = std::max(n - 1 - win.postFrom, 0);
+    double postSy = sums.guessSy, postSxy = sums.guessSxy;
+    if (sums.guess != win.postFrom || sums.guess < 0) {
+        postSy = 0;
+        postSxy = 0;
+        for (int i = win.postFrom; i < n - 1; ++i) {
+            const double yi = y[qptrdiff(i) * stride];
+            postSy += yi;
+            postSxy += e[i] * yi;
+        }
+    }
+    const double edge0 = e[c];
+    const double preTo = edge0 + x.preEnd;
+    const double postFrom = edge0 + x.postStart;
+    lines.preOk = x.pre.solveStraightSums(lines.preN, e[0], preTo, linear, preSy, preSxy, win.preSx, win.preSxx);
+    lines.postOk
+        = x.post.solveStraightSums(lines.postN, postFrom, e[n - 1], linear, postSy, postSxy, win.postSx, win.postSxx);
+    return lines;
+}
+
+void FlatNormalize::finishStraight(XafsSpectrum &x, int c, const StraightLines &lines, double preSum,
+                                   double postSum) const
+{
+    x.pre.finishStraight(lines.preN, preSum, lines.preOk);
+    x.post.finishStraight(lines.postN, postSum, lines.postOk);
+    x.joinBaseLines(energies[c]);
+}
+
 bool FlatNormalize::normalize(Scratch &w) const
 {
     PassSums sums;
@@ -216,8 +253,6 @@ bool FlatNormalize::normalizeSummed(Scratch &w, const PassSums &sums) const
     const double *preSy = w.preSy.data();
     const double *preSxy = w.preSxy.data();
     const double *bound = ownBound.data();
-    const int guess = sums.guess;
-    const double guessSy = sums.guessSy, guessSxy = sums.guessSxy;
     const int c = search.search ? steepestRiseOf(s, search.from, search.to) : 0;
 
     // Spectrum::smoothedValueAt(E) at a point's own energy: at the first point and inside, the
@@ -247,35 +282,19 @@ bool FlatNormalize::normalizeSummed(Scratch &w, const PassSums &sums) const
     const double edge0 = e[c];
     x.pre = VictLine();
     x.post = VictLine();
-    const double preTo = edge0 + x.preEnd;
-    const double postFrom = edge0 + x.postStart;
     const Window &win = windows[size_t(c)];
     if (linear && win.bounds) {
         // The straight lines over the points of their windows, planned for this guess
-        // (VictLine::fitStraightRange): their sums from the pass above, the post line's summed
-        // here unless that pass summed them from its first point; the squares of the
-        // residuals of both lines summed together, each in point order.
-        const int preN = win.preTo;
-        const int postN = std::max(n - 1 - win.postFrom, 0);
-        double postSy = guessSy, postSxy = guessSxy;
-        if (guess != win.postFrom || guess < 0) {
-            postSy = 0;
-            postSxy = 0;
-            for (int i = win.postFrom; i < n - 1; ++i) {
-                postSy += y[i];
-                postSxy += e[i] * y[i];
-            }
-        }
+        // (VictLine::fitStraightRange); the squares of the residuals of both lines summed
+        // together, each in point order.
+        const StraightLines lines = solveStraight(x, c, y, 1, preSy[win.preTo], preSxy[win.preTo], sums);
         w.postGuess = win.postFrom;
-        VictLine &a = x.pre;
-        VictLine &b = x.post;
-        const bool preOk = a.solveStraightSums(preN, e[0], preTo, linear, preSy[preN], preSxy[preN], win.preSx,
-                                               win.preSxx);
-        const bool postOk = b.solveStraightSums(postN, postFrom, e[n - 1], linear, postSy, postSxy, win.postSx,
-                                                win.postSxx);
+        const VictLine &a = x.pre;
+        const VictLine &b = x.post;
         const double aSlope = a.slope, aC0 = a.c0, bSlope = b.slope, bC0 = b.c0;
         const double *yPost = y + win.postFrom;
         const double *ePost = e + win.postFrom;
+        const int preN = lines.preN, postN = lines.postN;
         double preSum = 0, postSum = 0;
         const int both = std::min(preN, postN);
         for (int i = 0; i < both; ++i) {
@@ -292,9 +311,7 @@ bool FlatNormalize::normalizeSummed(Scratch &w, const PassSums &sums) const
             const double t = yPost[i] - (bSlope * ePost[i] + bC0);
             postSum += t * t;
         }
-        a.finishStraight(preN, preSum, preOk);
-        b.finishStraight(postN, postSum, postOk);
-        x.joinBaseLines(edge0);
+        finishStraight(x, c, lines, preSum, postSum);
     } else {
         x.fitBaseLines(edge0, linear);
     }

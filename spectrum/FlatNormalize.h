@@ -135,6 +135,22 @@ public:
     }
 
 private:
+    friend struct FlatNormalizeLanes; // the normalisation of several spectra at once, one per lane
+
+    // The straight base lines for the first guess c (a guess whose window has bounds), solved
+    // into x's lines (fresh ones) from the pre line's sums over its window and the pass's sums
+    // of the post line (used where they start at its first point, else its sums are taken
+    // here from y, value i at y[i · stride]); finishStraight() sets them up from the sums of
+    // their residuals' squares and joins them at the guess.
+    struct StraightLines
+    {
+        int preN = 0, postN = 0;
+        bool preOk = false, postOk = false;
+    };
+    StraightLines solveStraight(XafsSpectrum &x, int c, const double *y, int stride, double preSy, double preSxy,
+                                const PassSums &sums) const;
+    void finishStraight(XafsSpectrum &x, int c, const StraightLines &lines, double preSum, double postSum) const;
+
     bool ok = false;
     int n = 0;
     int linear = 1;

@@ -85,6 +85,28 @@ QVector<quint64> bitsOf(const QVector<double> &v)
     return b;
 }
 
+// References: two edges of other shapes (steps: exactly 0 below their edges, as measured
+// standards often are), normalised as the bins are, up to referencesEnd (0: the last energy).
+LCFRefSnapshots twoReferences(const QVector<double> &energies, double referencesEnd, bool steps)
+{
+    LCFRefSnapshots refs;
+    for (int r = 0; r < 2; ++r) {
+        Spectrum s;
+        for (double E : energies) {
+            if (referencesEnd != 0 && E > referencesEnd)
+                break;
+            const double e0 = 9000.0 + 4.0 * r;
+            s.append(E,
+                     steps ? (E < e0 - 10       ? 0.0
+                                  : E > e0 + 10 ? 1.0 + r
+                                                : (1.0 + r) * (E - e0 + 10) / 20)
+                           : 0.2 + (r + 1.0) / (1.0 + std::exp(-(E - e0) / (3.0 + 4.0 * r))));
+        }
+        refs.append(LCFRefSnapshot::of(r, true, XafsSpectrum(s, QStringLiteral("ref"), 1, 0, SuggestElm())));
+    }
+    return refs;
+}
+
 struct Stacks
 {
     std::vector<std::unique_ptr<TiffData>> owned;
@@ -107,6 +129,8 @@ private slots:
     void scratchCarriedOverSpectra();
     void lanesSameAsScalar_data();
     void lanesSameAsScalar();
+    void fitsTogetherSameAsAlone_data();
+    void fitsTogetherSameAsAlone();
 };
 
 void TestBinFastPath::sameAsGeneralPath_data()
@@ -253,19 +277,7 @@ void TestBinFastPath::sameAsGeneralPath()
     cond.E0 = 9000;
     cond.preEnd = -20;
     cond.postStart = 20;
-    // References: two edges of other shapes, normalised as the bins are.
-    LCFRefSnapshots refs;
-    for (int r = 0; r < 2; ++r) {
-        Spectrum s;
-        for (double E : energies) {
-            if (referencesEnd != 0 && E > referencesEnd)
-                break;
-            const double e0 = 9000.0 + 4.0 * r;
-            s.append(E, stepReferences ? (E < e0 - 10 ? 0.0 : E > e0 + 10 ? 1.0 + r : (1.0 + r) * (E - e0 + 10) / 20)
-                                       : 0.2 + (r + 1.0) / (1.0 + std::exp(-(E - e0) / (3.0 + 4.0 * r))));
-        }
-        refs.append(LCFRefSnapshot::of(r, true, XafsSpectrum(s, QStringLiteral("ref"), 1, 0, SuggestElm())));
-    }
+    const LCFRefSnapshots refs = twoReferences(energies, referencesEnd, stepReferences);
     // The plain fit and both constrained ones, whose squared R-factor and reduced χ² the fast
     // path gives to the bit as well.
     int fastBins = 0;
@@ -401,29 +413,52 @@ void TestBinFastPath::scratchCarriedOverSpectra()
     QCOMPARE(declined, 1);
 }
 
-// The first pass on vector lanes, then the rest of the normalisation bin by bin, gives every
-// bin what the scalar normalisation gives it alone, to the bit: the smoothed values, the pre
-// line's running sums, the points, the double-normalised values, edge and jump, and whether it
-// was taken; on spectra with a NaN, an infinity, zeros, denormals, negative values, a flat line
-// and ordinary edges, in groups as wide as the lanes and a last group that fills only some.
+// The normalisation on vector lanes gives every bin what the scalar normalisation gives it
+// alone, to the bit: the smoothed values, the pre line's running sums, the points, the base
+// lines, the double-normalised values, edge and jump, and whether it was taken; on spectra with
+// a NaN, an infinity, an overflow, zeros, denormals, negative values, a flat line, edges at
+// both ends of the window and ordinary edges that move from group to group, in groups as wide
+// as the lanes and a last group that fills only some; with straight and Victoreen lines (the
+// latter left to the scalar steps), with and without the edge suggestion, over the whole range
+// and over a part of it.
 void TestBinFastPath::lanesSameAsScalar_data()
 {
     QTest::addColumn<int>("width");
-    QTest::newRow("1 lane (scalar)") << 1;
-    QTest::newRow("2 lanes (SSE2)") << 2;
-    QTest::newRow("4 lanes (AVX2)") << 4;
+    QTest::addColumn<int>("linear");
+    QTest::addColumn<bool>("suggestion");
+    QTest::addColumn<bool>("points"); // the values are put into the points
+    QTest::addColumn<int>("from"); // the normalised range
+    QTest::addColumn<int>("to");
+    for (int width : {2, 4}) {
+        const QByteArray lanes = QByteArray::number(width) + " lanes";
+        QTest::newRow(lanes + ", straight") << width << 1 << false << true << 0 << 41;
+        QTest::newRow(lanes + ", straight, suggestion, part of the range, no points")
+            << width << 1 << true << false << 7 << 30;
+        QTest::newRow(lanes + ", Victoreen") << width << 0 << false << true << 0 << 41;
+        QTest::newRow(lanes + ", Victoreen, suggestion, part of the range") << width << 0 << true << false << 3 << 38;
+    }
 }
 
 void TestBinFastPath::lanesSameAsScalar()
 {
     QFETCH(int, width);
+    QFETCH(int, linear);
+    QFETCH(bool, suggestion);
+    QFETCH(bool, points);
+    QFETCH(int, from);
+    QFETCH(int, to);
     if (width == 4 && BinFastLanes::widest() < 4)
         QSKIP("this processor has no AVX2");
     const QVector<double> energies = stackEnergies(8900);
     const int n = energies.size();
-    const SuggestElm cond;
-    const FlatNormalize norm(energies, 1, cond);
+    SuggestElm cond;
+    cond.use = suggestion;
+    cond.E0 = 9000;
+    cond.preEnd = -20;
+    cond.postStart = 20;
+    FlatNormalize norm(energies, linear, cond);
     QVERIFY(norm.usable());
+    norm.setNormalizedRange(from, to);
     std::vector<std::vector<double>> spectra;
     const auto edge = [&](int y, double preSlope, double postSlope) {
         std::vector<double> v;
@@ -450,20 +485,38 @@ void TestBinFastPath::lanesSameAsScalar()
     spectra.push_back(negative);
     spectra.push_back(std::vector<double>(size_t(n), 1.0)); // a flat line
     spectra.push_back(edge(20, -0.2, -0.05));
+    // Edges next to the first and the last point: base-line windows of few points or none.
+    spectra.push_back(edge(-97, -0.2, -0.05));
+    spectra.push_back(edge(97, -0.2, -0.05));
+    // Values whose squares and residuals overflow; a NaN in the pre line's window and a -0.
+    std::vector<double> huge = edge(0, -0.2, -0.05);
+    for (int i = 0; i < n; ++i)
+        huge[size_t(i)] *= i % 2 == 0 ? 1e307 : -1e307;
+    spectra.push_back(huge);
+    std::vector<double> preNaN = edge(10, -0.2, -0.05);
+    preNaN[1] = -std::nan("");
+    preNaN[2] = -0.0;
+    spectra.push_back(preNaN);
 
+    BinFastLanes::Group group;
+    BinFastLanes::prepare(norm, group, width);
+    QCOMPARE(group.width, width);
     std::vector<FlatNormalize::Scratch> lanes(static_cast<size_t>(width));
     for (FlatNormalize::Scratch &w : lanes)
         norm.prepare(w);
-    std::vector<FlatNormalize::PassSums> sums(static_cast<size_t>(width));
     int taken = 0;
+    bool partFilled = false;
     for (size_t first = 0; first < spectra.size(); first += size_t(width)) {
         const int count = int(std::min(spectra.size() - first, size_t(width)));
+        partFilled = partFilled || count < width;
         FlatNormalize::Scratch *lane[4];
         for (int l = 0; l < count; ++l) {
             lane[l] = &lanes[size_t(l)];
-            std::copy(spectra[first + l].begin(), spectra[first + l].end(), lane[l]->valueData());
+            for (int i = 0; i < n; ++i)
+                group.valueData(l)[i * width] = spectra[first + l][size_t(i)];
         }
-        BinFastLanes::smoothAndSum(norm, lane, count, width, lanes[0].postGuess, sums.data());
+        bool took[4] = {};
+        BinFastLanes::normalize(norm, group, count, lane, points, took);
         for (int l = 0; l < count; ++l) {
             const QByteArray at = QByteArray::number(int(first) + l);
             FlatNormalize::Scratch alone;
@@ -471,26 +524,122 @@ void TestBinFastPath::lanesSameAsScalar()
             std::copy(spectra[first + l].begin(), spectra[first + l].end(), alone.valueData());
             const bool want = norm.normalize(alone);
             FlatNormalize::Scratch &w = *lane[l];
-            QVERIFY2(norm.normalizeSummed(w, sums[size_t(l)]) == want, at);
+            QVERIFY2(took[l] == want, at);
             taken += want ? 1 : 0;
             for (int i = 0; i < n; ++i) {
-                QVERIFY2(bits(w.smoothed[size_t(i)]) == bits(alone.smoothed[size_t(i)]), at);
-                QVERIFY2(bits(w.pointData()[i].y()) == bits(alone.pointData()[i].y()), at);
+                QVERIFY2(bits(group.smoothed[size_t(i * width + l)]) == bits(alone.smoothed[size_t(i)]), at);
+                if (points)
+                    QVERIFY2(bits(w.pointData()[i].y()) == bits(alone.pointData()[i].y()), at);
             }
             for (int i = 0; i <= n; ++i) {
-                QVERIFY2(bits(w.preSy[size_t(i)]) == bits(alone.preSy[size_t(i)]), at);
-                QVERIFY2(bits(w.preSxy[size_t(i)]) == bits(alone.preSxy[size_t(i)]), at);
+                QVERIFY2(bits(group.preSy[size_t(i * width + l)]) == bits(alone.preSy[size_t(i)]), at);
+                QVERIFY2(bits(group.preSxy[size_t(i * width + l)]) == bits(alone.preSxy[size_t(i)]), at);
             }
             if (!want)
                 continue;
             QVERIFY2(bits(w.edge) == bits(alone.edge), at);
             QVERIFY2(bits(w.dMut) == bits(alone.dMut), at);
-            for (int i = 0; i < n; ++i)
+            for (const auto &[got, expected] :
+                 {std::pair(&w.spectrum.pre, &alone.spectrum.pre), std::pair(&w.spectrum.post, &alone.spectrum.post)}) {
+                QVERIFY2(bits(got->c0) == bits(expected->c0), at);
+                QVERIFY2(bits(got->slope) == bits(expected->slope), at);
+                QVERIFY2(bits(got->rms) == bits(expected->rms), at);
+                QVERIFY2(got->nPoints == expected->nPoints, at);
+            }
+            for (int i = from; i < to; ++i)
                 QVERIFY2(bits(w.dnorm[size_t(i)]) == bits(alone.dnorm[size_t(i)]), at);
         }
     }
+    QVERIFY(partFilled);
     // The ordinary edges at least were normalised here, not declined.
     QVERIFY(taken >= 3);
+}
+
+void TestBinFastPath::fitsTogetherSameAsAlone_data()
+{
+    QTest::addColumn<int>("constraint");
+    QTest::addColumn<bool>("mlcf");
+    QTest::addColumn<double>("referencesEnd"); // the references' last energy (0: the stack's)
+    QTest::newRow("LCF") << int(LCFConstraint::None) << false << 0.0;
+    QTest::newRow("LCF, non-negative") << int(LCFConstraint::NonNegative) << false << 0.0;
+    QTest::newRow("LCF, summing to one") << int(LCFConstraint::SumToOne) << false << 0.0;
+    QTest::newRow("LCF, references ending inside the window") << int(LCFConstraint::None) << false << 9050.0;
+    QTest::newRow("MLCF") << int(LCFConstraint::None) << true << 0.0;
+}
+
+// The flat fit of up to four samples at once gives each what it gives the sample alone, to the
+// bit: ordinary samples beside ones with a NaN, an infinity, zeros, denormals, negative values,
+// a zero jump, all zeros; in every group size.
+void TestBinFastPath::fitsTogetherSameAsAlone()
+{
+    QFETCH(int, constraint);
+    QFETCH(bool, mlcf);
+    QFETCH(double, referencesEnd);
+    const QVector<double> energies = stackEnergies(8900);
+    const int n = energies.size();
+    LCFFit fit(mlcf, twoReferences(energies, referencesEnd, false), 8920, 9150, LCFConstraint(constraint));
+    fit.prepareFor(energies);
+    QVERIFY(fit.tableMatches(energies));
+    const LCFFit::FlatPlan plan = fit.flatPlan();
+
+    struct Sample
+    {
+        std::vector<double> dnorm;
+        QVector<QPointF> raw;
+        double dMut = 1;
+    };
+    std::vector<Sample> samples;
+    const auto sample = [&](const std::function<double(int)> &value, double dMut) {
+        Sample s;
+        for (int i = 0; i < n; ++i) {
+            s.dnorm.push_back(value(i));
+            s.raw.append(QPointF(energies[i], 0.5 * value(i) + 0.1));
+        }
+        s.dMut = dMut;
+        samples.push_back(s);
+    };
+    const auto edge = [&](int i, double at) { return 1.0 / (1.0 + std::exp(-(energies[i] - at) / 5.0)); };
+    sample([&](int i) { return edge(i, 9000); }, 1.2);
+    sample([&](int i) { return i == 20 ? std::nan("") : edge(i, 9010); }, 0.8);
+    sample([&](int i) { return i == 15 ? HUGE_VAL : edge(i, 8990); }, 1.0);
+    sample([&](int i) { return i % 4 == 0 ? 0.0 : edge(i, 9000); }, 1.0);
+    sample([&](int i) { return (i % 2 ? -1 : 1) * 4.9e-324 * (i + 1); }, 1e-310);
+    sample([&](int i) { return -edge(i, 9005); }, -0.5);
+    sample([&](int i) { return edge(i, 9000) + 0.01 * std::sin(i); }, 0.0);
+    sample([](int) { return 0.0; }, 1.0);
+    sample([&](int i) { return 2.0 * edge(i, 8995); }, 2.0);
+    std::vector<LCFFit::FlatSample> flat;
+    for (const Sample &s : samples) {
+        LCFFit::FlatSample f;
+        f.points = n;
+        f.raw = s.raw.constData();
+        f.dnorm = s.dnorm.data();
+        f.dMut = s.dMut;
+        flat.push_back(f);
+    }
+
+    LCFFit::Scratch together, alone;
+    for (int count = 1; count <= 4; ++count) {
+        for (size_t first = 0; first + size_t(count) <= flat.size(); ++first) {
+            LCFResult got[4];
+            const char *gotFailure[4] = {};
+            fit.fitFlat(plan, flat.data() + first, count, together, got, gotFailure);
+            for (int j = 0; j < count; ++j) {
+                const QByteArray at = QByteArray::number(count) + " from " + QByteArray::number(int(first) + j);
+                LCFResult want;
+                const char *wantFailure = nullptr;
+                fit.fitFlat(plan, flat[first + size_t(j)], alone, want, wantFailure);
+                QVERIFY2(got[j].status == want.status, at);
+                QVERIFY2(got[j].rows == want.rows, at);
+                QVERIFY2(bitsOf(got[j].coef) == bitsOf(want.coef), at);
+                QVERIFY2(bitsOf(got[j].amount) == bitsOf(want.amount), at);
+                QVERIFY2(bits(got[j].Z) == bits(want.Z), at);
+                QVERIFY2(bits(got[j].rFactor) == bits(want.rFactor), at);
+                QVERIFY2(bits(got[j].reducedChi2) == bits(want.reducedChi2), at);
+                QVERIFY2(QByteArray(gotFailure[j]) == QByteArray(wantFailure), at);
+            }
+        }
+    }
 }
 
 void TestBinFastPath::plannedI0SameAsStackValue_data()
