@@ -170,6 +170,35 @@ Body::Body(QWidget *parent)
     connect(ui.ShowBG, &QPushButton::clicked, &bgView, &QWidget::show);
     connect(&bgFileSelect, &XafsFileSelect::newFile, this, &Body::selectedBG);
     connect(&bgFileSelect, &XafsFileSelect::cleared, this, &Body::clearedBG);
+
+    bundle.reset(new WindowParts {ui,
+                                  imageStacks,
+                                  runEngine,
+                                  batch,
+                                  *calib,
+                                  flows,
+                                  *phases,
+                                  analyzer,
+                                  analyzer2,
+                                  calibCtrl,
+                                  stackAnalysis,
+                                  saveDataCfg,
+                                  imgProc,
+                                  bgFileSelect,
+                                  bgView,
+                                  spectrumView,
+                                  windows,
+                                  dispModeGroup,
+                                  batchCtrl,
+                                  dispatcher,
+                                  darkDialog,
+                                  saveImageDialog,
+                                  saveDataDialog,
+                                  saveEachDialog,
+                                  saveResultsDialog,
+                                  cx,
+                                  cy,
+                                  phaseMap});
 }
 
 void Body::setupBatch()
@@ -286,9 +315,9 @@ void Body::setupViewConnections()
 
 void Body::setupCalibCtrl()
 {
-    shiftMap().setNo(0);
+    imageStacks.shiftMap().setNo(0);
     calibCtrl = new CalibCtrl(nullptr);
-    calib = std::make_unique<Calibration>(*calibCtrl, shiftMap(), calibrationHooks());
+    calib = std::make_unique<Calibration>(*calibCtrl, imageStacks.shiftMap(), calibrationHooks());
     calibCtrl->saveDialog->setWindowTitle(tr("Save Energy Shift Map"));
     calibCtrl->loadDialog->setWindowTitle(tr("Load Energy Shift Map"));
     connect(ui.OpenCalibCtrl, &QPushButton::clicked, calibCtrl, &QWidget::show);
@@ -472,6 +501,7 @@ void Body::addColorBarScale()
 
 Body::~Body()
 {
+    bundle.reset(); // its parts go below
     // No pool thread may read the images deleted below, and no pass starts again: the events
     // delivered while the threads stop (a queued calibration step, a held batch line) find
     // the engine shut down.

@@ -34,7 +34,7 @@ Answer unknownWord(Body &body, const CmdLine &cmd)
     CmdLine word;
     word.parse(cmd.cmd);
     if (!word.isCtlWord())
-        body.batchWindow()->showCmdErr(cmd);
+        body.parts().batchCtrl->showCmdErr(cmd);
     return Answer::Now;
 }
 

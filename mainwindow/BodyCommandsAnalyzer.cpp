@@ -93,7 +93,7 @@ const QVector<Entry> &Body::AnalyzerCommands::table()
         {Cmd::analyzer_exec_ra,
          [](Body &b, const CmdLine &) {
              b.startRA2DAnalysis();
-             return b.batchAnswers().answerAtPassEnd() ? Answer::Later : Answer::Now;
+             return b.parts().batch.answerAtPassEnd() ? Answer::Later : Answer::Now;
          }},
         {Cmd::analyzer_set_fixed_scale,
          [](Body &b, const CmdLine &c) {

@@ -30,7 +30,7 @@ struct Body::PhaseCommands
 
     static bool haveComponents(Body &b, const CmdLine &c)
     {
-        if (b.phaseRuns().hasComponents())
+        if (b.parts().phaseRuns.hasComponents())
             return true;
         logFailure(
             QCoreApplication::translate("Body", "%1: no principal components yet: run pca_exec first").arg(c.cmd));
@@ -50,9 +50,9 @@ struct Body::PhaseCommands
     {
         if (!haveComponents(b, c))
             return Answer::Now;
-        const int found = b.phaseRuns().components().eigenvalues.size();
+        const int found = b.parts().phaseRuns.components().eigenvalues.size();
         const int s = toInt(c.arg(0));
-        if (inRange(c, s, 1, found) && b.phaseRuns().setComponentCount(s))
+        if (inRange(c, s, 1, found) && b.parts().phaseRuns.setComponentCount(s))
             b.stackAnalysis->setComponentCount(s);
         return Answer::Now;
     }
@@ -113,7 +113,7 @@ const QVector<Entry> &Body::PhaseCommands::table()
          }},
         {Cmd::cluster_save_spectra,
          [](Body &b, const CmdLine &c) {
-             b.phaseRuns().saveClusterSpectra(c.arg(0));
+             b.parts().phaseRuns.saveClusterSpectra(c.arg(0));
              return Answer::Now;
          }},
         {Cmd::cluster_use_as_references,
@@ -123,7 +123,7 @@ const QVector<Entry> &Body::PhaseCommands::table()
          }},
         {Cmd::pca_save_table,
          [](Body &b, const CmdLine &c) {
-             b.phaseRuns().saveTable(c.arg(0));
+             b.parts().phaseRuns.saveTable(c.arg(0));
              return Answer::Now;
          }},
     };
