@@ -437,13 +437,13 @@ ImageStacks::Hooks Body::stackHooks()
         if (s == ImageStacks::Stack::I1) {
             clearI1Files();
             spectrumView->autoScale = true;
-        } else if (i0Stack.contains(ui.dispA->data)) {
+        } else if (imageStacks.images(ImageStacks::Stack::I0).contains(ui.dispA->data)) {
             clearI0Files();
         } else {
             // The view shows no I0 image: it keeps what it shows.
             stopPassBeforeDataChange();
             ui.SelectI0Files->clearFiles();
-            imgProc.forgetImages(i0Stack);
+            imgProc.forgetImages(imageStacks.images(ImageStacks::Stack::I0));
             imageStacks.clear(ImageStacks::Stack::I0);
         }
     };

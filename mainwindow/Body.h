@@ -90,14 +90,6 @@ private:
     // (mainwindow/ImageStacks.h); its hooks reach this window's slots.
     ImageStacks imageStacks{stackHooks()};
     ImageStacks::Hooks stackHooks();
-    // Names under which the other workflows' code reads the stacks' data (the size and the
-    // shift map are also written there: a map file read before any image sets the size).
-    const QVector<TiffData *> &i1Stack = imageStacks.images(ImageStacks::Stack::I1);
-    const QVector<TiffData *> &i0Stack = imageStacks.images(ImageStacks::Stack::I0);
-    TiffData *const &dark = imageStacks.darkSlot();
-    int &imgW = imageStacks.imageSize().w;
-    int &imgH = imageStacks.imageSize().h;
-    Analyzed2DRes &energyShiftMap = imageStacks.shiftMap();
     SelectImgDialog darkDialog;
     Tavrinel *spectrumView = nullptr; // "Spectrum at the position"; deleted through windows
     QVector<QWidget *> windows;

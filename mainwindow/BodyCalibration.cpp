@@ -8,8 +8,8 @@ Calibration::Hooks Body::calibrationHooks()
     hooks.hasImages = [this] { return !imageStacks.images(ImageStacks::Stack::I1).isEmpty(); };
     hooks.imageSize = [this] { return QSize(imageStacks.width(), imageStacks.height()); };
     hooks.adoptImageSize = [this](QSize size) {
-        imgW = size.width();
-        imgH = size.height();
+        imageStacks.imageSize().w = size.width();
+        imageStacks.imageSize().h = size.height();
     };
     hooks.viewRegion = [this] {
         const ImgDispA *v = ui.dispA;
