@@ -167,16 +167,6 @@ public:
     void awaitLoad(BatchWait stack);
     void awaitRun();
 
-public:
-    // The batch executor's handlers, one group each (mainwindow/BodyCommands*.cpp): they carry
-    // out a command on this window's form and data.
-    struct FileCommands;
-    struct DisplayCommands;
-    struct AnalyzerCommands;
-    struct CalibCommands;
-    struct ExportCommands;
-    struct PhaseCommands;
-
     // --- the phase analysis (mainwindow/BodyPhase.cpp) ---
     // Its steps with the panel's settings as they stand; true when the step started (its end
     // answers a waiting batch line), false when it could not (the reason as a red line).
@@ -393,6 +383,8 @@ public:
     // A line of the Progress Log, such as the summary a run ends with.
     void logProgressLine(const QString &line);
     QString statusLineText() const;
+    // The batch word "quit": the window closes without the question about unsaved results.
+    void quitByScriptLine();
     // A 2D run has been started since the maps were last saved.
     bool resultsUnsaved() const;
     void noteResultsSaved();
