@@ -262,10 +262,11 @@ void Body::setupLoaders()
     LoadTiff *i0Loader = imageStacks.loader(ImageStacks::Stack::I0);
     connect(this, &Body::loadI1Files, i1Loader, &LoadTiff::loadTiffs);
     connect(i1Loader, &LoadTiff::loaded, this, &Body::loadedI1);
-    connect(i1Loader, &LoadTiff::finishLoadFiles, this, &Body::i1LoadEnded);
+    // The end of every loader call, counted so that a superseded load is recognised.
+    connect(i1Loader, &LoadTiff::finishLoadFiles, this, [this] { imageStacks.loadEnded(ImageStacks::Stack::I1); });
     connect(this, &Body::loadI0Files, i0Loader, &LoadTiff::loadTiffs);
     connect(i0Loader, &LoadTiff::loaded, this, &Body::loadedI0);
-    connect(i0Loader, &LoadTiff::finishLoadFiles, this, &Body::i0LoadEnded);
+    connect(i0Loader, &LoadTiff::finishLoadFiles, this, [this] { imageStacks.loadEnded(ImageStacks::Stack::I0); });
 
     auto *progress = workProgress = new WorkProgress(this);
     for (LoadTiff *loader : {i1Loader, i0Loader}) {

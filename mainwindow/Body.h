@@ -224,9 +224,6 @@ public slots:
     void cBarUpdating();
     void cBarUpdated();
     void onMouseMovedInDispA();
-    // The image view with square pixels (on) or stretched over the view (off); the profiles
-    // follow it.
-    void setSquarePixels(bool on);
     void loadedI1(TiffData *data, int fNo);
     void loadedI0(TiffData *data, int fNo);
     void startLCF2DAnalysis();
@@ -276,12 +273,10 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
 
-private slots:
-    // The end of every loader call, counted so that a superseded load is recognised.
-    void i1LoadEnded();
-    void i0LoadEnded();
-
 private:
+    // The image view with square pixels (on) or stretched over the view (off); the profiles
+    // follow it.
+    void setSquarePixels(bool on);
     void showPixelSize();
     Ui_Body ui{};
 

@@ -49,16 +49,6 @@ void Body::loadEnded(BatchWait kind, quint64 call)
     batch.loadEnded(kind, call, imageStacks.endedLoads(ImageStacks::Stack::I0));
 }
 
-void Body::i1LoadEnded()
-{
-    imageStacks.loadEnded(ImageStacks::Stack::I1);
-}
-
-void Body::i0LoadEnded()
-{
-    imageStacks.loadEnded(ImageStacks::Stack::I0);
-}
-
 void Body::loadedI1(TiffData *data, int fNo)
 {
     imageStacks.loaded(ImageStacks::Stack::I1, data, fNo);
