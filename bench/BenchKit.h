@@ -85,7 +85,8 @@ inline void twoReferenceImage(std::vector<quint16> &data, int side, double r1, d
 inline bool loadI1Stack(QApplication &app, Body &body, const QStringList &files)
 {
     bool ended = false;
-    QObject::connect(body.i1StackLoader(), &LoadTiff::finishLoadFiles, &body, [&ended] { ended = true; });
+    QObject::connect(body.parts().stacks.loader(ImageStacks::Stack::I1), &LoadTiff::finishLoadFiles, &body,
+                     [&ended] { ended = true; });
     body.readI1Files(files, true);
     while (!ended)
         app.processEvents(QEventLoop::WaitForMoreEvents);
@@ -93,9 +94,10 @@ inline bool loadI1Stack(QApplication &app, Body &body, const QStringList &files)
     formWidget<QCheckBox>(body, "UseI0")->setChecked(false);
     formWidget<QLineEdit>(body, "HWidth")->setText(QStringLiteral("0"));
     formWidget<QLineEdit>(body, "VWidth")->setText(QStringLiteral("0"));
-    if (body.i1Images().size() == files.size())
+    if (body.parts().stacks.images(ImageStacks::Stack::I1).size() == files.size())
         return true;
-    std::fprintf(stderr, "%d of %d images loaded\n", int(body.i1Images().size()), int(files.size()));
+    std::fprintf(stderr, "%d of %d images loaded\n", int(body.parts().stacks.images(ImageStacks::Stack::I1).size()),
+                 int(files.size()));
     return false;
 }
 

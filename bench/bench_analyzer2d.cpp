@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
     Body body;
     if (!loadI1Stack(app, body, files))
         return 1;
-    Analyzer *a = body.analysisPanel();
+    Analyzer *a = body.parts().analyzer;
     a->setTargetElements(QStringLiteral("Fe Cu"));
     a->setElemsDE(50);
     a->selectAnalysisMode(2);
@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
     double seconds[2];
     QByteArray maps[2];
     for (int c = 0; c < 2; ++c) {
-        body.passEngine().setThreadCount(counts[c]);
+        body.parts().runEngine.setThreadCount(counts[c]);
         seconds[c] = medianRunSeconds(app, body, runs, [&body] { body.startElems2DAnalysis(); });
         maps[c] = mapBytes(body);
     }

@@ -123,8 +123,9 @@ int main(int argc, char *argv[])
     for (int run = 0; run < 3; ++run) {
         bare.push_back(bareLoop(files));
         bool ended = false;
-        const QMetaObject::Connection c =
-            QObject::connect(body.i1StackLoader(), &LoadTiff::finishLoadFiles, &body, [&ended] { ended = true; });
+        const QMetaObject::Connection c
+            = QObject::connect(body.parts().stacks.loader(ImageStacks::Stack::I1), &LoadTiff::finishLoadFiles, &body,
+                               [&ended] { ended = true; });
         QElapsedTimer t;
         t.start();
         body.readI1Files(files, true);
@@ -151,7 +152,7 @@ int main(int argc, char *argv[])
         t.start();
         QMouseEvent move(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view, &move);
-        body.positionSpectrumView()->Xafs->repaint();
+        body.parts().spectrumView->Xafs->repaint();
         ms.push_back(t.nsecsElapsed() / 1e6);
         app.processEvents();
     }

@@ -36,7 +36,7 @@ namespace {
 // The diagnostic as it was: one walk of the region per component index.
 double fourierPerComponent(Body &body)
 {
-    const int N = body.i1Images().size();
+    const int N = body.parts().stacks.images(ImageStacks::Stack::I1).size();
     FFTHelper fft; // the transform the window's diagnostic keeps, made the same way
     double checksum = 0;
     for (int i = 0; i < N; ++i) {
@@ -45,7 +45,8 @@ double fourierPerComponent(Body &body)
             continue;
         double Sgg = 0, Sgh = 0, Shh = 0;
         do {
-            const double g = body.i1Images().first()->boxSum(ac.cx, ac.cy, ac.bx, ac.by);
+            const double g
+                = body.parts().stacks.images(ImageStacks::Stack::I1).first()->boxSum(ac.cx, ac.cy, ac.bx, ac.by);
             fft.setSize(N);
             fft.forwardFromSpectrum(body.rawBinSpectrumAt(ac.cx, ac.cy, ac.bx, ac.by));
             const double h = fft.magnitude()[i];
@@ -78,8 +79,8 @@ int main(int argc, char *argv[])
 
     Body body;
     BenchKit::loadEdgeStack(app, body, files, 8900, side);
-    std::printf("cores %d; %d images of %d x %d\n", QThread::idealThreadCount(), int(body.i1Images().size()), side,
-                side);
+    std::printf("cores %d; %d images of %d x %d\n", QThread::idealThreadCount(),
+                int(body.parts().stacks.images(ImageStacks::Stack::I1).size()), side, side);
 
     // (1) calibration against the normalisations of the same bins
     const int bins = side * side;
@@ -90,7 +91,7 @@ int main(int argc, char *argv[])
         body.execCalibration();
         // Waiting for the pass's events, not spinning: a spinning main thread takes a core
         // from the pool threads.
-        while (body.calibratedBins() == 0)
+        while (body.parts().calibration.binCount() == 0)
             app.processEvents(QEventLoop::WaitForMoreEvents);
         passes.push_back(t.nsecsElapsed() / 1e9);
     }
@@ -114,14 +115,14 @@ int main(int argc, char *argv[])
     std::printf("calibration: %d bins of %d points in %.2f s: %.0f bins/s; normalising the same spectra alone "
                 "%.0f /s; ratio %.2f (map average %s eV, checksum %.6g)\n",
                 bins, images, BenchKit::median(passes), passRate, normRate, passRate / normRate,
-                qPrintable(body.calibrationPanel()->DEAvr->text()), checksum);
+                qPrintable(body.parts().calibCtrl->DEAvr->text()), checksum);
 
     // (2) the Fourier diagnostic
     loadI1Stack(app, body, files.mid(0, fourierImages));
     QElapsedTimer t;
     t.start();
     body.execFourierA();
-    while (body.passEngine().isActive())
+    while (body.parts().runEngine.isActive())
         app.processEvents(QEventLoop::WaitForMoreEvents);
     const double onePass = t.nsecsElapsed() / 1e9;
     t.start();
@@ -129,6 +130,7 @@ int main(int argc, char *argv[])
     const double perComponent = t.nsecsElapsed() / 1e9;
     std::printf("Fourier diagnostic, %d images of %d x %d, bin 0: one pass %.3f s; one walk per component %.2f s "
                 "(%.0f times; checksum %.6g)\n",
-                int(body.i1Images().size()), side, side, onePass, perComponent, perComponent / onePass, old);
+                int(body.parts().stacks.images(ImageStacks::Stack::I1).size()), side, side, onePass, perComponent,
+                perComponent / onePass, old);
     return 0;
 }

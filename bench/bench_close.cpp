@@ -57,7 +57,7 @@ int main(int argc, char **argv)
         formWidget<SelectDataFiles>(*body, "SelectI1Files")->eofSetup->Start->setText(QStringLiteral("9000"));
         formWidget<SelectDataFiles>(*body, "SelectI1Files")->eofSetup->Delta->setText(QStringLiteral("1"));
         loadI1Stack(app, *body, files.mid(0, 1));
-        ImgProc &p = body->registrationPanel();
+        ImgProc &p = body->parts().imgProc;
         p.EdgeDetect->setChecked(true);
         p.SetRef->click();
         p.Compare->setChecked(true);
@@ -65,15 +65,16 @@ int main(int argc, char **argv)
         p.ASetShift->setChecked(true);
 
         body->readI1Files(files.mid(1), false);
-        while (body->i1Images().size() < before + 1 && body->i1StackLoader()->busy)
+        while (body->parts().stacks.images(ImageStacks::Stack::I1).size() < before + 1
+               && body->parts().stacks.loader(ImageStacks::Stack::I1)->busy)
             app.processEvents(QEventLoop::WaitForMoreEvents, 50);
-        arrived = body->i1Images().size();
+        arrived = body->parts().stacks.images(ImageStacks::Stack::I1).size();
         QElapsedTimer sinceClose;
         QTimer::singleShot(0, body.get(), [&] {
             sinceClose.start();
             body->close();
         });
-        while (!sinceClose.isValid() || body->i1StackLoader()->busy)
+        while (!sinceClose.isValid() || body->parts().stacks.loader(ImageStacks::Stack::I1)->busy)
             app.processEvents(QEventLoop::WaitForMoreEvents, 50);
         app.processEvents();
         toStopped.push_back(sinceClose.nsecsElapsed() * 1e-6);

@@ -115,7 +115,7 @@ int main(int argc, char *argv[])
     Body body;
     if (!loadI1Stack(app, body, files))
         return 1;
-    Analyzer *a = body.analysisPanel();
+    Analyzer *a = body.parts().analyzer;
     a->selectAnalysisMode(0);
     for (int k = 0; k < 4; ++k)
         a->setLCFStd(k, true, 0, refFiles[k], QStringLiteral("0"));
@@ -199,7 +199,7 @@ int main(int argc, char *argv[])
 
     std::printf("bench_constrained: %d images of %d x %d, %lld one-pixel bins, 4 references, LCF, %d thread(s) of "
                 "%d cores, images at the end only; %d repetitions in turns, medians\n",
-                images, side, side, bins, body.passEngine().threadCount(), QThread::idealThreadCount(), runs);
+                images, side, side, bins, body.parts().runEngine.threadCount(), QThread::idealThreadCount(), runs);
     std::printf("unconstrained run (the anchor): %.3f s; bins with a negative weight: %d of %lld\n", tPlain, negative,
                 bins);
     std::printf("non-negative, summing to one: %.3f s; bins with a weight held at 0: %d; ratio %.2f (limit 1.5)\n",

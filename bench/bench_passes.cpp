@@ -82,9 +82,9 @@ int main(int argc, char *argv[])
 
     Body body;
     BenchKit::loadEdgeStack(app, body, files, 8950, side);
-    body.analysisPanel()->RAAtEV->setText(QStringLiteral("8990"));
-    body.analysisPanel()->RAFactor->setText(QStringLiteral("0.5"));
-    body.analysisPanel()->SumUpC->ranges = {SumUpRange{0, images, 0}};
+    body.parts().analyzer->RAAtEV->setText(QStringLiteral("8990"));
+    body.parts().analyzer->RAFactor->setText(QStringLiteral("0.5"));
+    body.parts().analyzer->SumUpC->ranges = {SumUpRange {0, images, 0}};
     const QString out = apart ? dir.filePath(QStringLiteral("out")) : dir.path();
     QDir().mkpath(out);
     QDir::setCurrent(out);
@@ -112,7 +112,7 @@ int main(int argc, char *argv[])
              body.execCalibration();
              // The event loop waits for the pass's events rather than spinning: a spinning
              // main thread would take a core from the pool threads.
-             while (body.calibratedBins() == 0)
+             while (body.parts().calibration.binCount() == 0)
                  app.processEvents(QEventLoop::WaitForMoreEvents);
              // The pass is done once its last line is logged and its fields are set.
              app.processEvents();
@@ -129,7 +129,7 @@ int main(int argc, char *argv[])
         std::vector<double> wall[2], mainCpu[2], allCpu[2];
         for (int r = 0; r < runs; ++r) {
             for (int c = 0; c < 2; ++c) {
-                body.passEngine().setThreadCount(counts[c]);
+                body.parts().runEngine.setThreadCount(counts[c]);
                 const double main0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
                 const double all0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
                 QElapsedTimer t;
@@ -137,7 +137,7 @@ int main(int argc, char *argv[])
                 p.run();
                 // The passes end through the event loop; a pass that held the GUI thread
                 // had ended when it returned.
-                while (body.passEngine().isActive())
+                while (body.parts().runEngine.isActive())
                     app.processEvents(QEventLoop::WaitForMoreEvents);
                 wall[c].push_back(t.nsecsElapsed() / 1e9);
                 mainCpu[c].push_back(cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main0);

@@ -81,7 +81,7 @@ int main(int argc, char *argv[])
     const qint64 stack = qint64(images) * side * side * 2 + qint64(side) * side;
     formWidget<QLineEdit>(body, "HWidth")->setText(QString::number(half));
     formWidget<QLineEdit>(body, "VWidth")->setText(QString::number(half));
-    Analyzer *a = body.analysisPanel();
+    Analyzer *a = body.parts().analyzer;
     a->selectAnalysisMode(0);
     a->setLCFStd(0, true, 0, r1, QStringLiteral("0"));
     a->setLCFStd(1, true, 0, r2, QStringLiteral("0"));

@@ -106,7 +106,7 @@ QByteArray mapBytes(const Body &body)
     QByteArray all;
     for (const Analyzed2DRes *m : body.lcfRunMaps())
         all.append(reinterpret_cast<const char *>(m->data), int(sizeof(double) * m->cellLayout().count()));
-    const Analyzed2DRes &z = body.analysisPanel()->zansaMap;
+    const Analyzed2DRes &z = body.parts().analyzer->zansaMap;
     all.append(reinterpret_cast<const char *>(z.data), int(sizeof(double) * z.cellLayout().count()));
     return all;
 }
@@ -140,7 +140,7 @@ int main(int argc, char *argv[])
     Body body;
     if (!loadI1Stack(app, body, files))
         return 1;
-    Analyzer *a = body.analysisPanel();
+    Analyzer *a = body.parts().analyzer;
     a->selectAnalysisMode(0);
     a->setLCFStd(0, true, 0, r1, QStringLiteral("0"));
     a->setLCFStd(1, true, 0, r2, QStringLiteral("0"));
@@ -164,7 +164,7 @@ int main(int argc, char *argv[])
         refs << a->refs[j]->snapshot(j);
     LCFFit fit(false, refs, a->LCFRange1->text().toDouble(), a->LCFRange2->text().toDouble());
     QVector<double> energies;
-    for (const TiffData *image : body.i1Images())
+    for (const TiffData *image : body.parts().stacks.images(ImageStacks::Stack::I1))
         energies << image->energy;
     fit.prepareFor(energies);
 
@@ -294,7 +294,7 @@ int main(int argc, char *argv[])
     QByteArray maps[2];
     for (int rep = 0; rep < runs; ++rep) {
         for (int c = 0; c < 2; ++c) {
-            body.passEngine().setThreadCount(counts[c]);
+            body.parts().runEngine.setThreadCount(counts[c]);
             runTimes[c].push_back(medianRunSeconds(app, body, 1, [&body] { body.startLCF2DAnalysis(); }));
             maps[c] = mapBytes(body);
         }

@@ -167,12 +167,12 @@ int main(int argc, char *argv[])
     Body body;
     if (!loadI1Stack(app, body, files))
         return 1;
-    Analyzer *a = body.analysisPanel();
+    Analyzer *a = body.parts().analyzer;
     a->selectAnalysisMode(0);
     a->setLCFStd(0, true, 0, r1, QStringLiteral("0"));
     a->setLCFStd(1, true, 0, r2, QStringLiteral("0"));
     a->setLCFMode(0);
-    body.passEngine().setThreadCount(threads);
+    body.parts().runEngine.setThreadCount(threads);
 
     const QString binDir = QCoreApplication::applicationDirPath();
     const QString sorbentine = binDir + QStringLiteral("/../Sorbentine");

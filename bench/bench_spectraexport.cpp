@@ -105,7 +105,7 @@ int main(int argc, char *argv[])
         QElapsedTimer t;
         t.start();
         body.saveEachRawXafsSpectrum(viaBody);
-        while (body.passEngine().isActive())
+        while (body.parts().runEngine.isActive())
             app.processEvents(QEventLoop::WaitForMoreEvents);
         bodyS.push_back(t.nsecsElapsed() / 1e9);
         bodyBytes = QFileInfo(viaBody).size();
@@ -143,16 +143,16 @@ int main(int argc, char *argv[])
         std::vector<double> wall[2];
         for (int run = 0; run < runs; ++run) {
             for (int c = 0; c < 2; ++c) {
-                body.passEngine().setThreadCount(c == 0 ? 1 : threads);
+                body.parts().runEngine.setThreadCount(c == 0 ? 1 : threads);
                 QElapsedTimer t;
                 t.start();
                 body.saveEachRawXafsSpectrum(target);
-                while (body.passEngine().isActive())
+                while (body.parts().runEngine.isActive())
                     app.processEvents(QEventLoop::WaitForMoreEvents);
                 wall[c].push_back(t.nsecsElapsed() / 1e9);
             }
         }
-        body.passEngine().setThreadCount(0);
+        body.parts().runEngine.setThreadCount(0);
         const double one = bins / median(wall[0]), all = bins / median(wall[1]);
         std::printf("%-12s 1 thread %8.0f bins/s, %d threads %8.0f bins/s (x%.2f)\n",
                     target == viaBody ? "into a file" : "/dev/null", one, threads, all, all / one);

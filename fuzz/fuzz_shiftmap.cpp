@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
                               "0.001\n";
     fuzz::writeScratch(inputPath, warmUp.constData(), size_t(warmUp.size()));
     EMPHeader h;
-    body->loadMap(inputPath, body->shiftMap(), h);
+    body->loadMap(inputPath, body->parts().stacks.shiftMap(), h);
     QCoreApplication::processEvents();
     QFile::remove(inputPath);
     return 0;
@@ -67,12 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!fuzz::writeScratch(inputPath, data + 1, size - 1))
         return 0;
     // The size the window's stacks hold, as a loaded image would set it.
-    ImageStacks::Size &imageSize = body->stacks().imageSize();
+    ImageStacks::Size &imageSize = body->parts().stacks.imageSize();
     imageSize.w = noImage ? -1 : 8;
     imageSize.h = noImage ? -1 : 6;
     if (!noImage || declaredPixels(inputPath) <= maxAdoptedPixels) {
         EMPHeader h;
-        body->loadMap(inputPath, body->shiftMap(), h);
+        body->loadMap(inputPath, body->parts().stacks.shiftMap(), h);
     }
     QFile::remove(inputPath);
     return 0;

@@ -170,6 +170,35 @@ Body::Body(QWidget *parent)
     connect(ui.ShowBG, &QPushButton::clicked, &bgView, &QWidget::show);
     connect(&bgFileSelect, &XafsFileSelect::newFile, this, &Body::selectedBG);
     connect(&bgFileSelect, &XafsFileSelect::cleared, this, &Body::clearedBG);
+
+    bundle.reset(new WindowParts {ui,
+                                  imageStacks,
+                                  runEngine,
+                                  batch,
+                                  *calib,
+                                  flows,
+                                  *phases,
+                                  analyzer,
+                                  analyzer2,
+                                  calibCtrl,
+                                  stackAnalysis,
+                                  saveDataCfg,
+                                  imgProc,
+                                  bgFileSelect,
+                                  bgView,
+                                  spectrumView,
+                                  windows,
+                                  dispModeGroup,
+                                  batchCtrl,
+                                  dispatcher,
+                                  darkDialog,
+                                  saveImageDialog,
+                                  saveDataDialog,
+                                  saveEachDialog,
+                                  saveResultsDialog,
+                                  cx,
+                                  cy,
+                                  phaseMap});
 }
 
 void Body::setupBatch()
@@ -233,10 +262,11 @@ void Body::setupLoaders()
     LoadTiff *i0Loader = imageStacks.loader(ImageStacks::Stack::I0);
     connect(this, &Body::loadI1Files, i1Loader, &LoadTiff::loadTiffs);
     connect(i1Loader, &LoadTiff::loaded, this, &Body::loadedI1);
-    connect(i1Loader, &LoadTiff::finishLoadFiles, this, &Body::i1LoadEnded);
+    // The end of every loader call, counted so that a superseded load is recognised.
+    connect(i1Loader, &LoadTiff::finishLoadFiles, this, [this] { imageStacks.loadEnded(ImageStacks::Stack::I1); });
     connect(this, &Body::loadI0Files, i0Loader, &LoadTiff::loadTiffs);
     connect(i0Loader, &LoadTiff::loaded, this, &Body::loadedI0);
-    connect(i0Loader, &LoadTiff::finishLoadFiles, this, &Body::i0LoadEnded);
+    connect(i0Loader, &LoadTiff::finishLoadFiles, this, [this] { imageStacks.loadEnded(ImageStacks::Stack::I0); });
 
     auto *progress = workProgress = new WorkProgress(this);
     for (LoadTiff *loader : {i1Loader, i0Loader}) {
@@ -286,9 +316,9 @@ void Body::setupViewConnections()
 
 void Body::setupCalibCtrl()
 {
-    shiftMap().setNo(0);
+    imageStacks.shiftMap().setNo(0);
     calibCtrl = new CalibCtrl(nullptr);
-    calib = std::make_unique<Calibration>(*calibCtrl, shiftMap(), calibrationHooks());
+    calib = std::make_unique<Calibration>(*calibCtrl, imageStacks.shiftMap(), calibrationHooks());
     calibCtrl->saveDialog->setWindowTitle(tr("Save Energy Shift Map"));
     calibCtrl->loadDialog->setWindowTitle(tr("Load Energy Shift Map"));
     connect(ui.OpenCalibCtrl, &QPushButton::clicked, calibCtrl, &QWidget::show);
@@ -408,13 +438,13 @@ ImageStacks::Hooks Body::stackHooks()
         if (s == ImageStacks::Stack::I1) {
             clearI1Files();
             spectrumView->autoScale = true;
-        } else if (i0Stack.contains(ui.dispA->data)) {
+        } else if (imageStacks.images(ImageStacks::Stack::I0).contains(ui.dispA->data)) {
             clearI0Files();
         } else {
             // The view shows no I0 image: it keeps what it shows.
             stopPassBeforeDataChange();
             ui.SelectI0Files->clearFiles();
-            imgProc.forgetImages(i0Stack);
+            imgProc.forgetImages(imageStacks.images(ImageStacks::Stack::I0));
             imageStacks.clear(ImageStacks::Stack::I0);
         }
     };
@@ -472,6 +502,7 @@ void Body::addColorBarScale()
 
 Body::~Body()
 {
+    bundle.reset(); // its parts go below
     // No pool thread may read the images deleted below, and no pass starts again: the events
     // delivered while the threads stop (a queued calibration step, a held batch line) find
     // the engine shut down.

@@ -10,6 +10,7 @@
 #include "mainwindow/ImageStacks.h"
 #include "mainwindow/LcfRun.h"
 #include "mainwindow/MapRunFrame.h"
+#include "mainwindow/WindowParts.h"
 #include "mainwindow/Workflows.h"
 #include "panels/Analyzer.h"
 #include "panels/ImgProc.h"
@@ -65,35 +66,9 @@ public:
     // The kind of the 2D run in progress (mainwindow/MapRunFrame.h).
     using RunKind = MapRunFrame::RunKind;
 
-    // What the window holds, for the program's start-up and the tests.
-    BatchCtrl *batchWindow() const { return batchCtrl; }
-    BatchDispatcher *batchInterpreter() const { return dispatcher; }
-    ImageStacks &stacks() { return imageStacks; }
-    LoadTiff *i1StackLoader() const { return imageStacks.loader(ImageStacks::Stack::I1); }
-    LoadTiff *i0StackLoader() const { return imageStacks.loader(ImageStacks::Stack::I0); }
-    const QVector<TiffData *> &i1Images() const { return i1Stack; }
-    const QVector<TiffData *> &i0Images() const { return i0Stack; }
-    const TiffData *darkImage() const { return dark; }
-    SelectImgDialog &darkImageDialog() { return darkDialog; }
-    Tavrinel *positionSpectrumView() const { return spectrumView; }
-    const QVector<QWidget *> &spectrumWindows() const { return windows; }
-    const QButtonGroup &viewSelectors() const { return dispModeGroup; }
-    CalibCtrl *calibrationPanel() const { return calibCtrl; }
-    Analyzed2DRes &shiftMap() { return imageStacks.shiftMap(); }
-    const Analyzed2DRes &shiftMap() const { return imageStacks.shiftMap(); }
-    // The calibration pass, its region and statistics, the ".emp" map files.
-    Calibration &calibration() { return *calib; }
-    // The region of the last calibration, the one an ".emp" file is written over.
-    AnalyzeCond &calibrationRegion() { return calib->region(); }
-    // The bins the last complete calibration pass computed.
-    int calibratedBins() const { return calib->binCount(); }
-    XafsSpectrum &standardSpectrum() { return calib->standard(); }
-    int imageWidth() const { return imgW; }
-    int imageHeight() const { return imgH; }
-    // The current point: the pixel whose spectrum is shown.
-    QPoint currentPoint() const { return QPoint(cx, cy); }
-    Analyzer *analysisPanel() const { return analyzer; }
-    Analyzer2 *analyzer2Panel() const { return analyzer2; }
+    // What the window builds (mainwindow/WindowParts.h): valid from the end of the
+    // constructor until the destructor begins.
+    const WindowParts &parts() const { return *bundle; }
     // The 2D LCF and element runs; built with the analysis panel. mapRuns() is the LCF run,
     // whose results entry and weights table the callers ask for.
     LcfRun &lcfRun() { return *runs.lcf; }
@@ -110,27 +85,9 @@ public:
     AnalyzeCond &elemsRunRegion() { return runs.elements->region(); }
     const QVector<Analyzed2DRes *> &lcfRunMaps() const { return runs.lcf->maps(); }
     const QVector<Analyzed2DRes *> &elemsRunMaps() const { return runs.elements->maps(); }
-    // The sum-up, the Fourier diagnostic, the residual absorption, the spectra export, the map
-    // export and the results file (mainwindow/Workflows.h).
-    Workflows &workflows() { return flows; }
-    QFileDialog *saveImageFileDialog() const { return saveImageDialog; }
-    QFileDialog *saveDataFileDialog() const { return saveDataDialog; }
-    QFileDialog *saveEachFileDialog() const { return saveEachDialog; }
-    SaveDataCfg *saveDataPanel() const { return saveDataCfg; }
-    ImgProc &registrationPanel() { return imgProc; }
-    XafsFileSelect &bgSpectrumPicker() { return bgFileSelect; }
-    Tavrinel &bgSpectrumView() { return bgView; }
-    RunEngine &passEngine() { return runEngine; }
     // A Stop clicked beside a bar: for the run engine, the pass ends as its own Stop ends it;
     // for a loader, its stack's loads stop (ImageStacks::stopLoad).
     void stopFromBar(const QObject *task);
-    // The phase analysis (runs/PhaseRuns.h) and its panel "Stack Analysis".
-    PhaseRuns &phaseRuns() { return *phases; }
-    const PhaseRuns &phaseRuns() const { return *phases; }
-    StackAnalysis *stackAnalysisPanel() const { return stackAnalysis; }
-    // The phase map the image view shows when the panel asked for one (a copy of a score,
-    // cluster or error map of the phase analysis).
-    const Analyzed2DRes &phaseViewMap() const { return phaseMap; }
     // The result map the view shows and the map exports save: the phase map while the view
     // shows it, else the analysis panel's current map.
     Analyzed2DRes *shownResultMap();
@@ -140,14 +97,6 @@ private:
     // (mainwindow/ImageStacks.h); its hooks reach this window's slots.
     ImageStacks imageStacks{stackHooks()};
     ImageStacks::Hooks stackHooks();
-    // Names under which the other workflows' code reads the stacks' data (the size and the
-    // shift map are also written there: a map file read before any image sets the size).
-    const QVector<TiffData *> &i1Stack = imageStacks.images(ImageStacks::Stack::I1);
-    const QVector<TiffData *> &i0Stack = imageStacks.images(ImageStacks::Stack::I0);
-    TiffData *const &dark = imageStacks.darkSlot();
-    int &imgW = imageStacks.imageSize().w;
-    int &imgH = imageStacks.imageSize().h;
-    Analyzed2DRes &energyShiftMap = imageStacks.shiftMap();
     SelectImgDialog darkDialog;
     Tavrinel *spectrumView = nullptr; // "Spectrum at the position"; deleted through windows
     QVector<QWidget *> windows;
@@ -224,17 +173,6 @@ public:
     using BatchWait = BatchAnswers::Wait;
     void awaitLoad(BatchWait stack);
     void awaitRun();
-    BatchAnswers &batchAnswers() { return batch; }
-
-public:
-    // The batch executor's handlers, one group each (mainwindow/BodyCommands*.cpp): they carry
-    // out a command on this window's form and data.
-    struct FileCommands;
-    struct DisplayCommands;
-    struct AnalyzerCommands;
-    struct CalibCommands;
-    struct ExportCommands;
-    struct PhaseCommands;
 
     // --- the phase analysis (mainwindow/BodyPhase.cpp) ---
     // Its steps with the panel's settings as they stand; true when the step started (its end
@@ -293,9 +231,6 @@ public slots:
     void cBarUpdating();
     void cBarUpdated();
     void onMouseMovedInDispA();
-    // The image view with square pixels (on) or stretched over the view (off); the profiles
-    // follow it.
-    void setSquarePixels(bool on);
     void loadedI1(TiffData *data, int fNo);
     void loadedI0(TiffData *data, int fNo);
     void startLCF2DAnalysis();
@@ -345,12 +280,10 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
 
-private slots:
-    // The end of every loader call, counted so that a superseded load is recognised.
-    void i1LoadEnded();
-    void i0LoadEnded();
-
 private:
+    // The image view with square pixels (on) or stretched over the view (off); the profiles
+    // follow it.
+    void setSquarePixels(bool on);
     void showPixelSize();
     Ui_Body ui{};
 
@@ -459,6 +392,8 @@ public:
     // A line of the Progress Log, such as the summary a run ends with.
     void logProgressLine(const QString &line);
     QString statusLineText() const;
+    // The batch word "quit": the window closes without the question about unsaved results.
+    void quitByScriptLine();
     // A 2D run has been started since the maps were last saved.
     bool resultsUnsaved() const;
     void noteResultsSaved();
@@ -466,14 +401,13 @@ public:
     // question box unless set (the tests answer through it). Never asked for "quit" in a
     // script, nor in a run with "-x".
     std::function<bool()> confirmQuit;
-    // The save panel's "Save Results (HDF5)": a file dialog, then what save_results_h5 does.
-    QFileDialog *saveResultsFileDialog() const { return saveResultsDialog; }
     // The About box with the program's name and version.
     void showAbout();
 
 private:
     struct WindowCare;
     std::unique_ptr<WindowCare> care;
+    // The save panel's "Save Results (HDF5)": a file dialog, then what save_results_h5 does.
     QFileDialog *saveResultsDialog = nullptr;
     quint64 savedRunSerial = 0;
     bool quitByScript = false;
@@ -484,6 +418,9 @@ private:
     // answers to the interpreter.
     BatchAnswers::Hooks batchHooks();
     BatchAnswers batch{runEngine, batchHooks()};
+
+    // The bundle of the parts above, built at the end of the constructor.
+    std::unique_ptr<WindowParts> bundle;
 
     // --- image registration: helpers of its workflow ---
 };

@@ -5,11 +5,11 @@
 Calibration::Hooks Body::calibrationHooks()
 {
     Calibration::Hooks hooks;
-    hooks.hasImages = [this] { return !i1Images().isEmpty(); };
-    hooks.imageSize = [this] { return QSize(imageWidth(), imageHeight()); };
+    hooks.hasImages = [this] { return !imageStacks.images(ImageStacks::Stack::I1).isEmpty(); };
+    hooks.imageSize = [this] { return QSize(imageStacks.width(), imageStacks.height()); };
     hooks.adoptImageSize = [this](QSize size) {
-        imgW = size.width();
-        imgH = size.height();
+        imageStacks.imageSize().w = size.width();
+        imageStacks.imageSize().h = size.height();
     };
     hooks.viewRegion = [this] {
         const ImgDispA *v = ui.dispA;
@@ -56,7 +56,7 @@ void Body::clearShiftMap()
 
 void Body::saveEMap(QString fname)
 {
-    calib->saveMap(fname, shiftMap());
+    calib->saveMap(fname, imageStacks.shiftMap());
 }
 
 void Body::saveEMap(QString fname, Analyzed2DRes &map)
@@ -72,7 +72,7 @@ EMPHeader Body::loadMapHeader(QTextStream &in)
 void Body::loadEMap(QString fname)
 {
     EMPHeader dropped;
-    calib->loadMap(fname, shiftMap(), dropped);
+    calib->loadMap(fname, imageStacks.shiftMap(), dropped);
 }
 
 void Body::loadMap(QString fname, Analyzed2DRes &map, EMPHeader &empH)

@@ -29,12 +29,12 @@ bool isOn(const QString &a)
 namespace {
 
 // Neither a command nor a control word: reported with the line as written.
-Answer unknownWord(Body &body, const CmdLine &cmd)
+Answer unknownWord(Body &, const WindowParts &parts, const CmdLine &cmd)
 {
     CmdLine word;
     word.parse(cmd.cmd);
     if (!word.isCtlWord())
-        body.batchWindow()->showCmdErr(cmd);
+        parts.batchCtrl->showCmdErr(cmd);
     return Answer::Now;
 }
 
@@ -64,7 +64,7 @@ Answer carryOut(Body &body, const CmdLine &cmd)
     // A build with fewer words gives its own "no command" code, which can be a code another
     // build uses for a command: such a word is unknown whatever its code.
     const Handler run = word.isCmdWord() ? table[cmdWordCode(word)] : &unknownWord;
-    return run(body, cmd);
+    return run(body, body.parts(), cmd);
 }
 
 } // namespace BatchCommands

@@ -11,12 +11,14 @@
 #include <QVector>
 
 class Body;
+struct WindowParts;
 
 namespace BatchCommands {
 
 using Answer = BatchAnswers::Answer;
 
-using Handler = Answer (*)(Body &body, const CmdLine &cmd);
+// A handler drives the window's parts, and calls the window itself for what it does as a whole.
+using Handler = Answer (*)(Body &body, const WindowParts &parts, const CmdLine &cmd);
 
 struct Entry
 {

@@ -6,49 +6,46 @@
 
 using namespace BatchCommands;
 
-struct Body::CalibCommands
-{
-    static const QVector<Entry> &table();
-};
+namespace {
 
 // calib_exec is answered as soon as the pass is queued: the pass reaches the GUI thread before
 // the next line does, so that line sees the finished map.
-const QVector<Entry> &Body::CalibCommands::table()
+const QVector<Entry> &table()
 {
     static const QVector<Entry> commands = {
         {Cmd::calib_show_window,
-         [](Body &b, const CmdLine &) {
-             b.calibCtrl->show();
+         [](Body &, const WindowParts &w, const CmdLine &) {
+             w.calibCtrl->show();
              return Answer::Now;
          }},
         {Cmd::calib_load_std,
-         [](Body &b, const CmdLine &c) {
-             b.calibCtrl->loadStd(c.arg(0));
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             w.calibCtrl->loadStd(c.arg(0));
              return Answer::Now;
          }},
         {Cmd::calib_set_edge_eV,
-         [](Body &b, const CmdLine &c) {
-             b.calibCtrl->setEdgeEV(c.arg(0));
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             w.calibCtrl->setEdgeEV(c.arg(0));
              return Answer::Now;
          }},
         {Cmd::calib_exec,
-         [](Body &b, const CmdLine &) {
+         [](Body &b, const WindowParts &, const CmdLine &) {
              b.execCalibration();
              return Answer::Now;
          }},
         {Cmd::calib_load_map,
-         [](Body &b, const CmdLine &c) {
+         [](Body &b, const WindowParts &, const CmdLine &c) {
              // As the panel loads it: a pass under way reads the map that is replaced.
              b.loadEMap(c.arg(0));
              return Answer::Now;
          }},
         {Cmd::calib_clear_map,
-         [](Body &b, const CmdLine &) {
+         [](Body &b, const WindowParts &, const CmdLine &) {
              b.clearShiftMap();
              return Answer::Now;
          }},
         {Cmd::calib_save_map,
-         [](Body &b, const CmdLine &c) {
+         [](Body &b, const WindowParts &, const CmdLine &c) {
              b.saveEMap(c.arg(0));
              return Answer::Now;
          }},
@@ -56,9 +53,11 @@ const QVector<Entry> &Body::CalibCommands::table()
     return commands;
 }
 
+} // namespace
+
 namespace BatchCommands {
 const QVector<Entry> &calibCommands()
 {
-    return Body::CalibCommands::table();
+    return table();
 }
 } // namespace BatchCommands

@@ -13,126 +13,122 @@
 
 using namespace BatchCommands;
 
+namespace {
 
-struct Body::PhaseCommands
+// A step answers its line when it ends; one that does not start answers at once.
+Answer startStep(Body &b, bool components)
 {
-    static const QVector<Entry> &table();
-
-    // A step answers its line when it ends; one that does not start answers at once.
-    static Answer startStep(Body &b, bool components)
-    {
-        const bool started = components ? b.startPhaseComponents() : b.startPhaseClusters();
-        if (!started)
-            return Answer::Now;
-        b.awaitPhaseStep();
-        return Answer::Later;
-    }
-
-    static bool haveComponents(Body &b, const CmdLine &c)
-    {
-        if (b.phaseRuns().hasComponents())
-            return true;
-        logFailure(
-            QCoreApplication::translate("Body", "%1: no principal components yet: run pca_exec first").arg(c.cmd));
-        return false;
-    }
-
-    static bool inRange(const CmdLine &c, double v, double lo, double hi)
-    {
-        if (v >= lo && v <= hi)
-            return true;
-        logFailure(QCoreApplication::translate("Body", "%1: %2 is out of its range %3 to %4, nothing changed")
-                       .arg(c.cmd, c.arg(0), QString::number(lo, 'g', 10), QString::number(hi, 'g', 10)));
-        return false;
-    }
-
-    static Answer setComponents(Body &b, const CmdLine &c)
-    {
-        if (!haveComponents(b, c))
-            return Answer::Now;
-        const int found = b.phaseRuns().components().eigenvalues.size();
-        const int s = toInt(c.arg(0));
-        if (inRange(c, s, 1, found) && b.phaseRuns().setComponentCount(s))
-            b.stackAnalysis->setComponentCount(s);
+    const bool started = components ? b.startPhaseComponents() : b.startPhaseClusters();
+    if (!started)
         return Answer::Now;
-    }
-};
+    b.awaitPhaseStep();
+    return Answer::Later;
+}
 
-const QVector<Entry> &Body::PhaseCommands::table()
+bool haveComponents(const WindowParts &w, const CmdLine &c)
 {
-    using P = Body::PhaseCommands;
+    if (w.phaseRuns.hasComponents())
+        return true;
+    logFailure(QCoreApplication::translate("Body", "%1: no principal components yet: run pca_exec first").arg(c.cmd));
+    return false;
+}
+
+bool inRange(const CmdLine &c, double v, double lo, double hi)
+{
+    if (v >= lo && v <= hi)
+        return true;
+    logFailure(QCoreApplication::translate("Body", "%1: %2 is out of its range %3 to %4, nothing changed")
+                   .arg(c.cmd, c.arg(0), QString::number(lo, 'g', 10), QString::number(hi, 'g', 10)));
+    return false;
+}
+
+Answer setComponents(Body &, const WindowParts &w, const CmdLine &c)
+{
+    if (!haveComponents(w, c))
+        return Answer::Now;
+    const int found = w.phaseRuns.components().eigenvalues.size();
+    const int s = toInt(c.arg(0));
+    if (inRange(c, s, 1, found) && w.phaseRuns.setComponentCount(s))
+        w.stackAnalysis->setComponentCount(s);
+    return Answer::Now;
+}
+
+const QVector<Entry> &table()
+{
     static const QVector<Entry> commands = {
         {Cmd::pca_set_energy_range,
-         [](Body &b, const CmdLine &c) {
-             b.stackAnalysis->setEnergyWindow(toReal(c.arg(0)), toReal(c.arg(1)));
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             w.stackAnalysis->setEnergyWindow(toReal(c.arg(0)), toReal(c.arg(1)));
              return Answer::Now;
          }},
         {Cmd::pca_set_values,
-         [](Body &b, const CmdLine &c) {
-             b.stackAnalysis->setNormalised(isOn(c.arg(0)));
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             w.stackAnalysis->setNormalised(isOn(c.arg(0)));
              return Answer::Now;
          }},
         {Cmd::pca_set_centred,
-         [](Body &b, const CmdLine &c) {
-             b.stackAnalysis->setCentred(isOn(c.arg(0)));
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             w.stackAnalysis->setCentred(isOn(c.arg(0)));
              return Answer::Now;
          }},
-        {Cmd::pca_exec, [](Body &b, const CmdLine &) { return P::startStep(b, true); }},
-        {Cmd::pca_set_components, &P::setComponents},
+        {Cmd::pca_exec, [](Body &b, const WindowParts &, const CmdLine &) { return startStep(b, true); }},
+        {Cmd::pca_set_components, &setComponents},
         {Cmd::cluster_set_count,
-         [](Body &b, const CmdLine &c) {
+         [](Body &, const WindowParts &w, const CmdLine &c) {
              const int k = toInt(c.arg(0));
-             if (P::inRange(c, k, 1, b.stackAnalysis->ClusterCount->maximum()))
-                 b.stackAnalysis->setClusterCount(k);
+             if (inRange(c, k, 1, w.stackAnalysis->ClusterCount->maximum()))
+                 w.stackAnalysis->setClusterCount(k);
              return Answer::Now;
          }},
         {Cmd::cluster_set_seed,
-         [](Body &b, const CmdLine &c) {
+         [](Body &, const WindowParts &w, const CmdLine &c) {
              const qlonglong n = c.arg(0).toLongLong(); // 0 when no number, as toInt
-             if (P::inRange(c, double(n), 0, b.stackAnalysis->Seed->maximum()))
-                 b.stackAnalysis->setSeed(quint64(n));
+             if (inRange(c, double(n), 0, w.stackAnalysis->Seed->maximum()))
+                 w.stackAnalysis->setSeed(quint64(n));
              return Answer::Now;
          }},
         {Cmd::cluster_set_weight_exponent,
-         [](Body &b, const CmdLine &c) {
+         [](Body &, const WindowParts &w, const CmdLine &c) {
              const double g = toReal(c.arg(0));
-             if (P::inRange(c, g, 0, 1))
-                 b.stackAnalysis->setWeightExponent(g);
+             if (inRange(c, g, 0, 1))
+                 w.stackAnalysis->setWeightExponent(g);
              return Answer::Now;
          }},
         {Cmd::cluster_set_drop_first,
-         [](Body &b, const CmdLine &c) {
-             b.stackAnalysis->setDropFirst(isOn(c.arg(0)));
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             w.stackAnalysis->setDropFirst(isOn(c.arg(0)));
              return Answer::Now;
          }},
         {Cmd::cluster_exec,
-         [](Body &b, const CmdLine &c) {
-             if (!P::haveComponents(b, c))
+         [](Body &b, const WindowParts &w, const CmdLine &c) {
+             if (!haveComponents(w, c))
                  return Answer::Now;
-             return P::startStep(b, false);
+             return startStep(b, false);
          }},
         {Cmd::cluster_save_spectra,
-         [](Body &b, const CmdLine &c) {
-             b.phaseRuns().saveClusterSpectra(c.arg(0));
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             w.phaseRuns.saveClusterSpectra(c.arg(0));
              return Answer::Now;
          }},
         {Cmd::cluster_use_as_references,
-         [](Body &b, const CmdLine &c) {
+         [](Body &b, const WindowParts &, const CmdLine &c) {
              b.useClustersAsReferences(c.arg(0));
              return Answer::Now;
          }},
         {Cmd::pca_save_table,
-         [](Body &b, const CmdLine &c) {
-             b.phaseRuns().saveTable(c.arg(0));
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             w.phaseRuns.saveTable(c.arg(0));
              return Answer::Now;
          }},
     };
     return commands;
 }
 
+} // namespace
+
 namespace BatchCommands {
 const QVector<Entry> &phaseCommands()
 {
-    return Body::PhaseCommands::table();
+    return table();
 }
 } // namespace BatchCommands

@@ -68,8 +68,11 @@ void Body::setupMapExport()
         }
         return pictures;
     };
-    h.imageSize = [this] { return QSize(imgW, imgH); };
-    h.stacks = [this] { return MapExport::Stacks {i1Stack, i0Stack, dark}; };
+    h.imageSize = [this] { return QSize(imageStacks.width(), imageStacks.height()); };
+    h.stacks = [this] {
+        return MapExport::Stacks {imageStacks.images(ImageStacks::Stack::I1),
+                                  imageStacks.images(ImageStacks::Stack::I0), imageStacks.dark()};
+    };
     h.runEntries = [this](QVector<ResultsEntry> &entries) {
         ResultsEntry lcf;
         lcf.name = QStringLiteral("lcf");
@@ -94,7 +97,8 @@ void Body::setupMapExport()
     h.resultsSaved = [this] { noteResultsSaved(); };
     h.showSaved = [this](const QString &line) { showStatusLine(line, false); };
     h.logSaved = [this](const QStringList &fileNames) { logSaved(fileNames); };
-    flows.mapExport = std::make_unique<MapExport>(*flows.residual, energyShiftMap, calib->region(), std::move(h));
+    flows.mapExport
+        = std::make_unique<MapExport>(*flows.residual, imageStacks.shiftMap(), calib->region(), std::move(h));
 }
 
 void Body::saveImage(QString fname)

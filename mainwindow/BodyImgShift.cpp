@@ -6,7 +6,7 @@
 
 void Body::giveProcData()
 {
-    if (i1Stack.isEmpty())
+    if (imageStacks.images(ImageStacks::Stack::I1).isEmpty())
         return;
     imgProc.newData(imageStacks.imageAt(ImageStacks::Stack::I1, ui.SelectI1Files->chosenImage()));
 }

@@ -8,13 +8,13 @@
 
 bool Body::fillAnalyzeCond(AnalyzeCond &ac)
 {
-    if (i1Stack.isEmpty())
+    if (imageStacks.images(ImageStacks::Stack::I1).isEmpty())
         return false;
     const QRectF area = ui.dispA->selected ? QRectF(ui.dispA->selX, ui.dispA->selY, ui.dispA->selW, ui.dispA->selH)
                                         : QRectF(ui.dispA->viewX, ui.dispA->viewY, ui.dispA->viewW, ui.dispA->viewH);
     // Half sizes as magnitudes within the image and a region within one bin of it, so that the
     // steps always move on and every walk ends soon.
-    const TiffData *first = i1Stack.first();
+    const TiffData *first = imageStacks.images(ImageStacks::Stack::I1).first();
     const int W = int(first->width), H = int(first->height);
     const int bx = boundedHalfSize(ui.HWidth->text(), W);
     const int by = boundedHalfSize(ui.VWidth->text(), H);

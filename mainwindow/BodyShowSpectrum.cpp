@@ -24,8 +24,8 @@ void Body::showXafsSpectrum()
 
     const double d = energyShiftAt(cx, cy);
     const BinRecipe recipe = binRecipe();
-    const int bx = boundedHalfSize(ui.HWidth->text(), imgW);
-    const int by = boundedHalfSize(ui.VWidth->text(), imgH);
+    const int bx = boundedHalfSize(ui.HWidth->text(), imageStacks.width());
+    const int by = boundedHalfSize(ui.VWidth->text(), imageStacks.height());
     const XafsSpectrum s = shownSpectrum(ui, recipe, recipe.suggestion, binSpectrumAt(cx, cy, bx, by), d);
 
     const double e = spectrumView->setXafsSpectrum(s);

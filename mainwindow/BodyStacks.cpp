@@ -19,7 +19,8 @@
 
 const QVector<TiffData *> &Body::shownStack() const
 {
-    return ui.ShowData->isChecked() ? i1Stack : i0Stack;
+    return ui.ShowData->isChecked() ? imageStacks.images(ImageStacks::Stack::I1)
+                                    : imageStacks.images(ImageStacks::Stack::I0);
 }
 
 SelectDataFiles *Body::shownPanel()
@@ -48,16 +49,6 @@ void Body::loadEnded(BatchWait kind, quint64 call)
     batch.loadEnded(kind, call, imageStacks.endedLoads(ImageStacks::Stack::I0));
 }
 
-void Body::i1LoadEnded()
-{
-    imageStacks.loadEnded(ImageStacks::Stack::I1);
-}
-
-void Body::i0LoadEnded()
-{
-    imageStacks.loadEnded(ImageStacks::Stack::I0);
-}
-
 void Body::loadedI1(TiffData *data, int fNo)
 {
     imageStacks.loaded(ImageStacks::Stack::I1, data, fNo);
@@ -65,10 +56,10 @@ void Body::loadedI1(TiffData *data, int fNo)
 
 void Body::refreshI1Stack()
 {
-    if (i1Stack.isEmpty())
+    if (imageStacks.images(ImageStacks::Stack::I1).isEmpty())
         return;
     imageStacks.takeI1Size();
-    const int last = i1Stack.size() - 1;
+    const int last = imageStacks.images(ImageStacks::Stack::I1).size() - 1;
     ui.SeekBar->setMaximum(last);
     if (ui.SelectI1Files->showsLatest())
         showData(last);
@@ -95,8 +86,9 @@ void Body::finishedLoadI1Files()
 // The pixel size of the stack, where its file gives one, stays in the status line.
 void Body::showPixelSize()
 {
-    const double sx = i1Stack.isEmpty() ? qQNaN() : i1Stack.first()->pixelSizeX;
-    const double sy = i1Stack.isEmpty() ? qQNaN() : i1Stack.first()->pixelSizeY;
+    const QVector<TiffData *> &i1 = imageStacks.images(ImageStacks::Stack::I1);
+    const double sx = i1.isEmpty() ? qQNaN() : i1.first()->pixelSizeX;
+    const double sy = i1.isEmpty() ? qQNaN() : i1.first()->pixelSizeY;
     auto *label = findChild<QLabel *>(QStringLiteral("pixelSizeLabel"));
     if (!std::isfinite(sx) && !label)
         return;
@@ -133,7 +125,7 @@ void Body::clearI1Files()
     ui.dispA->overlay = nullptr;
     ui.SelectI1Files->clearFiles();
     imgProc.newData(nullptr);
-    imgProc.forgetImages(i1Stack);
+    imgProc.forgetImages(imageStacks.images(ImageStacks::Stack::I1));
     imageStacks.clear(ImageStacks::Stack::I1);
 }
 
@@ -143,7 +135,7 @@ void Body::clearI0Files()
     ui.dispA->setData(nullptr);
     ui.dispA->overlay = nullptr;
     ui.SelectI0Files->clearFiles();
-    imgProc.forgetImages(i0Stack);
+    imgProc.forgetImages(imageStacks.images(ImageStacks::Stack::I0));
     imageStacks.clear(ImageStacks::Stack::I0);
 }
 
@@ -237,8 +229,8 @@ void Body::sliderMoved(int idx)
 void Body::rebuildDisplayImages(bool all)
 {
     if (ui.ShowShiftMap->isChecked()) {
-        if (energyShiftMap.data)
-            energyShiftMap.genImg();
+        if (imageStacks.shiftMap().data)
+            imageStacks.shiftMap().genImg();
     } else if (ui.ShowResAnalysis->isChecked()) {
         setupResAnalysisImage();
     } else if (TiffData *d = currentImage()) {
@@ -277,14 +269,14 @@ void Body::draw(QPainter *p)
     auto DX = [&](double v) { return screen(c.realToScreenDX(v)); };
     auto DY = [&](double v) { return screen(c.realToScreenDY(v)); };
 
-    const double hw = boundedHalfSize(ui.HWidth->text(), imgW);
-    const double hh = boundedHalfSize(ui.VWidth->text(), imgH);
+    const double hw = boundedHalfSize(ui.HWidth->text(), imageStacks.width());
+    const double hh = boundedHalfSize(ui.VWidth->text(), imageStacks.height());
     p->setPen(QPen(QColor(255, 0, 0), 2));
     p->drawRect(X(cx - hw), Y(cy - hh), DX(2 * hw + 1), DY(2 * hh + 1));
 
     p->setPen(QPen(QColor(192, 192, 0)));
-    p->drawLine(X(cx), Y(0), X(cx), Y(imgH));
-    p->drawLine(X(0), Y(cy), X(imgW), Y(cy));
+    p->drawLine(X(cx), Y(0), X(cx), Y(imageStacks.height()));
+    p->drawLine(X(0), Y(cy), X(imageStacks.width()), Y(cy));
 
     if (ui.dispA->selecting || ui.dispA->selected) {
         const double sx = ui.dispA->selX, sy = ui.dispA->selY, sw = ui.dispA->selW, sh = ui.dispA->selH;
@@ -314,8 +306,8 @@ void Body::onMouseMovedInDispA()
     const int y = int(ui.dispA->coord.screenToRealY(ui.dispA->mouse.current.y()));
 
     const bool absorbance = ui.ShowData->isChecked();
-    const int dyH = boundedHalfSize(ui.VWidth->text(), imgH);
-    const int dyV = boundedHalfSize(ui.HWidth->text(), imgW);
+    const int dyH = boundedHalfSize(ui.VWidth->text(), imageStacks.height());
+    const int dyV = boundedHalfSize(ui.HWidth->text(), imageStacks.width());
     ui.HCross->profile = horizontalProfileAt(y, 1, dyH, absorbance);
     ui.HCross->marker = x;
     ui.VCross->profile = verticalProfileAt(x, 1, dyV, absorbance);
@@ -331,8 +323,8 @@ void Body::onMouseMovedInDispA()
     } else if (Analyzed2DRes *map = shownResultMap()) {
         ui.Value->setText(withThousandsSeparators(QStringLiteral("%1").arg(mapValueAt(*map, x, y), 0, 'g', 2)));
     }
-    if (dark)
-        ui.DarkValue->setText(withThousandsSeparators(QString::number(dark->pixelValue(x, y), 'g', 6)));
+    if (imageStacks.dark())
+        ui.DarkValue->setText(withThousandsSeparators(QString::number(imageStacks.dark()->pixelValue(x, y), 'g', 6)));
 }
 
 // What the profiles show. They are always made from an image of a stack, the I1 image for
@@ -401,9 +393,9 @@ void Body::setSquarePixels(bool on)
 void Body::showShiftMap(bool f)
 {
     Q_UNUSED(f);
-    if (!energyShiftMap.data)
+    if (!imageStacks.shiftMap().data)
         return;
-    ui.dispA->overlay = &energyShiftMap;
+    ui.dispA->overlay = &imageStacks.shiftMap();
     ui.dispA->setShowOverlayer(ui.ShowShiftMap->isChecked() || ui.ShowResAnalysis->isChecked());
     ui.dispA->update();
 }

@@ -303,6 +303,12 @@ QString Body::statusLineText() const
     return care->line && !care->line->isHidden() ? care->line->text() : QString();
 }
 
+void Body::quitByScriptLine()
+{
+    quitByScript = true;
+    emit finishing();
+}
+
 bool Body::resultsUnsaved() const
 {
     return runs.frame && runs.frame->serial() != savedRunSerial;

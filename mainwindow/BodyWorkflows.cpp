@@ -15,7 +15,7 @@ void Body::setupWorkflows()
             spans.append({r.first, r.end});
         return spans;
     };
-    sum.images = [this] { return i1Stack; };
+    sum.images = [this] { return imageStacks.images(ImageStacks::Stack::I1); };
     sum.stopPassBeforeDataChange = [this] { stopPassBeforeDataChange(); };
     sum.startHoldingPass = [this](RunEngine::Pass<double> pass) { startHoldingPass(std::move(pass)); };
     sum.renderMap = [this] {
@@ -26,7 +26,7 @@ void Body::setupWorkflows()
     flows.sumUp = std::make_unique<SumUp>(analyzer->sumUpMap, std::move(sum));
 
     FourierDiagnostic::Hooks fourier;
-    fourier.hasImages = [this] { return !i1Stack.isEmpty(); };
+    fourier.hasImages = [this] { return !imageStacks.images(ImageStacks::Stack::I1).isEmpty(); };
     fourier.region = [this](AnalyzeCond &ac) { return fillAnalyzeCond(ac); };
     fourier.stopPassBeforeDataChange = [this] { stopPassBeforeDataChange(); };
     fourier.source = [this] { return binSpectrumSource(); };

@@ -125,8 +125,6 @@ public:
     // Image i of the stack, null when there is none at i.
     TiffData *imageAt(Stack s, int i) const;
     const TiffData *dark() const { return darkImage; }
-    // The dark image's pointer itself, for a reference that follows it.
-    TiffData *const &darkSlot() const { return darkImage; }
     Size &imageSize() { return size; }
     int width() const { return size.w; }
     int height() const { return size.h; }

@@ -48,17 +48,18 @@ int main(int argc, char *argv[])
         if (!opt.batchFile.isEmpty()) {
             // With "-x" nobody may be there to see the window: a script that cannot be read is
             // reported and ends the program.
-            scriptRead = opt.runBatch ? body.batchWindow()->readScript(opt.batchFile, true)
-                                      : body.batchWindow()->setBatchFile(opt.batchFile);
+            scriptRead = opt.runBatch ? body.parts().batchCtrl->readScript(opt.batchFile, true)
+                                      : body.parts().batchCtrl->setBatchFile(opt.batchFile);
         }
         if (opt.runBatch && !scriptRead) {
             scriptRunNotRead();
             return scriptRunExitStatus();
         }
         if (opt.runBatch) {
-            QObject::connect(body.batchWindow()->dispatcher, &BatchDispatcher::scriptEnded, [] { scriptRunEnded(); });
+            QObject::connect(body.parts().batchCtrl->dispatcher, &BatchDispatcher::scriptEnded,
+                             [] { scriptRunEnded(); });
             scriptRunStarted();
-            body.batchWindow()->execBatchSlot();
+            body.parts().batchCtrl->execBatchSlot();
         }
         result = app.exec();
     }

@@ -84,12 +84,12 @@ struct StepStackBody
         if (!writeStepStack(dir.path(), files))
             return false;
         body.reset(new Body(nullptr));
-        BodyTestKit::LoadWatch watch(body->i1StackLoader());
+        BodyTestKit::LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
         body->readI1Files(files, true);
-        if (!watch.waitFor(1) || body->i1Images().size() != lastEV - firstEV + 1)
+        if (!watch.waitFor(1) || body->parts().stacks.images(ImageStacks::Stack::I1).size() != lastEV - firstEV + 1)
             return false;
         QObject::connect(
-            body->analysisPanel(), &Analyzer::analyzeSpectrum0, context,
+            body->parts().analyzer, &Analyzer::analyzeSpectrum0, context,
             [this](const XafsSpectrum &s, const LCFRefSnapshots &, quint64, bool, double, double, double e) {
                 requests.append({s, e});
             });
@@ -107,9 +107,9 @@ struct StepStackBody
         formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));
         formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
         formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(0, 0, stackW, stackH);
-        body->calibrationPanel()->TargetBGVictreen->setChecked(true);
-        body->analysisPanel()->SelMLCFA->setChecked(true);
-        body->shiftMap().clear();
+        body->parts().calibCtrl->TargetBGVictreen->setChecked(true);
+        body->parts().analyzer->SelMLCFA->setChecked(true);
+        body->parts().stacks.shiftMap().clear();
         setForm(false, QStringLiteral("8979"));
     }
 
@@ -127,9 +127,9 @@ struct StepStackBody
     {
         AnalyzeCond ac;
         ac.init(stackW, stackH, 0, 0, QRectF(0, 0, stackW, stackH), -1, -1);
-        body->shiftMap().resetToRegion(ac);
+        body->parts().stacks.shiftMap().resetToRegion(ac);
         do {
-            body->shiftMap().setData(ac.cx, ac.cy, 0, 0, value);
+            body->parts().stacks.shiftMap().setData(ac.cx, ac.cy, 0, 0, value);
         } while (ac.next());
     }
 };

@@ -117,10 +117,10 @@ void TestBinSpectrumC::initTestCase()
 void TestBinSpectrumC::init()
 {
     body.reset(new Body(nullptr));
-    LoadWatch watch(body->i1StackLoader());
+    LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
     body->readI1Files(i1Files, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body->i1Images().size(), 3);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), 3);
 }
 
 void TestBinSpectrumC::cleanup()
@@ -130,9 +130,9 @@ void TestBinSpectrumC::cleanup()
 
 bool TestBinSpectrumC::loadI0(const QStringList &files)
 {
-    LoadWatch watch(body->i0StackLoader());
+    LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I0));
     body->readI0Files(files, true);
-    return watch.waitFor(1) && body->i0Images().size() == files.size();
+    return watch.waitFor(1) && body->parts().stacks.images(ImageStacks::Stack::I0).size() == files.size();
 }
 
 void TestBinSpectrumC::binSpectrum_data()
@@ -210,7 +210,7 @@ void TestBinSpectrumC::binSpectrum()
         QVERIFY(loadI0(i0Two));
     if (dark) {
         body->selectedDark(darkFile);
-        QVERIFY(body->darkImage() != nullptr);
+        QVERIFY(body->parts().stacks.dark() != nullptr);
     }
     if (total)
         formWidget<XafsFileSelect>(*body, "TotalI0ofI1XAFS")->load(total9809);
@@ -331,16 +331,16 @@ void TestBinSpectrumC::unguardedValuesStayHarmless()
     formWidget<QLineEdit>(*body, "SuggestingEeV")->setText(QStringLiteral("9010"));
 
     body->execCalibration();
-    QTRY_VERIFY(body->calibratedBins() > 0);
-    QVERIFY(body->shiftMap().imgValid);
-    const Analyzed2DRes &e = body->shiftMap();
+    QTRY_VERIFY(body->parts().calibration.binCount() > 0);
+    QVERIFY(body->parts().stacks.shiftMap().imgValid);
+    const Analyzed2DRes &e = body->parts().stacks.shiftMap();
     QVERIFY(e.dataMin <= e.dataMax ? std::isfinite(e.dataMin) && std::isfinite(e.dataMax) : true);
 
-    body->analysisPanel()->RAAtEV->setText(QStringLiteral("9015"));
+    body->parts().analyzer->RAAtEV->setText(QStringLiteral("9015"));
     body->startRA2DAnalysis();
     QVERIFY(BodyTestKit::waitForPass(*body));
     for (Analyzed2DRes *map :
-         {&body->analysisPanel()->dmutMap, &body->analysisPanel()->restMap, &body->analysisPanel()->ratioMap}) {
+         {&body->parts().analyzer->dmutMap, &body->parts().analyzer->restMap, &body->parts().analyzer->ratioMap}) {
         QVERIFY(map->imgValid);
         if (map->dataMin <= map->dataMax) {
             QVERIFY(std::isfinite(map->dataMin));
@@ -351,8 +351,8 @@ void TestBinSpectrumC::unguardedValuesStayHarmless()
     }
 
     body->showXafsSpectrum(1.0, 1.0);
-    QCOMPARE(body->analysisPanel()->spectrum.points.size(), 3);
-    QVERIFY(std::isinf(body->analysisPanel()->spectrum.points.at(2).y()));
+    QCOMPARE(body->parts().analyzer->spectrum.points.size(), 3);
+    QVERIFY(std::isinf(body->parts().analyzer->spectrum.points.at(2).y()));
 
     const QString file = dir.filePath(QStringLiteral("each.dat"));
     body->saveEachNormalizedXafsSpectrum(file);
@@ -380,7 +380,7 @@ void TestBinSpectrumC::passDebugLinesInOrder()
     formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));
     formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
     formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(0, 0, 5, 4);
-    body->passEngine().setThreadCount(threads);
+    body->parts().runEngine.setThreadCount(threads);
     QStringList expected;
     for (int y = 0; y < 4; ++y) {
         if (pass == QLatin1String("calibration"))
@@ -397,7 +397,7 @@ void TestBinSpectrumC::passDebugLinesInOrder()
     CalibTestKit::DebugCapture capture;
     if (pass == QLatin1String("calibration")) {
         body->execCalibration();
-        QTRY_VERIFY(body->calibratedBins() > 0);
+        QTRY_VERIFY(body->parts().calibration.binCount() > 0);
     } else if (pass == QLatin1String("residual")) {
         body->startRA2DAnalysis();
     } else {

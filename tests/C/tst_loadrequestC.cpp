@@ -31,7 +31,8 @@ private slots:
 private:
     bool load(bool i1, const QStringList &files, bool newFile)
     {
-        LoadWatch watch(i1 ? body->i1StackLoader() : body->i0StackLoader());
+        LoadWatch watch(i1 ? body->parts().stacks.loader(ImageStacks::Stack::I1)
+                           : body->parts().stacks.loader(ImageStacks::Stack::I0));
         if (i1)
             body->readI1Files(files, newFile);
         else
@@ -114,7 +115,8 @@ void TestLoadRequestC::everyFileBetweenTheCuts()
     QStringList expected;
     for (int i : indices)
         expected << files.at(i);
-    const QVector<TiffData *> &stack = i1 ? body->i1Images() : body->i0Images();
+    const QVector<TiffData *> &stack = i1 ? body->parts().stacks.images(ImageStacks::Stack::I1)
+                                          : body->parts().stacks.images(ImageStacks::Stack::I0);
     QCOMPARE(stackFiles(stack), expected);
     for (int j = 0; j < indices.size(); ++j) {
         QCOMPARE(stack.at(j)->energy, 9000.0 + 10 * indices.at(j));
@@ -126,19 +128,20 @@ void TestLoadRequestC::newListRestoresAutoScale()
 {
     // Looked at as the request goes out: the end of an I1 load switches it off again.
     const auto request = [this](bool i1, bool newFile) {
-        body->positionSpectrumView()->autoScale = false;
-        LoadWatch watch(i1 ? body->i1StackLoader() : body->i0StackLoader());
+        body->parts().spectrumView->autoScale = false;
+        LoadWatch watch(i1 ? body->parts().stacks.loader(ImageStacks::Stack::I1)
+                           : body->parts().stacks.loader(ImageStacks::Stack::I0));
         if (i1)
             body->readI1Files(files.mid(0, 2), newFile);
         else
             body->readI0Files(files.mid(0, 2), newFile);
-        const bool autoScale = body->positionSpectrumView()->autoScale;
+        const bool autoScale = body->parts().spectrumView->autoScale;
         return watch.waitFor(1) ? int(autoScale) : -1;
     };
     QCOMPARE(request(false, true), 0); // a new I0 list leaves it alone
     QCOMPARE(request(true, false), 0); // so does an added I1 list
     QCOMPARE(request(true, true), 1);
-    QCOMPARE(body->i1Images().size(), 2);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), 2);
 }
 
 QTEST_MAIN(TestLoadRequestC)

@@ -150,7 +150,7 @@ void TestSuggestionC::spectrumAtCursor()
     setShiftMap(1.5);
     body->showXafsSpectrum(1.0, 1.0);
 
-    const XafsSpectrum &s = body->analysisPanel()->spectrum;
+    const XafsSpectrum &s = body->parts().analyzer->spectrum;
     QCOMPARE(s.name, QStringLiteral("body-show"));
     QCOMPARE(s.points.size(), lastEV - firstEV + 1);
     QCOMPARE(s.suggestedEeV, suggested);
@@ -161,7 +161,7 @@ void TestSuggestionC::spectrumAtCursor()
     QCOMPARE(s.victoreen, true);
     QCOMPARE(s.edge, edge);
     QVERIFY(nearlyEqual(s.dMut, jump, 1e-6));
-    QCOMPARE(body->analysisPanel()->suggestedEeV, handed);
+    QCOMPARE(body->parts().analyzer->suggestedEeV, handed);
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.at(0).suggestedEeV, handed);
     QCOMPARE(requests.at(0).s.name, QStringLiteral("body-show"));
@@ -232,19 +232,19 @@ void TestSuggestionC::calibrationPass()
     QFETCH(bool, inner);
     QFETCH(double, edge);
     setForm(box, eev, QStringLiteral("-40"), QStringLiteral("-8"));
-    body->calibrationPanel()->CalibTypeInnerP->setChecked(inner);
-    body->calibrationPanel()->CalibTypeDMidX->setChecked(!inner);
+    body->parts().calibCtrl->CalibTypeInnerP->setChecked(inner);
+    body->parts().calibCtrl->CalibTypeDMidX->setChecked(!inner);
     body->execCalibration();
     // The pass runs after a queued hop.
-    QTRY_COMPARE(body->calibratedBins(), stackW * stackH);
-    const Analyzed2DRes &map = body->shiftMap();
+    QTRY_COMPARE(body->parts().calibration.binCount(), stackW * stackH);
+    const Analyzed2DRes &map = body->parts().stacks.shiftMap();
     QVERIFY(map.data);
     for (int i = 0; i < stackW * stackH; ++i)
         QCOMPARE(mapPixel(map, i), edge);
     QCOMPARE(map.dataMin, edge);
     QCOMPARE(map.dataMax, edge);
-    QCOMPARE(body->calibrationPanel()->DEAvr->text(), QString::number(edge, 'g', 6));
-    QCOMPARE(body->calibrationPanel()->DESigma->text(), QStringLiteral("0"));
+    QCOMPARE(body->parts().calibCtrl->DEAvr->text(), QString::number(edge, 'g', 6));
+    QCOMPARE(body->parts().calibCtrl->DESigma->text(), QStringLiteral("0"));
 }
 
 // Jump and residual at RAAtEV from each bin's lines: post − pre = Δ and pre − f·Δ.
@@ -262,12 +262,12 @@ void TestSuggestionC::residualAbsorption()
     QFETCH(bool, box);
     QFETCH(QString, eev);
     setForm(box, eev, QStringLiteral("-10"), QStringLiteral("-8"));
-    body->analysisPanel()->RAAtEV->setText(QStringLiteral("9050"));
-    body->analysisPanel()->RAFactor->setText(QStringLiteral("0.5"));
+    body->parts().analyzer->RAAtEV->setText(QStringLiteral("9050"));
+    body->parts().analyzer->RAFactor->setText(QStringLiteral("0.5"));
     body->startRA2DAnalysis();
     QVERIFY(BodyTestKit::waitForPass(*body));
-    const Analyzed2DRes &dmut = body->analysisPanel()->dmutMap;
-    const Analyzed2DRes &rest = body->analysisPanel()->restMap;
+    const Analyzed2DRes &dmut = body->parts().analyzer->dmutMap;
+    const Analyzed2DRes &rest = body->parts().analyzer->restMap;
     QVERIFY(dmut.data && rest.data);
     for (int i = 0; i < stackW * stackH; ++i) {
         QVERIFY2(std::abs(mapPixel(dmut, i) - jump) < 1e-6, qPrintable(QString::number(mapPixel(dmut, i), 'g', 12)));
@@ -342,14 +342,14 @@ void TestSuggestionC::analyzerKeepsTheNumber()
     QCOMPARE(sent, (QVector<double> {-1.0, 8979.0, 9001.5, 9001.5}));
 
     // The number a 2D run's block handed over is the one kept afterwards.
-    body->analysisPanel()->suggestedEeV = -1.0;
+    body->parts().analyzer->suggestedEeV = -1.0;
     setForm(false, QStringLiteral("8990"));
     AnalyzeCond ac;
     ac.init(stackW, stackH, 0, 0, QRectF(0, 0, stackW, stackH), -1, -1);
     body->analyzeAPoint(ac);
-    QCOMPARE(body->analysisPanel()->suggestedEeV, 8990.0);
+    QCOMPARE(body->parts().analyzer->suggestedEeV, 8990.0);
     requests.clear();
-    body->analysisPanel()->reAnalyzeSpectrum();
+    body->parts().analyzer->reAnalyzeSpectrum();
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.at(0).suggestedEeV, 8990.0);
 }

@@ -51,13 +51,13 @@ private slots:
                formWidget<QComboBox>(b, "SuggestingEdge")->currentText(),
                formWidget<QLineEdit>(b, "SuggestingEeV")->text(), formWidget<QLineEdit>(b, "DPreE")->text(),
                formWidget<QLineEdit>(b, "DPostS")->text()};
-        const QString logBefore = b.batchWindow()->BatchLogs->toPlainText();
+        const QString logBefore = b.parts().batchCtrl->BatchLogs->toPlainText();
         QSignalSpy answered(&b, &Body::finishBatchExec);
         b.execCmdSlot(cmdLine(line), false);
         QCOMPARE(answered.size(), 1);
         // The line as it stands without its comment.
         const QString text = cmdLine(line).text;
-        QCOMPARE(b.batchWindow()->BatchLogs->toPlainText().mid(logBefore.size()),
+        QCOMPARE(b.parts().batchCtrl->BatchLogs->toPlainText().mid(logBefore.size()),
                  QStringLiteral("Err: %1\n").arg(text));
         QCOMPARE(formWidget<QCheckBox>(b, "UseI0")->isChecked(), useI0);
         QCOMPARE(formWidget<QCheckBox>(b, "SuggestElm")->isChecked(), suggest);
@@ -71,7 +71,7 @@ private slots:
     void sharedWordsStillAct()
     {
         Body b(nullptr);
-        const QString logBefore = b.batchWindow()->BatchLogs->toPlainText();
+        const QString logBefore = b.parts().batchCtrl->BatchLogs->toPlainText();
         QSignalSpy answered(&b, &Body::finishBatchExec);
         b.execCmdSlot(cmdLine(QStringLiteral("set_band_w 4")), false);
         b.execCmdSlot(cmdLine(QStringLiteral("set_fluo_type 1")), false);
@@ -82,7 +82,7 @@ private slots:
         b.execCmdSlot(cmdLine(QStringLiteral(":next L")), false);
         b.execCmdSlot(cmdLine(QStringLiteral("set_band_ww 5")), false);
         QCOMPARE(answered.size(), 4);
-        QCOMPARE(b.batchWindow()->BatchLogs->toPlainText().mid(logBefore.size()),
+        QCOMPARE(b.parts().batchCtrl->BatchLogs->toPlainText().mid(logBefore.size()),
                  QStringLiteral("Err: set_band_ww 5\n"));
         // Lines inside a comment block are answered without being looked at.
         b.execCmdSlot(cmdLine(QStringLiteral("Use_I0 0")), true);

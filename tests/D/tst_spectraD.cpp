@@ -117,7 +117,7 @@ void TestSpectraD::fixedWindows()
     setShiftMap(1.5);
     body->showXafsSpectrum(1.0, 0.0);
 
-    const XafsSpectrum &s = body->analysisPanel()->spectrum;
+    const XafsSpectrum &s = body->parts().analyzer->spectrum;
     QCOMPARE(s.name, QStringLiteral("body-show"));
     QCOMPARE(s.suggestedEeV, suggested);
     QCOMPARE(s.preStart, -1000.0);
@@ -130,7 +130,7 @@ void TestSpectraD::fixedWindows()
     QVERIFY2(std::abs(s.dMut - jump) < 1e-5, qPrintable(QString::number(s.dMut)));
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.at(0).suggestedEeV, eev.toDouble());
-    QCOMPARE(body->analysisPanel()->suggestedEeV, eev.toDouble());
+    QCOMPARE(body->parts().analyzer->suggestedEeV, eev.toDouble());
 }
 
 void TestSpectraD::runBlockSpectrum_data()
@@ -191,15 +191,15 @@ void TestSpectraD::calibrationPass()
     QFETCH(QString, eev);
     setForm(box, eev, QStringLiteral("-3"), QStringLiteral("2"));
     body->execCalibration();
-    QTRY_COMPARE(body->calibratedBins(), stackW * stackH);
-    const Analyzed2DRes &map = body->shiftMap();
+    QTRY_COMPARE(body->parts().calibration.binCount(), stackW * stackH);
+    const Analyzed2DRes &map = body->parts().stacks.shiftMap();
     QVERIFY(map.data);
     for (int i = 0; i < stackW * stackH; ++i)
         QCOMPARE(mapPixel(map, i), refinedEdge);
-    QCOMPARE(body->calibrationPanel()->DEMin->text(), QStringLiteral("8998"));
-    QCOMPARE(body->calibrationPanel()->DEMax->text(), QStringLiteral("8998"));
-    QCOMPARE(body->calibrationPanel()->DEAvr->text(), QStringLiteral("8998"));
-    QCOMPARE(body->calibrationPanel()->DESigma->text(), QStringLiteral("0"));
+    QCOMPARE(body->parts().calibCtrl->DEMin->text(), QStringLiteral("8998"));
+    QCOMPARE(body->parts().calibCtrl->DEMax->text(), QStringLiteral("8998"));
+    QCOMPARE(body->parts().calibCtrl->DEAvr->text(), QStringLiteral("8998"));
+    QCOMPARE(body->parts().calibCtrl->DESigma->text(), QStringLiteral("0"));
 }
 
 // Both modes store the same values and write the same debug lines: the rows' progress and the
@@ -209,16 +209,16 @@ void TestSpectraD::calibrationModesAlike()
     QStringList logs[2];
     QVector<double> maps[2];
     for (int inner = 0; inner < 2; ++inner) {
-        body->calibrationPanel()->CalibTypeInnerP->setChecked(inner == 1);
-        body->calibrationPanel()->CalibTypeDMidX->setChecked(inner == 0);
+        body->parts().calibCtrl->CalibTypeInnerP->setChecked(inner == 1);
+        body->parts().calibCtrl->CalibTypeDMidX->setChecked(inner == 0);
         CalibTestKit::DebugCapture capture;
         body->execCalibration();
-        QTRY_COMPARE(body->calibratedBins(), stackW * stackH);
+        QTRY_COMPARE(body->parts().calibration.binCount(), stackW * stackH);
         // The time stamp of the start and end lines is left out.
         for (const QString &l : capture.lines())
             logs[inner] << (l.contains(QLatin1String("Calibration")) ? l.section(QLatin1Char('"'), 1, 1) : l);
         for (int i = 0; i < stackW * stackH; ++i)
-            maps[inner] << mapPixel(body->shiftMap(), i);
+            maps[inner] << mapPixel(body->parts().stacks.shiftMap(), i);
         QVERIFY(capture.startingWith(QStringLiteral("CalibCtrl::")).isEmpty());
         QCOMPARE(capture.startingWith(QStringLiteral("progress")).size(), stackH);
     }
@@ -240,12 +240,12 @@ void TestSpectraD::residualAbsorption()
     QFETCH(bool, box);
     QFETCH(QString, eev);
     setForm(box, eev, QStringLiteral("-3"), QStringLiteral("2"));
-    body->analysisPanel()->RAAtEV->setText(QStringLiteral("9050"));
-    body->analysisPanel()->RAFactor->setText(QStringLiteral("0.5"));
+    body->parts().analyzer->RAAtEV->setText(QStringLiteral("9050"));
+    body->parts().analyzer->RAFactor->setText(QStringLiteral("0.5"));
     body->startRA2DAnalysis();
     QVERIFY(BodyTestKit::waitForPass(*body));
-    const Analyzed2DRes &dmut = body->analysisPanel()->dmutMap;
-    const Analyzed2DRes &rest = body->analysisPanel()->restMap;
+    const Analyzed2DRes &dmut = body->parts().analyzer->dmutMap;
+    const Analyzed2DRes &rest = body->parts().analyzer->restMap;
     QVERIFY(dmut.data && rest.data);
     for (int i = 0; i < stackW * stackH; ++i) {
         QVERIFY2(std::abs(mapPixel(dmut, i) - jump) < 1e-5, qPrintable(QString::number(mapPixel(dmut, i), 'g', 12)));
@@ -347,9 +347,9 @@ void TestSpectraD::analyzerKeepsTheNumber()
     AnalyzeCond ac;
     ac.init(stackW, stackH, 0, 0, QRectF(0, 0, stackW, stackH), -1, -1);
     body->analyzeAPoint(ac);
-    QCOMPARE(body->analysisPanel()->suggestedEeV, 8990.0);
+    QCOMPARE(body->parts().analyzer->suggestedEeV, 8990.0);
     requests.clear();
-    emit body->analysisPanel()->refs.first()->newDeltaE();
+    emit body->parts().analyzer->refs.first()->newDeltaE();
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.at(0).suggestedEeV, 8990.0);
 }

@@ -48,7 +48,7 @@ struct NamedDialog
 
 // The dialogs by their owners, with the titles they should carry.
 const NamedDialog namedDialogs[] = {
-    {"dark image", [](Body &b) -> QFileDialog * { return &b.darkImageDialog(); }, "Dark Image"},
+    {"dark image", [](Body &b) -> QFileDialog * { return &b.parts().darkDialog; }, "Dark Image"},
     {"I1 images", [](Body &b) -> QFileDialog * { return formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog; },
      "I1 Images"},
     {"I0 images", [](Body &b) -> QFileDialog * { return formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog; },
@@ -56,30 +56,30 @@ const NamedDialog namedDialogs[] = {
     {"I1 energy reference",
      [](Body &b) -> QFileDialog * { return &formWidget<SelectDataFiles>(b, "SelectI1Files")->eofSetup->refDialog; },
      "Energy Reference File"},
-    {"background spectrum", [](Body &b) -> QFileDialog * { return b.bgSpectrumPicker().dialog; }, "BG Spectrum"},
+    {"background spectrum", [](Body &b) -> QFileDialog * { return b.parts().bgFileSelect.dialog; }, "BG Spectrum"},
     {"total I0 of I1",
      [](Body &b) -> QFileDialog * { return formWidget<XafsFileSelect>(b, "TotalI0ofI1XAFS")->dialog; },
      "Total I0 of I1"},
     {"total I0 of I0",
      [](Body &b) -> QFileDialog * { return formWidget<XafsFileSelect>(b, "TotalI0ofI0XAFS")->dialog; },
      "Total I0 of I0"},
-    {"save image", [](Body &b) -> QFileDialog * { return b.saveImageFileDialog(); }, "Save Image"},
-    {"save data", [](Body &b) -> QFileDialog * { return b.saveDataFileDialog(); }, "Save Data"},
-    {"save each spectrum", [](Body &b) -> QFileDialog * { return b.saveEachFileDialog(); }, "Save Each Spectrum"},
-    {"save calibration map", [](Body &b) -> QFileDialog * { return b.calibrationPanel()->saveDialog; },
+    {"save image", [](Body &b) -> QFileDialog * { return b.parts().saveImageDialog; }, "Save Image"},
+    {"save data", [](Body &b) -> QFileDialog * { return b.parts().saveDataDialog; }, "Save Data"},
+    {"save each spectrum", [](Body &b) -> QFileDialog * { return b.parts().saveEachDialog; }, "Save Each Spectrum"},
+    {"save calibration map", [](Body &b) -> QFileDialog * { return b.parts().calibCtrl->saveDialog; },
      "Save Energy Shift Map"},
-    {"load calibration map", [](Body &b) -> QFileDialog * { return b.calibrationPanel()->loadDialog; },
+    {"load calibration map", [](Body &b) -> QFileDialog * { return b.parts().calibCtrl->loadDialog; },
      "Load Energy Shift Map"},
-    {"spectrum view", [](Body &b) -> QFileDialog * { return b.positionSpectrumView()->saveDialog; }, "Save Spectra"},
-    {"analysis view", [](Body &b) -> QFileDialog * { return b.analysisPanel()->view->saveDialog; }, "Save Spectra"},
-    {"map 1", [](Body &b) -> QFileDialog * { return &b.analysisPanel()->map1Dialog; }, "Energy Shift Map 1"},
-    {"map 2", [](Body &b) -> QFileDialog * { return &b.analysisPanel()->map2Dialog; }, "Energy Shift Map 2"},
-    {"reference 1", [](Body &b) -> QFileDialog * { return b.analysisPanel()->refs[0]->XFS->dialog; },
+    {"spectrum view", [](Body &b) -> QFileDialog * { return b.parts().spectrumView->saveDialog; }, "Save Spectra"},
+    {"analysis view", [](Body &b) -> QFileDialog * { return b.parts().analyzer->view->saveDialog; }, "Save Spectra"},
+    {"map 1", [](Body &b) -> QFileDialog * { return &b.parts().analyzer->map1Dialog; }, "Energy Shift Map 1"},
+    {"map 2", [](Body &b) -> QFileDialog * { return &b.parts().analyzer->map2Dialog; }, "Energy Shift Map 2"},
+    {"reference 1", [](Body &b) -> QFileDialog * { return b.parts().analyzer->refs[0]->XFS->dialog; },
      "Reference Spectrum 1"},
-    {"reference 4", [](Body &b) -> QFileDialog * { return b.analysisPanel()->refs[3]->XFS->dialog; },
+    {"reference 4", [](Body &b) -> QFileDialog * { return b.parts().analyzer->refs[3]->XFS->dialog; },
      "Reference Spectrum 4"},
-    {"save batch", [](Body &b) -> QFileDialog * { return b.batchWindow()->saveDialog; }, "Save Batch File"},
-    {"load batch", [](Body &b) -> QFileDialog * { return b.batchWindow()->loadDialog; }, "Load Batch File"},
+    {"save batch", [](Body &b) -> QFileDialog * { return b.parts().batchCtrl->saveDialog; }, "Save Batch File"},
+    {"load batch", [](Body &b) -> QFileDialog * { return b.parts().batchCtrl->loadDialog; }, "Load Batch File"},
 };
 
 QSet<QFileDialog *> fileDialogsNow()
@@ -111,7 +111,7 @@ QString patternsOf(const QString &filter)
 // The filters the dialog offers; the save-data dialog sets its own when it is opened.
 QStringList filtersOf(Body &body, QFileDialog *d)
 {
-    if (d == body.saveDataFileDialog()) {
+    if (d == body.parts().saveDataDialog) {
         body.showSaveDataDialog();
         d->hide();
     }

@@ -167,15 +167,16 @@ const QList<ReaderRow> &readers()
              Body b(nullptr);
              EMPHeader h;
              h.W = 3;
-             b.loadMap(f, b.shiftMap(), h);
-             return check(h.W == 3 && !h.valid && b.imageWidth() == -1 && b.shiftMap().data == nullptr,
+             b.loadMap(f, b.parts().stacks.shiftMap(), h);
+             return check(h.W == 3 && !h.valid && b.parts().stacks.width() == -1
+                              && b.parts().stacks.shiftMap().data == nullptr,
                           "the map or its header changed", why);
          }},
         {"standard of the calibration panel",
          [](const QString &f, QString *why) {
              Body b(nullptr);
-             b.calibrationPanel()->loadStd(f);
-             return check(!b.calibrationPanel()->SelectStd->loaded && b.calibrationPanel()->standard->points.isEmpty(),
+             b.parts().calibCtrl->loadStd(f);
+             return check(!b.parts().calibCtrl->SelectStd->loaded && b.parts().calibCtrl->standard->points.isEmpty(),
                           "a standard was read", why);
          }},
     };

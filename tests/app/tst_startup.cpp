@@ -243,7 +243,7 @@ private slots:
         auto *body = new Body(nullptr);
         if (qEnvironmentVariable(forcedEndVariable) == QLatin1String("script"))
             scriptRunStarted();
-        QVERIFY(holdThreadOf(body->batchInterpreter()));
+        QVERIFY(holdThreadOf(body->parts().dispatcher));
         delete body;
         QFAIL("the process went on after the main window was destroyed");
     }

@@ -137,27 +137,27 @@ inline QByteArray fileContents(const QString &file)
 // event loop).
 inline bool waitForPass(Body &body, int timeoutMs = 60000)
 {
-    return QTest::qWaitFor([&body] { return !body.passEngine().isActive(); }, timeoutMs);
+    return QTest::qWaitFor([&body] { return !body.parts().runEngine.isActive(); }, timeoutMs);
 }
 
 // The file that write() makes through a pass on `threads` pool threads (read once the pass
 // ended; empty when it did not end or made no file). The engine's default count is restored.
 inline QByteArray fileAtThreads(Body &body, int threads, const QString &file, const std::function<void()> &write)
 {
-    body.passEngine().setThreadCount(threads);
+    body.parts().runEngine.setThreadCount(threads);
     QFile::remove(file);
     write();
     const bool ended = waitForPass(body);
-    body.passEngine().setThreadCount(0);
+    body.parts().runEngine.setThreadCount(0);
     return ended ? fileContents(file) : QByteArray();
 }
 
 // Loads files as the I1 stack and waits for them; false when not all of them arrived.
 inline bool loadI1Stack(Body &b, const QStringList &files)
 {
-    LoadWatch watch(b.i1StackLoader());
+    LoadWatch watch(b.parts().stacks.loader(ImageStacks::Stack::I1));
     b.readI1Files(files, true);
-    return watch.waitFor(1) && b.i1Images().size() == files.size();
+    return watch.waitFor(1) && b.parts().stacks.images(ImageStacks::Stack::I1).size() == files.size();
 }
 
 // Starts a load that registers every arriving image: images files of side x side pixels, a
@@ -177,7 +177,7 @@ inline bool startRegisteredLoad(Body &body, const QString &dir, int images, int 
     formWidget<SelectDataFiles>(body, "SelectI1Files")->ShowLatest->setChecked(true);
     if (!loadI1Stack(body, files->mid(0, 1)))
         return false;
-    ImgProc &p = body.registrationPanel();
+    ImgProc &p = body.parts().imgProc;
     p.EdgeDetect->setChecked(true);
     p.SetRef->click();
     p.Compare->setChecked(true);
@@ -193,8 +193,8 @@ inline bool workerIdle(Body &b)
 {
     bool answered = false;
     QMetaObject::invokeMethod(
-        b.analysisPanel()->worker,
-        [&b, &answered] { QMetaObject::invokeMethod(b.analysisPanel(), [&answered] { answered = true; }); },
+        b.parts().analyzer->worker,
+        [&b, &answered] { QMetaObject::invokeMethod(b.parts().analyzer, [&answered] { answered = true; }); },
         Qt::QueuedConnection);
     return QTest::qWaitFor([&answered] { return answered; }, 20000);
 }

@@ -120,12 +120,12 @@ void TestBinSpectrum::initTestCase()
 void TestBinSpectrum::init()
 {
     body.reset(new Body(nullptr));
-    LoadWatch watch(body->i1StackLoader());
+    LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
     body->readI1Files(i1Files, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body->i1Images().size(), 3);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), 3);
     for (int k = 0; k < 3; ++k)
-        QCOMPARE(body->i1Images().at(k)->energy, energies.at(k));
+        QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).at(k)->energy, energies.at(k));
 }
 
 void TestBinSpectrum::cleanup()
@@ -135,9 +135,9 @@ void TestBinSpectrum::cleanup()
 
 bool TestBinSpectrum::loadI0(const QStringList &files)
 {
-    LoadWatch watch(body->i0StackLoader());
+    LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I0));
     body->readI0Files(files, true);
-    return watch.waitFor(1) && body->i0Images().size() == files.size();
+    return watch.waitFor(1) && body->parts().stacks.images(ImageStacks::Stack::I0).size() == files.size();
 }
 
 void TestBinSpectrum::binSpectrum_data()
@@ -246,7 +246,7 @@ void TestBinSpectrum::binSpectrum()
         QVERIFY(loadI0(i0Two));
     if (dark) {
         body->selectedDark(darkFile);
-        QVERIFY(body->darkImage() != nullptr);
+        QVERIFY(body->parts().stacks.dark() != nullptr);
     }
     if (total == "9809")
         formWidget<XafsFileSelect>(*body, "TotalI0ofI1XAFS")->load(total9809);
@@ -305,9 +305,9 @@ void TestBinSpectrum::noImagesNoSpectrum()
     QVERIFY(fresh.verticalProfileAt(0, 1, 1, true).points.isEmpty());
     QVERIFY(fresh.horizontalProfileAt(0, 1, 1, false).points.isEmpty());
     fresh.showXafsSpectrum(0.0, 0.0);
-    QVERIFY(fresh.positionSpectrumView()->target.points.isEmpty());
-    QVERIFY(fresh.analysisPanel()->spectrum.points.isEmpty());
-    QCOMPARE(fresh.positionSpectrumView()->markerEnergy, -1.0);
+    QVERIFY(fresh.parts().spectrumView->target.points.isEmpty());
+    QVERIFY(fresh.parts().analyzer->spectrum.points.isEmpty());
+    QCOMPARE(fresh.parts().spectrumView->markerEnergy, -1.0);
     QCOMPARE(formWidget<QLabel>(fresh, "Position")->text(), QStringLiteral("(   0,    0)"));
 }
 
@@ -339,33 +339,33 @@ void TestBinSpectrum::spectrumAtPoint()
     formWidget<QLineEdit>(*body, "VWidth")->setText(vWidth);
 
     body->showXafsSpectrum(2.9, 3.7);
-    QCOMPARE(body->currentPoint().x(), 2);
-    QCOMPARE(body->currentPoint().y(), 3);
+    QCOMPARE(body->parts().cx, 2);
+    QCOMPARE(body->parts().cy, 3);
     QCOMPARE(formWidget<QLabel>(*body, "Position")->text(), QStringLiteral("(   2,    3)"));
 
-    const XafsSpectrum &target = body->positionSpectrumView()->target;
+    const XafsSpectrum &target = body->parts().spectrumView->target;
     QCOMPARE(target.name, QStringLiteral("body-show"));
     QCOMPARE(target.eCorr, 0.0);
     QCOMPARE(target.points.size(), 3);
-    QCOMPARE(body->positionSpectrumView()->raw.points.size(), 3);
-    QCOMPARE(body->analysisPanel()->spectrum.points.size(), 3);
+    QCOMPARE(body->parts().spectrumView->raw.points.size(), 3);
+    QCOMPARE(body->parts().analyzer->spectrum.points.size(), 3);
     for (int i = 0; i < 3; ++i) {
         const double mu = std::log(pixels / raw.at(i)); // I0 = N without UseI0
         QCOMPARE(target.points.at(i).x(), energies.at(i));
         QVERIFY(nearlyEqual(target.points.at(i).y(), mu));
-        QVERIFY(nearlyEqual(body->analysisPanel()->spectrum.points.at(i).y(), mu));
-        QCOMPARE(body->positionSpectrumView()->raw.points.at(i).y(), raw.at(i));
+        QVERIFY(nearlyEqual(body->parts().analyzer->spectrum.points.at(i).y(), mu));
+        QCOMPARE(body->parts().spectrumView->raw.points.at(i).y(), raw.at(i));
     }
     QCOMPARE(formWidget<QLabel>(*body, "EShiftOnTbl")->text(), QStringLiteral(" 0.00"));
     QCOMPARE(formWidget<QLabel>(*body, "EShiftFromStd")->text(),
-             QString::asprintf("%5.2f", target.edge - body->positionSpectrumView()->reference.edge));
+             QString::asprintf("%5.2f", target.edge - body->parts().spectrumView->reference.edge));
     // The marker sits at the energy of the shown image, the last one loaded.
-    QCOMPARE(body->positionSpectrumView()->markerEnergy, 9020.0);
+    QCOMPARE(body->parts().spectrumView->markerEnergy, 9020.0);
 
     // Truncated towards zero, not down.
     body->showXafsSpectrum(-0.7, 1.2);
-    QCOMPARE(body->currentPoint().x(), 0);
-    QCOMPARE(body->currentPoint().y(), 1);
+    QCOMPARE(body->parts().cx, 0);
+    QCOMPARE(body->parts().cy, 1);
 }
 
 // While a 2D run owns the analysis panel the spectrum view still follows the point, but the
@@ -375,22 +375,22 @@ void TestBinSpectrum::runKeepsAnalyzerSpectrum()
     formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));
     formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
     body->showXafsSpectrum(1.0, 1.0);
-    const QVector<QPointF> before = body->analysisPanel()->spectrum.points;
+    const QVector<QPointF> before = body->parts().analyzer->spectrum.points;
     QCOMPARE(before.size(), 3);
 
     // An element run (no element rows) held before its first block owns the panel.
-    body->passEngine().setBlockGate(0);
-    body->analysisPanel()->selectAnalysisMode(2);
+    body->parts().runEngine.setBlockGate(0);
+    body->parts().analyzer->selectAnalysisMode(2);
     body->startElems2DAnalysis();
     QVERIFY(body->runInProgress());
     body->showXafsSpectrum(4.0, 3.0);
     body->stopElems2DAnalysis();
-    body->passEngine().setBlockGate(-1);
+    body->parts().runEngine.setBlockGate(-1);
     QVERIFY(!body->runInProgress());
-    QCOMPARE(body->analysisPanel()->spectrum.points, before);
+    QCOMPARE(body->parts().analyzer->spectrum.points, before);
     // I0 = 1 (UseI0 with no I0 stack): μ = −ln I1, I1 = 20, 40, 19 at (4, 3).
-    QCOMPARE(body->positionSpectrumView()->target.points.size(), 3);
-    QVERIFY(nearlyEqual(body->positionSpectrumView()->target.points.at(1).y(), -std::log(40.0)));
+    QCOMPARE(body->parts().spectrumView->target.points.size(), 3);
+    QVERIFY(nearlyEqual(body->parts().spectrumView->target.points.at(1).y(), -std::log(40.0)));
     QCOMPARE(formWidget<QLabel>(*body, "Position")->text(), QStringLiteral("(   4,    3)"));
 }
 
@@ -420,18 +420,18 @@ void TestBinSpectrum::energyShiftAtPoint()
         AnalyzeCond ac;
         ac.W = mapSize.width();
         ac.H = mapSize.height();
-        body->shiftMap().resetToRegion(ac);
-        body->shiftMap().setData(1, 1, 0, 0, 99.0); // a neighbour that must not be read
+        body->parts().stacks.shiftMap().resetToRegion(ac);
+        body->parts().stacks.shiftMap().setData(1, 1, 0, 0, 99.0); // a neighbour that must not be read
         if (mapSize.width() > 2 && mapSize.height() > 3)
-            body->shiftMap().setData(2, 3, 0, 0, value);
+            body->parts().stacks.shiftMap().setData(2, 3, 0, 0, value);
     }
     body->showXafsSpectrum(2.0, 3.0);
     QCOMPARE(formWidget<QLabel>(*body, "EShiftOnTbl")->text(), text);
-    QCOMPARE(body->positionSpectrumView()->target.eCorr, eCorr);
-    QCOMPARE(body->analysisPanel()->spectrum.eCorr, eCorr);
+    QCOMPARE(body->parts().spectrumView->target.eCorr, eCorr);
+    QCOMPARE(body->parts().analyzer->spectrum.eCorr, eCorr);
     // The correction is only carried: the points are those of the bin.
-    QCOMPARE(body->positionSpectrumView()->target.points.size(), 3);
-    QCOMPARE(body->positionSpectrumView()->target.points.at(0).x(), 9000.0);
+    QCOMPARE(body->parts().spectrumView->target.points.size(), 3);
+    QCOMPARE(body->parts().spectrumView->target.points.at(0).x(), 9000.0);
 
     // A pass reads the same values from its own copy, which later writes to the map leave alone.
     const BinSpectrumSource pass = body->passSource();
@@ -439,7 +439,7 @@ void TestBinSpectrum::energyShiftAtPoint()
     QCOMPARE(pass.shift.at(1, 1), mapSize.isEmpty() ? 0.0 : 99.0);
     QCOMPARE(pass.shift.at(-1, 0), 0.0);
     if (!mapSize.isEmpty()) {
-        body->shiftMap().setData(1, 1, 0, 0, 7.0);
+        body->parts().stacks.shiftMap().setData(1, 1, 0, 0, 7.0);
         QCOMPARE(pass.shift.at(1, 1), 99.0);
         QCOMPARE(body->energyShiftAt(1, 1), 7.0);
     }

@@ -42,9 +42,9 @@ constexpr double markedUpper = 0.8;
 QVariant probe(Body &b, const QString &what)
 {
     if (what == "@cx")
-        return b.currentPoint().x();
+        return b.parts().cx;
     if (what == "@cy")
-        return b.currentPoint().y();
+        return b.parts().cy;
     if (what == "@selection")
         return QRectF(formWidget<ImgDispA>(b, "dispA")->selX, formWidget<ImgDispA>(b, "dispA")->selY,
                       formWidget<ImgDispA>(b, "dispA")->selW, formWidget<ImgDispA>(b, "dispA")->selH);
@@ -56,20 +56,20 @@ QVariant probe(Body &b, const QString &what)
     if (what == "@cbarRange")
         return QPointF(formWidget<ColorBar>(b, "CBar")->valueMin, formWidget<ColorBar>(b, "CBar")->valueMax);
     if (what == "@i1Count")
-        return b.i1Images().size();
+        return b.parts().stacks.images(ImageStacks::Stack::I1).size();
     if (what == "@i0Count")
-        return b.i0Images().size();
+        return b.parts().stacks.images(ImageStacks::Stack::I0).size();
     if (what == "@shownIndex")
-        return b.i1Images().indexOf(formWidget<ImgDispA>(b, "dispA")->data);
+        return b.parts().stacks.images(ImageStacks::Stack::I1).indexOf(formWidget<ImgDispA>(b, "dispA")->data);
     if (what == "@rebuiltImages") {
         int n = 0;
-        for (const TiffData *d : qAsConst(b.i1Images()))
+        for (const TiffData *d : qAsConst(b.parts().stacks.images(ImageStacks::Stack::I1)))
             n += (markedPixels.contains(d) && d->displayBuffer && d->displayBuffer[0] == markedPixels.value(d)) ? 1 : 0;
         return n;
     }
     if (what == "@imagesOnMovedHandles") {
         int n = 0;
-        for (const TiffData *d : qAsConst(b.i1Images()))
+        for (const TiffData *d : qAsConst(b.parts().stacks.images(ImageStacks::Stack::I1)))
             n += (d->displayLower == markedLower && d->displayUpper == markedUpper) ? 1 : 0;
         return n;
     }
@@ -87,7 +87,7 @@ QVariant probe(Body &b, const QString &what)
         else if (r == "eofI0")
             root = formWidget<SelectDataFiles>(b, "SelectI0Files")->eofSetup;
         else if (r == "spectrumView")
-            root = b.positionSpectrumView();
+            root = b.parts().spectrumView;
         else
             return QStringLiteral("unknown root %1").arg(r);
     }
@@ -158,7 +158,8 @@ void TestBodyCommands::initTestCase()
 
 bool TestBodyCommands::loadByHand(Body &b, bool i1, const QStringList &files, bool newFile)
 {
-    LoadWatch watch(i1 ? b.i1StackLoader() : b.i0StackLoader());
+    LoadWatch watch(i1 ? b.parts().stacks.loader(ImageStacks::Stack::I1)
+                       : b.parts().stacks.loader(ImageStacks::Stack::I0));
     if (i1)
         b.readI1Files(files, newFile);
     else
@@ -172,7 +173,8 @@ bool TestBodyCommands::prepare(Body &b, const QString &prep)
         b.show();
         // A new I0 list clears the view too, so the I0 stack comes first.
         return QTest::qWaitForWindowExposed(&b) && loadByHand(b, false, i0Files, true)
-            && loadByHand(b, true, i1Files, true) && formWidget<ImgDispA>(b, "dispA")->data == b.i1Images().last();
+            && loadByHand(b, true, i1Files, true)
+            && formWidget<ImgDispA>(b, "dispA")->data == b.parts().stacks.images(ImageStacks::Stack::I1).last();
     }
     if (prep == "marked") {
         if (!prepare(b, QStringLiteral("shown")))
@@ -396,9 +398,9 @@ void TestBodyCommands::answers()
     QFETCH(QString, log);
     QFETCH(QString, hWidth);
     Body b(nullptr);
-    const QString logBefore = b.batchWindow()->BatchLogs->toPlainText();
-    LoadWatch i1Watch(b.i1StackLoader());
-    LoadWatch i0Watch(b.i0StackLoader());
+    const QString logBefore = b.parts().batchCtrl->BatchLogs->toPlainText();
+    LoadWatch i1Watch(b.parts().stacks.loader(ImageStacks::Stack::I1));
+    LoadWatch i0Watch(b.parts().stacks.loader(ImageStacks::Stack::I0));
     QSignalSpy answered(&b, &Body::finishBatchExec);
     QSignalSpy finished(&b, &Body::finishing);
 
@@ -408,9 +410,12 @@ void TestBodyCommands::answers()
     if (!loadEnds.isEmpty()) {
         QVERIFY((loadEnds == "I1" ? i1Watch : i0Watch).waitFor(1));
         QCOMPARE(answered.count(), atOnce + 1);
-        QCOMPARE((loadEnds == "I1" ? b.i1Images() : b.i0Images()).size(), loadEnds == "I1" ? 2 : 1);
+        QCOMPARE((loadEnds == "I1" ? b.parts().stacks.images(ImageStacks::Stack::I1)
+                                   : b.parts().stacks.images(ImageStacks::Stack::I0))
+                     .size(),
+                 loadEnds == "I1" ? 2 : 1);
     }
-    QString logged = b.batchWindow()->BatchLogs->toPlainText().mid(logBefore.size());
+    QString logged = b.parts().batchCtrl->BatchLogs->toPlainText().mid(logBefore.size());
     logged.replace(QRegularExpression(QStringLiteral(", in \\d+(\\.\\d+)? s\n")), QStringLiteral("\n"));
     QCOMPARE(logged, log);
     QCOMPARE(formWidget<QLineEdit>(b, "HWidth")->text(), hWidth);
@@ -460,7 +465,8 @@ void TestBodyCommands::loadCommands()
     if (!preload.isEmpty())
         QVERIFY(loadByHand(b, true, preload, true));
 
-    LoadWatch watch(i1 ? b.i1StackLoader() : b.i0StackLoader());
+    LoadWatch watch(i1 ? b.parts().stacks.loader(ImageStacks::Stack::I1)
+                       : b.parts().stacks.loader(ImageStacks::Stack::I0));
     QSignalSpy answered(&b, &Body::finishBatchExec);
     b.execCmdSlot(cmdLine(line), false);
     QCOMPARE(answered.count(), 0);
@@ -469,9 +475,11 @@ void TestBodyCommands::loadCommands()
     QCOMPARE(listedFiles(i1 ? formWidget<SelectDataFiles>(b, "SelectI1Files")
                             : formWidget<SelectDataFiles>(b, "SelectI0Files")),
              expected);
-    QCOMPARE(stackFiles(i1 ? b.i1Images() : b.i0Images()), expected);
+    QCOMPARE(stackFiles(i1 ? b.parts().stacks.images(ImageStacks::Stack::I1)
+                           : b.parts().stacks.images(ImageStacks::Stack::I0)),
+             expected);
     if (!i1)
-        QCOMPARE(stackFiles(b.i1Images()), preload);
+        QCOMPARE(stackFiles(b.parts().stacks.images(ImageStacks::Stack::I1)), preload);
 }
 
 void TestBodyCommands::handLoadWhileBatchWaits_data()
@@ -488,9 +496,9 @@ void TestBodyCommands::handLoadWhileBatchWaits()
 {
     QFETCH(bool, handFirst);
     Body b(nullptr);
-    LoaderGate gate(b.i1StackLoader(), i1Files.at(0),
+    LoaderGate gate(b.parts().stacks.loader(ImageStacks::Stack::I1), i1Files.at(0),
                     dir.filePath(handFirst ? QStringLiteral("gate-hand") : QStringLiteral("gate-batch")));
-    LoadWatch watch(b.i1StackLoader());
+    LoadWatch watch(b.parts().stacks.loader(ImageStacks::Stack::I1));
     QSignalSpy answered(&b, &Body::finishBatchExec);
     const QString batchLine = QStringLiteral("load_I1_files ADD %1 %2").arg(i1Files.at(0), gate.path);
 
@@ -521,28 +529,29 @@ void TestBodyCommands::handLoadWhileBatchWaits()
 void TestBodyCommands::execWhileALineWaits()
 {
     Body b(nullptr);
-    LoaderGate gate(b.i1StackLoader(), i1Files.at(0), dir.filePath(QStringLiteral("gate-old-run")));
+    LoaderGate gate(b.parts().stacks.loader(ImageStacks::Stack::I1), i1Files.at(0),
+                    dir.filePath(QStringLiteral("gate-old-run")));
     QSignalSpy finishing(&b, &Body::finishing);
-    b.batchWindow()->BatchCmds->setPlainText(
+    b.parts().batchCtrl->BatchCmds->setPlainText(
         QStringLiteral("load_I1_files ADD %1 %2\nset_band_w 5").arg(i1Files.at(0), gate.path));
-    b.batchWindow()->execCmdsSlot();
+    b.parts().batchCtrl->execCmdsSlot();
     QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), 20000);
-    b.batchWindow()->BatchCmds->setPlainText(QStringLiteral("set_band_w 6\nquit\nset_band_w 7"));
-    b.batchWindow()->execCmdsSlot();
+    b.parts().batchCtrl->BatchCmds->setPlainText(QStringLiteral("set_band_w 6\nquit\nset_band_w 7"));
+    b.parts().batchCtrl->execCmdsSlot();
     QTRY_COMPARE_WITH_TIMEOUT(finishing.count(), 1, 20000);
     QCOMPARE(formWidget<QLineEdit>(b, "HWidth")->text(), QStringLiteral("6"));
 
-    LoadWatch watch(b.i1StackLoader());
+    LoadWatch watch(b.parts().stacks.loader(ImageStacks::Stack::I1));
     gate.release();
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(b.i1Images().size(), 1);
+    QCOMPARE(b.parts().stacks.images(ImageStacks::Stack::I1).size(), 1);
     // The old answer has reached the interpreter once a call queued after it has run there;
     // whatever it sent back is then waiting here.
     QMetaObject::invokeMethod(
-        b.batchInterpreter(), [] {}, Qt::BlockingQueuedConnection);
+        b.parts().dispatcher, [] {}, Qt::BlockingQueuedConnection);
     QCoreApplication::sendPostedEvents();
     QCOMPARE(formWidget<QLineEdit>(b, "HWidth")->text(), QStringLiteral("6"));
-    const QString log = b.batchWindow()->BatchLogs->toPlainText();
+    const QString log = b.parts().batchCtrl->BatchLogs->toPlainText();
     QVERIFY2(!log.contains(QStringLiteral("set_band_w : 7")) && !log.contains(QStringLiteral("set_band_w : 5")),
              qPrintable(log));
 }

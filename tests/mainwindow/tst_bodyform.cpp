@@ -102,31 +102,31 @@ QVariant formProperty(QObject *o, const QByteArray &prop)
 QWidget *windowNamed(Body &b, const QString &name)
 {
     if (name == "batchCtrl")
-        return b.batchWindow();
+        return b.parts().batchCtrl;
     if (name == "spectrumView")
-        return b.positionSpectrumView();
+        return b.parts().spectrumView;
     if (name == "calibCtrl")
-        return b.calibrationPanel();
+        return b.parts().calibCtrl;
     if (name == "analyzer")
-        return b.analysisPanel();
+        return b.parts().analyzer;
     if (name == "analyzer2")
-        return b.analyzer2Panel();
+        return b.parts().analyzer2;
     if (name == "imgProc")
-        return &b.registrationPanel();
+        return &b.parts().imgProc;
     if (name == "saveDataCfg")
-        return b.saveDataPanel();
+        return b.parts().saveDataCfg;
     if (name == "bgFileSelect")
-        return &b.bgSpectrumPicker();
+        return &b.parts().bgFileSelect;
     if (name == "bgView")
-        return &b.bgSpectrumView();
+        return &b.parts().bgView;
     if (name == "darkDialog")
-        return &b.darkImageDialog();
+        return &b.parts().darkDialog;
     if (name == "saveImageDialog")
-        return b.saveImageFileDialog();
+        return b.parts().saveImageDialog;
     if (name == "saveDataDialog")
-        return b.saveDataFileDialog();
+        return b.parts().saveDataDialog;
     if (name == "saveEachDialog")
-        return b.saveEachFileDialog();
+        return b.parts().saveEachDialog;
     return nullptr;
 }
 
@@ -445,17 +445,17 @@ void TestBodyForm::windowFrame()
     QCOMPARE(currentColorBar, formWidget<ColorBar>(*body, "CBar"));
     // The rotated button shows the caption it holds.
     QCOMPARE(formWidget<VPushButton>(*body, "CBarAll")->textHolder.text(), QStringLiteral("Set All"));
-    QCOMPARE(body->imageWidth(), -1);
-    QCOMPARE(body->imageHeight(), -1);
-    QCOMPARE(body->currentPoint().x(), 0);
-    QCOMPARE(body->currentPoint().y(), 0);
-    QVERIFY(body->darkImage() == nullptr);
-    QCOMPARE(body->shiftMap().name, QStringLiteral("a2d esm"));
-    QVERIFY(body->shiftMap().data == nullptr);
-    QCOMPARE(body->viewSelectors().id(formWidget<QRadioButton>(*body, "ShowData")), 0);
-    QCOMPARE(body->viewSelectors().id(formWidget<QRadioButton>(*body, "ShowI0")), 1);
-    QCOMPARE(body->viewSelectors().id(formWidget<QRadioButton>(*body, "ShowShiftMap")), 2);
-    QCOMPARE(body->viewSelectors().id(formWidget<QRadioButton>(*body, "ShowResAnalysis")), 3);
+    QCOMPARE(body->parts().stacks.width(), -1);
+    QCOMPARE(body->parts().stacks.height(), -1);
+    QCOMPARE(body->parts().cx, 0);
+    QCOMPARE(body->parts().cy, 0);
+    QVERIFY(body->parts().stacks.dark() == nullptr);
+    QCOMPARE(body->parts().stacks.shiftMap().name, QStringLiteral("a2d esm"));
+    QVERIFY(body->parts().stacks.shiftMap().data == nullptr);
+    QCOMPARE(body->parts().dispModeGroup.id(formWidget<QRadioButton>(*body, "ShowData")), 0);
+    QCOMPARE(body->parts().dispModeGroup.id(formWidget<QRadioButton>(*body, "ShowI0")), 1);
+    QCOMPARE(body->parts().dispModeGroup.id(formWidget<QRadioButton>(*body, "ShowShiftMap")), 2);
+    QCOMPARE(body->parts().dispModeGroup.id(formWidget<QRadioButton>(*body, "ShowResAnalysis")), 3);
     QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->eofSetup->windowTitle(), QStringLiteral("I1 Data"));
     QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI0Files")->eofSetup->windowTitle(), QStringLiteral("I0 Data"));
 }
@@ -488,27 +488,27 @@ void TestBodyForm::showAnalyzer2Setting()
 void TestBodyForm::windowsAfterConstruction()
 {
     sharedBody();
-    QVERIFY(body->positionSpectrumView()->isVisible());
-    QCOMPARE(body->positionSpectrumView()->windowTitle(), QStringLiteral("Spectrum at the position"));
-    QCOMPARE(body->spectrumWindows(), QVector<QWidget *> {body->positionSpectrumView()});
-    QCOMPARE(body->bgSpectrumView().windowTitle(), QStringLiteral("BG Specturm"));
-    QVERIFY(!body->bgSpectrumView().Normalized->isChecked());
-    QVERIFY(body->bgSpectrumView().autoScale);
-    QCOMPARE(body->bgSpectrumPicker().windowTitle(), QStringLiteral("BG File"));
+    QVERIFY(body->parts().spectrumView->isVisible());
+    QCOMPARE(body->parts().spectrumView->windowTitle(), QStringLiteral("Spectrum at the position"));
+    QCOMPARE(body->parts().windows, QVector<QWidget *> {body->parts().spectrumView});
+    QCOMPARE(body->parts().bgView.windowTitle(), QStringLiteral("BG Specturm"));
+    QVERIFY(!body->parts().bgView.Normalized->isChecked());
+    QVERIFY(body->parts().bgView.autoScale);
+    QCOMPARE(body->parts().bgFileSelect.windowTitle(), QStringLiteral("BG File"));
     for (const char *name :
          {"batchCtrl", "calibCtrl", "analyzer", "analyzer2", "imgProc", "saveDataCfg", "bgFileSelect", "bgView",
           "darkDialog", "saveImageDialog", "saveDataDialog", "saveEachDialog"}) {
         QWidget *w = windowNamed(*body, QString::fromLatin1(name));
         QVERIFY2(w && !w->isVisible(), name);
     }
-    QCOMPARE(body->darkImageDialog().fileMode(), QFileDialog::ExistingFiles);
-    QCOMPARE(body->darkImageDialog().acceptMode(), QFileDialog::AcceptOpen);
-    QCOMPARE(body->darkImageDialog().nameFilters(),
+    QCOMPARE(body->parts().darkDialog.fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(body->parts().darkDialog.acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(body->parts().darkDialog.nameFilters(),
              QStringList({"RVNQ Files, IMG Files, Tiff Files (*.dat *.img *.tif *.tiff)", "Any Files (* *.*)"}));
-    QCOMPARE(QDir(body->darkImageDialog().directory()).absolutePath(), QDir(dir.path()).absolutePath());
-    QCOMPARE(body->saveImageFileDialog()->acceptMode(), QFileDialog::AcceptSave);
-    QCOMPARE(body->saveImageFileDialog()->nameFilters(), QStringList({"Image File (*.png)", "Any Files (* *.*)"}));
-    QCOMPARE(body->saveEachFileDialog()->nameFilters(), QStringList({"XAFS Spectra (*.dat)", "Any Files (* *.*)"}));
+    QCOMPARE(QDir(body->parts().darkDialog.directory()).absolutePath(), QDir(dir.path()).absolutePath());
+    QCOMPARE(body->parts().saveImageDialog->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(body->parts().saveImageDialog->nameFilters(), QStringList({"Image File (*.png)", "Any Files (* *.*)"}));
+    QCOMPARE(body->parts().saveEachDialog->nameFilters(), QStringList({"XAFS Spectra (*.dat)", "Any Files (* *.*)"}));
 }
 
 void TestBodyForm::buttonsShowWindows_data()
@@ -581,17 +581,17 @@ void TestBodyForm::noWiringWarnings()
             QStringLiteral("move_position 2 1"),
             QStringLiteral("set_band_h 2"),
         };
-        b.batchWindow()->BatchCmds->setPlainText(script.join(QLatin1Char('\n')));
-        b.batchWindow()->execCmdsSlot();
+        b.parts().batchCtrl->BatchCmds->setPlainText(script.join(QLatin1Char('\n')));
+        b.parts().batchCtrl->execCmdsSlot();
         QTRY_COMPARE_WITH_TIMEOUT(formWidget<QLineEdit>(b, "VWidth")->text(), QStringLiteral("2"), 20000);
         QCOMPARE(formWidget<QLineEdit>(b, "HWidth")->text(), QStringLiteral("1"));
-        QCOMPARE(b.i1Images().size(), 3);
-        QCOMPARE(b.i0Images().size(), 1);
+        QCOMPARE(b.parts().stacks.images(ImageStacks::Stack::I1).size(), 3);
+        QCOMPARE(b.parts().stacks.images(ImageStacks::Stack::I0).size(), 1);
         QCOMPARE(formWidget<QLineEdit>(b, "ImgNo")->text(), QStringLiteral("1"));
         QCOMPARE(formWidget<QLabel>(b, "Position")->text(), QStringLiteral("(   2,    1)"));
         formWidget<ImgDispA>(b, "dispA")->setRealMousePos(1.5, 2.5);
-        QCOMPARE(b.currentPoint().x(), 1);
-        QCOMPARE(b.currentPoint().y(), 2);
+        QCOMPARE(b.parts().cx, 1);
+        QCOMPARE(b.parts().cy, 2);
     }
     qInstallMessageHandler(previousHandler);
     previousHandler = nullptr;
@@ -640,12 +640,12 @@ void TestBodyForm::panelsFit()
     QVERIFY(formWidget<VPushButton>(b, "CBarAll")->height()
             >= formWidget<VPushButton>(b, "CBarAll")->sizeHint().height());
 
-    b.saveDataPanel()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(b.saveDataPanel()));
-    for (QWidget *w : b.saveDataPanel()->findChildren<QWidget *>())
+    b.parts().saveDataCfg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(b.parts().saveDataCfg));
+    for (QWidget *w : b.parts().saveDataCfg->findChildren<QWidget *>())
         if (w->isVisible() && (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w)))
             QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
-    b.saveDataPanel()->hide();
+    b.parts().saveDataCfg->hide();
 }
 
 QTEST_MAIN(TestBodyForm)

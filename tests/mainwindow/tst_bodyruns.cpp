@@ -224,10 +224,10 @@ Body *TestBodyRuns::newBody(const QStringList &files)
 
 void TestBodyRuns::useReferences(Body &b, bool mlcf)
 {
-    b.analysisPanel()->selectAnalysisMode(0);
-    b.analysisPanel()->setLCFStd(0, true, 0, r1File, QStringLiteral("0"));
-    b.analysisPanel()->setLCFStd(1, true, 0, r2File, QStringLiteral("0"));
-    b.analysisPanel()->setLCFMode(mlcf ? 1 : 0);
+    b.parts().analyzer->selectAnalysisMode(0);
+    b.parts().analyzer->setLCFStd(0, true, 0, r1File, QStringLiteral("0"));
+    b.parts().analyzer->setLCFStd(1, true, 0, r2File, QStringLiteral("0"));
+    b.parts().analyzer->setLCFMode(mlcf ? 1 : 0);
 }
 
 // --- exact maps ---
@@ -248,27 +248,27 @@ void TestBodyRuns::lcfMaps()
     Body *b = newBody(lcfFiles);
     QVERIFY(b);
     useReferences(*b, mlcf);
-    b->analysisPanel()->DispOnTime->setChecked(dispOnTime);
+    b->parts().analyzer->DispOnTime->setChecked(dispOnTime);
 
     b->startLCF2DAnalysis();
     QVERIFY(b->runInProgress());
     QCOMPARE(b->currentRunKind(), Body::RunKind::LCF);
-    QVERIFY(b->analysisPanel()->contAccess && b->analysisPanel()->worker->contAccess);
+    QVERIFY(b->parts().analyzer->contAccess && b->parts().analyzer->worker->contAccess);
     QVERIFY(runEnds(*b));
     QCOMPARE(b->currentRunKind(), Body::RunKind::None);
-    QVERIFY(!b->analysisPanel()->contAccess && !b->analysisPanel()->worker->contAccess);
-    QCOMPARE(b->analysisPanel()->Progress->text(), QStringLiteral("100.00"));
+    QVERIFY(!b->parts().analyzer->contAccess && !b->parts().analyzer->worker->contAccess);
+    QCOMPARE(b->parts().analyzer->Progress->text(), QStringLiteral("100.00"));
 
-    const int n = b->analysisPanel()->refs.size();
+    const int n = b->parts().analyzer->refs.size();
     QVERIFY(n >= 3);
     QCOMPARE(b->lcfRunMaps().size(), 2 * n);
     for (int j = 0; j < n; ++j) {
-        QCOMPARE(b->lcfRunMaps()[j], b->analysisPanel()->refs[j]->maps[0]);
-        QCOMPARE(b->lcfRunMaps()[n + j], b->analysisPanel()->refs[j]->maps[1]);
-        QCOMPARE(b->analysisPanel()->refs[j]->maps[0]->no(), j);
-        QCOMPARE(b->analysisPanel()->refs[j]->maps[1]->no(), n + j);
+        QCOMPARE(b->lcfRunMaps()[j], b->parts().analyzer->refs[j]->maps[0]);
+        QCOMPARE(b->lcfRunMaps()[n + j], b->parts().analyzer->refs[j]->maps[1]);
+        QCOMPARE(b->parts().analyzer->refs[j]->maps[0]->no(), j);
+        QCOMPARE(b->parts().analyzer->refs[j]->maps[1]->no(), n + j);
     }
-    Analyzed2DRes &zansa = b->analysisPanel()->zansaMap;
+    Analyzed2DRes &zansa = b->parts().analyzer->zansaMap;
     QCOMPARE(zansa.no(), 2 * n);
     QVERIFY(zansa.imgValid && b->lcfRunMaps()[0]->imgValid);
 
@@ -278,7 +278,7 @@ void TestBodyRuns::lcfMaps()
     // a fit of one of its bins by a worker of our own, against the rows as they stand.
     LCFRefSnapshots refs;
     for (int j = 0; j < n; ++j)
-        refs << b->analysisPanel()->refs[j]->snapshot(j);
+        refs << b->parts().analyzer->refs[j]->snapshot(j);
     AnalyzeProc own;
     own.contAccess = true;
     double ownZ = std::numeric_limits<double>::quiet_NaN();
@@ -288,8 +288,8 @@ void TestBodyRuns::lcfMaps()
         for (int qx = 0; qx < 2; ++qx) {
             const XafsSpectrum s(b->binSpectrumAt(1 + 6 * qx, 1 + 3 * qy, 1, 1), QStringLiteral("own"), 1, 0,
                                  b->readSuggestElm());
-            own.analyzeSpectrum0(s, refs, 1, mlcf, b->analysisPanel()->LCFRange1->text().toDouble(),
-                                 b->analysisPanel()->LCFRange2->text().toDouble(), b->readSuggestElm());
+            own.analyzeSpectrum0(s, refs, 1, mlcf, b->parts().analyzer->LCFRange1->text().toDouble(),
+                                 b->parts().analyzer->LCFRange2->text().toDouble(), b->readSuggestElm());
             quarterZ[qy][qx] = pixel(zansa, 6 * qx, 3 * qy);
             QVERIFY(std::isfinite(ownZ));
             QVERIFY2(nearlyEqual(quarterZ[qy][qx], ownZ, 1e-12),
@@ -318,16 +318,16 @@ void TestBodyRuns::unusedReferenceKeepsZeroMaps()
 {
     Body *b = newBody(lcfFiles);
     QVERIFY(b);
-    b->analysisPanel()->selectAnalysisMode(0);
-    b->analysisPanel()->setLCFStd(0, true, 0, r1File, QStringLiteral("0"));
-    b->analysisPanel()->setLCFStd(1, false, 0, r1File, QStringLiteral("0"));
-    b->analysisPanel()->setLCFStd(2, true, 0, r2File, QStringLiteral("0"));
-    b->analysisPanel()->setLCFMode(0);
+    b->parts().analyzer->selectAnalysisMode(0);
+    b->parts().analyzer->setLCFStd(0, true, 0, r1File, QStringLiteral("0"));
+    b->parts().analyzer->setLCFStd(1, false, 0, r1File, QStringLiteral("0"));
+    b->parts().analyzer->setLCFStd(2, true, 0, r2File, QStringLiteral("0"));
+    b->parts().analyzer->setLCFMode(0);
     b->startLCF2DAnalysis();
     QVERIFY(b->runInProgress());
     QVERIFY(runEnds(*b));
 
-    const int n = b->analysisPanel()->refs.size();
+    const int n = b->parts().analyzer->refs.size();
     QVERIFY(allZero(*b->lcfRunMaps()[1]));
     QVERIFY(allZero(*b->lcfRunMaps()[n + 1]));
     for (int y = 0; y < lcfH; ++y) {
@@ -346,7 +346,7 @@ void TestBodyRuns::elementMaps()
     QVERIFY(b);
     formWidget<QLineEdit>(*b, "HWidth")->setText(QStringLiteral("0"));
     formWidget<QLineEdit>(*b, "VWidth")->setText(QStringLiteral("0"));
-    Analyzer *a = b->analysisPanel();
+    Analyzer *a = b->parts().analyzer;
     a->setTargetElements(QStringLiteral("Fe Cu"));
     a->setElemsDE(50);
     a->setElemROI(QStringLiteral("Fe-K"), 7130, 7200);
@@ -442,12 +442,12 @@ void TestBodyRuns::residualMaps()
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_ra")), false);
     // Answered when the maps are complete.
     QVERIFY(QTest::qWaitFor([&] { return answered.count() == 3; }, 60000));
-    const ResidualAbsorption &ra = *b->workflows().residual;
+    const ResidualAbsorption &ra = *b->parts().workflows.residual;
     QCOMPARE(ra.settings().factor, factor);
     QCOMPARE(ra.settings().energy, 9050.0);
-    Analyzed2DRes *const dmutMap = &b->analysisPanel()->dmutMap;
-    Analyzed2DRes *const restMap = &b->analysisPanel()->restMap;
-    Analyzed2DRes *const ratioMap = &b->analysisPanel()->ratioMap;
+    Analyzed2DRes *const dmutMap = &b->parts().analyzer->dmutMap;
+    Analyzed2DRes *const restMap = &b->parts().analyzer->restMap;
+    Analyzed2DRes *const ratioMap = &b->parts().analyzer->ratioMap;
     QCOMPARE(&ra.maps().dmut, static_cast<MapData *>(dmutMap));
     QCOMPARE(&ra.maps().rest, static_cast<MapData *>(restMap));
     QCOMPARE(&ra.maps().ratio, static_cast<MapData *>(ratioMap));
@@ -491,11 +491,11 @@ void TestBodyRuns::ratioWithZeroDenominator()
     region.init(3, 1, 0, 0, QRectF(0, 0, 3, 1), -1, -1);
     // A run makes the panel's maps the run's; their values are then set by hand.
     b->startRA2DAnalysis();
-    QVERIFY(QTest::qWaitFor([b] { return !b->passEngine().isActive(); }, 60000));
-    ResidualAbsorption &ra = *b->workflows().residual;
-    Analyzed2DRes *const dmutMap = &b->analysisPanel()->dmutMap;
-    Analyzed2DRes *const restMap = &b->analysisPanel()->restMap;
-    Analyzed2DRes *const ratioMap = &b->analysisPanel()->ratioMap;
+    QVERIFY(QTest::qWaitFor([b] { return !b->parts().runEngine.isActive(); }, 60000));
+    ResidualAbsorption &ra = *b->parts().workflows.residual;
+    Analyzed2DRes *const dmutMap = &b->parts().analyzer->dmutMap;
+    Analyzed2DRes *const restMap = &b->parts().analyzer->restMap;
+    Analyzed2DRes *const ratioMap = &b->parts().analyzer->ratioMap;
     QCOMPARE(&ra.maps().ratio, static_cast<MapData *>(ratioMap));
     for (Analyzed2DRes *map : {dmutMap, restMap, ratioMap})
         map->resetToRegion(region);
@@ -587,8 +587,8 @@ void TestBodyRuns::binGeometry()
     b->startLCF2DAnalysis();
     QVERIFY(b->runInProgress());
     QVERIFY(runEnds(*b));
-    QCOMPARE(b->analysisPanel()->Progress->text(), QStringLiteral("100.00"));
-    const int n = b->analysisPanel()->refs.size();
+    QCOMPARE(b->parts().analyzer->Progress->text(), QStringLiteral("100.00"));
+    const int n = b->parts().analyzer->refs.size();
     const Analyzed2DRes &coef1 = *b->lcfRunMaps()[n];
     for (int y = 0; y < lcfH; ++y) {
         for (int x = 0; x < lcfW; ++x) {
@@ -784,10 +784,10 @@ void TestBodyRuns::settingCommands()
     // "row:" names a widget of the element rows, whose names repeat those of other panels.
     QList<QObject *> found;
     if (widget.startsWith(QStringLiteral("row:"))) {
-        for (ElemCtrl *row : qAsConst(b->analysisPanel()->elems))
+        for (ElemCtrl *row : qAsConst(b->parts().analyzer->elems))
             found += row->findChildren<QObject *>(widget.mid(4));
     } else {
-        found = b->analysisPanel()->findChildren<QObject *>(widget);
+        found = b->parts().analyzer->findChildren<QObject *>(widget);
     }
     QVERIFY2(!found.isEmpty(), qPrintable(widget));
     for (QObject *o : found) {
@@ -799,9 +799,9 @@ void TestBodyRuns::settingCommands()
             QFAIL(qPrintable(widget + QStringLiteral(" is neither a field nor a button")));
     }
     if (widget == QStringLiteral("CorTh"))
-        QCOMPARE(b->analysisPanel()->corThreshold, 0.95);
+        QCOMPARE(b->parts().analyzer->corThreshold, 0.95);
     if (widget == QStringLiteral("AElemNames"))
-        QCOMPARE(b->analysisPanel()->elems.size(), 2);
+        QCOMPARE(b->parts().analyzer->elems.size(), 2);
 }
 
 void TestBodyRuns::runCommandsAnsweredAtOnce_data()
@@ -837,7 +837,7 @@ void TestBodyRuns::runCommandsAnsweredAtOnce()
     b->execCmdSlot(cmdLine(line), false);
     QCOMPARE(answered.count(), 1);
     QVERIFY(!b->runInProgress());
-    QVERIFY(!b->analysisPanel()->contAccess);
+    QVERIFY(!b->parts().analyzer->contAccess);
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 1);
 }
@@ -878,12 +878,12 @@ void TestBodyRuns::runsRefusedWithoutMemory()
     MemoryBudget::setAvailableForTest(-1);
     QCOMPARE(answered.count(), 1);
     QVERIFY(!b->runInProgress());
-    QVERIFY(!b->passEngine().isActive());
+    QVERIFY(!b->parts().runEngine.isActive());
     QCOMPARE(failed.count(), 1);
     // Maps of a few bins: under one MB, rounded up.
     QCOMPARE(failed.at(0).at(0).toString(),
              QStringLiteral("Not enough memory for %1: 1 MB needed, 0 MB available").arg(what));
-    const Analyzer &a = *b->analysisPanel();
+    const Analyzer &a = *b->parts().analyzer;
     for (const Analyzed2DRes *m : {&a.zansaMap, &a.dmutMap, &a.restMap, &a.ratioMap, &a.elemsCorMap})
         QVERIFY(!m->data);
     for (const LCFReference *row : a.refs)
@@ -920,7 +920,7 @@ void TestBodyRuns::batchWaitsForTheRun()
     bool completeAtAnswer = false;
     connect(b, &Body::finishBatchExec, this, [&] {
         // What the next batch line would see.
-        Analyzed2DRes *last = lcf ? b->lcfRunMaps()[b->analysisPanel()->refs.size()] : b->elemsRunMaps()[0];
+        Analyzed2DRes *last = lcf ? b->lcfRunMaps()[b->parts().analyzer->refs.size()] : b->elemsRunMaps()[0];
         completeAtAnswer = !b->runInProgress() && last->imgValid;
         for (int y = 0; y < H; ++y) {
             for (int x = 0; x < W; ++x)
@@ -960,7 +960,7 @@ void TestBodyRuns::modeChangeEndsTheRun()
     QVERIFY(answered.wait(20000));
     QCOMPARE(answered.count(), 2);
     QVERIFY(!b->runInProgress());
-    QVERIFY(!b->analysisPanel()->contAccess && !b->analysisPanel()->worker->contAccess);
+    QVERIFY(!b->parts().analyzer->contAccess && !b->parts().analyzer->worker->contAccess);
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 2);
 }
@@ -973,13 +973,13 @@ void TestBodyRuns::editsDuringARunAreNotBins()
     Body *b = newBody(lcfFiles);
     QVERIFY(b);
     useReferences(*b, false);
-    const int n = b->analysisPanel()->refs.size();
+    const int n = b->parts().analyzer->refs.size();
     QSignalSpy answered(b, &Body::finishBatchExec);
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_LCF")), false);
     QVERIFY(b->runInProgress());
-    b->analysisPanel()->AddRef->click();
-    QCOMPARE(b->analysisPanel()->refs.size(), n + 1);
-    emit b->analysisPanel()->refs[0]->DeltaE->editingFinished();
+    b->parts().analyzer->AddRef->click();
+    QCOMPARE(b->parts().analyzer->refs.size(), n + 1);
+    emit b->parts().analyzer->refs[0]->DeltaE->editingFinished();
     b->showXafsSpectrum(4, 4);
     QVERIFY(answered.wait(20000));
     QVERIFY(workerIdle(*b));
@@ -993,7 +993,7 @@ void TestBodyRuns::editsDuringARunAreNotBins()
                      qPrintable(at(x, y)));
         }
     }
-    QCOMPARE(b->analysisPanel()->zansaMap.no(), 2 * n);
+    QCOMPARE(b->parts().analyzer->zansaMap.no(), 2 * n);
 }
 
 // Stopped with its only bin in flight: the late answer files nothing and answers nothing.
@@ -1014,10 +1014,10 @@ void TestBodyRuns::stopThenLateAnswer()
     QVERIFY(!b->runInProgress());
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 0);
-    const int n = b->analysisPanel()->refs.size();
+    const int n = b->parts().analyzer->refs.size();
     for (const Analyzed2DRes *map : qAsConst(b->lcfRunMaps()))
         QVERIFY(allZero(*map));
-    QVERIFY(allZero(b->analysisPanel()->zansaMap));
+    QVERIFY(allZero(b->parts().analyzer->zansaMap));
     QVERIFY(b->lcfRunMaps().size() == 2 * n);
 
     // The same for the element run, stopped by its own line.
@@ -1061,7 +1061,7 @@ void TestBodyRuns::lateAnswerNotTakenByTheNextRun()
     QVERIFY(answered.wait(20000));
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 2);
-    const int n = b->analysisPanel()->refs.size();
+    const int n = b->parts().analyzer->refs.size();
     QVERIFY2(std::abs(pixel(*b->lcfRunMaps()[n], 7, 1) - 0.75) < fitTolerance,
              qPrintable(QString::number(pixel(*b->lcfRunMaps()[n], 7, 1))));
     QCOMPARE(pixel(*b->lcfRunMaps()[n], 1, 1), 0.0);
@@ -1078,18 +1078,18 @@ bool TestBodyRuns::prepareRun(Body &b, RunCase c)
         break;
     case LCFOneReference:
         useReferences(b, false);
-        b.analysisPanel()->setLCFStd(1, false, 0, r2File, QStringLiteral("0"));
+        b.parts().analyzer->setLCFStd(1, false, 0, r2File, QStringLiteral("0"));
         break;
     case ElemsRun:
-        b.analysisPanel()->setTargetElements(QStringLiteral("Fe Cu"));
-        b.analysisPanel()->setElemsDE(50);
-        b.analysisPanel()->elems[1]->StdRatio->setText(QStringLiteral("1.5"));
-        b.analysisPanel()->elems[1]->newStdRatio();
-        b.analysisPanel()->selectAnalysisMode(2);
+        b.parts().analyzer->setTargetElements(QStringLiteral("Fe Cu"));
+        b.parts().analyzer->setElemsDE(50);
+        b.parts().analyzer->elems[1]->StdRatio->setText(QStringLiteral("1.5"));
+        b.parts().analyzer->elems[1]->newStdRatio();
+        b.parts().analyzer->selectAnalysisMode(2);
         break;
     case ElemsNoRows:
-        b.analysisPanel()->setTargetElements(QString());
-        b.analysisPanel()->selectAnalysisMode(2);
+        b.parts().analyzer->setTargetElements(QString());
+        b.parts().analyzer->selectAnalysisMode(2);
         break;
     }
     return true;
@@ -1165,17 +1165,17 @@ void TestBodyRuns::parallelRunsMatchOneBinAtATime()
         // Shifts of a few eV, and 0 on a diagonal: bins of both kinds in one run.
         AnalyzeCond whole;
         whole.init(W, H, 0, 0, QRectF(0, 0, W, H), -1, -1);
-        b->shiftMap().resetToRegion(whole);
+        b->parts().stacks.shiftMap().resetToRegion(whole);
         for (int y = 0; y < H; ++y) {
             for (int x = 0; x < W; ++x)
-                b->shiftMap().data[y * W + x] = x == y ? 0.0 : 0.37 * (x - 2 * y);
+                b->parts().stacks.shiftMap().data[y * W + x] = x == y ? 0.0 : 0.37 * (x - 2 * y);
         }
     }
 
     QList<QByteArray> maps[2];
     QStringList logs[2];
     for (int t = 0; t < 2; ++t) {
-        b->passEngine().setThreadCount(t == 0 ? 1 : 4);
+        b->parts().runEngine.setThreadCount(t == 0 ? 1 : 4);
         QSignalSpy answered(b, &Body::finishBatchExec);
         collected = &logs[t];
         const QtMessageHandler previous = qInstallMessageHandler(collectLine);
@@ -1187,14 +1187,14 @@ void TestBodyRuns::parallelRunsMatchOneBinAtATime()
         QVERIFY(ended);
         QCOMPARE(answered.count(), 1);
         QVERIFY(!b->runInProgress());
-        QCOMPARE(b->analysisPanel()->Progress->text() + b->analysisPanel()->ElemsProgress->text(),
-                 lcf ? QStringLiteral("100.00") + b->analysisPanel()->ElemsProgress->text()
-                     : b->analysisPanel()->Progress->text() + QStringLiteral("100.00"));
+        QCOMPARE(b->parts().analyzer->Progress->text() + b->parts().analyzer->ElemsProgress->text(),
+                 lcf ? QStringLiteral("100.00") + b->parts().analyzer->ElemsProgress->text()
+                     : b->parts().analyzer->Progress->text() + QStringLiteral("100.00"));
         const QVector<Analyzed2DRes *> &list = lcf ? b->lcfRunMaps() : b->elemsRunMaps();
         for (const Analyzed2DRes *m : list)
             maps[t] << bytesOf(*m);
         if (lcf)
-            maps[t] << bytesOf(b->analysisPanel()->zansaMap);
+            maps[t] << bytesOf(b->parts().analyzer->zansaMap);
     }
     QCOMPARE(maps[1], maps[0]);
     QCOMPARE(withoutTimes(logs[1]), withoutTimes(logs[0]));
@@ -1204,12 +1204,12 @@ void TestBodyRuns::parallelRunsMatchOneBinAtATime()
     }
 
     // One bin at a time through the worker, as every bin once went.
-    const int n = lcf ? b->analysisPanel()->refs.size() : b->analysisPanel()->elems.size();
+    const int n = lcf ? b->parts().analyzer->refs.size() : b->parts().analyzer->elems.size();
     AnalyzeCond ac = lcf ? b->lcfRunRegion() : b->elemsRunRegion();
     ac.begin();
     int bins = 0;
     do {
-        QSignalSpy done(b->analysisPanel(), lcf ? &Analyzer::finished : &Analyzer::analyzeElemsFinished);
+        QSignalSpy done(b->parts().analyzer, lcf ? &Analyzer::finished : &Analyzer::analyzeElemsFinished);
         b->analyzeAPoint(ac);
         QVERIFY(done.wait(5000));
         ++bins;
@@ -1217,28 +1217,28 @@ void TestBodyRuns::parallelRunsMatchOneBinAtATime()
             continue; // outside the maps: nothing was filed
         const int x = ac.cx, y = ac.cy;
         if (lcf) {
-            const LCFResult &r = b->analysisPanel()->lcfResult;
+            const LCFResult &r = b->parts().analyzer->lcfResult;
             for (int k = 0; k < r.rows.size(); ++k) {
                 const int j = r.rows[k];
                 QVERIFY2(sameBits(pixel(*b->lcfRunMaps()[j], x, y), r.amount[k]), qPrintable(at(x, y)));
                 QVERIFY2(sameBits(pixel(*b->lcfRunMaps()[n + j], x, y), r.coef[k]), qPrintable(at(x, y)));
             }
             if (r.ranFit())
-                QVERIFY2(sameBits(pixel(b->analysisPanel()->zansaMap, x, y), r.Z), qPrintable(at(x, y)));
+                QVERIFY2(sameBits(pixel(b->parts().analyzer->zansaMap, x, y), r.Z), qPrintable(at(x, y)));
         } else {
-            const ElemResult &r = b->analysisPanel()->elemsResult;
+            const ElemResult &r = b->parts().analyzer->elemsResult;
             const QVector<double> *kinds[] = {&r.dMut, &r.ratioToMain, &r.muPlus, &r.muMinus, &r.dE, &r.roi, &r.nroi};
             for (int k = 0; k < 7; ++k) {
                 for (int j = 0; j < n; ++j)
                     QVERIFY2(sameBits(pixel(*b->elemsRunMaps()[j + k * n], x, y), kinds[k]->at(j)),
                              qPrintable(at(x, y)));
             }
-            QVERIFY2(sameBits(pixel(*b->elemsRunMaps()[7 * n], x, y), b->analysisPanel()->correlation),
+            QVERIFY2(sameBits(pixel(*b->elemsRunMaps()[7 * n], x, y), b->parts().analyzer->correlation),
                      qPrintable(at(x, y)));
             // No rows, no correlation: both maps keep the field's value, 1, above the threshold.
             if (c == ElemsNoRows) {
-                QCOMPARE(pixel(b->analysisPanel()->elemsCorMap, x, y), 1.0);
-                QCOMPARE(pixel(b->analysisPanel()->elemsCorThMap, x, y), 1.0);
+                QCOMPARE(pixel(b->parts().analyzer->elemsCorMap, x, y), 1.0);
+                QCOMPARE(pixel(b->parts().analyzer->elemsCorThMap, x, y), 1.0);
             }
         }
     } while (ac.next());
@@ -1246,7 +1246,7 @@ void TestBodyRuns::parallelRunsMatchOneBinAtATime()
     QCOMPARE(bins, (W - bx + 2 * bx) / (2 * bx + 1) * ((H - by + 2 * by) / (2 * by + 1)));
     if (c == LCFOneReference) {
         QVERIFY(std::isfinite(pixel(*b->lcfRunMaps()[0], 0, 0)));
-        QVERIFY(allZero(*b->lcfRunMaps()[1]) && allZero(*b->lcfRunMaps()[b->analysisPanel()->refs.size() + 1]));
+        QVERIFY(allZero(*b->lcfRunMaps()[1]) && allZero(*b->lcfRunMaps()[b->parts().analyzer->refs.size() + 1]));
     }
 }
 
@@ -1285,7 +1285,7 @@ void TestBodyRuns::interruptedParallelRun()
     QVERIFY(prepareRun(*b, lcf ? LCFRun : ElemsRun));
     formWidget<QLineEdit>(*b, "HWidth")->setText(QStringLiteral("0"));
     formWidget<QLineEdit>(*b, "VWidth")->setText(QStringLiteral("0"));
-    b->passEngine().setThreadCount(4);
+    b->parts().runEngine.setThreadCount(4);
     const QString darkFile = dir.filePath(QStringLiteral("dark.tif"));
     QVERIFY(writeImage(darkFile, lcf ? lcfW : elW, lcf ? lcfH : elH, [](int, int) { return 3; }));
     const QString mapFile = dir.filePath(QStringLiteral("none.emp"));
@@ -1293,30 +1293,30 @@ void TestBodyRuns::interruptedParallelRun()
     // in its place.
     {
         const int W = lcf ? lcfW : elW, H = lcf ? lcfH : elH;
-        b->calibrationRegion().init(W, H, 0, 0, QRectF(0, 0, W, H), -1, -1);
-        b->shiftMap().resetToRegion(b->calibrationRegion());
+        b->parts().calibration.region().init(W, H, 0, 0, QRectF(0, 0, W, H), -1, -1);
+        b->parts().stacks.shiftMap().resetToRegion(b->parts().calibration.region());
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
-                b->shiftMap().setData(x, y, 0, 0, 0.25 * x);
+                b->parts().stacks.shiftMap().setData(x, y, 0, 0, 0.25 * x);
         b->saveEMap(mapFile);
         QVERIFY(QFileInfo(mapFile).size() > 0);
     }
     const bool batchWord = what.contains(QLatin1Char('_'));
 
     QSignalSpy answered(b, &Body::finishBatchExec);
-    LoadWatch loads(b->i1StackLoader());
+    LoadWatch loads(b->parts().stacks.loader(ImageStacks::Stack::I1));
     // Some bins recorded, most held back, so the interruption surely meets the run under way.
-    b->passEngine().setBlockGate(2);
+    b->parts().runEngine.setBlockGate(2);
     b->execCmdSlot(cmdLine(lcf ? QStringLiteral("analyzer_exec_LCF") : QStringLiteral("analyzer_exec_elems")), false);
     QVERIFY(b->runInProgress());
-    QVERIFY(b->passEngine().isActive());
-    QTRY_VERIFY(b->passEngine().recordedBins() > 0);
-    QVERIFY(b->passEngine().isActive());
+    QVERIFY(b->parts().runEngine.isActive());
+    QTRY_VERIFY(b->parts().runEngine.recordedBins() > 0);
+    QVERIFY(b->parts().runEngine.isActive());
     if (what == QLatin1String("stop"))
         b->execCmdSlot(cmdLine(lcf ? QStringLiteral("analyzer_exec_LCF") : QStringLiteral("analyzer_exec_elems")),
                        false);
     else if (what == QLatin1String("mode"))
-        b->analysisPanel()->selectAnalysisMode(lcf ? 2 : 0);
+        b->parts().analyzer->selectAnalysisMode(lcf ? 2 : 0);
     else if (what == QLatin1String("load"))
         b->readI1Files(lcf ? elemFiles : lcfFiles, true);
     else if (what == QLatin1String("clear"))
@@ -1326,26 +1326,26 @@ void TestBodyRuns::interruptedParallelRun()
     else if (what == QLatin1String("shiftmap"))
         b->clearShiftMap();
     else if (what == QLatin1String("rows"))
-        b->analysisPanel()->setTargetElements(QStringLiteral("Fe"));
+        b->parts().analyzer->setTargetElements(QStringLiteral("Fe"));
     else if (batchWord)
         b->execCmdSlot(cmdLine(QString(what).replace(QLatin1String("%map"), mapFile)), false);
     if (what != QLatin1String("mode")) {
         QVERIFY(!b->runInProgress());
-        QVERIFY(!b->passEngine().isActive());
+        QVERIFY(!b->parts().runEngine.isActive());
     }
-    b->passEngine().setBlockGate(-1);
-    QVERIFY(QTest::qWaitFor([b] { return !b->runInProgress() && !b->passEngine().isActive(); }, 5000));
+    b->parts().runEngine.setBlockGate(-1);
+    QVERIFY(QTest::qWaitFor([b] { return !b->runInProgress() && !b->parts().runEngine.isActive(); }, 5000));
     QTest::qWait(50);
     const int runAnswers = answered.count() - (what == QLatin1String("stop") || batchWord ? 1 : 0);
     QCOMPARE(runAnswers, answers ? 1 : 0);
-    QVERIFY(!b->analysisPanel()->contAccess);
+    QVERIFY(!b->parts().analyzer->contAccess);
     if (what == QLatin1String("load"))
         QVERIFY(loads.waitFor(1));
     // A new run starts and ends normally.
     if (what == QLatin1String("clear") || what == QLatin1String("clear_I1_files"))
         return;
     if (what == QLatin1String("mode"))
-        b->analysisPanel()->selectAnalysisMode(lcf ? 0 : 2);
+        b->parts().analyzer->selectAnalysisMode(lcf ? 0 : 2);
     QSignalSpy again(b, &Body::finishBatchExec);
     b->execCmdSlot(cmdLine(lcf ? QStringLiteral("analyzer_exec_LCF") : QStringLiteral("analyzer_exec_elems")), false);
     QVERIFY(again.wait(20000));

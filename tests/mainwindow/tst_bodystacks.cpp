@@ -156,14 +156,14 @@ void TestBodyStacks::xradiaFlatComesAsI0()
     f.pixelSize = 0.025f;
     const QString file = dir.filePath(QStringLiteral("scan.txrm"));
     QVERIFY(f.write(file));
-    LoadWatch i0(body->i0StackLoader());
+    LoadWatch i0(body->parts().stacks.loader(ImageStacks::Stack::I0));
     QVERIFY(load(true, {file}, true));
     QVERIFY(i0.waitFor(1));
-    QTRY_COMPARE(body->i0Images().size(), 1);
-    QCOMPARE(body->i1Images().size(), 3);
-    QCOMPARE(body->i1Images().at(2)->pixelValue(7, 5), double(i1Pixel(2, 7, 5)));
-    QCOMPARE(body->i1Images().at(1)->energy, 9010.0);
-    QCOMPARE(body->i0Images().at(0)->pixelValue(1, 0), (100.5 + 1) * 2);
+    QTRY_COMPARE(body->parts().stacks.images(ImageStacks::Stack::I0).size(), 1);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), 3);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).at(2)->pixelValue(7, 5), double(i1Pixel(2, 7, 5)));
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).at(1)->energy, 9010.0);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I0).at(0)->pixelValue(1, 0), (100.5 + 1) * 2);
     // Its pixel size stays in the status line; a stack without one takes it away.
     auto *label = body->findChild<QLabel *>(QStringLiteral("pixelSizeLabel"));
     QVERIFY(label);
@@ -205,19 +205,19 @@ void TestBodyStacks::sliceBringsItsFlatsAndDark()
         QVERIFY(f.close());
     }
     const QString slice = file + QStringLiteral("?slice=2");
-    LoadWatch i0(body->i0StackLoader());
+    LoadWatch i0(body->parts().stacks.loader(ImageStacks::Stack::I0));
     QVERIFY(load(true, {slice}, true));
     QVERIFY(i0.waitFor(1));
-    QTRY_COMPARE(body->i0Images().size(), E);
-    QCOMPARE(body->i1Images().size(), E);
+    QTRY_COMPARE(body->parts().stacks.images(ImageStacks::Stack::I0).size(), E);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), E);
     for (int e = 0; e < E; ++e) {
-        QCOMPARE(body->i1Images().at(e)->pixelValue(7, 5), value(e, 2, 7, 5));
-        QCOMPARE(body->i1Images().at(e)->fileName, slice);
-        QCOMPARE(body->i1Images().at(e)->energy, 9000.0 + 500 * e);
-        QCOMPARE(body->i0Images().at(e)->pixelValue(3, 3), 5000.0 + 200 + e);
+        QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).at(e)->pixelValue(7, 5), value(e, 2, 7, 5));
+        QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).at(e)->fileName, slice);
+        QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).at(e)->energy, 9000.0 + 500 * e);
+        QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I0).at(e)->pixelValue(3, 3), 5000.0 + 200 + e);
     }
-    QVERIFY(body->darkImage() != nullptr);
-    QCOMPARE(body->darkImage()->pixelValue(5, 4), double(darkPixel(5, 4)));
+    QVERIFY(body->parts().stacks.dark() != nullptr);
+    QCOMPARE(body->parts().stacks.dark()->pixelValue(5, 4), double(darkPixel(5, 4)));
     QCOMPARE(formWidget<QLabel>(*body, "DarkFileName")->text(), slice);
     auto *list = formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected;
     QCOMPARE(list->count(), E);
@@ -226,7 +226,8 @@ void TestBodyStacks::sliceBringsItsFlatsAndDark()
 
 bool TestBodyStacks::load(bool i1, const QStringList &files, bool newFile)
 {
-    LoadWatch watch(i1 ? body->i1StackLoader() : body->i0StackLoader());
+    LoadWatch watch(i1 ? body->parts().stacks.loader(ImageStacks::Stack::I1)
+                       : body->parts().stacks.loader(ImageStacks::Stack::I0));
     if (i1)
         body->readI1Files(files, newFile);
     else
@@ -289,17 +290,20 @@ void TestBodyStacks::loadSelection()
     for (int i : indices)
         expected << i1Files.at(i);
     QCOMPARE(listedFiles(panel), expected);
-    QCOMPARE(stackFiles(i1 ? body->i1Images() : body->i0Images()), expected);
+    QCOMPARE(stackFiles(i1 ? body->parts().stacks.images(ImageStacks::Stack::I1)
+                           : body->parts().stacks.images(ImageStacks::Stack::I0)),
+             expected);
     // Each image is listed at the energy its name gives.
-    const QVector<TiffData *> &stack = i1 ? body->i1Images() : body->i0Images();
+    const QVector<TiffData *> &stack = i1 ? body->parts().stacks.images(ImageStacks::Stack::I1)
+                                          : body->parts().stacks.images(ImageStacks::Stack::I0);
     for (int j = 0; j < indices.size(); ++j)
         QCOMPARE(stack.at(j)->energy, 9000.0 + 10 * indices.at(j));
     if (i1) {
-        QCOMPARE(body->imageWidth(), 8);
-        QCOMPARE(body->imageHeight(), 6);
+        QCOMPARE(body->parts().stacks.width(), 8);
+        QCOMPARE(body->parts().stacks.height(), 6);
         QCOMPARE(formWidget<QSlider>(*body, "SeekBar")->maximum(), indices.size() - 1);
     } else {
-        QCOMPARE(body->imageWidth(), -1); // only I1 images size the view
+        QCOMPARE(body->parts().stacks.width(), -1); // only I1 images size the view
     }
 }
 
@@ -326,10 +330,14 @@ void TestBodyStacks::newAndAddedLists()
     SelectDataFiles *panel = i1 ? formWidget<SelectDataFiles>(*body, "SelectI1Files")
                                 : formWidget<SelectDataFiles>(*body, "SelectI0Files");
     QCOMPARE(listedFiles(panel), expected);
-    QCOMPARE(stackFiles(i1 ? body->i1Images() : body->i0Images()), expected);
+    QCOMPARE(stackFiles(i1 ? body->parts().stacks.images(ImageStacks::Stack::I1)
+                           : body->parts().stacks.images(ImageStacks::Stack::I0)),
+             expected);
     QCOMPARE(panel->Count->text(), QString::number(expected.size()));
     // The other stack is never touched.
-    QVERIFY((i1 ? body->i0Images() : body->i1Images()).isEmpty());
+    QVERIFY(
+        (i1 ? body->parts().stacks.images(ImageStacks::Stack::I0) : body->parts().stacks.images(ImageStacks::Stack::I1))
+            .isEmpty());
 }
 
 // A new I1 list forgets the old images, the shown one included, at once, and lets the
@@ -339,28 +347,28 @@ void TestBodyStacks::newListClearsAtOnce()
 {
     QVERIFY(load(true, i1Files.mid(0, 2), true));
     body->showXafsSpectrum(3.0, 2.0);
-    QCOMPARE(body->currentPoint(), QPoint(3, 2));
-    body->positionSpectrumView()->autoScale = false;
+    QCOMPARE(QPoint(body->parts().cx, body->parts().cy), QPoint(3, 2));
+    body->parts().spectrumView->autoScale = false;
     QVERIFY(formWidget<ImgDispA>(*body, "dispA")->data != nullptr);
 
-    LoadWatch watch(body->i1StackLoader());
+    LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
     body->readI1Files(i1Files.mid(2, 3), true);
-    QVERIFY(body->i1Images().isEmpty());
+    QVERIFY(body->parts().stacks.images(ImageStacks::Stack::I1).isEmpty());
     QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->count(), 0);
     QVERIFY(formWidget<ImgDispA>(*body, "dispA")->data == nullptr);
     QVERIFY(formWidget<ImgDispA>(*body, "dispA")->image == nullptr);
-    QVERIFY(body->positionSpectrumView()->autoScale);
+    QVERIFY(body->parts().spectrumView->autoScale);
     // The size of the old list stays until the new one has arrived.
-    QCOMPARE(body->imageWidth(), 8);
+    QCOMPARE(body->parts().stacks.width(), 8);
 
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body->i1Images().size(), 3);
-    QVERIFY(!body->positionSpectrumView()->autoScale);
-    QVERIFY(!body->analysisPanel()->view->autoScale);
-    QCOMPARE(body->currentPoint().x(), 0);
-    QCOMPARE(body->currentPoint().y(), 0);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), 3);
+    QVERIFY(!body->parts().spectrumView->autoScale);
+    QVERIFY(!body->parts().analyzer->view->autoScale);
+    QCOMPARE(body->parts().cx, 0);
+    QCOMPARE(body->parts().cy, 0);
     QCOMPARE(formWidget<QLabel>(*body, "Position")->text(), QStringLiteral("(   0,    0)"));
-    QCOMPARE(body->positionSpectrumView()->target.points.size(), 3);
+    QCOMPARE(body->parts().spectrumView->target.points.size(), 3);
 }
 
 void TestBodyStacks::showLatest_data()
@@ -375,7 +383,7 @@ void TestBodyStacks::showLatest()
     QFETCH(bool, showLatest);
     QVERIFY(load(true, i1Files.mid(0, 2), true));
     TiffData *before = formWidget<ImgDispA>(*body, "dispA")->data;
-    QCOMPARE(before, body->i1Images().at(1));
+    QCOMPARE(before, body->parts().stacks.images(ImageStacks::Stack::I1).at(1));
     QCOMPARE(formWidget<QLineEdit>(*body, "ImgNo")->text(), QStringLiteral("1"));
 
     formWidget<SelectDataFiles>(*body, "SelectI1Files")->ShowLatest->setChecked(showLatest);
@@ -385,20 +393,23 @@ void TestBodyStacks::showLatest()
     QVector<int> stackSizeAtArrival;
     QObject probe;
     connect(
-        body->i1StackLoader(), &LoadTiff::loaded, &probe,
+        body->parts().stacks.loader(ImageStacks::Stack::I1), &LoadTiff::loaded, &probe,
         [this, &shownAtArrival, &stackSizeAtArrival](TiffData *, int) {
             shownAtArrival << formWidget<ImgDispA>(*body, "dispA")->data;
-            stackSizeAtArrival << body->i1Images().size();
+            stackSizeAtArrival << body->parts().stacks.images(ImageStacks::Stack::I1).size();
         },
         Qt::QueuedConnection);
     QVERIFY(load(true, i1Files.mid(2, 3), false));
 
     QCOMPARE(shownAtArrival.size(), 3);
     for (int j = 0; j < 3; ++j) {
-        TiffData *expected = showLatest ? body->i1Images().at(stackSizeAtArrival.at(j) - 1) : before;
+        TiffData *expected = showLatest
+            ? body->parts().stacks.images(ImageStacks::Stack::I1).at(stackSizeAtArrival.at(j) - 1)
+            : before;
         QCOMPARE(shownAtArrival.at(j), expected);
     }
-    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, showLatest ? body->i1Images().last() : before);
+    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data,
+             showLatest ? body->parts().stacks.images(ImageStacks::Stack::I1).last() : before);
     QCOMPARE(formWidget<QLineEdit>(*body, "ImgNo")->text(), showLatest ? QStringLiteral("4") : QStringLiteral("1"));
     // Listed either way, with the selection on the last image.
     QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->count(), 5);
@@ -412,7 +423,7 @@ void TestBodyStacks::browsingWithoutShowLatest()
 {
     QVERIFY(load(true, i1Files, true));
     TiffData *shown = formWidget<ImgDispA>(*body, "dispA")->data;
-    QCOMPARE(shown, body->i1Images().at(5));
+    QCOMPARE(shown, body->parts().stacks.images(ImageStacks::Stack::I1).at(5));
     formWidget<SelectDataFiles>(*body, "SelectI1Files")->ShowLatest->setChecked(false);
 
     formWidget<QToolButton>(*body, "Prev")->click();
@@ -420,16 +431,16 @@ void TestBodyStacks::browsingWithoutShowLatest()
     QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, shown);
     body->sliderMoved(2);
     QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->currentIndex(), 2);
-    QCOMPARE(body->positionSpectrumView()->markerEnergy, 9020.0);
+    QCOMPARE(body->parts().spectrumView->markerEnergy, 9020.0);
     QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, shown);
     body->sliderMoved(9); // outside the stack: nothing moves
     QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->currentIndex(), 2);
-    QCOMPARE(body->positionSpectrumView()->markerEnergy, 9020.0);
+    QCOMPARE(body->parts().spectrumView->markerEnergy, 9020.0);
 
     formWidget<SelectDataFiles>(*body, "SelectI1Files")->ShowLatest->setChecked(true);
     formWidget<QToolButton>(*body, "Next")->click();
     QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->currentIndex(), 3);
-    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->i1Images().at(3));
+    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->parts().stacks.images(ImageStacks::Stack::I1).at(3));
     QCOMPARE(formWidget<QLineEdit>(*body, "ImgNo")->text(), QStringLiteral("3"));
     QCOMPARE(formWidget<QSlider>(*body, "SeekBar")->value(), 3);
     QCOMPARE(formWidget<QLineEdit>(*body, "ImgNo")->toolTip(), i1Files.at(3));
@@ -446,9 +457,9 @@ void TestBodyStacks::sliderKeysAndClicks()
     QSignalSpy shows(formWidget<SelectDataFiles>(*body, "SelectI1Files"), &SelectDataFiles::currentIndexChanged);
     const auto shown = [this, bar](int k) {
         return bar->value() == k && formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->currentIndex() == k
-            && formWidget<ImgDispA>(*body, "dispA")->data == body->i1Images().at(k)
+            && formWidget<ImgDispA>(*body, "dispA")->data == body->parts().stacks.images(ImageStacks::Stack::I1).at(k)
             && formWidget<QLineEdit>(*body, "ImgNo")->text() == QString::number(k)
-            && body->positionSpectrumView()->markerEnergy == 9000.0 + 10 * k;
+            && body->parts().spectrumView->markerEnergy == 9000.0 + 10 * k;
     };
 
     bar->setFocus();
@@ -472,8 +483,8 @@ void TestBodyStacks::sliderKeysAndClicks()
     formWidget<SelectDataFiles>(*body, "SelectI1Files")->ShowLatest->setChecked(false);
     QTest::keyClick(bar, Qt::Key_Right);
     QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->currentIndex(), 2);
-    QCOMPARE(body->positionSpectrumView()->markerEnergy, 9020.0);
-    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->i1Images().at(1));
+    QCOMPARE(body->parts().spectrumView->markerEnergy, 9020.0);
+    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->parts().stacks.images(ImageStacks::Stack::I1).at(1));
 }
 
 void TestBodyStacks::i0SelectionNeverShows_data()
@@ -490,13 +501,14 @@ void TestBodyStacks::i0SelectionNeverShows()
     QVERIFY(load(false, i0Files, true));
     QVERIFY(load(true, i1Files.mid(0, 3), true));
     QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI0Files")->Selected->count(), 2);
-    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->i1Images().at(2));
+    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->parts().stacks.images(ImageStacks::Stack::I1).at(2));
 
     if (showI0) {
         formWidget<QRadioButton>(*body, "ShowI0")->setChecked(true);
         const int current = formWidget<SelectDataFiles>(*body, "SelectI0Files")->Selected->currentIndex();
         QVERIFY(current >= 0);
-        QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->i0Images().at(current));
+        QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data,
+                 body->parts().stacks.images(ImageStacks::Stack::I0).at(current));
     }
     TiffData *shown = formWidget<ImgDispA>(*body, "dispA")->data;
     const int other = formWidget<SelectDataFiles>(*body, "SelectI0Files")->Selected->currentIndex() == 0 ? 1 : 0;
@@ -519,7 +531,7 @@ void TestBodyStacks::switchingToStackWithoutSelection()
 
     formWidget<QRadioButton>(*body, "ShowData")->setChecked(true);
     QCOMPARE(formWidget<QLineEdit>(*body, "ImgNo")->text(), QStringLiteral("2"));
-    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->i1Images().at(2));
+    QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->parts().stacks.images(ImageStacks::Stack::I1).at(2));
 }
 
 void TestBodyStacks::selectionBox_data()
@@ -589,13 +601,13 @@ void TestBodyStacks::hugeBandsAndRegions()
     QVERIFY(showBody());
     body->grab();
     formWidget<ImgDispA>(*body, "dispA")->setRealMousePos(3, 2);
-    QCOMPARE(body->currentPoint().x(), 3);
+    QCOMPARE(body->parts().cx, 3);
 
     AnalyzeCond ac;
     QVERIFY(body->fillAnalyzeCond(ac));
     body->execCalibration(); // sets up its region at once, the pass follows as an event
     QCoreApplication::processEvents();
-    for (const AnalyzeCond &c : {ac, body->calibrationRegion()}) {
+    for (const AnalyzeCond &c : {ac, body->parts().calibration.region()}) {
         QCOMPARE(c.bx, bx);
         QCOMPARE(c.by, by);
         QCOMPARE(QRect(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0), region);
@@ -619,7 +631,7 @@ void TestBodyStacks::drawAfterMapBeforeImages()
                                 "Height [pix]            : 2\n"
                                 "##-----------------\n"));
     body->loadEMap(file);
-    QCOMPARE(body->imageWidth(), 8000);
+    QCOMPARE(body->parts().stacks.width(), 8000);
     formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("2147483647"));
     formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("-2147483648"));
     QVERIFY(showBody());
@@ -652,15 +664,15 @@ void TestBodyStacks::valueReadout()
     QVERIFY(showBody());
     QVERIFY(load(true, i1Files, true));
     TiffData *shown = formWidget<ImgDispA>(*body, "dispA")->data;
-    QCOMPARE(shown, body->i1Images().last());
+    QCOMPARE(shown, body->parts().stacks.images(ImageStacks::Stack::I1).last());
     shown->xOffset = offset.x();
     shown->yOffset = offset.y();
 
     formWidget<ImgDispA>(*body, "dispA")->setRealMousePos(mouse.x() + 0.5, mouse.y() + 0.5);
     QCOMPARE(formWidget<QLineEdit>(*body, "Value")->text(), value);
     // The same move is the new current point.
-    QCOMPARE(body->currentPoint().x(), mouse.x());
-    QCOMPARE(body->currentPoint().y(), mouse.y());
+    QCOMPARE(body->parts().cx, mouse.x());
+    QCOMPARE(body->parts().cy, mouse.y());
     QCOMPARE(formWidget<CrossSView>(*body, "HCross")->marker, mouse.x());
     QCOMPARE(formWidget<CrossSView>(*body, "VCross")->marker, mouse.y());
     QCOMPARE(formWidget<QLabel>(*body, "DarkValue")->text(), QStringLiteral("0.0")); // no dark image
@@ -673,11 +685,11 @@ void TestBodyStacks::darkImage()
     formWidget<QCheckBox>(*body, "UseI0")->setChecked(false);
 
     body->selectedDark(dir.filePath(QStringLiteral("missing.tif")));
-    QVERIFY(body->darkImage() == nullptr);
+    QVERIFY(body->parts().stacks.dark() == nullptr);
     QCOMPARE(formWidget<QLabel>(*body, "DarkFileName")->text(), QString());
 
     body->selectedDark(darkFile);
-    QVERIFY(body->darkImage() != nullptr);
+    QVERIFY(body->parts().stacks.dark() != nullptr);
     QCOMPARE(formWidget<QLabel>(*body, "DarkFileName")->text(), darkFile);
     formWidget<ImgDispA>(*body, "dispA")->setRealMousePos(5.5, 4.5);
     QCOMPARE(formWidget<QLabel>(*body, "DarkValue")->text(), QStringLiteral("39")); // 7·5 + 4
@@ -697,7 +709,7 @@ void TestBodyStacks::darkImage()
     formWidget<ImgDispA>(*body, "dispA")->setRealMousePos(5.5, 4.5);
 
     formWidget<QPushButton>(*body, "ClearDark")->click();
-    QVERIFY(body->darkImage() == nullptr);
+    QVERIFY(body->parts().stacks.dark() == nullptr);
     QCOMPARE(formWidget<QLabel>(*body, "DarkFileName")->text(), QString());
     formWidget<ImgDispA>(*body, "dispA")->setRealMousePos(2.5, 2.5);
     QCOMPARE(formWidget<QLabel>(*body, "DarkValue")->text(), QStringLiteral("39")); // no longer follows the mouse
@@ -711,21 +723,22 @@ void TestBodyStacks::darkImage()
 // the view, the slider and the selection.
 void TestBodyStacks::failingLastFilesStillSetSize()
 {
-    LoaderGate gate(body->i1StackLoader(), i1Files.at(1), dir.filePath(QStringLiteral("gate-size")));
+    LoaderGate gate(body->parts().stacks.loader(ImageStacks::Stack::I1), i1Files.at(1),
+                    dir.filePath(QStringLiteral("gate-size")));
     formWidget<SelectDataFiles>(*body, "SelectI1Files")->ShowLatest->setChecked(false);
-    LoadWatch watch(body->i1StackLoader());
+    LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
     body->readI1Files({i1Files.at(0), i1Files.at(1), gate.path, dir.filePath(QStringLiteral("missing.tif"))}, true);
 
     QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), 20000);
-    QTRY_COMPARE(body->i1Images().size(), 2);
-    QCOMPARE(body->imageWidth(), -1); // both arrived while the loader was busy
+    QTRY_COMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), 2);
+    QCOMPARE(body->parts().stacks.width(), -1); // both arrived while the loader was busy
     QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->count(), 2);
 
     gate.release();
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body->i1Images().size(), 2);
-    QCOMPARE(body->imageWidth(), 8);
-    QCOMPARE(body->imageHeight(), 6);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), 2);
+    QCOMPARE(body->parts().stacks.width(), 8);
+    QCOMPARE(body->parts().stacks.height(), 6);
     QCOMPARE(formWidget<QSlider>(*body, "SeekBar")->maximum(), 1);
     QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->currentIndex(), 1);
     QVERIFY(formWidget<ImgDispA>(*body, "dispA")->data == nullptr); // listed, not shown
@@ -738,8 +751,9 @@ void TestBodyStacks::loadShowsProgressInStatusLine()
 {
     QVERIFY(showBody());
     QVERIFY(!body->findChild<QProgressBar *>(QStringLiteral("workProgress"))); // nothing has run yet
-    LoaderGate gate(body->i1StackLoader(), i1Files.at(2), dir.filePath(QStringLiteral("gate-progress")));
-    LoadWatch watch(body->i1StackLoader());
+    LoaderGate gate(body->parts().stacks.loader(ImageStacks::Stack::I1), i1Files.at(2),
+                    dir.filePath(QStringLiteral("gate-progress")));
+    LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
     body->readI1Files(i1Files, true);
 
     QTRY_VERIFY_WITH_TIMEOUT(gate.reached(), 20000);
@@ -755,7 +769,7 @@ void TestBodyStacks::loadShowsProgressInStatusLine()
     gate.release();
     QVERIFY(watch.waitFor(1));
     QTRY_VERIFY(line->isHidden());
-    QCOMPARE(body->i1Images().size(), 6);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), 6);
 }
 
 void TestBodyStacks::backToBackNewLoads_data()
@@ -772,7 +786,8 @@ void TestBodyStacks::backToBackNewLoads()
     QFETCH(bool, i1);
     const QStringList first = i1Files.mid(0, 3);
     const QStringList second = i1Files.mid(4, 2);
-    LoadWatch watch(i1 ? body->i1StackLoader() : body->i0StackLoader());
+    LoadWatch watch(i1 ? body->parts().stacks.loader(ImageStacks::Stack::I1)
+                       : body->parts().stacks.loader(ImageStacks::Stack::I0));
     if (i1) {
         body->readI1Files(first, true);
         body->readI1Files(second, true);
@@ -781,13 +796,16 @@ void TestBodyStacks::backToBackNewLoads()
         body->readI0Files(second, true);
     }
     QVERIFY(watch.waitFor(2));
-    QCOMPARE(stackFiles(i1 ? body->i1Images() : body->i0Images()), second);
+    QCOMPARE(stackFiles(i1 ? body->parts().stacks.images(ImageStacks::Stack::I1)
+                           : body->parts().stacks.images(ImageStacks::Stack::I0)),
+             second);
     QCOMPARE(listedFiles(i1 ? formWidget<SelectDataFiles>(*body, "SelectI1Files")
                             : formWidget<SelectDataFiles>(*body, "SelectI0Files")),
              second);
     if (i1) {
         QCOMPARE(formWidget<QSlider>(*body, "SeekBar")->maximum(), 1);
-        QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->i1Images().last());
+        QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data,
+                 body->parts().stacks.images(ImageStacks::Stack::I1).last());
     }
 }
 
@@ -833,7 +851,7 @@ void TestBodyStacks::loadRefusedWithoutMemory()
     const bool ended = load(true, i1Files.mid(0, 2), true);
     MemoryBudget::setAvailableForTest(-1);
     QVERIFY(ended);
-    QVERIFY(body->i1Images().isEmpty());
+    QVERIFY(body->parts().stacks.images(ImageStacks::Stack::I1).isEmpty());
     QStringList refusals;
     for (const QList<QVariant> &line : qAsConst(failed))
         if (line.at(0).toString().startsWith(QLatin1String("Not enough memory")))
@@ -843,7 +861,7 @@ void TestBodyStacks::loadRefusedWithoutMemory()
              QStringList({QStringLiteral("Not enough memory for %1: 1 MB needed, 0 MB available").arg(i1Files.at(0)),
                           QStringLiteral("Not enough memory for %1: 1 MB needed, 0 MB available").arg(i1Files.at(1))}));
     QVERIFY(load(true, i1Files.mid(0, 2), true));
-    QCOMPARE(body->i1Images().size(), 2);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), 2);
 }
 
 // Each arriving image is edge-detected, climbed to its best shift and given it; a close in the
@@ -859,25 +877,25 @@ static constexpr qint64 closeBoundMs = 2000;
 void TestBodyStacks::closeDuringRegisteredLoad()
 {
     QStringList files;
-    ImgProc &p = body->registrationPanel();
+    ImgProc &p = body->parts().imgProc;
     QSignalSpy shifts(&p, &ImgProc::imgShift);
     body->show();
     QVERIFY(startRegisteredLoad(*body, dir.path(), 60, 256, &files));
-    QVERIFY(QTest::qWaitFor([&] { return body->i1Images().size() >= 4; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return body->parts().stacks.images(ImageStacks::Stack::I1).size() >= 4; }, 20000));
     int atClose = -1;
     QElapsedTimer sinceClose;
     // From the event loop, as a click on the window's close button comes.
     QTimer::singleShot(0, body.data(), [&] {
-        atClose = body->i1Images().size();
+        atClose = body->parts().stacks.images(ImageStacks::Stack::I1).size();
         sinceClose.start();
         QVERIFY(body->close());
     });
     QVERIFY(QTest::qWaitFor([&] { return atClose >= 0; }, 20000));
     // The loader ends its list at the next file, and what it had handed over is deleted.
-    QVERIFY(QTest::qWaitFor([&] { return !body->i1StackLoader()->busy; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return !body->parts().stacks.loader(ImageStacks::Stack::I1)->busy; }, 20000));
     QCoreApplication::processEvents();
     QVERIFY2(sinceClose.elapsed() < closeBoundMs, qPrintable(QString::number(sinceClose.elapsed())));
-    QCOMPARE(body->i1Images().size(), atClose);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), atClose);
     QVERIFY2(atClose < files.size(), "the load ended before the close");
     QVERIFY(shifts.count() >= 3);
     // The rest is the window's own teardown: its file dialogs write their settings once.
@@ -895,7 +913,8 @@ void TestBodyStacks::multiPageTiffFromPanels()
     const double energies[] = {8990, 9000.5, 9011, 9020};
     for (const bool i1 : {true, false}) {
         QVERIFY(load(i1, {file}, true));
-        const QVector<TiffData *> &stack = i1 ? body->i1Images() : body->i0Images();
+        const QVector<TiffData *> &stack = i1 ? body->parts().stacks.images(ImageStacks::Stack::I1)
+                                              : body->parts().stacks.images(ImageStacks::Stack::I0);
         QCOMPARE(stack.size(), 4);
         for (int k = 0; k < 4; ++k) {
             QCOMPARE(stack.at(k)->fileName, file);
@@ -903,8 +922,8 @@ void TestBodyStacks::multiPageTiffFromPanels()
             QCOMPARE(stack.at(k)->pixelValue(7, 5), double(i1Pixel(k, 7, 5)));
         }
     }
-    QCOMPARE(body->imageWidth(), 8);
-    QCOMPARE(body->imageHeight(), 6);
+    QCOMPARE(body->parts().stacks.width(), 8);
+    QCOMPARE(body->parts().stacks.height(), 6);
     QCOMPARE(formWidget<QSlider>(*body, "SeekBar")->maximum(), 3);
 }
 

@@ -83,10 +83,10 @@ void TestCalibration::init()
 {
     body.reset(new Body(nullptr));
     formWidget<QCheckBox>(*body, "UseI0")->setChecked(false);
-    LoadWatch watch(body->i1StackLoader());
+    LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
     body->readI1Files(stack, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body->i1Images().size(), lastEV - firstEV + 1);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), lastEV - firstEV + 1);
 }
 
 void TestCalibration::cleanup()
@@ -96,10 +96,10 @@ void TestCalibration::cleanup()
 
 void TestCalibration::readStandard()
 {
-    QSignalSpy loaded(body->calibrationPanel(), &CalibCtrl::newStdFileLoaded);
-    body->calibrationPanel()->loadStd(stdFile);
+    QSignalSpy loaded(body->parts().calibCtrl, &CalibCtrl::newStdFileLoaded);
+    body->parts().calibCtrl->loadStd(stdFile);
     QCOMPARE(loaded.count(), 1);
-    QCOMPARE(body->standardSpectrum().edge, leftEdge);
+    QCOMPARE(body->parts().calibration.standard().edge, leftEdge);
 }
 
 void TestCalibration::calibrate(int x, int y, int w, int h, int bx, int by)
@@ -110,14 +110,14 @@ void TestCalibration::calibrate(int x, int y, int w, int h, int bx, int by)
     // The count is 0 from the start of a pass to its end, which comes in one slot; the click
     // reaches the window queued, and the window queues the pass once it has reset the count.
     QSignalSpy queued(body.data(), &Body::doCalibNextPoint);
-    body->calibrationPanel()->ExecCalib->click();
+    body->parts().calibCtrl->ExecCalib->click();
     QTRY_COMPARE(queued.count(), 1);
-    QTRY_VERIFY(body->calibratedBins() > 0);
+    QTRY_VERIFY(body->parts().calibration.binCount() > 0);
 }
 
 void TestCalibration::panel()
 {
-    CalibCtrl *p = body->calibrationPanel();
+    CalibCtrl *p = body->parts().calibCtrl;
     QCOMPARE(p->objectName(), QStringLiteral("CalibCtrl"));
     QCOMPARE(p->windowTitle(), QStringLiteral("Calibration"));
     QCOMPARE(p->size(), QSize(643, 101));
@@ -166,10 +166,10 @@ void TestCalibration::panel()
 void TestCalibration::standardFile()
 {
     readStandard();
-    CalibCtrl *p = body->calibrationPanel();
+    CalibCtrl *p = body->parts().calibCtrl;
     QCOMPARE(p->EdgeEeV->text(), QStringLiteral("9000"));
     QCOMPARE(p->SelectStd->Selected->text(), stdFile);
-    QCOMPARE(body->positionSpectrumView()->reference.edge, leftEdge);
+    QCOMPARE(body->parts().spectrumView->reference.edge, leftEdge);
 
     // An unreadable file leaves an empty standard, clears the picker, keeps the edge fields.
     QSignalSpy cleared(p->SelectStd, &XafsFileSelect::cleared);
@@ -181,17 +181,17 @@ void TestCalibration::standardFile()
     QVERIFY(!p->SelectStd->loaded);
     QVERIFY(p->standard && p->standard->points.isEmpty());
     QCOMPARE(p->EdgeEeV->text(), QStringLiteral("9000"));
-    QCOMPARE(body->standardSpectrum().edge, leftEdge);
+    QCOMPARE(body->parts().calibration.standard().edge, leftEdge);
 }
 
 void TestCalibration::standardBaseLineToggle()
 {
     readStandard();
-    CalibCtrl *p = body->calibrationPanel();
+    CalibCtrl *p = body->parts().calibCtrl;
     p->StdBGVictreen->setChecked(true);
     QCOMPARE(p->standard->linear, 0);
     // The main window keeps the copy taken when the file was read.
-    QCOMPARE(body->standardSpectrum().linear, 1);
+    QCOMPARE(body->parts().calibration.standard().linear, 1);
     p->EdgeEeV->setText(QStringLiteral("1"));
     p->StdBGSimple->setChecked(true);
     QCOMPARE(p->standard->linear, 1);
@@ -199,7 +199,7 @@ void TestCalibration::standardBaseLineToggle()
     // The next file is read with the form now chosen.
     p->StdBGVictreen->setChecked(true);
     p->loadStd(stdFile);
-    QCOMPARE(body->standardSpectrum().linear, 0);
+    QCOMPARE(body->parts().calibration.standard().linear, 0);
 }
 
 void TestCalibration::pass_data()
@@ -238,12 +238,12 @@ void TestCalibration::pass()
         readStandard();
     calibrate(region.x(), region.y(), region.width(), region.height(), bx, by);
 
-    QCOMPARE(body->calibratedBins(), count);
-    CalibCtrl *p = body->calibrationPanel();
+    QCOMPARE(body->parts().calibration.binCount(), count);
+    CalibCtrl *p = body->parts().calibCtrl;
     QCOMPARE(QStringList({p->DEMin->text(), p->DEMax->text(), p->DEAvr->text(), p->DESigma->text()}), fields);
 
     // Every pixel of a visited bin holds its half's shift; everything else 0.
-    const Analyzed2DRes &map = body->shiftMap();
+    const Analyzed2DRes &map = body->parts().stacks.shiftMap();
     QCOMPARE(map.cond.W, stackW);
     QCOMPARE(map.cond.H, stackH);
     const double base = withStandard ? 0 : leftEdge;
@@ -269,12 +269,14 @@ void TestCalibration::innerProductMode()
 {
     readStandard();
     calibrate(0, 0, 8, 4, 0, 0);
-    const QVector<double> dMidx(body->shiftMap().data, body->shiftMap().data + stackW * stackH);
+    const QVector<double> dMidx(body->parts().stacks.shiftMap().data,
+                                body->parts().stacks.shiftMap().data + stackW * stackH);
 
-    body->calibrationPanel()->CalibTypeInnerP->setChecked(true);
+    body->parts().calibCtrl->CalibTypeInnerP->setChecked(true);
     DebugCapture capture;
     calibrate(0, 0, 8, 4, 0, 0);
-    const QVector<double> inner(body->shiftMap().data, body->shiftMap().data + stackW * stackH);
+    const QVector<double> inner(body->parts().stacks.shiftMap().data,
+                                body->parts().stacks.shiftMap().data + stackW * stackH);
     QCOMPARE(inner, dMidx);
     QCOMPARE(capture.startingWith(QStringLiteral("CalibCtrl:: CTYPE_INNERP is not impremented.")).size(), 32);
 }
@@ -286,9 +288,9 @@ void TestCalibration::zeroHeightRegion()
     calibrate(0, 2, 8, 0, 0, 0);
     // The one row of the region is still walked; a region of no height is done once its row
     // starts, as the runs and the spectra export count it.
-    QCOMPARE(body->calibratedBins(), 8);
+    QCOMPARE(body->parts().calibration.binCount(), 8);
     QCOMPARE(capture.startingWith(QStringLiteral("progress")), QStringList {QStringLiteral("progress 100")});
-    QCOMPARE(body->calibrationPanel()->DEAvr->text(), QStringLiteral("1"));
+    QCOMPARE(body->parts().calibCtrl->DEAvr->text(), QStringLiteral("1"));
 }
 
 void TestCalibration::queuedHops()
@@ -297,16 +299,16 @@ void TestCalibration::queuedHops()
     formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));
     formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
     formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(0, 0, 8, 4);
-    body->calibrationPanel()->ExecCalib->click();
+    body->parts().calibCtrl->ExecCalib->click();
     // The click returns before either hop has run.
-    QVERIFY(body->shiftMap().data == nullptr);
+    QVERIFY(body->parts().stacks.shiftMap().data == nullptr);
     // Two clicks before the pass runs give one pass over the region, with its statistics.
-    body->calibrationPanel()->ExecCalib->click();
-    QTRY_COMPARE(body->calibrationPanel()->DEMax->text(), QStringLiteral("2"));
+    body->parts().calibCtrl->ExecCalib->click();
+    QTRY_COMPARE(body->parts().calibCtrl->DEMax->text(), QStringLiteral("2"));
     QCoreApplication::processEvents();
-    QCOMPARE(body->calibratedBins(), 32);
-    QCOMPARE(body->calibrationPanel()->DEAvr->text(), QStringLiteral("1"));
-    QCOMPARE(body->calibrationPanel()->DESigma->text(), QStringLiteral("1"));
+    QCOMPARE(body->parts().calibration.binCount(), 32);
+    QCOMPARE(body->parts().calibCtrl->DEAvr->text(), QStringLiteral("1"));
+    QCOMPARE(body->parts().calibCtrl->DESigma->text(), QStringLiteral("1"));
 }
 
 void TestCalibration::passReadsWhatItTookAtStart()
@@ -315,28 +317,28 @@ void TestCalibration::passReadsWhatItTookAtStart()
     formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));
     formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
     formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(0, 0, 8, 4);
-    body->passEngine().setBlockGate(0);
-    body->calibrationPanel()->ExecCalib->click();
-    QTRY_VERIFY(body->passEngine().isActive());
+    body->parts().runEngine.setBlockGate(0);
+    body->parts().calibCtrl->ExecCalib->click();
+    QTRY_VERIFY(body->parts().runEngine.isActive());
     // The form's region and bin sizes and the window's standard change while the pass is held:
     // its bins, the deviation read back and the shifts keep what it took when it started.
     formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("1"));
     formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("1"));
     formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(0, 0, 3, 3);
-    body->standardSpectrum().edge = rightEdge;
-    body->passEngine().setBlockGate(-1);
-    QTRY_COMPARE(body->calibratedBins(), 32);
-    CalibCtrl *p = body->calibrationPanel();
+    body->parts().calibration.standard().edge = rightEdge;
+    body->parts().runEngine.setBlockGate(-1);
+    QTRY_COMPARE(body->parts().calibration.binCount(), 32);
+    CalibCtrl *p = body->parts().calibCtrl;
     QCOMPARE(QStringList({p->DEMin->text(), p->DEMax->text(), p->DEAvr->text(), p->DESigma->text()}),
              QStringList({"0", "2", "1", "1"}));
-    QCOMPARE(mapPixel(body->shiftMap(), stackW - 1), 2.0);
+    QCOMPARE(mapPixel(body->parts().stacks.shiftMap(), stackW - 1), 2.0);
 }
 
 void TestCalibration::stoppedPassSetsNothing()
 {
     readStandard();
     calibrate(0, 0, 8, 4, 0, 0);
-    CalibCtrl *p = body->calibrationPanel();
+    CalibCtrl *p = body->parts().calibCtrl;
     const auto fields = [p] {
         return QStringList({p->DEMin->text(), p->DEMax->text(), p->DEAvr->text(), p->DESigma->text()});
     };
@@ -344,18 +346,18 @@ void TestCalibration::stoppedPassSetsNothing()
     QCOMPARE(before, QStringList({"0", "2", "1", "1"}));
 
     DebugCapture capture;
-    body->passEngine().setBlockGate(0);
+    body->parts().runEngine.setBlockGate(0);
     formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(0, 0, 4, 4);
     p->ExecCalib->click();
-    QTRY_VERIFY(body->passEngine().isActive());
+    QTRY_VERIFY(body->parts().runEngine.isActive());
     // A data change stops the pass: no statistics, no count, no end; the queued hop that a
     // second request would bring finds nothing pending and starts nothing.
     body->stopPassBeforeDataChange();
-    body->passEngine().setBlockGate(-1);
+    body->parts().runEngine.setBlockGate(-1);
     body->calibNextPoint();
     QCoreApplication::processEvents();
-    QVERIFY(!body->passEngine().isActive());
-    QCOMPARE(body->calibratedBins(), 0);
+    QVERIFY(!body->parts().runEngine.isActive());
+    QCOMPARE(body->parts().calibration.binCount(), 0);
     QCOMPARE(fields(), before);
     QCOMPARE(capture.startingWith(QStringLiteral("\"Start Calibration")).size(), 1);
     QVERIFY(capture.startingWith(QStringLiteral("\"End Calibration")).isEmpty());
@@ -368,8 +370,8 @@ void TestCalibration::noImageNoPass()
     empty.execCmdSlot(cmdLine(QStringLiteral("calib_exec")), false);
     QCOMPARE(answers.count(), 1);
     QCoreApplication::processEvents();
-    QVERIFY(empty.shiftMap().data == nullptr);
-    QCOMPARE(empty.calibratedBins(), 0);
+    QVERIFY(empty.parts().stacks.shiftMap().data == nullptr);
+    QCOMPARE(empty.parts().calibration.binCount(), 0);
 }
 
 void TestCalibration::batchCommands()
@@ -381,20 +383,20 @@ void TestCalibration::batchCommands()
         ++expected;
         return answers.count() == expected;
     };
-    CalibCtrl *p = body->calibrationPanel();
+    CalibCtrl *p = body->parts().calibCtrl;
     QVERIFY(run(QStringLiteral("calib_show_window")));
     QVERIFY(p->isVisible());
     QVERIFY(run(QStringLiteral("calib_load_std \"%1\"").arg(stdFile)));
     QCOMPARE(p->EdgeEeV->text(), QStringLiteral("9000"));
-    QCOMPARE(body->standardSpectrum().edge, leftEdge);
+    QCOMPARE(body->parts().calibration.standard().edge, leftEdge);
     QVERIFY(run(QStringLiteral("set_band_w 0")));
     QVERIFY(run(QStringLiteral("set_band_h 0")));
     QVERIFY(run(QStringLiteral("select_region 0 0 8 4")));
 
     // Answered before the pass runs: the map is set up, its values still 0.
     QVERIFY(run(QStringLiteral("calib_exec")));
-    QVERIFY(body->shiftMap().data != nullptr);
-    QCOMPARE(mapPixel(body->shiftMap(), stackW - 1), 0.0);
+    QVERIFY(body->parts().stacks.shiftMap().data != nullptr);
+    QCOMPARE(mapPixel(body->parts().stacks.shiftMap(), stackW - 1), 0.0);
     QCOMPARE(p->DEMax->text(), QStringLiteral("0"));
     // The next line comes through the event queue behind the queued pass, as the interpreter
     // sends it, and is carried out once the pass has ended: it saves the finished map.
@@ -404,15 +406,15 @@ void TestCalibration::batchCommands()
         Qt::QueuedConnection);
     ++expected;
     QTRY_COMPARE(answers.count(), expected);
-    QCOMPARE(mapPixel(body->shiftMap(), stackW - 1), 2.0);
+    QCOMPARE(mapPixel(body->parts().stacks.shiftMap(), stackW - 1), 2.0);
     QCOMPARE(p->DEMax->text(), QStringLiteral("2"));
     QVERIFY(QFile::exists(file + QStringLiteral(".emp")));
     QVERIFY(run(QStringLiteral("calib_clear_map")));
-    QVERIFY(body->shiftMap().data == nullptr);
+    QVERIFY(body->parts().stacks.shiftMap().data == nullptr);
     QVERIFY(run(QStringLiteral("calib_load_map \"%1.emp\"").arg(file)));
-    QVERIFY(body->shiftMap().data != nullptr);
-    QVERIFY(std::abs(mapPixel(body->shiftMap(), stackW - 1) - 2.0) < 1e-4);
-    QVERIFY(std::abs(mapPixel(body->shiftMap(), 0)) < 1e-9);
+    QVERIFY(body->parts().stacks.shiftMap().data != nullptr);
+    QVERIFY(std::abs(mapPixel(body->parts().stacks.shiftMap(), stackW - 1) - 2.0) < 1e-4);
+    QVERIFY(std::abs(mapPixel(body->parts().stacks.shiftMap(), 0)) < 1e-9);
 
     QVERIFY(run(QStringLiteral("calib_set_edge_eV 8990.25 # as written")));
     QCOMPARE(p->EdgeEeV->text(), QStringLiteral("8990.25"));
@@ -437,7 +439,7 @@ void TestCalibration::normalizeEShift()
     QFETCH(QVector<double>, expected);
     AnalyzeCond ac;
     ac.init(3, 3, 0, 0, QRectF(0, 0, 3, 3), -1, -1);
-    Analyzed2DRes &map = body->shiftMap();
+    Analyzed2DRes &map = body->parts().stacks.shiftMap();
     map.resetToRegion(ac);
     for (int i = 0; i < 9; ++i)
         map.setData(i % 3, i / 3, 0, 0, values.at(i));
@@ -449,9 +451,9 @@ void TestCalibration::normalizeEShift()
 void TestCalibration::normalizeEmptyMap()
 {
     formWidget<QPushButton>(*body, "NormalizeEShift")->click();
-    QVERIFY(body->shiftMap().data == nullptr);
-    QVERIFY(body->shiftMap().proc == nullptr);
-    QVERIFY(!body->shiftMap().imgValid);
+    QVERIFY(body->parts().stacks.shiftMap().data == nullptr);
+    QVERIFY(body->parts().stacks.shiftMap().proc == nullptr);
+    QVERIFY(!body->parts().stacks.shiftMap().imgValid);
 }
 
 void TestCalibration::energyCorrectionFollowsMap()
@@ -462,20 +464,20 @@ void TestCalibration::energyCorrectionFollowsMap()
     formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
 
     body->showXafsSpectrum(6, 2);
-    QCOMPARE(body->positionSpectrumView()->target.eCorr, 2.0);
+    QCOMPARE(body->parts().spectrumView->target.eCorr, 2.0);
     QCOMPARE(formWidget<QLabel>(*body, "EShiftOnTbl")->text(), QStringLiteral(" 2.00"));
     // The right half's edge read on the standard's scale is the standard's edge.
-    QCOMPARE(body->positionSpectrumView()->target.edge - body->positionSpectrumView()->target.eCorr, leftEdge);
+    QCOMPARE(body->parts().spectrumView->target.edge - body->parts().spectrumView->target.eCorr, leftEdge);
     body->showXafsSpectrum(1, 2);
-    QCOMPARE(body->positionSpectrumView()->target.eCorr, 0.0);
+    QCOMPARE(body->parts().spectrumView->target.eCorr, 0.0);
 
-    body->calibrationPanel()->ClearMap->click();
-    QCOMPARE(body->shiftMap().cond.W, 0);
-    QVERIFY(body->shiftMap().data == nullptr);
-    QCOMPARE(body->shiftMap().dataMin, 1e300);
-    QCOMPARE(body->shiftMap().dataMax, -1e300);
+    body->parts().calibCtrl->ClearMap->click();
+    QCOMPARE(body->parts().stacks.shiftMap().cond.W, 0);
+    QVERIFY(body->parts().stacks.shiftMap().data == nullptr);
+    QCOMPARE(body->parts().stacks.shiftMap().dataMin, 1e300);
+    QCOMPARE(body->parts().stacks.shiftMap().dataMax, -1e300);
     body->showXafsSpectrum(6, 2);
-    QCOMPARE(body->positionSpectrumView()->target.eCorr, 0.0);
+    QCOMPARE(body->parts().spectrumView->target.eCorr, 0.0);
     QCOMPARE(formWidget<QLabel>(*body, "EShiftOnTbl")->text(), QStringLiteral(" 0.00"));
 }
 
@@ -496,11 +498,11 @@ void TestCalibration::grabs()
         QVERIFY(installTranslation(translator));
         body.reset(new Body(nullptr));
         formWidget<QCheckBox>(*body, "UseI0")->setChecked(false);
-        LoadWatch watch(body->i1StackLoader());
+        LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
         body->readI1Files(stack, true);
         QVERIFY(watch.waitFor(1));
     }
-    CalibCtrl *p = body->calibrationPanel();
+    CalibCtrl *p = body->parts().calibCtrl;
     QCOMPARE(p->ExecCalib->text(), japanese ? QStringLiteral("校正実行") : QStringLiteral("Exec Calib."));
     QCOMPARE(p->SelectStd->Select->text(), japanese ? QStringLiteral("標準を選択") : QStringLiteral("Select Std."));
     QCOMPARE(p->SelCrystal->itemText(0), QStringLiteral("Si(111)"));
@@ -510,7 +512,7 @@ void TestCalibration::grabs()
     body->resize(1200, 900);
     body->show();
     formWidget<QRadioButton>(*body, "ShowShiftMap")->setChecked(true);
-    QVERIFY(formWidget<ImgDispA>(*body, "dispA")->overlay == &body->shiftMap());
+    QVERIFY(formWidget<ImgDispA>(*body, "dispA")->overlay == &body->parts().stacks.shiftMap());
     const QImage panel = p->grab().toImage();
     const QImage view = body->grab().toImage();
     QVERIFY(!panel.isNull() && !view.isNull());

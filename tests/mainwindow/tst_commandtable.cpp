@@ -145,17 +145,17 @@ QString logBefore;
 // below.
 QVariant probe(Body &b, const QString &what, const QString &dir)
 {
-    Analyzer *a = b.analysisPanel();
+    Analyzer *a = b.parts().analyzer;
     if (what == "@i1Count")
-        return b.i1Images().size();
+        return b.parts().stacks.images(ImageStacks::Stack::I1).size();
     if (what == "@i0Count")
-        return b.i0Images().size();
+        return b.parts().stacks.images(ImageStacks::Stack::I0).size();
     if (what == "@shownIndex")
-        return b.i1Images().indexOf(formWidget<ImgDispA>(b, "dispA")->data);
+        return b.parts().stacks.images(ImageStacks::Stack::I1).indexOf(formWidget<ImgDispA>(b, "dispA")->data);
     if (what == "@cx")
-        return b.currentPoint().x();
+        return b.parts().cx;
     if (what == "@cy")
-        return b.currentPoint().y();
+        return b.parts().cy;
     if (what == "@selection")
         return QRectF(formWidget<ImgDispA>(b, "dispA")->selX, formWidget<ImgDispA>(b, "dispA")->selY,
                       formWidget<ImgDispA>(b, "dispA")->selW, formWidget<ImgDispA>(b, "dispA")->selH);
@@ -167,7 +167,7 @@ QVariant probe(Body &b, const QString &what, const QString &dir)
     if (what == "@cbarRange")
         return QPointF(formWidget<ColorBar>(b, "CBar")->valueMin, formWidget<ColorBar>(b, "CBar")->valueMax);
     if (what == "@log")
-        return b.batchWindow()->BatchLogs->toPlainText().mid(logBefore.size());
+        return b.parts().batchCtrl->BatchLogs->toPlainText().mid(logBefore.size());
     if (what == "@running")
         return b.runInProgress();
     if (what == "@ref0use")
@@ -181,9 +181,10 @@ QVariant probe(Body &b, const QString &what, const QString &dir)
     if (what == "@elemCount")
         return a->elems.size();
     if (what == "@stdLoaded")
-        return b.calibrationPanel()->standard != nullptr && !b.calibrationPanel()->standard->points.isEmpty();
+        return b.parts().calibCtrl->standard != nullptr && !b.parts().calibCtrl->standard->points.isEmpty();
     if (what == "@shiftMap") // filled over the stack
-        return b.shiftMap().data != nullptr && b.shiftMap().cond.W == smallW && b.shiftMap().imgValid;
+        return b.parts().stacks.shiftMap().data != nullptr && b.parts().stacks.shiftMap().cond.W == smallW
+            && b.parts().stacks.shiftMap().imgValid;
     if (what == "@raDone")
         return a->ratioMap.data != nullptr && a->ratioMap.imgValid && a->dmutMap.imgValid;
     // Every map of the run complete, and the bins of both halves filed: R1's fraction is 0.25
@@ -219,17 +220,17 @@ QVariant probe(Body &b, const QString &what, const QString &dir)
         const QHash<QString, QObject *> roots {
             {"eofI1", formWidget<SelectDataFiles>(b, "SelectI1Files")->eofSetup},
             {"eofI0", formWidget<SelectDataFiles>(b, "SelectI0Files")->eofSetup},
-            {"sv", b.positionSpectrumView()},
+            {"sv", b.parts().spectrumView},
             {"an", a},
             {"av", a->view},
-            {"cal", b.calibrationPanel()},
-            {"save", b.saveDataPanel()},
+            {"cal", b.parts().calibCtrl},
+            {"save", b.parts().saveDataCfg},
             {"ref0", a->refs.value(0)},
             {"ref1", a->refs.value(1)},
             {"el0", a->elems.value(0)},
             {"el1", a->elems.value(1)},
             {"aec", a->AElemsCds},
-            {"sa", b.stackAnalysisPanel()},
+            {"sa", b.parts().stackAnalysis},
         };
         root = roots.value(r);
         if (!root)
@@ -344,7 +345,8 @@ void TestCommandTable::wordsHaveTheirCodes()
 
 bool TestCommandTable::loadByHand(Body &b, bool i1, const QStringList &files)
 {
-    LoadWatch watch(i1 ? b.i1StackLoader() : b.i0StackLoader());
+    LoadWatch watch(i1 ? b.parts().stacks.loader(ImageStacks::Stack::I1)
+                       : b.parts().stacks.loader(ImageStacks::Stack::I0));
     if (i1)
         b.readI1Files(files, true);
     else
@@ -378,10 +380,10 @@ bool TestCommandTable::prepare(Body &b, const QString &prep)
         b.show();
         // A new I0 list clears the view too, so the I0 stack comes first.
         return QTest::qWaitForWindowExposed(&b) && loadByHand(b, false, beamFiles) && loadByHand(b, true, viewFiles)
-            && formWidget<ImgDispA>(b, "dispA")->data == b.i1Images().last();
+            && formWidget<ImgDispA>(b, "dispA")->data == b.parts().stacks.images(ImageStacks::Stack::I1).last();
     }
     if (prep == "lcf" || prep == "lcfStack") {
-        if (!loadByHand(b, true, lcfFiles) || b.i1Images().size() != 100)
+        if (!loadByHand(b, true, lcfFiles) || b.parts().stacks.images(ImageStacks::Stack::I1).size() != 100)
             return false;
         if (prep == "lcfStack")
             return true;
@@ -390,7 +392,7 @@ bool TestCommandTable::prepare(Body &b, const QString &prep)
             && runLine(b, QStringLiteral("analyzer_set_LCF_std 1 1 0 \"%1\" 0").arg(r2File));
     }
     if (prep == "elems" || prep == "elemStack") {
-        if (!loadByHand(b, true, elemFiles) || b.i1Images().size() != 100)
+        if (!loadByHand(b, true, elemFiles) || b.parts().stacks.images(ImageStacks::Stack::I1).size() != 100)
             return false;
         if (prep == "elemStack")
             return runLine(b, QStringLiteral("analyzer_select_analysis_mode 2"));
@@ -895,10 +897,10 @@ void TestCommandTable::commandActs()
     QVERIFY(prepare(b, prep));
     for (const QString &l : qAsConst(setup))
         QVERIFY2(runLine(b, l), qPrintable(l));
-    logBefore = b.batchWindow()->BatchLogs->toPlainText();
+    logBefore = b.parts().batchCtrl->BatchLogs->toPlainText();
 
-    LoadWatch i1Watch(b.i1StackLoader());
-    LoadWatch i0Watch(b.i0StackLoader());
+    LoadWatch i1Watch(b.parts().stacks.loader(ImageStacks::Stack::I1));
+    LoadWatch i0Watch(b.parts().stacks.loader(ImageStacks::Stack::I0));
     QSignalSpy answered(&b, &Body::finishBatchExec);
     QSignalSpy finishing(&b, &Body::finishing);
     if (!debug.isEmpty())

@@ -143,7 +143,7 @@ private slots:
     void batchExports();
 
 private:
-    Analyzed2DRes *currentMap() { return body->analysisPanel()->currentMap(); }
+    Analyzed2DRes *currentMap() { return body->parts().analyzer->currentMap(); }
 
     QTemporaryDir dir;
     QStringList i1Files;
@@ -168,8 +168,8 @@ void TestExport::init()
 {
     body.reset(new Body(nullptr));
     // The sum-up mode's map is current whatever the reference rows show.
-    body->analysisPanel()->SelSumUp->setChecked(true);
-    QCOMPARE(currentMap(), &body->analysisPanel()->sumUpMap);
+    body->parts().analyzer->SelSumUp->setChecked(true);
+    QCOMPARE(currentMap(), &body->parts().analyzer->sumUpMap);
 }
 
 void TestExport::cleanup()
@@ -218,7 +218,7 @@ void TestExport::tiffQuantisation()
     QFETCH(QVector<int>, expected);
 
     fillMap(currentMap(), blocksRegion(), blocks);
-    SaveDataCfg *cfg = body->saveDataPanel();
+    SaveDataCfg *cfg = body->parts().saveDataCfg;
     cfg->TiffFixedScale->setChecked(fixed);
     cfg->TiffScaleMin->setText(lo);
     cfg->TiffScaleMax->setText(hi);
@@ -237,7 +237,7 @@ void TestExport::tiffValuesWithoutNumber()
 {
     const double inf = std::numeric_limits<double>::infinity();
     fillMap(currentMap(), blocksRegion(), {std::nan(""), inf, -inf, 0.5, 0.5, 0.5});
-    body->saveDataPanel()->TiffScaleMax->setText(QStringLiteral("1"));
+    body->parts().saveDataCfg->TiffScaleMax->setText(QStringLiteral("1"));
     body->saveDataAsTiff(dir.filePath(QStringLiteral("nan.tif")), 0);
     QCOMPARE(readTiff(dir.filePath(QStringLiteral("nan-0.tif"))).values, (QVector<int> {0, 0, 0, 32767, 32767, 32767}));
 }
@@ -264,7 +264,7 @@ void TestExport::textLayouts()
     AnalyzeCond ac;
     ac.init(W, H, 0, 0, QRectF(0, 0, 3, 2), -1, -1);
     fillMap(currentMap(), ac, {1.5, -2, 1e-7, 123456789, 0, 0.1});
-    SaveDataCfg *cfg = body->saveDataPanel();
+    SaveDataCfg *cfg = body->parts().saveDataCfg;
     cfg->SaveAsTextData->setChecked(true);
     (comma ? cfg->DataCommaSeparated : cfg->DataSpaceSeparated)->setChecked(true);
     (xyz ? cfg->DataXYVal : cfg->DataValValVal)->setChecked(true);
@@ -300,7 +300,7 @@ void TestExport::saveDataDefaultsAndNames()
 
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("a")));
     if (shownRow >= 0)
-        body->analysisPanel()->refs.at(shownRow)->Show->setChecked(true);
+        body->parts().analyzer->refs.at(shownRow)->Show->setChecked(true);
     // Values 0 to 12.5 against the default fixed scale 0 to 10: 2.5 is a quarter of it.
     fillMap(currentMap(), blocksRegion(), {0, 2.5, 5, 7.5, 10, 12.5});
     body->saveData(dir.filePath(chosen));
@@ -323,7 +323,7 @@ void TestExport::noMapNoFiles()
     // A map reset to no region holds no data: neither export writes a file.
     currentMap()->clear();
     body->saveDataAsTiff(dir.filePath(QStringLiteral("none.tif")), 0);
-    body->saveDataPanel()->SaveAsTextData->setChecked(true);
+    body->parts().saveDataCfg->SaveAsTextData->setChecked(true);
     body->saveData(dir.filePath(QStringLiteral("none.dat")));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none-0.tif"))));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none-0.dat"))));
@@ -335,7 +335,7 @@ void TestExport::colourScaleOfTheSavedMap()
 {
     body->show();
     QVERIFY(QTest::qWaitForWindowExposed(body.data()));
-    body->saveDataPanel()->SaveAsTiff->setChecked(true);
+    body->parts().saveDataCfg->SaveAsTiff->setChecked(true);
     Analyzed2DRes *map = currentMap();
     map->fixedScale = false;
     fillMap(map, blocksRegion(), {0, 2.5, 5, 7.5, 10, 12.5});
@@ -363,7 +363,7 @@ void TestExport::colourScaleOfTheSavedMap()
 
 void TestExport::viewPictureAndColourScale()
 {
-    LoadWatch watch(body->i1StackLoader());
+    LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
     body->readI1Files(i1Files, true);
     QVERIFY(watch.waitFor(1));
     formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(1, 1, 4, 3);
@@ -387,7 +387,7 @@ void TestExport::allReferenceImages()
     const QVector<double> E = AnalyzerFixture::lcfEnergies();
     const QString r1 = dir.filePath(QStringLiteral("r1.dat"));
     QVERIFY(AnalyzerFixture::writeSpectrumFile(r1, E, AnalyzerFixture::referenceR1));
-    Analyzer *a = body->analysisPanel();
+    Analyzer *a = body->parts().analyzer;
     for (LCFReference *row : qAsConst(a->refs)) {
         for (Analyzed2DRes *map : qAsConst(row->maps)) {
             fillMap(map, blocksRegion(), {1, 2, 3, 4, 5, 6});
@@ -420,7 +420,7 @@ void TestExport::flatAndDark()
     QVERIFY(!QFile::exists(QStringLiteral("flat.dat")));
     QVERIFY(!QFile::exists(QStringLiteral("dark.dat")));
 
-    LoadWatch watch(body->i1StackLoader());
+    LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
     body->readI1Files(i1Files, true);
     QVERIFY(watch.waitFor(1));
     body->saveFlatDark();
@@ -454,7 +454,7 @@ void TestExport::failedWritesAreNamed()
     body->saveImage(dir.filePath(QStringLiteral("pic.nosuchformat")));
     QVERIFY(!QFile::exists(odd));
 
-    body->saveDataPanel()->SaveAsTextData->setChecked(true);
+    body->parts().saveDataCfg->SaveAsTextData->setChecked(true);
     const QString text = dir.filePath(QStringLiteral("no/such/dir/m-0.dat"));
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can't open %1: No such file or directory").arg(text)));
     body->saveData(missing);
@@ -491,11 +491,11 @@ void TestExport::fullDiskKeepsOldFiles()
         QVERIFY(writeTestFile(QDir(folder).filePath(f), "GOOD"));
     fillMap(currentMap(), blocksRegion(), {1, 2, 3, 4, 5, 6});
     if (what.contains("picture") || what == "flat") {
-        LoadWatch watch(body->i1StackLoader());
+        LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
         body->readI1Files(i1Files, true);
         QVERIFY(watch.waitFor(1));
     }
-    body->saveDataPanel()->SaveAsTextData->setChecked(what == "text");
+    body->parts().saveDataCfg->SaveAsTextData->setChecked(what == "text");
     QVERIFY(QDir::setCurrent(folder));
 
     CapturedMessages messages;
@@ -645,7 +645,7 @@ void TestExport::batchCommands()
     QFETCH(QString, widget);
     QFETCH(QString, expected);
 
-    SaveDataCfg *cfg = body->saveDataPanel();
+    SaveDataCfg *cfg = body->parts().saveDataCfg;
     // Start from the opposite state so that every command has something to change.
     cfg->SaveAsTextData->setChecked(line.endsWith(QLatin1String("tiff")));
     cfg->SaveAsTiff->setChecked(!line.endsWith(QLatin1String("tiff")));
@@ -680,11 +680,11 @@ void TestExport::batchExports()
     QFETCH(QString, line);
     QFETCH(QStringList, written);
 
-    LoadWatch watch(body->i1StackLoader());
+    LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
     body->readI1Files(i1Files, true);
     QVERIFY(watch.waitFor(1));
     fillMap(currentMap(), blocksRegion(), {1, 2, 3, 4, 5, 6});
-    body->analysisPanel()->refs.at(1)->Show->setChecked(true);
+    body->parts().analyzer->refs.at(1)->Show->setChecked(true);
     QTemporaryDir out;
     QSignalSpy answers(body.data(), &Body::finishBatchExec);
     body->execCmdSlot(cmdLine(line.arg(out.path())), false);
@@ -694,7 +694,7 @@ void TestExport::batchExports()
     written.sort();
     QCOMPARE(got, written);
     if (line.startsWith(QLatin1String("saveDataCfg")))
-        QVERIFY(body->saveDataPanel()->isVisible());
+        QVERIFY(body->parts().saveDataCfg->isVisible());
 }
 
 QTEST_MAIN(TestExport)

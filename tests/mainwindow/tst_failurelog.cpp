@@ -61,7 +61,7 @@ private:
         script << QStringLiteral(":echo \"script done\"");
 
         Body b(nullptr);
-        BatchCtrl *w = b.batchWindow();
+        BatchCtrl *w = b.parts().batchCtrl;
         QVERIFY(!w->isVisible());
         w->BatchCmds->setPlainText(script.join(QLatin1Char('\n')));
         w->execBatchSlot();
@@ -245,10 +245,10 @@ private slots:
                                  ->grab()
                                  .toImage()
                                  .copy(formWidget<ImgDispA>(b, "dispA")->rect().adjusted(4, 4, -4, -4))));
-        LoadWatch watch(b.i1StackLoader());
+        LoadWatch watch(b.parts().stacks.loader(ImageStacks::Stack::I1));
         b.readI1Files({notes}, true);
         QVERIFY(watch.waitFor(1));
-        QVERIFY(b.i1Images().isEmpty());
+        QVERIFY(b.parts().stacks.images(ImageStacks::Stack::I1).isEmpty());
         QCOMPARE(formWidget<SelectDataFiles>(b, "SelectI1Files")->Selected->count(), 0);
         QTRY_VERIFY(isWhite(formWidget<ImgDispA>(b, "dispA")
                                 ->grab()

@@ -67,10 +67,10 @@ void TestFourier::lines()
         QVERIFY(writeImage(files.last(), w, h, [&pixel, k](int x, int y) { return pixel(x, y, k); }));
     }
     Body body(nullptr);
-    LoadWatch watch(body.i1StackLoader());
+    LoadWatch watch(body.parts().stacks.loader(ImageStacks::Stack::I1));
     body.readI1Files(files, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body.i1Images().size(), images);
+    QCOMPARE(body.parts().stacks.images(ImageStacks::Stack::I1).size(), images);
     formWidget<QLineEdit>(body, "HWidth")->setText(QString::number(bx));
     formWidget<QLineEdit>(body, "VWidth")->setText(QStringLiteral("0"));
     formWidget<ImgDispA>(body, "dispA")->setSelectedArea(0, 0, w, h);

@@ -553,7 +553,7 @@ void TestImgProc::climb()
 
 void TestImgProc::setBodyPanel(Body &b)
 {
-    ImgProc &p = b.registrationPanel();
+    ImgProc &p = b.parts().imgProc;
     p.Compare->setChecked(false);
     p.AAutoShift->setChecked(false);
     p.EdgeDetect->setChecked(true);
@@ -562,13 +562,13 @@ void TestImgProc::setBodyPanel(Body &b)
 void TestImgProc::autoShiftIntoShownImage()
 {
     Body b;
-    LoadWatch watch(b.i1StackLoader());
+    LoadWatch watch(b.parts().stacks.loader(ImageStacks::Stack::I1));
     b.readI1Files({pyramidFile, movedFile}, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(b.i1Images().size(), 2);
-    TiffData *a = b.i1Images().at(0);
-    TiffData *m = b.i1Images().at(1);
-    ImgProc &p = b.registrationPanel();
+    QCOMPARE(b.parts().stacks.images(ImageStacks::Stack::I1).size(), 2);
+    TiffData *a = b.parts().stacks.images(ImageStacks::Stack::I1).at(0);
+    TiffData *m = b.parts().stacks.images(ImageStacks::Stack::I1).at(1);
+    ImgProc &p = b.parts().imgProc;
 
     setBodyPanel(b);
     formWidget<SelectDataFiles>(b, "SelectI1Files")->select(0);
@@ -619,11 +619,11 @@ void TestImgProc::shiftDuringLoadGoesToItsImage()
 {
     Body b;
     formWidget<SelectDataFiles>(b, "SelectI1Files")->ShowLatest->setChecked(true);
-    LoadWatch watch(b.i1StackLoader());
+    LoadWatch watch(b.parts().stacks.loader(ImageStacks::Stack::I1));
     b.readI1Files({pyramidFile}, true);
     QVERIFY(watch.waitFor(1));
-    TiffData *a = b.i1Images().at(0);
-    ImgProc &p = b.registrationPanel();
+    TiffData *a = b.parts().stacks.images(ImageStacks::Stack::I1).at(0);
+    ImgProc &p = b.parts().imgProc;
     setBodyPanel(b);
     QCOMPARE(p.source, a);
     p.SetRef->click();
@@ -644,14 +644,14 @@ void TestImgProc::shiftDuringLoadGoesToItsImage()
     };
     QVector<Stored> stored;
     connect(&p, &ImgProc::imgShift, this, [&](int sx, int sy) {
-        const TiffData *m = b.i1Images().value(1);
+        const TiffData *m = b.parts().stacks.images(ImageStacks::Stack::I1).value(1);
         stored.append({formWidget<SelectDataFiles>(b, "SelectI1Files")->Selected->currentIndex(), QPoint(sx, sy),
                        QPoint(a->xOffset, a->yOffset), m ? QPoint(m->xOffset, m->yOffset) : QPoint(-99, -99)});
     });
     b.readI1Files({movedFile}, false);
     QVERIFY(watch.waitFor(2));
-    QCOMPARE(b.i1Images().size(), 2);
-    TiffData *m = b.i1Images().at(1);
+    QCOMPARE(b.parts().stacks.images(ImageStacks::Stack::I1).size(), 2);
+    TiffData *m = b.parts().stacks.images(ImageStacks::Stack::I1).at(1);
     QCOMPARE(formWidget<SelectDataFiles>(b, "SelectI1Files")->Selected->currentIndex(), 1);
     QVERIFY(!stored.isEmpty());
     QCOMPARE(stored.first().selected, 0);
@@ -667,26 +667,27 @@ void TestImgProc::shiftDuringLoadGoesToItsImage()
 void TestImgProc::shiftFromI0PictureGoesToCurrentI1Image()
 {
     Body b;
-    LoadWatch i1(b.i1StackLoader());
-    LoadWatch i0(b.i0StackLoader());
+    LoadWatch i1(b.parts().stacks.loader(ImageStacks::Stack::I1));
+    LoadWatch i0(b.parts().stacks.loader(ImageStacks::Stack::I0));
     b.readI1Files({pyramidFile, movedFile}, true);
     b.readI0Files({i0File}, true);
     QVERIFY(i1.waitFor(1));
     QVERIFY(i0.waitFor(1));
-    QCOMPARE(b.i0Images().size(), 1);
-    ImgProc &p = b.registrationPanel();
+    QCOMPARE(b.parts().stacks.images(ImageStacks::Stack::I0).size(), 1);
+    ImgProc &p = b.parts().imgProc;
     setBodyPanel(b);
-    QCOMPARE(p.source, b.i1Images().at(1));
+    QCOMPARE(p.source, b.parts().stacks.images(ImageStacks::Stack::I1).at(1));
     const auto offsets = [&b] {
         QVector<QPoint> o;
-        for (const TiffData *d : b.i1Images() + b.i0Images())
+        for (const TiffData *d :
+             b.parts().stacks.images(ImageStacks::Stack::I1) + b.parts().stacks.images(ImageStacks::Stack::I0))
             o.append(QPoint(d->xOffset, d->yOffset));
         return o;
     };
 
     // The picture comes from the I0 stack: the shift goes to the I1 image the I1 panel names.
     formWidget<QRadioButton>(b, "ShowI0")->setChecked(true);
-    QCOMPARE(p.source, b.i0Images().at(0));
+    QCOMPARE(p.source, b.parts().stacks.images(ImageStacks::Stack::I0).at(0));
     QCOMPARE(formWidget<SelectDataFiles>(b, "SelectI1Files")->Selected->currentIndex(), 1);
     p.ShiftX->setText(QStringLiteral("3"));
     p.ShiftY->setText(QStringLiteral("4"));
@@ -706,7 +707,7 @@ void TestImgProc::shiftFromI0PictureGoesToCurrentI1Image()
     // Back on the I1 stack, the shift goes to the image the panel works on, on top of the
     // shift it was read with.
     formWidget<QRadioButton>(b, "ShowData")->setChecked(true);
-    QCOMPARE(p.source, b.i1Images().at(1));
+    QCOMPARE(p.source, b.parts().stacks.images(ImageStacks::Stack::I1).at(1));
     QCOMPARE(p.readOffset, QPoint(5, 6));
     p.ShiftX->setText(QStringLiteral("-2"));
     p.ShiftY->setText(QStringLiteral("-2"));
@@ -722,20 +723,23 @@ void TestImgProc::shiftFromI0PictureGoesToCurrentI1Image()
 void TestImgProc::clearAllShiftsTouchesI1Only()
 {
     Body b;
-    LoadWatch i1(b.i1StackLoader());
-    LoadWatch i0(b.i0StackLoader());
+    LoadWatch i1(b.parts().stacks.loader(ImageStacks::Stack::I1));
+    LoadWatch i0(b.parts().stacks.loader(ImageStacks::Stack::I0));
     b.readI1Files({pyramidFile, movedFile}, true);
     b.readI0Files({i0File}, true);
     QVERIFY(i1.waitFor(1));
     QVERIFY(i0.waitFor(1));
-    for (TiffData *d : b.i1Images() + b.i0Images()) {
+    for (TiffData *d :
+         b.parts().stacks.images(ImageStacks::Stack::I1) + b.parts().stacks.images(ImageStacks::Stack::I0)) {
         d->xOffset = 5;
         d->yOffset = -7;
     }
-    b.registrationPanel().ClearAllShifts->click();
-    for (const TiffData *d : qAsConst(b.i1Images()))
+    b.parts().imgProc.ClearAllShifts->click();
+    for (const TiffData *d : qAsConst(b.parts().stacks.images(ImageStacks::Stack::I1)))
         QCOMPARE(QPoint(d->xOffset, d->yOffset), QPoint(0, 0));
-    QCOMPARE(QPoint(b.i0Images().at(0)->xOffset, b.i0Images().at(0)->yOffset), QPoint(5, -7));
+    QCOMPARE(QPoint(b.parts().stacks.images(ImageStacks::Stack::I0).at(0)->xOffset,
+                    b.parts().stacks.images(ImageStacks::Stack::I0).at(0)->yOffset),
+             QPoint(5, -7));
 }
 
 // --- the panel as it looks ---

@@ -94,11 +94,11 @@ void TestPassControl::init()
 {
     body.reset(new Body(nullptr));
     formWidget<QCheckBox>(*body, "UseI0")->setChecked(false);
-    LoadWatch watch(body->i1StackLoader());
+    LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
     body->readI1Files(files, true);
     QVERIFY(watch.waitFor(1));
     // One pool thread: the passes take long enough to be caught under way.
-    body->passEngine().setThreadCount(1);
+    body->parts().runEngine.setThreadCount(1);
     formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));
     formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
     formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(0, 0, side, side);
@@ -111,7 +111,7 @@ void TestPassControl::cleanup()
 
 void TestPassControl::startCalibration()
 {
-    body->calibrationPanel()->ExecCalib->click();
+    body->parts().calibCtrl->ExecCalib->click();
 }
 
 void TestPassControl::eventLoopRunsDuringCalibration()
@@ -119,24 +119,24 @@ void TestPassControl::eventLoopRunsDuringCalibration()
     // A timer due at once fires while the pass runs: the pass is under way and its
     // statistics are not set yet. The pass is held after its first block until the timer has
     // fired a few times, so it cannot end within one turn of the event loop.
-    body->passEngine().setBlockGate(1);
+    body->parts().runEngine.setBlockGate(1);
     startCalibration();
     bool sawPassUnderWay = false;
     int timerShots = 0;
     QTimer timer;
     connect(&timer, &QTimer::timeout, this, [&] {
         ++timerShots;
-        if (body->passEngine().isActive() && body->calibratedBins() == 0)
+        if (body->parts().runEngine.isActive() && body->parts().calibration.binCount() == 0)
             sawPassUnderWay = true;
     });
     timer.start(0);
     QVERIFY(QTest::qWaitFor([&] { return timerShots > 3; }, 60000));
-    body->passEngine().setBlockGate(-1);
-    QVERIFY(QTest::qWaitFor([&] { return body->calibratedBins() > 0; }, 60000));
+    body->parts().runEngine.setBlockGate(-1);
+    QVERIFY(QTest::qWaitFor([&] { return body->parts().calibration.binCount() > 0; }, 60000));
     timer.stop();
     QVERIFY(sawPassUnderWay);
     QVERIFY(timerShots > 1);
-    QCOMPARE(body->calibratedBins(), side * side);
+    QCOMPARE(body->parts().calibration.binCount(), side * side);
 }
 
 void TestPassControl::batchLineWaitsForPass()
@@ -152,14 +152,14 @@ void TestPassControl::batchLineWaitsForPass()
         body.data(),
         [&] {
             body->execCmdSlot(cmdLine(QStringLiteral("set_band_w 1")), false);
-            sawCount = body->calibratedBins();
+            sawCount = body->parts().calibration.binCount();
         },
         Qt::QueuedConnection);
     QVERIFY(QTest::qWaitFor([&] { return answers.count() == 2; }, 60000));
     // The line was held while the pass ran and carried out after its end.
     QCOMPARE(formWidget<QLineEdit>(*body, "HWidth")->text(), QStringLiteral("1"));
     QCOMPARE(sawCount, 0);
-    QCOMPARE(body->calibratedBins(), side * side);
+    QCOMPARE(body->parts().calibration.binCount(), side * side);
     const QStringList lines = capture.lines();
     QVERIFY(lines.last().startsWith(QStringLiteral("\"End Calibration   \"")));
 }
@@ -167,14 +167,14 @@ void TestPassControl::batchLineWaitsForPass()
 void TestPassControl::residualAbsorptionAnsweredAtEnd()
 {
     QSignalSpy answers(body.data(), &Body::finishBatchExec);
-    body->analysisPanel()->RAAtEV->setText(QStringLiteral("8990"));
+    body->parts().analyzer->RAAtEV->setText(QStringLiteral("8990"));
     body->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_ra")), false);
     QCOMPARE(answers.count(), 0);
     QVERIFY(QTest::qWaitFor([&] { return answers.count() == 1; }, 60000));
     // The answer comes with the complete maps and their images.
-    QVERIFY(!body->passEngine().isActive());
-    QVERIFY(body->analysisPanel()->ratioMap.imgValid);
-    QVERIFY(mapPixel(body->analysisPanel()->dmutMap, side * side - 1) != 0.0);
+    QVERIFY(!body->parts().runEngine.isActive());
+    QVERIFY(body->parts().analyzer->ratioMap.imgValid);
+    QVERIFY(mapPixel(body->parts().analyzer->dmutMap, side * side - 1) != 0.0);
 
     // A run without images answers at once.
     body->clearI1Files();
@@ -198,20 +198,20 @@ void TestPassControl::loadStopsExport()
     QVERIFY(writeTestFile(file, "GOOD"));
     formWidget<QRadioButton>(*body, "SaveAsRawXAFS")->setChecked(true);
     DebugCapture capture;
-    body->passEngine().setBlockGate(1); // the export stays under way after its first block
+    body->parts().runEngine.setBlockGate(1); // the export stays under way after its first block
     body->saveEachSpectrum(file);
     QVERIFY(
         QTest::qWaitFor([&] { return !capture.startingWith(QStringLiteral("Save Xafs Spectra")).isEmpty(); }, 60000));
-    QVERIFY(body->passEngine().isActive());
+    QVERIFY(body->parts().runEngine.isActive());
     if (clear) {
         body->clearI1Files();
     } else {
-        LoadWatch watch(body->i1StackLoader());
+        LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
         body->readI1Files(files.mid(0, 5), true);
         QVERIFY(watch.waitFor(1));
     }
-    QVERIFY(!body->passEngine().isActive());
-    body->passEngine().setBlockGate(-1);
+    QVERIFY(!body->parts().runEngine.isActive());
+    body->parts().runEngine.setBlockGate(-1);
     QCoreApplication::processEvents();
     QCOMPARE(fileContents(file), QByteArray("GOOD"));
     QVERIFY(capture.startingWith(QStringLiteral("Save Xafs Spectra : Progress 98.9583")).isEmpty());
@@ -276,7 +276,7 @@ void TestPassControl::failedWriteMidExportLog()
 
     for (int threads : {1, 3, 8}) {
         QVERIFY(writeTestFile(file, "GOOD"));
-        body->passEngine().setThreadCount(threads);
+        body->parts().runEngine.setThreadCount(threads);
         DebugCapture capture;
         bool ended = false;
         {

@@ -114,10 +114,10 @@ void TestPerBinPasses::initTestCase()
     // One main window for every case: each sets up everything a pass reads.
     body.reset(new Body(nullptr));
     formWidget<QCheckBox>(*body, "UseI0")->setChecked(false);
-    LoadWatch watch(body->i1StackLoader());
+    LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
     body->readI1Files(files, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body->i1Images().size(), images);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), images);
 }
 
 void TestPerBinPasses::cleanupTestCase()
@@ -131,23 +131,23 @@ void TestPerBinPasses::setUp(int bx, int by, bool shifted)
     formWidget<QLineEdit>(*body, "VWidth")->setText(QString::number(by));
     // A region off the image's edges whose last bins reach past it.
     formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(1, 2, 18, 12);
-    body->analysisPanel()->RAAtEV->setText(QStringLiteral("9004"));
-    body->analysisPanel()->RAFactor->setText(QStringLiteral("0.7"));
-    body->analysisPanel()->SumUpC->ranges = {SumUpRange{0, 3, 0}, SumUpRange{2, 7, 0}, SumUpRange{20, 40, 0}};
-    body->shiftMap().clear();
+    body->parts().analyzer->RAAtEV->setText(QStringLiteral("9004"));
+    body->parts().analyzer->RAFactor->setText(QStringLiteral("0.7"));
+    body->parts().analyzer->SumUpC->ranges = {SumUpRange {0, 3, 0}, SumUpRange {2, 7, 0}, SumUpRange {20, 40, 0}};
+    body->parts().stacks.shiftMap().clear();
     if (shifted) {
         AnalyzeCond whole;
         whole.init(W, H, 0, 0, QRectF(0, 0, W, H), -1, -1);
-        body->shiftMap().resetToRegion(whole);
+        body->parts().stacks.shiftMap().resetToRegion(whole);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
-                body->shiftMap().setData(x, y, 0, 0, 0.37 * ((x * 3 + y * 5) % 7) - 1.1);
+                body->parts().stacks.shiftMap().setData(x, y, 0, 0, 0.37 * ((x * 3 + y * 5) % 7) - 1.1);
     }
 }
 
 void TestPerBinPasses::waitForPass()
 {
-    QVERIFY(QTest::qWaitFor([this] { return !body->passEngine().isActive(); }, 60000));
+    QVERIFY(QTest::qWaitFor([this] { return !body->parts().runEngine.isActive(); }, 60000));
     QCoreApplication::processEvents();
 }
 
@@ -161,23 +161,23 @@ Outcome TestPerBinPasses::runPass(const QString &pass)
         if (pass == QLatin1String("ra")) {
             body->startRA2DAnalysis();
             waitForPass();
-            for (const Analyzed2DRes *m :
-                 {&body->analysisPanel()->dmutMap, &body->analysisPanel()->restMap, &body->analysisPanel()->ratioMap})
+            for (const Analyzed2DRes *m : {&body->parts().analyzer->dmutMap, &body->parts().analyzer->restMap,
+                                           &body->parts().analyzer->ratioMap})
                 out.results << mapBytes(*m);
         } else if (pass.startsWith(QLatin1String("calib"))) {
-            body->calibrationPanel()->CalibTypeInnerP->setChecked(pass == QLatin1String("calibInner"));
+            body->parts().calibCtrl->CalibTypeInnerP->setChecked(pass == QLatin1String("calibInner"));
             // The click reaches the window queued; the window resets the count and queues the
             // pass. The count is 0 from the start of a pass to its end.
             QSignalSpy queued(body.data(), &Body::doCalibNextPoint);
-            body->calibrationPanel()->ExecCalib->click();
+            body->parts().calibCtrl->ExecCalib->click();
             (void)QTest::qWaitFor([&queued] { return queued.count() > 0; }, 60000);
-            (void)QTest::qWaitFor([this] { return body->calibratedBins() > 0; }, 60000);
+            (void)QTest::qWaitFor([this] { return body->parts().calibration.binCount() > 0; }, 60000);
             waitForPass();
-            out.results << mapBytes(body->shiftMap());
-            for (const QLineEdit *e : {body->calibrationPanel()->DEMin, body->calibrationPanel()->DEMax,
-                                       body->calibrationPanel()->DEAvr, body->calibrationPanel()->DESigma})
+            out.results << mapBytes(body->parts().stacks.shiftMap());
+            for (const QLineEdit *e : {body->parts().calibCtrl->DEMin, body->parts().calibCtrl->DEMax,
+                                       body->parts().calibCtrl->DEAvr, body->parts().calibCtrl->DESigma})
                 out.results << e->text().toUtf8();
-            out.results << QByteArray::number(body->calibratedBins());
+            out.results << QByteArray::number(body->parts().calibration.binCount());
         } else if (pass.startsWith(QLatin1String("export"))) {
             formWidget<QRadioButton>(*body, "SaveAsNormalizedXAFS")->setChecked(pass == QLatin1String("exportNorm"));
             formWidget<QRadioButton>(*body, "SaveAsRawXAFS")->setChecked(pass == QLatin1String("exportRawXafs"));
@@ -189,7 +189,7 @@ Outcome TestPerBinPasses::runPass(const QString &pass)
             QFile::remove(QStringLiteral("sumUpImg.png"));
             body->doSumUp();
             waitForPass();
-            out.results << mapBytes(body->analysisPanel()->sumUpMap);
+            out.results << mapBytes(body->parts().analyzer->sumUpMap);
             out.results << QByteArray::number(QFileInfo::exists(QStringLiteral("sumUpImg.png")));
         } else if (pass == QLatin1String("fourier")) {
             body->execFourierA();
@@ -210,11 +210,11 @@ Outcome TestPerBinPasses::referencePass(const QString &pass)
     if (!b.fillAnalyzeCond(ac))
         return out;
     const SuggestElm cond = b.readSuggestElm();
-    const int linear = b.calibrationPanel()->TargetBGVictreen->isChecked() ? 0 : 1;
+    const int linear = b.parts().calibCtrl->TargetBGVictreen->isChecked() ? 0 : 1;
     DebugCapture capture;
     if (pass == QLatin1String("ra")) {
-        const double E = b.analysisPanel()->RAAtEV->text().toDouble();
-        const double f = b.analysisPanel()->RAFactor->text().toDouble();
+        const double E = b.parts().analyzer->RAAtEV->text().toDouble();
+        const double f = b.parts().analyzer->RAFactor->text().toDouble();
         Analyzed2DRes dmut(QStringLiteral("d")), rest(QStringLiteral("r")), ratio(QStringLiteral("q"));
         for (Analyzed2DRes *m : {&dmut, &rest, &ratio})
             m->resetToRegion(ac);
@@ -251,7 +251,7 @@ Outcome TestPerBinPasses::referencePass(const QString &pass)
                                  cond);
             if (inner)
                 qDebug() << "CalibCtrl:: CTYPE_INNERP is not impremented.  Using CTYPE_DMIDX insted.";
-            const double v = s.edge - b.standardSpectrum().edge;
+            const double v = s.edge - b.parts().calibration.standard().edge;
             map.setData(ac.cx, ac.cy, ac.bx, ac.by, v);
             lo = std::min(lo, v);
             hi = std::max(hi, v);
@@ -314,14 +314,14 @@ Outcome TestPerBinPasses::referencePass(const QString &pass)
     } else if (pass == QLatin1String("sumup")) {
         Analyzed2DRes map(QStringLiteral("s"));
         map.resetToRegion(ac);
-        const QVector<SumUpRange> &ranges = b.analysisPanel()->SumUpC->ranges;
+        const QVector<SumUpRange> &ranges = b.parts().analyzer->SumUpC->ranges;
         do {
             if (ac.newRow)
                 qDebug() << "Sum Up :" << ac.cy << map.dataMin << map.dataMax;
             double sum = 0;
             for (const SumUpRange &r : ranges)
                 for (int j = std::max(r.first, 0); j < r.end && j < images; ++j)
-                    sum += b.i1Images().at(j)->boxSum(ac.cx, ac.cy, ac.bx, ac.by);
+                    sum += b.parts().stacks.images(ImageStacks::Stack::I1).at(j)->boxSum(ac.cx, ac.cy, ac.bx, ac.by);
             map.setData(ac.cx, ac.cy, ac.bx, ac.by, sum);
         } while (ac.next());
         out.results << mapBytes(map) << QByteArray::number(1);
@@ -332,7 +332,8 @@ Outcome TestPerBinPasses::referencePass(const QString &pass)
         std::vector<double> Sgh(images, 0.0), Shh(images, 0.0);
         double Sgg = 0;
         do {
-            const double g = b.i1Images().first()->boxSum(ac.cx, ac.cy, ac.bx, ac.by);
+            const double g
+                = b.parts().stacks.images(ImageStacks::Stack::I1).first()->boxSum(ac.cx, ac.cy, ac.bx, ac.by);
             fft.forwardFromSpectrum(b.rawBinSpectrumAt(ac.cx, ac.cy, ac.bx, ac.by));
             const double *h = fft.magnitude();
             Sgg += g * g;
@@ -373,7 +374,7 @@ void TestPerBinPasses::sameAsOneBinAtATime()
     const Outcome expected = referencePass(pass);
     QVERIFY(!expected.log.isEmpty());
     for (int threads : {1, 4, 3, 8}) {
-        body->passEngine().setThreadCount(threads);
+        body->parts().runEngine.setThreadCount(threads);
         // The calibration pass writes the map the other passes read: each run starts afresh.
         setUp(bx, by, shifted);
         const Outcome got = runPass(pass);

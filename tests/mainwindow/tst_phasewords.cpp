@@ -162,23 +162,23 @@ void TestPhaseWords::scriptFindsThePhasesAndFitsThem()
     const QString refs = dir.filePath(QStringLiteral("refs"));
     const quint64 failuresBefore = failureLinesWritten();
     QSignalSpy finishing(&b, &Body::finishing);
-    b.batchWindow()->BatchCmds->setPlainText(QStringLiteral("analyzer_select_analysis_mode 0\n"
-                                                            "pca_exec\n"
-                                                            "cluster_set_count 3\n"
-                                                            "cluster_exec\n"
-                                                            "cluster_save_spectra \"%1/spectra.csv\"\n"
-                                                            "pca_save_table \"%1/table.csv\"\n"
-                                                            "cluster_use_as_references \"%2\"\n"
-                                                            "analyzer_exec_LCF\n"
-                                                            "quit\n")
-                                                 .arg(out, refs));
-    b.batchWindow()->execCmdsSlot();
+    b.parts().batchCtrl->BatchCmds->setPlainText(QStringLiteral("analyzer_select_analysis_mode 0\n"
+                                                                "pca_exec\n"
+                                                                "cluster_set_count 3\n"
+                                                                "cluster_exec\n"
+                                                                "cluster_save_spectra \"%1/spectra.csv\"\n"
+                                                                "pca_save_table \"%1/table.csv\"\n"
+                                                                "cluster_use_as_references \"%2\"\n"
+                                                                "analyzer_exec_LCF\n"
+                                                                "quit\n")
+                                                     .arg(out, refs));
+    b.parts().batchCtrl->execCmdsSlot();
     QTRY_COMPARE_WITH_TIMEOUT(finishing.count(), 1, workTimeoutMs);
     QVERIFY(waitForPass(b));
-    QVERIFY2(failureLinesWritten() == failuresBefore, qPrintable(b.batchWindow()->BatchLogs->toPlainText()));
+    QVERIFY2(failureLinesWritten() == failuresBefore, qPrintable(b.parts().batchCtrl->BatchLogs->toPlainText()));
 
     // The clusters are the built regions, numbered by size.
-    const PhaseRuns &phase = b.phaseRuns();
+    const PhaseRuns &phase = b.parts().phaseRuns;
     QVERIFY(phase.hasComponents() && phase.hasClusters());
     QCOMPARE(phase.clusters().counts, (QVector<int>{6, 4, 2}));
     QVector<int> expectedLabels;
@@ -228,7 +228,7 @@ void TestPhaseWords::scriptFindsThePhasesAndFitsThem()
     QVERIFY(near(cumulative, 1.0, 1e-9));
 
     // The references: the three files, used, in rows 0 to 2; row 3 not used.
-    Analyzer *a = b.analysisPanel();
+    Analyzer *a = b.parts().analyzer;
     QCOMPARE(a->refs.size(), 4);
     for (int j = 0; j < 3; ++j) {
         QVERIFY(QFileInfo::exists(refs + QStringLiteral("/cluster_%1.dat").arg(j + 1)));
@@ -258,8 +258,8 @@ void TestPhaseWords::settingsReachTheAnalysis()
     QVERIFY(runLine(b, QStringLiteral("pca_set_energy_range 9010 8990")));
     QVERIFY(runLine(b, QStringLiteral("pca_set_centred 1")));
     QVERIFY(runLine(b, QStringLiteral("pca_exec")));
-    QVERIFY(b.phaseRuns().hasComponents());
-    const ComponentResult &r = b.phaseRuns().components();
+    QVERIFY(b.parts().phaseRuns.hasComponents());
+    const ComponentResult &r = b.parts().phaseRuns.components();
     QCOMPARE(r.energies.size(), 11); // 8990, 8992, …, 9010
     QCOMPARE(r.energies.first(), 8990.0);
     QCOMPARE(r.energies.last(), 9010.0);
@@ -272,22 +272,22 @@ void TestPhaseWords::settingsReachTheAnalysis()
         QVERIFY(near(r.mean[k], mean, 1e-12));
     }
     // The panel shows what was found: S is the suggestion, and S can be set within it.
-    QCOMPARE(b.stackAnalysisPanel()->settings().components, r.suggested);
+    QCOMPARE(b.parts().stackAnalysis->settings().components, r.suggested);
     QVERIFY(runLine(b, QStringLiteral("pca_set_components 2")));
-    QCOMPARE(b.phaseRuns().componentCount(), 2);
-    QCOMPARE(b.stackAnalysisPanel()->settings().components, 2);
-    QCOMPARE(b.stackAnalysisPanel()->Scree->chosen(), 2);
+    QCOMPARE(b.parts().phaseRuns.componentCount(), 2);
+    QCOMPARE(b.parts().stackAnalysis->settings().components, 2);
+    QCOMPARE(b.parts().stackAnalysis->Scree->chosen(), 2);
 
     QVERIFY(runLine(b, QStringLiteral("pca_set_energy_range 0 0")));
     QVERIFY(runLine(b, QStringLiteral("pca_set_centred 0")));
     QVERIFY(runLine(b, QStringLiteral("pca_set_values 1")));
     QVERIFY(runLine(b, QStringLiteral("pca_exec")));
-    QCOMPARE(b.phaseRuns().components().energies.size(), 100);
-    QVERIFY(b.phaseRuns().components().settings.normalised);
-    QVERIFY(b.phaseRuns().components().mean.isEmpty());
+    QCOMPARE(b.parts().phaseRuns.components().energies.size(), 100);
+    QVERIFY(b.parts().phaseRuns.components().settings.normalised);
+    QVERIFY(b.parts().phaseRuns.components().mean.isEmpty());
     // A new analysis takes its own suggestion as S again.
-    QCOMPARE(b.phaseRuns().componentCount(), b.phaseRuns().components().suggested);
-    QCOMPARE(b.stackAnalysisPanel()->settings().components, b.phaseRuns().components().suggested);
+    QCOMPARE(b.parts().phaseRuns.componentCount(), b.parts().phaseRuns.components().suggested);
+    QCOMPARE(b.parts().stackAnalysis->settings().components, b.parts().phaseRuns.components().suggested);
     QVERIFY(runLine(b, QStringLiteral("pca_set_components 2")));
 
     QVERIFY(runLine(b, QStringLiteral("cluster_set_count 2")));
@@ -295,8 +295,8 @@ void TestPhaseWords::settingsReachTheAnalysis()
     QVERIFY(runLine(b, QStringLiteral("cluster_set_weight_exponent 0.5")));
     QVERIFY(runLine(b, QStringLiteral("cluster_set_drop_first 1")));
     QVERIFY(runLine(b, QStringLiteral("cluster_exec")));
-    QVERIFY(b.phaseRuns().hasClusters());
-    const ClusterSettings &s = b.phaseRuns().clusters().settings;
+    QVERIFY(b.parts().phaseRuns.hasClusters());
+    const ClusterSettings &s = b.parts().phaseRuns.clusters().settings;
     QCOMPARE(s.count, 2);
     QCOMPARE(s.seed, quint64(7));
     QCOMPARE(s.weightExponent, 0.5);
@@ -340,30 +340,30 @@ void TestPhaseWords::wordsBeforeTheirDataChangeNothing()
         const QString where = QString::fromLatin1(c.name) + QStringLiteral(": ");
         for (const QString &l : c.before)
             QVERIFY2(runLine(b, l), qPrintable(where + l));
-        const StackAnalysis::Settings panelBefore = b.stackAnalysisPanel()->settings();
-        const int sBefore = b.phaseRuns().componentCount();
-        const bool componentsBefore = b.phaseRuns().hasComponents();
-        const bool clustersBefore = b.phaseRuns().hasClusters();
-        const QString ref0Before = b.analysisPanel()->refs[0]->XFS->Selected->text();
+        const StackAnalysis::Settings panelBefore = b.parts().stackAnalysis->settings();
+        const int sBefore = b.parts().phaseRuns.componentCount();
+        const bool componentsBefore = b.parts().phaseRuns.hasComponents();
+        const bool clustersBefore = b.parts().phaseRuns.hasClusters();
+        const QString ref0Before = b.parts().analyzer->refs[0]->XFS->Selected->text();
         const quint64 failuresBefore = failureLinesWritten();
-        const QString logBefore = b.batchWindow()->BatchLogs->toPlainText();
+        const QString logBefore = b.parts().batchCtrl->BatchLogs->toPlainText();
 
         QSignalSpy answered(&b, &Body::finishBatchExec);
         b.execCmdSlot(cmdLine(QString(c.line).replace(QLatin1Char('@'), out)), false);
         QVERIFY2(answered.count() == 1, qPrintable(where + QStringLiteral("not answered at once")));
         QVERIFY(waitForPass(b));
         QVERIFY2(failureLinesWritten() > failuresBefore, qPrintable(where + QStringLiteral("no red line")));
-        const QString log = b.batchWindow()->BatchLogs->toPlainText().mid(logBefore.size());
+        const QString log = b.parts().batchCtrl->BatchLogs->toPlainText().mid(logBefore.size());
         QVERIFY2(log.contains(c.failure), qPrintable(where + log));
 
-        QVERIFY2(b.phaseRuns().componentCount() == sBefore, qPrintable(where + QStringLiteral("S changed")));
-        QCOMPARE(b.stackAnalysisPanel()->settings().components, panelBefore.components);
-        QCOMPARE(b.phaseRuns().hasComponents(), componentsBefore);
-        QCOMPARE(b.phaseRuns().hasClusters(), clustersBefore);
-        QCOMPARE(b.analysisPanel()->refs[0]->XFS->Selected->text(), ref0Before);
-        QCOMPARE(b.stackAnalysisPanel()->settings().clusters, panelBefore.clusters);
-        QCOMPARE(b.stackAnalysisPanel()->settings().seed, panelBefore.seed);
-        QCOMPARE(b.stackAnalysisPanel()->settings().weightExponent, panelBefore.weightExponent);
+        QVERIFY2(b.parts().phaseRuns.componentCount() == sBefore, qPrintable(where + QStringLiteral("S changed")));
+        QCOMPARE(b.parts().stackAnalysis->settings().components, panelBefore.components);
+        QCOMPARE(b.parts().phaseRuns.hasComponents(), componentsBefore);
+        QCOMPARE(b.parts().phaseRuns.hasClusters(), clustersBefore);
+        QCOMPARE(b.parts().analyzer->refs[0]->XFS->Selected->text(), ref0Before);
+        QCOMPARE(b.parts().stackAnalysis->settings().clusters, panelBefore.clusters);
+        QCOMPARE(b.parts().stackAnalysis->settings().seed, panelBefore.seed);
+        QCOMPARE(b.parts().stackAnalysis->settings().weightExponent, panelBefore.weightExponent);
         if (c.check.startsWith(QLatin1String("file:")))
             QVERIFY2(!QFileInfo::exists(out + QLatin1Char('/') + c.check.mid(5)), qPrintable(where + c.check));
         if (c.check == QLatin1String("refs"))
@@ -380,12 +380,12 @@ void TestPhaseWords::mapsInTheImageView()
     QVERIFY(prepare(b));
     QVERIFY(runLine(b, QStringLiteral("pca_exec")));
     QVERIFY(runLine(b, QStringLiteral("cluster_exec")));
-    StackAnalysis *p = b.stackAnalysisPanel();
+    StackAnalysis *p = b.parts().stackAnalysis;
 
     p->ShowClusters->setChecked(true);
     QTest::mouseClick(p->ShowMap, Qt::LeftButton);
-    QCOMPARE(b.shownResultMap(), &b.phaseViewMap());
-    const QImage picture = b.phaseViewMap().picture();
+    QCOMPARE(b.shownResultMap(), &b.parts().phaseMap);
+    const QImage picture = b.parts().phaseMap.picture();
     for (int x = 0; x < W; ++x)
         QCOMPARE(QColor(picture.pixel(x, 1)), clusterColour(phaseOf(x)));
     // The view draws the legend over it, top left: a swatch per cluster, then the left-out grey.
@@ -406,14 +406,14 @@ void TestPhaseWords::mapsInTheImageView()
     p->ShowScore->setChecked(true);
     p->ScoreNo->setValue(1);
     QTest::mouseClick(p->ShowMap, Qt::LeftButton);
-    QCOMPARE(b.shownResultMap(), &b.phaseViewMap());
-    QVERIFY(b.phaseViewMap().classColours().isEmpty());
+    QCOMPARE(b.shownResultMap(), &b.parts().phaseMap);
+    QVERIFY(b.parts().phaseMap.classColours().isEmpty());
     // Scores of the first component: one value per region, the same for every pixel of it.
     for (int x = 0; x < W; ++x)
-        QCOMPARE(mapPixel(b.phaseViewMap(), x), mapPixel(b.phaseViewMap(), x + W));
+        QCOMPARE(mapPixel(b.parts().phaseMap, x), mapPixel(b.parts().phaseMap, x + W));
 
     QVERIFY(runLine(b, QStringLiteral("analyzer_select_image 1")));
-    QVERIFY(b.shownResultMap() != &b.phaseViewMap());
+    QVERIFY(b.shownResultMap() != &b.parts().phaseMap);
 }
 
 QTEST_MAIN(TestPhaseWords)

@@ -294,10 +294,10 @@ Body *TestResultsExport::lcfRunBody()
     formWidget<ImgDispA>(b, "dispA")->selY = 0;
     formWidget<ImgDispA>(b, "dispA")->selW = 9;
     formWidget<ImgDispA>(b, "dispA")->selH = 6;
-    b.analysisPanel()->selectAnalysisMode(0);
-    b.analysisPanel()->setLCFStd(0, true, 0, r1File, QStringLiteral("0"));
-    b.analysisPanel()->setLCFStd(1, true, 0, r2File, QStringLiteral("0"));
-    b.analysisPanel()->setLCFMode(0);
+    b.parts().analyzer->selectAnalysisMode(0);
+    b.parts().analyzer->setLCFStd(0, true, 0, r1File, QStringLiteral("0"));
+    b.parts().analyzer->setLCFStd(1, true, 0, r2File, QStringLiteral("0"));
+    b.parts().analyzer->setLCFMode(0);
     b.startLCF2DAnalysis();
     if (!QTest::qWaitFor([&b] { return !b.runInProgress(); }, 60000))
         return nullptr;
@@ -320,9 +320,9 @@ void TestResultsExport::floatTiffOfTheSavedMap()
     QFETCH(bool, asAnalyzed);
     Body *b = lcfRunBody();
     QVERIFY(b);
-    const Analyzed2DRes *map = b->analysisPanel()->currentMap();
+    const Analyzed2DRes *map = b->parts().analyzer->currentMap();
     QVERIFY(map && map->data);
-    QCOMPARE(map, b->analysisPanel()->refs[1]->maps[1]);
+    QCOMPARE(map, b->parts().analyzer->refs[1]->maps[1]);
     QVERIFY(run(*b, QStringLiteral("saveDataCfg_tiff_as_analyzed %1").arg(asAnalyzed ? 1 : 0)));
     const QString base = dir.filePath(asAnalyzed ? QStringLiteral("blocks.dat") : QStringLiteral("pixels"));
     QVERIFY(run(*b, QStringLiteral("save_data_float \"%1\"").arg(base)));
@@ -373,14 +373,14 @@ void TestResultsExport::floatTiffChoiceOfThePanel()
 {
     Body *b = lcfRunBody();
     QVERIFY(b);
-    SaveDataCfg *cfg = b->saveDataPanel();
+    SaveDataCfg *cfg = b->parts().saveDataCfg;
     cfg->SaveAsFloatTiff->setChecked(true);
     QVERIFY(!cfg->SaveAsTiff->isChecked() && !cfg->SaveAsTextData->isChecked());
     QVERIFY(cfg->TiffCfg->isEnabled() && cfg->TiffAsAnalyzed->isEnabled() && !cfg->TextCfg->isEnabled());
     QVERIFY(!cfg->TiffFixedScale->isEnabled() && !cfg->TiffScaleMin->isEnabled() && !cfg->TiffScaleMax->isEnabled());
     b->showSaveDataDialog();
-    QCOMPARE(b->saveDataFileDialog()->nameFilters().value(0), QStringLiteral("Tiff File (*.tif)"));
-    b->saveDataFileDialog()->hide();
+    QCOMPARE(b->parts().saveDataDialog->nameFilters().value(0), QStringLiteral("Tiff File (*.tif)"));
+    b->parts().saveDataDialog->hide();
     QVERIFY(run(*b, QStringLiteral("save_data \"%1\"").arg(dir.filePath(QStringLiteral("panel.tif")))));
     const FloatImage img = readFloatTiff(dir.filePath(QStringLiteral("panel-1.tif")));
     QCOMPARE(img.w, 3);
@@ -451,8 +451,8 @@ void TestResultsExport::lcfResultsFile()
     for (const auto &r : region)
         QVERIFY2(numberAttribute(entry, r.first) == r.second, r.first);
     QCOMPARE(stringAttribute(entry, "fit_mode"), QStringLiteral("LCF"));
-    QCOMPARE(numberAttribute(entry, "fit_start_eV"), b->analysisPanel()->LCFRange1->text().toDouble());
-    QCOMPARE(numberAttribute(entry, "fit_end_eV"), b->analysisPanel()->LCFRange2->text().toDouble());
+    QCOMPARE(numberAttribute(entry, "fit_start_eV"), b->parts().analyzer->LCFRange1->text().toDouble());
+    QCOMPARE(numberAttribute(entry, "fit_end_eV"), b->parts().analyzer->LCFRange2->text().toDouble());
     QCOMPARE(readStrings(entry, "program_name"), QStringList{QStringLiteral("Sorbentine")});
     {
         Hid program(H5Dopen2(entry, "program_name", H5P_DEFAULT));
@@ -477,7 +477,7 @@ void TestResultsExport::lcfResultsFile()
             QCOMPARE(readValues(g, "y").v, (QVector<double>{1, 4}));
             const Values data = readValues(g, "data");
             QCOMPARE(data.dims, (QVector<hsize_t>{2, 3}));
-            const Analyzed2DRes &map = *b->analysisPanel()->refs[j]->maps[k];
+            const Analyzed2DRes &map = *b->parts().analyzer->refs[j]->maps[k];
             for (int r = 0; r < 2; ++r) {
                 for (int c = 0; c < 3; ++c) {
                     const double v = data.v[r * 3 + c];
@@ -491,7 +491,7 @@ void TestResultsExport::lcfResultsFile()
     }
     const Values residual = readValues(entry, "residual/data");
     QCOMPARE(residual.v.size(), 6);
-    QCOMPARE(residual.v[0], mapAt(b->analysisPanel()->zansaMap, 1, 1));
+    QCOMPARE(residual.v[0], mapAt(b->parts().analyzer->zansaMap, 1, 1));
     QVERIFY(!exists(entry, "amount_2")); // rows the run did not fit with
     QVERIFY(!exists(entry, "references/reference_2"));
 
@@ -521,7 +521,7 @@ void TestResultsExport::elementResultsFile()
     formWidget<QCheckBox>(b, "UseI0")->setChecked(false);
     formWidget<QLineEdit>(b, "HWidth")->setText(QStringLiteral("0"));
     formWidget<QLineEdit>(b, "VWidth")->setText(QStringLiteral("0"));
-    Analyzer *a = b.analysisPanel();
+    Analyzer *a = b.parts().analyzer;
     a->setTargetElements(QStringLiteral("Fe Cu"));
     a->setElemsDE(50);
     a->selectAnalysisMode(2);

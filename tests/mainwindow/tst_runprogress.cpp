@@ -100,7 +100,7 @@ private:
 
 QString progressLog(Body &b)
 {
-    return b.batchWindow()->BatchLogs->toPlainText();
+    return b.parts().batchCtrl->BatchLogs->toPlainText();
 }
 } // namespace
 
@@ -167,29 +167,29 @@ void TestRunProgress::panelBarsFollowAHeldPass()
     QVERIFY(language.ok());
     Body *b = newBody();
     QVERIFY(loadI1Stack(*b, files));
-    b->passEngine().setThreadCount(1);
+    b->parts().runEngine.setThreadCount(1);
     formWidget<QLineEdit>(*b, "HWidth")->setText(QStringLiteral("0"));
     formWidget<QLineEdit>(*b, "VWidth")->setText(QStringLiteral("0"));
     formWidget<ImgDispA>(*b, "dispA")->setSelectedArea(0, 0, side, side);
-    RunProgress *lcfBar = b->analysisPanel()->lcfRunBar();
-    RunProgress *elemsBar = b->analysisPanel()->elemsRunBar();
-    RunProgress *calibBar = b->calibrationPanel()->runBar();
+    RunProgress *lcfBar = b->parts().analyzer->lcfRunBar();
+    RunProgress *elemsBar = b->parts().analyzer->elemsRunBar();
+    RunProgress *calibBar = b->parts().calibCtrl->runBar();
     QVERIFY(lcfBar && elemsBar && calibBar);
     for (RunProgress *bar : {lcfBar, elemsBar, calibBar}) {
         QVERIFY(bar->isHidden());
         QCOMPARE(bar->stopButton()->text(), japanese ? QStringLiteral("停止") : QStringLiteral("Stop"));
     }
     // The bar beside the existing percentage, which keeps its form.
-    QCOMPARE(b->analysisPanel()->horizontalLayout_1->indexOf(lcfBar),
-             b->analysisPanel()->horizontalLayout_1->indexOf(b->analysisPanel()->Progress) + 1);
+    QCOMPARE(b->parts().analyzer->horizontalLayout_1->indexOf(lcfBar),
+             b->parts().analyzer->horizontalLayout_1->indexOf(b->parts().analyzer->Progress) + 1);
 
     const QRegularExpression withTimeLeft(japanese ? QStringLiteral("^\\d+%、残り約 \\d+ (秒|分)")
                                                    : QStringLiteral("^\\d+%, about \\d+ (s|min)"));
     const auto heldPass = [&](const std::function<void()> &start) {
-        b->passEngine().setBlockGate(1);
+        b->parts().runEngine.setBlockGate(1);
         start();
-        QTRY_VERIFY(b->passEngine().recordedBins() > 0);
-        QVERIFY(b->passEngine().isActive());
+        QTRY_VERIFY(b->parts().runEngine.recordedBins() > 0);
+        QVERIFY(b->parts().runEngine.isActive());
         // The first block is recorded: a part done, and a pace to tell the time left by.
         QTRY_VERIFY(calibBar->bar()->value() > 0);
         for (RunProgress *bar : {lcfBar, calibBar}) {
@@ -201,25 +201,25 @@ void TestRunProgress::panelBarsFollowAHeldPass()
     };
 
     // A calibration pass, stopped from the calibration panel.
-    heldPass([b] { b->calibrationPanel()->ExecCalib->click(); });
+    heldPass([b] { b->parts().calibCtrl->ExecCalib->click(); });
     calibBar->stopButton()->click();
-    QVERIFY(!b->passEngine().isActive());
-    b->passEngine().setBlockGate(-1);
+    QVERIFY(!b->parts().runEngine.isActive());
+    b->parts().runEngine.setBlockGate(-1);
     QTest::qWait(50);
-    QCOMPARE(b->calibratedBins(), 0); // not complete: no statistics of a whole pass
+    QCOMPARE(b->parts().calibration.binCount(), 0); // not complete: no statistics of a whole pass
     for (RunProgress *bar : {lcfBar, elemsBar, calibBar})
         QVERIFY(bar->isHidden());
 
     // The residual absorption, stopped from the analysis panel.
-    b->analysisPanel()->RAAtEV->setText(QStringLiteral("8990"));
+    b->parts().analyzer->RAAtEV->setText(QStringLiteral("8990"));
     heldPass([b] { b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_ra")), false); });
     lcfBar->stopButton()->click();
-    QVERIFY(!b->passEngine().isActive());
-    b->passEngine().setBlockGate(-1);
+    QVERIFY(!b->parts().runEngine.isActive());
+    b->parts().runEngine.setBlockGate(-1);
     QTest::qWait(50);
     // The bins past the first block were never recorded.
-    QCOMPARE(mapPixel(b->analysisPanel()->dmutMap, side * side - 1), 0.0);
-    QVERIFY(!b->analysisPanel()->ratioMap.imgValid);
+    QCOMPARE(mapPixel(b->parts().analyzer->dmutMap, side * side - 1), 0.0);
+    QVERIFY(!b->parts().analyzer->ratioMap.imgValid);
     for (RunProgress *bar : {lcfBar, elemsBar, calibBar})
         QVERIFY(bar->isHidden());
 
@@ -242,12 +242,12 @@ void TestRunProgress::panelBarsFollowAHeldPass()
     // Passes let run to their ends end their bars too, each with its one summary line.
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_ra")), false);
     QVERIFY(waitForPass(*b));
-    QVERIFY(b->analysisPanel()->ratioMap.imgValid);
+    QVERIFY(b->parts().analyzer->ratioMap.imgValid);
     for (RunProgress *bar : {lcfBar, elemsBar, calibBar})
         QVERIFY(bar->isHidden());
     QCOMPARE(linesMatching(raLine), 1);
-    b->calibrationPanel()->ExecCalib->click();
-    QTRY_COMPARE(b->calibratedBins(), side * side);
+    b->parts().calibCtrl->ExecCalib->click();
+    QTRY_COMPARE(b->parts().calibration.binCount(), side * side);
     QVERIFY(waitForPass(*b));
     QCOMPARE(linesMatching(calibLine), 1);
     QCOMPARE(linesMatching(raLine), 1);
@@ -259,27 +259,27 @@ void TestRunProgress::elementRunBesideItsPercentage()
 {
     Body *b = newBody();
     QVERIFY(loadI1Stack(*b, files));
-    b->passEngine().setThreadCount(1);
+    b->parts().runEngine.setThreadCount(1);
     formWidget<QLineEdit>(*b, "HWidth")->setText(QStringLiteral("0"));
     formWidget<QLineEdit>(*b, "VWidth")->setText(QStringLiteral("0"));
     formWidget<ImgDispA>(*b, "dispA")->setSelectedArea(0, 0, side, side);
-    Analyzer *a = b->analysisPanel();
+    Analyzer *a = b->parts().analyzer;
     a->selectAnalysisMode(2);
     a->setTargetElements(QStringLiteral("Zn"));
     QCOMPARE(a->horizontalLayout_8->indexOf(a->elemsRunBar()), a->horizontalLayout_8->indexOf(a->ElemsProgress) + 1);
-    b->passEngine().setBlockGate(1);
+    b->parts().runEngine.setBlockGate(1);
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_elems")), false);
     QVERIFY(b->runInProgress());
-    QTRY_VERIFY(b->passEngine().recordedBins() > 0);
+    QTRY_VERIFY(b->parts().runEngine.recordedBins() > 0);
     QTRY_VERIFY(a->elemsRunBar()->bar()->value() > 0);
     QVERIFY(!a->elemsRunBar()->isHidden());
     QVERIFY(a->lcfRunBar()->isHidden());
-    QVERIFY(!b->calibrationPanel()->runBar()->isHidden());
+    QVERIFY(!b->parts().calibCtrl->runBar()->isHidden());
     a->elemsRunBar()->stopButton()->click();
     QVERIFY(!b->runInProgress());
-    QVERIFY(!b->passEngine().isActive());
+    QVERIFY(!b->parts().runEngine.isActive());
     QVERIFY(!a->contAccess);
-    b->passEngine().setBlockGate(-1);
+    b->parts().runEngine.setBlockGate(-1);
     QVERIFY(a->elemsRunBar()->isHidden());
 }
 
@@ -290,9 +290,9 @@ void TestRunProgress::statusLineStopsASeries()
     Body *b = newBody();
     b->show();
     QVERIFY(QTest::qWaitForWindowExposed(b));
-    LoadWatch watch(b->i1StackLoader());
+    LoadWatch watch(b->parts().stacks.loader(ImageStacks::Stack::I1));
     QStringList withGap = files;
-    LoaderGate gate(b->i1StackLoader(), files.at(2), QString());
+    LoaderGate gate(b->parts().stacks.loader(ImageStacks::Stack::I1), files.at(2), QString());
     b->readI1Files(withGap, true);
     QTRY_VERIFY(gate.reached());
     auto *stop = b->findChild<QPushButton *>(QStringLiteral("workProgressStop"));
@@ -301,9 +301,9 @@ void TestRunProgress::statusLineStopsASeries()
     stop->click();
     gate.release();
     QVERIFY(watch.waitFor(1));
-    const int kept = b->i1Images().size();
+    const int kept = b->parts().stacks.images(ImageStacks::Stack::I1).size();
     QVERIFY2(kept >= 3 && kept < images, qPrintable(QString::number(kept)));
-    QCOMPARE(stackFiles(b->i1Images()), files.mid(0, kept));
+    QCOMPARE(stackFiles(b->parts().stacks.images(ImageStacks::Stack::I1)), files.mid(0, kept));
     QCOMPARE(listedFiles(formWidget<SelectDataFiles>(*b, "SelectI1Files")).size(), kept);
     QTRY_VERIFY(progressLog(*b).contains(QStringLiteral("%1 images of %2 × %2 loaded").arg(kept).arg(side)));
     QVERIFY(!stop->isVisible());
@@ -322,16 +322,16 @@ void TestRunProgress::stoppedStackFileChangesNothing()
     const QStringList listed = listedFiles(panel);
     const TiffData *shown = formWidget<ImgDispA>(*b, "dispA")->data;
     QVERIFY(shown);
-    LoadWatch watch(b->i1StackLoader());
+    LoadWatch watch(b->parts().stacks.loader(ImageStacks::Stack::I1));
     {
-        LoaderHold hold(b->i1StackLoader());
+        LoaderHold hold(b->parts().stacks.loader(ImageStacks::Stack::I1));
         QVERIFY(hold.ok());
         b->readI1Files({hdr}, true);
-        b->stopFromBar(b->i1StackLoader());
+        b->stopFromBar(b->parts().stacks.loader(ImageStacks::Stack::I1));
     }
     QVERIFY(watch.waitFor(1));
     QTest::qWait(50);
-    QCOMPARE(stackFiles(b->i1Images()), files.mid(0, 3));
+    QCOMPARE(stackFiles(b->parts().stacks.images(ImageStacks::Stack::I1)), files.mid(0, 3));
     QCOMPARE(listedFiles(panel), listed);
     QCOMPARE(formWidget<ImgDispA>(*b, "dispA")->data, shown);
     QTRY_VERIFY(progressLog(*b).contains(QStringLiteral("load stopped, nothing loaded")));
@@ -339,7 +339,7 @@ void TestRunProgress::stoppedStackFileChangesNothing()
 
     b->readI1Files({hdr}, true);
     QVERIFY(watch.waitFor(2));
-    QCOMPARE(b->i1Images().size(), 4);
+    QCOMPARE(b->parts().stacks.images(ImageStacks::Stack::I1).size(), 4);
 }
 
 // The progress of a load follows the whole load, the hand-over of its images included: a stack
@@ -385,7 +385,8 @@ void TestRunProgress::heldLoadShowsItsHandOver()
     std::atomic<int> handed {0};
     std::atomic<bool> holding {false};
     const QMetaObject::Connection hold = connect(
-        b->i1StackLoader(), &LoadTiff::loaded, b->i1StackLoader(),
+        b->parts().stacks.loader(ImageStacks::Stack::I1), &LoadTiff::loaded,
+        b->parts().stacks.loader(ImageStacks::Stack::I1),
         [&](TiffData *, int) {
             if (++handed == 2) {
                 holding = true;
@@ -393,7 +394,7 @@ void TestRunProgress::heldLoadShowsItsHandOver()
             }
         },
         Qt::DirectConnection);
-    LoadWatch watch(b->i1StackLoader());
+    LoadWatch watch(b->parts().stacks.loader(ImageStacks::Stack::I1));
     b->readI1Files({hdr}, true);
     QTRY_VERIFY(holding);
     QProgressBar *bar = nullptr;
@@ -405,7 +406,7 @@ void TestRunProgress::heldLoadShowsItsHandOver()
     gate.release();
     QVERIFY(watch.waitFor(1));
     disconnect(hold);
-    QCOMPARE(b->i1Images().size(), 10);
+    QCOMPARE(b->parts().stacks.images(ImageStacks::Stack::I1).size(), 10);
 }
 
 void TestRunProgress::mismatchedStackClearsI0AndDark_data()
@@ -436,12 +437,12 @@ void TestRunProgress::mismatchedStackClearsI0AndDark()
     }
     const QString darkFile = dir.filePath(QStringLiteral("dark16.tif"));
     QVERIFY(writeImage(darkFile, 16, 16, [](int, int) { return 50; }));
-    LoadWatch i0Watch(b->i0StackLoader());
+    LoadWatch i0Watch(b->parts().stacks.loader(ImageStacks::Stack::I0));
     b->readI0Files(i0, true);
     QVERIFY(i0Watch.waitFor(1));
     b->selectedDark(darkFile);
-    QVERIFY(b->darkImage());
-    QCOMPARE(b->i0Images().size(), 3);
+    QVERIFY(b->parts().stacks.dark());
+    QCOMPARE(b->parts().stacks.images(ImageStacks::Stack::I0).size(), 3);
     const QString before = progressLog(*b);
 
     QVERIFY(loadI1Stack(*b, i1));
@@ -449,15 +450,15 @@ void TestRunProgress::mismatchedStackClearsI0AndDark()
     const QString added = progressLog(*b).mid(before.size());
     const bool differs = i1Side != 16;
     if (!differs) {
-        QCOMPARE(b->i0Images().size(), 3);
-        QVERIFY(b->darkImage());
+        QCOMPARE(b->parts().stacks.images(ImageStacks::Stack::I0).size(), 3);
+        QVERIFY(b->parts().stacks.dark());
         QVERIFY2(!added.contains(QStringLiteral("mi0_")) && !added.contains(QStringLiteral("dark16.tif")),
                  qPrintable(added));
         return;
     }
-    QVERIFY(b->i0Images().isEmpty());
+    QVERIFY(b->parts().stacks.images(ImageStacks::Stack::I0).isEmpty());
     QVERIFY(listedFiles(formWidget<SelectDataFiles>(*b, "SelectI0Files")).isEmpty());
-    QVERIFY(!b->darkImage());
+    QVERIFY(!b->parts().stacks.dark());
     QVERIFY(formWidget<QLabel>(*b, "DarkFileName")->text().isEmpty());
     const QString size = QStringLiteral("%1 × %1").arg(i1Side);
     const QStringList lines = added.split(QLatin1Char('\n'));
@@ -476,7 +477,7 @@ void TestRunProgress::mismatchedStackClearsI0AndDark()
     QVERIFY(darkLine.contains(japanese ? QStringLiteral("ダーク画像を消去しました")
                                        : QStringLiteral("the dark image is cleared")));
     // Red: the batch window's failure lines.
-    QVERIFY(b->batchWindow()->BatchLogs->document()->toHtml().contains(QStringLiteral("dark16.tif")));
+    QVERIFY(b->parts().batchCtrl->BatchLogs->document()->toHtml().contains(QStringLiteral("dark16.tif")));
 }
 
 // A data save ends with one line in the Progress Log naming the files it wrote, as the status
@@ -490,8 +491,8 @@ void TestRunProgress::saveEndsWithOneLogLine()
     QVERIFY(loadI1Stack(*b, files));
     b->startLCF2DAnalysis();
     QTRY_VERIFY_WITH_TIMEOUT(!b->runInProgress(), 20000);
-    b->analysisPanel()->refs.first()->Show->setChecked(true);
-    b->saveDataPanel()->SaveAsTiff->setChecked(true);
+    b->parts().analyzer->refs.first()->Show->setChecked(true);
+    b->parts().saveDataCfg->SaveAsTiff->setChecked(true);
     const QString saved = japanese ? QStringLiteral("保存しました: ") : QStringLiteral("Saved ");
     const auto newLines = [b](const QString &before) {
         return progressLog(*b).mid(before.size()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

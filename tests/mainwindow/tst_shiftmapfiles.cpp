@@ -137,20 +137,20 @@ void TestShiftMapFiles::cleanup()
 
 void TestShiftMapFiles::loadImages(Body &b)
 {
-    LoadWatch watch(b.i1StackLoader());
+    LoadWatch watch(b.parts().stacks.loader(ImageStacks::Stack::I1));
     b.readI1Files(stack, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(b.imageWidth(), W);
-    QCOMPARE(b.imageHeight(), H);
+    QCOMPARE(b.parts().stacks.width(), W);
+    QCOMPARE(b.parts().stacks.height(), H);
 }
 
 void TestShiftMapFiles::fillMap(const std::function<double(int, int)> &value)
 {
-    body->calibrationRegion().init(W, H, 0, 0, QRectF(0, 0, W, H), -1, -1);
-    body->shiftMap().resetToRegion(body->calibrationRegion());
+    body->parts().calibration.region().init(W, H, 0, 0, QRectF(0, 0, W, H), -1, -1);
+    body->parts().stacks.shiftMap().resetToRegion(body->parts().calibration.region());
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            body->shiftMap().setData(x, y, 0, 0, value(x, y));
+            body->parts().stacks.shiftMap().setData(x, y, 0, 0, value(x, y));
 }
 
 QStringList TestShiftMapFiles::valueTokens(const QString &file)
@@ -165,9 +165,9 @@ QStringList TestShiftMapFiles::valueTokens(const QString &file)
 
 void TestShiftMapFiles::linesWritten()
 {
-    body->standardSpectrum().edge = 9000;
+    body->parts().calibration.standard().edge = 9000;
     fillMap([](int, int) { return 0.0; });
-    body->calibrationRegion().init(W, H, 1, 2, QRectF(1, 0, 4, 3), -1, -1);
+    body->parts().calibration.region().init(W, H, 1, 2, QRectF(1, 0, 4, 3), -1, -1);
     const QString file = dir.filePath(QStringLiteral("lines.emp"));
     body->saveEMap(file);
     const QStringList lines = fileLines(file);
@@ -225,8 +225,8 @@ void TestShiftMapFiles::workedBraggValues()
     QFETCH(double, edge);
     QFETCH(double, shift);
     QFETCH(QString, written);
-    body->standardSpectrum().edge = edge;
-    body->calibrationPanel()->SelCrystal->setCurrentIndex(crystal);
+    body->parts().calibration.standard().edge = edge;
+    body->parts().calibCtrl->SelCrystal->setCurrentIndex(crystal);
     fillMap([shift](int x, int y) { return x == 2 && y == 1 ? shift : 0.0; });
     const QString file = dir.filePath(QStringLiteral("worked.emp"));
     body->saveEMap(file);
@@ -238,18 +238,18 @@ void TestShiftMapFiles::workedBraggValues()
 
 void TestShiftMapFiles::roundTrip()
 {
-    body->standardSpectrum().edge = 9000;
+    body->parts().calibration.standard().edge = 9000;
     const auto value = [](int x, int y) { return 0.75 * x - 1.25 * y + (x == 3 ? 20 : 0); };
     fillMap(value);
-    body->calibrationRegion().init(W, H, 0, 1, QRectF(0, 1, 5, 3), -1, -1);
+    body->parts().calibration.region().init(W, H, 0, 1, QRectF(0, 1, 5, 3), -1, -1);
     const QString first = dir.filePath(QStringLiteral("first.emp"));
     body->saveEMap(first);
 
     body->clearShiftMap();
-    QVERIFY(body->shiftMap().data == nullptr);
-    body->calibrationRegion().reset();
+    QVERIFY(body->parts().stacks.shiftMap().data == nullptr);
+    body->parts().calibration.region().reset();
     body->loadEMap(first);
-    const Analyzed2DRes &map = body->shiftMap();
+    const Analyzed2DRes &map = body->parts().stacks.shiftMap();
     QVERIFY(map.data != nullptr);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
@@ -257,7 +257,7 @@ void TestShiftMapFiles::roundTrip()
                 std::abs(mapPixel(map, y * W + x) - value(x, y)) < 1e-4,
                 qPrintable(QStringLiteral("(%1, %2): %3").arg(x).arg(y).arg(mapPixel(map, y * W + x), 0, 'g', 10)));
     // The region of the file becomes the calibration region.
-    const AnalyzeCond &c = body->calibrationRegion();
+    const AnalyzeCond &c = body->parts().calibration.region();
     QCOMPARE(QVector<int>({c.W, c.H, c.bx, c.by, c.x0, c.x1, c.y0, c.y1}), QVector<int>({W, H, 0, 1, 0, 5, 1, 4}));
 
     const QString second = dir.filePath(QStringLiteral("second.emp"));
@@ -283,11 +283,11 @@ void TestShiftMapFiles::enteredEdgeEnergy()
     QFETCH(double, expected);
     const QString file = dir.filePath(QStringLiteral("entered.emp"));
     QVERIFY(writeTestFile(file, header() + values()));
-    body->calibrationPanel()->EdgeEeV->setText(entered);
+    body->parts().calibCtrl->EdgeEeV->setText(entered);
     body->loadEMap(file);
-    QVERIFY(body->shiftMap().data != nullptr);
-    QVERIFY(nearlyEqual(mapPixel(body->shiftMap(), W - 1), expected, 1e-12));
-    QVERIFY(std::abs(mapPixel(body->shiftMap(), 0)) < 1e-9);
+    QVERIFY(body->parts().stacks.shiftMap().data != nullptr);
+    QVERIFY(nearlyEqual(mapPixel(body->parts().stacks.shiftMap(), W - 1), expected, 1e-12));
+    QVERIFY(std::abs(mapPixel(body->parts().stacks.shiftMap(), 0)) < 1e-9);
 }
 
 void TestShiftMapFiles::fileNames_data()
@@ -316,27 +316,27 @@ void TestShiftMapFiles::sizeAdoptedWithoutImages()
     const QString square = dir.filePath(QStringLiteral("w3h2.emp"));
     QVERIFY(writeTestFile(square, header("3.1355316", "9000", 3, 2) + "0 0 0\n0 0 0.00286769\n"));
     Body fresh(nullptr);
-    QCOMPARE(fresh.imageWidth(), -1);
+    QCOMPARE(fresh.parts().stacks.width(), -1);
     fresh.loadEMap(square);
-    QCOMPARE(fresh.imageWidth(), 3);
-    QCOMPARE(fresh.imageHeight(), 2);
-    QCOMPARE(fresh.shiftMap().cond.W, 3);
-    QVERIFY(std::abs(mapPixel(fresh.shiftMap(), 5) - 2.0) < 1e-4);
+    QCOMPARE(fresh.parts().stacks.width(), 3);
+    QCOMPARE(fresh.parts().stacks.height(), 2);
+    QCOMPARE(fresh.parts().stacks.shiftMap().cond.W, 3);
+    QVERIFY(std::abs(mapPixel(fresh.parts().stacks.shiftMap(), 5) - 2.0) < 1e-4);
 
     // A size no image can have is not adopted.
     const QString huge = dir.filePath(QStringLiteral("huge.emp"));
     QVERIFY(writeTestFile(huge, header("3.1355316", "9000", 1 << 20, 1 << 20)));
     Body unsized(nullptr);
     unsized.loadEMap(huge);
-    QCOMPARE(unsized.imageWidth(), -1);
-    QCOMPARE(unsized.imageHeight(), -1);
-    QVERIFY(unsized.shiftMap().data == nullptr);
+    QCOMPARE(unsized.parts().stacks.width(), -1);
+    QCOMPARE(unsized.parts().stacks.height(), -1);
+    QVERIFY(unsized.parts().stacks.shiftMap().data == nullptr);
 
     // Against loaded images of another size the file is refused and the map stays.
     fillMap([](int, int) { return 7.0; });
     body->loadEMap(square);
-    QCOMPARE(body->shiftMap().cond.W, W);
-    QCOMPARE(mapPixel(body->shiftMap(), 0), 7.0);
+    QCOMPARE(body->parts().stacks.shiftMap().cond.W, W);
+    QCOMPARE(mapPixel(body->parts().stacks.shiftMap(), 0), 7.0);
 }
 
 namespace {
@@ -358,7 +358,7 @@ void TestShiftMapFiles::missingValuesReportedOnce()
     body->loadEMap(file);
     qInstallMessageHandler(old);
     QCOMPARE(runOutMessages, QStringList {QStringLiteral("run out! 22 values missing : %1").arg(file)});
-    const Analyzed2DRes &map = body->shiftMap();
+    const Analyzed2DRes &map = body->parts().stacks.shiftMap();
     QVERIFY(std::abs(mapPixel(map, 0) - 2.0) < 1e-4 && std::abs(mapPixel(map, 1) - 2.0) < 1e-4);
     for (int i = 2; i < W * H; ++i)
         QVERIFY(std::abs(mapPixel(map, i)) < 1e-9);
@@ -392,9 +392,9 @@ void TestShiftMapFiles::valuesWithoutShiftSkipped()
                                                                "read as an offset of 0, the first on line 17 of %1")
                                                     .arg(file)));
     EMPHeader hd;
-    body->loadMap(file, body->shiftMap(), hd);
+    body->loadMap(file, body->parts().stacks.shiftMap(), hd);
     QVERIFY(hd.valid);
-    const Analyzed2DRes &map = body->shiftMap();
+    const Analyzed2DRes &map = body->parts().stacks.shiftMap();
     for (int i = 0; i < W * H; ++i) {
         // 2 eV at the end of each row (0.00286769 at 9000 eV on Si(111)), 0 elsewhere.
         const double expected = (i % W == W - 1) ? 2.0 : 0.0;
@@ -403,7 +403,7 @@ void TestShiftMapFiles::valuesWithoutShiftSkipped()
     QVERIFY(std::abs(map.dataMax - 2.0) < 1e-4);
     QVERIFY(std::abs(map.dataMin) < 1e-9);
 
-    body->standardSpectrum().edge = 9000;
+    body->parts().calibration.standard().edge = 9000;
     const QString again = dir.filePath(QStringLiteral("again.emp"));
     body->saveEMap(again);
     const QStringList written = valueTokens(again);
@@ -435,10 +435,10 @@ void TestShiftMapFiles::hugeSizesRefused()
                                                 .arg(w)
                                                 .arg(h)));
     EMPHeader hd;
-    unsized.loadMap(file, unsized.shiftMap(), hd);
+    unsized.loadMap(file, unsized.parts().stacks.shiftMap(), hd);
     QVERIFY(!hd.valid);
-    QCOMPARE(unsized.imageWidth(), -1);
-    QVERIFY(unsized.shiftMap().data == nullptr);
+    QCOMPARE(unsized.parts().stacks.width(), -1);
+    QVERIFY(unsized.parts().stacks.shiftMap().data == nullptr);
 }
 
 void TestShiftMapFiles::tooLongLineRefused_data()
@@ -456,14 +456,14 @@ void TestShiftMapFiles::tooLongLineRefused()
     fillMap([](int, int) { return 7.0; });
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Invalid Energy Map Data File"));
     EMPHeader hd;
-    body->loadMap(file, body->shiftMap(), hd);
+    body->loadMap(file, body->parts().stacks.shiftMap(), hd);
     QVERIFY(!hd.valid);
     // The map is as it was; without images the size is not adopted either.
-    QCOMPARE(mapPixels(body->shiftMap()), QVector<double>(W * H, 7.0));
+    QCOMPARE(mapPixels(body->parts().stacks.shiftMap()), QVector<double>(W * H, 7.0));
     Body unsized(nullptr);
     unsized.loadEMap(file);
-    QCOMPARE(unsized.imageWidth(), -1);
-    QVERIFY(unsized.shiftMap().data == nullptr);
+    QCOMPARE(unsized.parts().stacks.width(), -1);
+    QVERIFY(unsized.parts().stacks.shiftMap().data == nullptr);
 }
 
 void TestShiftMapFiles::analyzerMaps()
@@ -471,23 +471,23 @@ void TestShiftMapFiles::analyzerMaps()
     const QString file = dir.filePath(QStringLiteral("forAnalyzer.emp"));
     QVERIFY(writeTestFile(file, header() + values()));
     EMPHeader h;
-    emit body->analysisPanel()->loadMap(file, body->analysisPanel()->eShiftMap1, h);
+    emit body->parts().analyzer->loadMap(file, body->parts().analyzer->eShiftMap1, h);
     QVERIFY(h.valid);
     QCOMPARE(h.W, W);
     QCOMPARE(h.spacing, 3.1355316);
     QCOMPARE(h.stdEdgeEnergy, 9000.0);
-    QVERIFY(std::abs(mapPixel(body->analysisPanel()->eShiftMap1, W - 1) - 2.0) < 1e-4);
+    QVERIFY(std::abs(mapPixel(body->parts().analyzer->eShiftMap1, W - 1) - 2.0) < 1e-4);
     // The main window's map is untouched, its calibration region now the file's.
-    QVERIFY(body->shiftMap().data == nullptr);
-    QCOMPARE(body->calibrationRegion().x1, W);
-    QCOMPARE(body->calibrationRegion().y1, H);
+    QVERIFY(body->parts().stacks.shiftMap().data == nullptr);
+    QCOMPARE(body->parts().calibration.region().x1, W);
+    QCOMPARE(body->parts().calibration.region().y1, H);
 }
 
 // A write that fails part way (no room beyond 64 bytes) leaves the old file, is named, and the
 // end of the write is not logged; with room the same write ends with its end logged.
 void TestShiftMapFiles::fullDiskKeepsOldMap()
 {
-    body->standardSpectrum().edge = 9000;
+    body->parts().calibration.standard().edge = 9000;
     fillMap([](int x, int) { return 0.5 * x; });
     const QString file = dir.filePath(QStringLiteral("full.emp"));
     QVERIFY(writeTestFile(file, "GOOD"));
@@ -567,18 +567,18 @@ void TestShiftMapFiles::malformed()
     const QString file = dir.filePath(QStringLiteral("malformed.emp"));
     QVERIFY(writeTestFile(file, content));
     fillMap([](int, int) { return 7.0; });
-    const AnalyzeCond before = body->calibrationRegion();
+    const AnalyzeCond before = body->parts().calibration.region();
 
     EMPHeader h;
-    body->loadMap(file, body->shiftMap(), h);
+    body->loadMap(file, body->parts().stacks.shiftMap(), h);
     QCOMPARE(h.valid, valid);
-    QCOMPARE(body->imageWidth(), W);
-    QCOMPARE(body->imageHeight(), H);
-    const Analyzed2DRes &map = body->shiftMap();
+    QCOMPARE(body->parts().stacks.width(), W);
+    QCOMPARE(body->parts().stacks.height(), H);
+    const Analyzed2DRes &map = body->parts().stacks.shiftMap();
     QVERIFY(map.data != nullptr);
     if (shifts.isEmpty()) {
         QCOMPARE(mapPixels(map), QVector<double>(W * H, 7.0));
-        QCOMPARE(body->calibrationRegion().x1, before.x1);
+        QCOMPARE(body->parts().calibration.region().x1, before.x1);
         return;
     }
     for (int i = 0; i < W * H; ++i)
@@ -586,7 +586,7 @@ void TestShiftMapFiles::malformed()
                  qPrintable(QStringLiteral("%1: %2").arg(i).arg(mapPixel(map, i))));
     // Whatever region the file declares, the walks over the map end.
     body->normalizeEShift();
-    QVERIFY(body->calibrationRegion().dx > 0 && body->calibrationRegion().dy > 0);
+    QVERIFY(body->parts().calibration.region().dx > 0 && body->parts().calibration.region().dy > 0);
 }
 
 QTEST_MAIN(TestShiftMapFiles)

@@ -54,7 +54,7 @@ private slots:
         if (qEnvironmentVariableIsEmpty(childVariable))
             QSKIP("runs in the child process of stuckThreadEndsTheProcess");
         auto *body = new Body(nullptr);
-        QVERIFY(holdThreadOf(body->batchInterpreter()));
+        QVERIFY(holdThreadOf(body->parts().dispatcher));
         delete body;
         QFAIL("the process went on after the main window was destroyed");
     }
@@ -85,7 +85,8 @@ private slots:
         body->show();
         QStringList files;
         QVERIFY(BodyTestKit::startRegisteredLoad(*body, dir.path(), 40, 256, &files));
-        QVERIFY(QTest::qWaitFor([&] { return body->i1Images().size() >= 4; }, 20000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return body->parts().stacks.images(ImageStacks::Stack::I1).size() >= 4; }, 20000));
         std::fputs("closing\n", stdout);
         std::fflush(stdout);
         QVERIFY(body->close());
@@ -126,7 +127,7 @@ private slots:
         QCOMPARE(conf, settings.filePath(QStringLiteral("QtProject.conf")));
         auto *body = new Body(nullptr);
         body->show();
-        body->saveImageFileDialog()->setDirectory(dir.path());
+        body->parts().saveImageDialog->setDirectory(dir.path());
         delete body;
         QCOMPARE(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName(), conf);
         QSettings kept(conf, QSettings::IniFormat);
@@ -159,17 +160,17 @@ private slots:
         }
         auto *body = new Body(nullptr);
         QVERIFY(BodyTestKit::loadI1Stack(*body, files));
-        body->passEngine().setThreadCount(2);
+        body->parts().runEngine.setThreadCount(2);
         formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));
         formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
         formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(0, 0, 128, 128);
         body->execCalibration();
-        QVERIFY(!body->passEngine().isActive()); // the pass is only queued
+        QVERIFY(!body->parts().runEngine.isActive()); // the pass is only queued
         // A pass that starts announces itself with its first progress, and its pool threads
         // would read the images the destructor deletes.
         QObject probe;
         int started = 0;
-        connect(&body->passEngine(), &RunEngine::progressed, &probe, [&started] { ++started; });
+        connect(&body->parts().runEngine, &RunEngine::progressed, &probe, [&started] { ++started; });
         delete body;
         QCOMPARE(started, 0);
     }

@@ -153,10 +153,10 @@ void TestSpectraExport::init()
 {
     body.reset(new Body(nullptr));
     formWidget<QCheckBox>(*body, "UseI0")->setChecked(false);
-    LoadWatch watch(body->i1StackLoader());
+    LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
     body->readI1Files(i1Files, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body->i1Images().size(), images);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), images);
 }
 
 void TestSpectraExport::cleanup()
@@ -177,7 +177,7 @@ void TestSpectraExport::setRegion(int hw, int vw, const QRect &sel)
 
 void TestSpectraExport::waitForExport()
 {
-    QVERIFY(QTest::qWaitFor([this] { return !body->passEngine().isActive(); }, 60000));
+    QVERIFY(QTest::qWaitFor([this] { return !body->parts().runEngine.isActive(); }, 60000));
 }
 
 void TestSpectraExport::headerAndBlocks_data()
@@ -293,7 +293,7 @@ void TestSpectraExport::rawXafsEqualsSavedSpectrum()
         // What "save_spectra" writes for the same bin at the same point.
         body->showXafsSpectrum(cx, cy);
         const QString saved = dir.filePath(QStringLiteral("view"));
-        body->positionSpectrumView()->saveData(saved);
+        body->parts().spectrumView->saveData(saved);
         QStringList rows;
         for (const QString &l : fileLines(saved + QStringLiteral("-T.dat")))
             if (!l.startsWith(QLatin1Char('#')))
@@ -332,10 +332,10 @@ void TestSpectraExport::shiftColumn()
     if (mapW > 0) {
         AnalyzeCond ac;
         ac.init(mapW, mapH, 0, 0, QRectF(0, 0, mapW, mapH), -1, -1);
-        body->shiftMap().resetToRegion(ac);
+        body->parts().stacks.shiftMap().resetToRegion(ac);
         for (int y = 0; y < mapH; ++y)
             for (int x = 0; x < mapW; ++x)
-                body->shiftMap().setData(x, y, 0, 0, shift(x, y));
+                body->parts().stacks.shiftMap().setData(x, y, 0, 0, shift(x, y));
     }
     setRegion(0, 0, QRect(0, 0, W, H));
     const QString file = dir.filePath(QStringLiteral("s.dat"));
@@ -370,10 +370,10 @@ void TestSpectraExport::normalizedForm()
         const int v = int(std::lround(20000 * std::exp(-step)));
         QVERIFY(writeImage(files.last(), 2, 1, [v](int, int) { return v; }));
     }
-    LoadWatch watch(body->i1StackLoader());
+    LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
     body->readI1Files(files, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body->i1Images().size(), 100);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), 100);
     formWidget<ImgDispA>(*body, "dispA")->resetImageViewWindow();
     setRegion(0, 0, QRect());
 
@@ -456,7 +456,7 @@ void TestSpectraExport::failures()
 
     // Without an I1 image nothing is created.
     body->clearI1Files();
-    QVERIFY(body->i1Images().isEmpty());
+    QVERIFY(body->parts().stacks.images(ImageStacks::Stack::I1).isEmpty());
     const QString none = dir.filePath(QStringLiteral("none.dat"));
     body->saveEachNormalizedXafsSpectrum(none);
     QVERIFY(waitForPass(*body));

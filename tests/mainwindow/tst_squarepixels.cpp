@@ -39,9 +39,9 @@ class TestSquarePixels : public QObject
     {
         if (!loadI1Stack(b, i1Files))
             return false;
-        LoadWatch watch(b.i0StackLoader());
+        LoadWatch watch(b.parts().stacks.loader(ImageStacks::Stack::I0));
         b.readI0Files(i0Files, true);
-        if (!watch.waitFor(1) || b.i0Images().size() != 1)
+        if (!watch.waitFor(1) || b.parts().stacks.images(ImageStacks::Stack::I0).size() != 1)
             return false;
         b.show();
         return QTest::qWaitForWindowExposed(&b);
@@ -84,7 +84,7 @@ private slots:
         const QPoint pixel(30, 6);
         // Stretched: pixel (x, y) in the middle at ((x + 0.5) W / 40, (y + 0.5) H / 20).
         moveOver(view, QPoint(int((pixel.x() + 0.5) * W / imgW), int((pixel.y() + 0.5) * H / imgH)));
-        QCOMPARE(b.currentPoint(), pixel);
+        QCOMPARE(QPoint(b.parts().cx, b.parts().cy), pixel);
         QCOMPARE(hCross->positionFrom, hCross->positionTo); // the profiles span their rows
         QCOMPARE(hCross->marker, pixel.x());
         QCOMPARE(vCross->marker, pixel.y());
@@ -95,10 +95,10 @@ private slots:
         const double x0 = imgW / 2.0 - s * W / 2, y0 = imgH / 2.0 - s * H / 2;
         const QPoint at(int((pixel.x() + 0.5 - x0) / s), int((pixel.y() + 0.5 - y0) / s));
         moveOver(view, at);
-        QCOMPARE(b.currentPoint(), pixel);
+        QCOMPARE(QPoint(b.parts().cx, b.parts().cy), pixel);
         // Where the pointer was stretched, another pixel is under it now.
         moveOver(view, QPoint(int((pixel.x() + 0.5) * W / imgW), int((pixel.y() + 0.5) * H / imgH)));
-        QVERIFY(b.currentPoint() != pixel);
+        QVERIFY(QPoint(b.parts().cx, b.parts().cy) != pixel);
         moveOver(view, at);
 
         // Each profile's marker lines up, on the screen, with the cross the view draws through

@@ -128,7 +128,8 @@ void TestStackRefusal::initTestCase()
 
 bool TestStackRefusal::load(bool i1, const QStringList &files, bool newFile)
 {
-    LoadWatch watch(i1 ? body->i1StackLoader() : body->i0StackLoader());
+    LoadWatch watch(i1 ? body->parts().stacks.loader(ImageStacks::Stack::I1)
+                       : body->parts().stacks.loader(ImageStacks::Stack::I0));
     if (i1)
         body->readI1Files(files, newFile);
     else
@@ -190,14 +191,14 @@ void TestStackRefusal::refusedFileChangesNothing()
     const QString darkFile = dir.filePath(QStringLiteral("dark.tif"));
     QVERIFY(writeImage(darkFile, 3, 2, [](int x, int y) { return x + y; }));
     body->selectedDark(darkFile);
-    const TiffData *dark = body->darkImage();
+    const TiffData *dark = body->parts().stacks.dark();
     QVERIFY(dark);
     body->seekImage(1);
     auto *panel1 = formWidget<SelectDataFiles>(*body, "SelectI1Files");
     auto *panel0 = formWidget<SelectDataFiles>(*body, "SelectI0Files");
     panel1->Selected->setCurrentIndex(1);
-    const QVector<TiffData *> i1Before = body->i1Images();
-    const QVector<TiffData *> i0Before = body->i0Images();
+    const QVector<TiffData *> i1Before = body->parts().stacks.images(ImageStacks::Stack::I1);
+    const QVector<TiffData *> i0Before = body->parts().stacks.images(ImageStacks::Stack::I0);
     QCOMPARE(i1Before.size(), 3);
     QCOMPARE(i0Before.size(), 3);
     const QStringList list1 = listed(panel1);
@@ -208,7 +209,7 @@ void TestStackRefusal::refusedFileChangesNothing()
     const QString imgNo = formWidget<QLineEdit>(*body, "ImgNo")->text();
     QCOMPARE(imgNo, QStringLiteral("1"));
     const int seekMax = formWidget<QSlider>(*body, "SeekBar")->maximum();
-    body->positionSpectrumView()->autoScale = false;
+    body->parts().spectrumView->autoScale = false;
 
     QSignalSpy failed(failureLog(), &FailureLog::failed);
     QVERIFY(load(i1, {file}, true));
@@ -217,23 +218,23 @@ void TestStackRefusal::refusedFileChangesNothing()
     const QString stem = QFileInfo(file).completeBaseName();
     QVERIFY2(failed.at(0).at(0).toString().contains(stem) && failed.at(0).at(0).toString().contains(message),
              qPrintable(failures(failed).join(QLatin1Char('|'))));
-    QCOMPARE(body->i1Images(), i1Before);
-    QCOMPARE(body->i0Images(), i0Before);
-    QCOMPARE(energiesOf(body->i1Images()), (QVector<double>{280, 285, 290}));
-    QCOMPARE(energiesOf(body->i0Images()), (QVector<double>{280, 285, 290}));
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1), i1Before);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I0), i0Before);
+    QCOMPARE(energiesOf(body->parts().stacks.images(ImageStacks::Stack::I1)), (QVector<double> {280, 285, 290}));
+    QCOMPARE(energiesOf(body->parts().stacks.images(ImageStacks::Stack::I0)), (QVector<double> {280, 285, 290}));
     QCOMPARE(listed(panel1), list1);
     QCOMPARE(listed(panel0), list0);
     QCOMPARE(panel1->Selected->currentIndex(), 1);
     QCOMPARE(view->data, shown);
     QCOMPARE(formWidget<QLineEdit>(*body, "ImgNo")->text(), imgNo);
     QCOMPARE(formWidget<QSlider>(*body, "SeekBar")->maximum(), seekMax);
-    QVERIFY(!body->positionSpectrumView()->autoScale);
-    QCOMPARE(body->darkImage(), dark);
+    QVERIFY(!body->parts().spectrumView->autoScale);
+    QCOMPARE(body->parts().stacks.dark(), dark);
     QCOMPARE(formWidget<QLabel>(*body, "DarkFileName")->text(), darkFile);
     // A good file after it replaces the stack as a new list does.
     QVERIFY(load(true, {goodHdr}, true));
-    QCOMPARE(body->i1Images().size(), 3);
-    QVERIFY(!i1Before.contains(body->i1Images().first()));
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), 3);
+    QVERIFY(!i1Before.contains(body->parts().stacks.images(ImageStacks::Stack::I1).first()));
 }
 
 // One flat I0 image per I1 energy, its value on the line between the spectrum's points; a new
@@ -247,7 +248,7 @@ void TestStackRefusal::spectrumAtTheI1Energies()
     QVERIFY(load(false, {xsp}, true));
     QVERIFY2(failed.isEmpty(), qPrintable(failures(failed).join(QLatin1Char('|'))));
     auto check = [&](const QVector<double> &energies, const QVector<double> &values) {
-        const QVector<TiffData *> &i0 = body->i0Images();
+        const QVector<TiffData *> &i0 = body->parts().stacks.images(ImageStacks::Stack::I0);
         QCOMPARE(i0.size(), energies.size());
         for (int i = 0; i < i0.size(); ++i) {
             QVERIFY(i0.at(i)->isFlat());
@@ -269,8 +270,8 @@ void TestStackRefusal::spectrumAtTheI1Energies()
     check({275, 295}, {105, 125});
     // The window's bin spectrum takes them as I0: image 0 at 275 eV holds 100 at (0, 0) (the
     // 295 eV image, first in the file, comes second), so μ = ln(105 / 100).
-    QCOMPARE(body->i1Images().at(0)->energy, 275.0);
-    QCOMPARE(body->i1Images().at(0)->pixelValue(0, 0), 100.0);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).at(0)->energy, 275.0);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).at(0)->pixelValue(0, 0), 100.0);
     // Beyond the spectrum: refused, naming it, and the I0 stack goes.
     const QString beyond = dir.filePath(QStringLiteral("beyond.hdr"));
     QVERIFY(writeHdr(beyond, {280, 310}));
@@ -280,7 +281,7 @@ void TestStackRefusal::spectrumAtTheI1Energies()
         QStringList {QStringLiteral("The I0 spectrum does not fit the I1 images (it covers 270 to 300 eV, not the I1 "
                                     "energies 280 to 310 eV) : %1")
                          .arg(xsp)});
-    QVERIFY(body->i0Images().isEmpty());
+    QVERIFY(body->parts().stacks.images(ImageStacks::Stack::I0).isEmpty());
     QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI0Files")->Selected->count(), 0);
 }
 
@@ -290,10 +291,10 @@ void TestStackRefusal::spectrumBeforeTheImages()
     const QString xsp = dir.filePath(QStringLiteral("early.xsp"));
     QVERIFY(writeTestFile(xsp, "270 100\n280 110\n300 130\n"));
     QVERIFY(load(false, {xsp}, true));
-    QVERIFY(body->i0Images().isEmpty());
+    QVERIFY(body->parts().stacks.images(ImageStacks::Stack::I0).isEmpty());
     QVERIFY(load(true, {goodHdr}, true));
-    QCOMPARE(energiesOf(body->i0Images()), (QVector<double>{280, 285, 290}));
-    QCOMPARE(body->i0Images().at(1)->pixelValue(0, 0), 115.0);
+    QCOMPARE(energiesOf(body->parts().stacks.images(ImageStacks::Stack::I0)), (QVector<double> {280, 285, 290}));
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I0).at(1)->pixelValue(0, 0), 115.0);
 }
 
 // A series given from high to low energy stays in its order; the load says the energies fall.
@@ -309,13 +310,13 @@ void TestStackRefusal::fallingSeriesStaysWithALine()
     {
         CapturedMessages messages;
         QVERIFY(load(true, files, true));
-        QCOMPARE(energiesOf(body->i1Images()), (QVector<double>{9050, 9040, 9045}));
+        QCOMPARE(energiesOf(body->parts().stacks.images(ImageStacks::Stack::I1)), (QVector<double> {9050, 9040, 9045}));
         QCOMPARE(messages.startingWith(QStringLiteral("The I1 energies fall")), QStringList{line});
     }
     {
         CapturedMessages messages;
         QVERIFY(load(true, {files.at(1), files.at(2), files.at(0)}, true));
-        QCOMPARE(energiesOf(body->i1Images()), (QVector<double>{9040, 9045, 9050}));
+        QCOMPARE(energiesOf(body->parts().stacks.images(ImageStacks::Stack::I1)), (QVector<double> {9040, 9045, 9050}));
         QVERIFY(messages.startingWith(QStringLiteral("The I1 energies fall")).isEmpty());
     }
 }
@@ -335,12 +336,12 @@ void TestStackRefusal::badLayoutReportedAtStart()
     failed.clear();
     const QString file = dir.filePath(QStringLiteral("exchange.h5"));
     QVERIFY(writeExchange(file));
-    LoadWatch i0(body->i0StackLoader());
+    LoadWatch i0(body->parts().stacks.loader(ImageStacks::Stack::I0));
     QVERIFY(load(true, {file}, true));
     QVERIFY(i0.waitFor(1));
-    QCOMPARE(body->i1Images().size(), 2);
-    QCOMPARE(body->i0Images().size(), 2);
-    QVERIFY(body->darkImage() != nullptr);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), 2);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I0).size(), 2);
+    QVERIFY(body->parts().stacks.dark() != nullptr);
     QCOMPARE(failures(failed), QStringList());
     QFile::remove(layout);
 }

@@ -112,10 +112,10 @@ void TestSumUp::initTestCase()
 void TestSumUp::init()
 {
     body.reset(new Body(nullptr));
-    LoadWatch watch(body->i1StackLoader());
+    LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
     body->readI1Files(i1Files, true);
     QVERIFY(watch.waitFor(1));
-    QCOMPARE(body->i1Images().size(), images);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), images);
     QFile::remove(QStringLiteral("sumUpImg.png"));
 }
 
@@ -147,12 +147,12 @@ void TestSumUp::ranges()
     // x 3 to 5, of which only column 3 lies inside the image.
     formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("1"));
     formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("1"));
-    body->analysisPanel()->SumUpC->ranges = list;
-    const QString logBefore = body->batchWindow()->BatchLogs->toPlainText();
+    body->parts().analyzer->SumUpC->ranges = list;
+    const QString logBefore = body->parts().batchCtrl->BatchLogs->toPlainText();
     body->doSumUp();
     QVERIFY(waitForPass(*body));
     // The picture it wrote ends the sum in the Progress Log.
-    QCOMPARE(body->batchWindow()->BatchLogs->toPlainText().mid(logBefore.size()),
+    QCOMPARE(body->parts().batchCtrl->BatchLogs->toPlainText().mid(logBefore.size()),
              QStringLiteral("Saved sumUpImg.png\n"));
 
     auto blockSum = [&](int cx) {
@@ -163,7 +163,7 @@ void TestSumUp::ranges()
                     s += pixel(x, y, k);
         return s;
     };
-    const Analyzed2DRes &map = body->analysisPanel()->sumUpMap;
+    const Analyzed2DRes &map = body->parts().analyzer->sumUpMap;
     QVERIFY(map.data);
     QCOMPARE(map.cond.W, W);
     for (int y = 0; y < H; ++y) {
@@ -181,15 +181,15 @@ void TestSumUp::secondSumReplaces()
 {
     formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));
     formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
-    body->analysisPanel()->SumUpC->ranges = {range(0, 10)};
+    body->parts().analyzer->SumUpC->ranges = {range(0, 10)};
     body->doSumUp();
     QVERIFY(waitForPass(*body));
-    body->analysisPanel()->SumUpC->ranges = {range(2, 3)};
+    body->parts().analyzer->SumUpC->ranges = {range(2, 3)};
     // A selection: only pixels (1, 1) and (2, 1) are blocks; the rest is reset to 0.
     formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(1, 1, 3, 2);
     body->doSumUp();
     QVERIFY(waitForPass(*body));
-    const Analyzed2DRes &map = body->analysisPanel()->sumUpMap;
+    const Analyzed2DRes &map = body->parts().analyzer->sumUpMap;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             QCOMPARE(mapPixel(map, y * W + x), (y == 1 && (x == 1 || x == 2)) ? double(pixel(x, y, 2)) : 0.0);
@@ -200,10 +200,10 @@ void TestSumUp::secondSumReplaces()
 void TestSumUp::noImageNoChange()
 {
     body->clearI1Files();
-    body->analysisPanel()->SumUpC->ranges = {range(0, 10)};
+    body->parts().analyzer->SumUpC->ranges = {range(0, 10)};
     body->doSumUp();
     QVERIFY(waitForPass(*body));
-    QVERIFY(!body->analysisPanel()->sumUpMap.data);
+    QVERIFY(!body->parts().analyzer->sumUpMap.data);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("sumUpImg.png"))));
 }
 
@@ -245,7 +245,7 @@ void TestSumUp::dialogsListWhatWasWritten()
     if (QTest::currentTestFailed())
         return;
 
-    body->analysisPanel()->SumUpC->ranges = {range(0, 10)};
+    body->parts().analyzer->SumUpC->ranges = {range(0, 10)};
     body->doSumUp();
     QVERIFY(waitForPass(*body));
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("sumUpImg.png"))));

@@ -181,16 +181,16 @@ private slots:
             body.restoreWindowPlaces(true);
             body.show();
             QVERIFY(QTest::qWaitForWindowExposed(&body));
-            body.analysisPanel()->show();
+            body.parts().analyzer->show();
             // Once it has come up where the program puts it, the user moves it.
             QTest::qWait(100);
-            body.analysisPanel()->move(screen.topLeft() + QPoint(40, 30));
-            body.analysisPanel()->resize(500, 300);
-            body.calibrationPanel()->show();
-            body.calibrationPanel()->move(screen.topLeft() + QPoint(70, 60));
-            QTRY_COMPARE(body.analysisPanel()->pos(), screen.topLeft() + QPoint(40, 30));
+            body.parts().analyzer->move(screen.topLeft() + QPoint(40, 30));
+            body.parts().analyzer->resize(500, 300);
+            body.parts().calibCtrl->show();
+            body.parts().calibCtrl->move(screen.topLeft() + QPoint(70, 60));
+            QTRY_COMPARE(body.parts().analyzer->pos(), screen.topLeft() + QPoint(40, 30));
             // The panel is as large as its rows need at least, larger than the screen here.
-            analyserSize = body.analysisPanel()->size();
+            analyserSize = body.parts().analyzer->size();
             body.confirmQuit = [] { return true; };
             body.close();
         }
@@ -205,25 +205,25 @@ private slots:
         body.restoreWindowPlaces(false);
         // Where it was, moved and cut just enough to lie on the screen with its title bar.
         const QRect was(screen.topLeft() + QPoint(40, 30), analyserSize + QSize(0, titleBarHeight));
-        const QRect back(body.analysisPanel()->pos(), body.analysisPanel()->size() + QSize(0, titleBarHeight));
+        const QRect back(body.parts().analyzer->pos(), body.parts().analyzer->size() + QSize(0, titleBarHeight));
         QCOMPARE(back, clampedToScreens(was, {screen}));
         QVERIFY(screen.contains(back));
         if (screen.contains(was))
             QCOMPARE(back, was);
-        QCOMPARE(body.calibrationPanel()->pos(), screen.topLeft() + QPoint(70, 60));
-        const QRect proc(body.registrationPanel().pos(), body.registrationPanel().size() + QSize(0, titleBarHeight));
+        QCOMPARE(body.parts().calibCtrl->pos(), screen.topLeft() + QPoint(70, 60));
+        const QRect proc(body.parts().imgProc.pos(), body.parts().imgProc.size() + QSize(0, titleBarHeight));
         QVERIFY2(
             screen.contains(proc),
             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(proc.x()).arg(proc.y()).arg(proc.width()).arg(proc.height())));
         QCOMPARE(proc.width(), screen.width());
         // Restored windows stay hidden until asked for.
-        QVERIFY(!body.analysisPanel()->isVisible());
+        QVERIFY(!body.parts().analyzer->isVisible());
         // Without keepAtClose (a run with -x) closing keeps the places as they were.
         body.show();
-        body.analysisPanel()->show();
-        body.calibrationPanel()->show();
-        body.calibrationPanel()->move(screen.topLeft() + QPoint(90, 80));
-        QTRY_COMPARE(body.calibrationPanel()->pos(), screen.topLeft() + QPoint(90, 80));
+        body.parts().analyzer->show();
+        body.parts().calibCtrl->show();
+        body.parts().calibCtrl->move(screen.topLeft() + QPoint(90, 80));
+        QTRY_COMPARE(body.parts().calibCtrl->pos(), screen.topLeft() + QPoint(90, 80));
         body.close();
         settings.sync();
         QCOMPARE(settings.value(QStringLiteral("windows/CalibrationPanel/pos")).toPoint(),
@@ -289,7 +289,7 @@ private slots:
     void removeWord()
     {
         Body b(nullptr);
-        Analyzer *a = b.analysisPanel();
+        Analyzer *a = b.parts().analyzer;
         LCFReference *second = a->refs.at(1);
         b.execCmdSlot(cmdLine(QStringLiteral("analyzer_remove_LCF_std 0")), false);
         if (SORBENTINE_BUILD != 0) {
@@ -316,7 +316,7 @@ private slots:
         b.show();
         QVERIFY(QTest::qWaitForWindowExposed(&b));
         // The batch window, partly off the screen, comes back onto it with the red line.
-        BatchCtrl *batch = b.batchWindow();
+        BatchCtrl *batch = b.parts().batchCtrl;
         batch->show();
         QVERIFY(QTest::qWaitForWindowExposed(batch));
         batch->move(-350, 10);
@@ -362,7 +362,7 @@ private slots:
         Body b(nullptr);
         b.show();
         QVERIFY(QTest::qWaitForWindowExposed(&b));
-        BatchCtrl *batch = b.batchWindow();
+        BatchCtrl *batch = b.parts().batchCtrl;
         batch->show();
         QVERIFY(QTest::qWaitForWindowExposed(batch));
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -392,17 +392,17 @@ private slots:
     {
         Body b(nullptr);
         const QList<QPair<QWidget *, QWidget *>> opened = {
-            {b.darkImageDialog().parentWidget(), &b},
+            {b.parts().darkDialog.parentWidget(), &b},
             {formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog->parentWidget()->window(), &b},
             {formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog->parentWidget()->window(), &b},
-            {b.saveDataFileDialog()->parentWidget(), &b},
-            {b.saveImageFileDialog()->parentWidget(), &b},
-            {b.saveEachFileDialog()->parentWidget(), &b},
-            {b.calibrationPanel()->saveDialog->parentWidget(), b.calibrationPanel()},
-            {b.calibrationPanel()->loadDialog->parentWidget(), b.calibrationPanel()},
-            {b.batchWindow()->loadDialog->parentWidget(), b.batchWindow()},
-            {b.analysisPanel()->refs.first()->XFS->dialog->parentWidget()->window(), b.analysisPanel()},
-            {b.positionSpectrumView()->saveDialog->parentWidget(), b.positionSpectrumView()},
+            {b.parts().saveDataDialog->parentWidget(), &b},
+            {b.parts().saveImageDialog->parentWidget(), &b},
+            {b.parts().saveEachDialog->parentWidget(), &b},
+            {b.parts().calibCtrl->saveDialog->parentWidget(), b.parts().calibCtrl},
+            {b.parts().calibCtrl->loadDialog->parentWidget(), b.parts().calibCtrl},
+            {b.parts().batchCtrl->loadDialog->parentWidget(), b.parts().batchCtrl},
+            {b.parts().analyzer->refs.first()->XFS->dialog->parentWidget()->window(), b.parts().analyzer},
+            {b.parts().spectrumView->saveDialog->parentWidget(), b.parts().spectrumView},
         };
         for (const auto &p : opened)
             QCOMPARE(p.first, p.second);
@@ -411,7 +411,7 @@ private slots:
             if (qobject_cast<QFileDialog *>(w))
                 QVERIFY2(w->parentWidget(), qPrintable(w->windowTitle()));
         // A dialog stays a window of its own.
-        QVERIFY(b.darkImageDialog().isWindow());
+        QVERIFY(b.parts().darkDialog.isWindow());
         QVERIFY(formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog->isWindow());
     }
 
@@ -488,8 +488,8 @@ private slots:
                 QTRY_VERIFY(!b.isVisible());
                 QCOMPARE(asked, 0);
             } else {
-                b.analysisPanel()->refs.first()->Show->setChecked(true);
-                b.saveDataPanel()->SaveAsFloatTiff->setChecked(true);
+                b.parts().analyzer->refs.first()->Show->setChecked(true);
+                b.parts().saveDataCfg->SaveAsFloatTiff->setChecked(true);
                 b.saveData(dir.filePath(QStringLiteral("frac.tif")));
                 QVERIFY(!b.resultsUnsaved());
                 // The status line names what was written.
@@ -522,23 +522,23 @@ private slots:
         QTRY_VERIFY(formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog->isVisible());
         formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog->hide();
         QVERIFY(fire(QKeySequence(Qt::CTRL + Qt::Key_S)));
-        QTRY_VERIFY(b.saveDataFileDialog()->isVisible());
-        b.saveDataFileDialog()->hide();
+        QTRY_VERIFY(b.parts().saveDataDialog->isVisible());
+        b.parts().saveDataDialog->hide();
         QVERIFY(fire(QKeySequence(Qt::Key_F1)));
         auto *guide = b.findChild<QTextBrowser *>(QStringLiteral("batchGuide"));
         QVERIFY(guide && guide->isVisible() && guide->isWindow());
         QVERIFY(guide->toPlainText().contains(QStringLiteral("analyzer_remove_LCF_std")));
         guide->hide();
         QVERIFY(fire(QKeySequence(Qt::Key_F2)));
-        QTRY_VERIFY(b.analysisPanel()->isVisible());
+        QTRY_VERIFY(b.parts().analyzer->isVisible());
         QVERIFY(fire(QKeySequence(Qt::Key_F3)));
-        QTRY_VERIFY(b.calibrationPanel()->isVisible());
+        QTRY_VERIFY(b.parts().calibCtrl->isVisible());
         QVERIFY(fire(QKeySequence(Qt::Key_F4)));
-        QTRY_VERIFY(b.registrationPanel().isVisible());
+        QTRY_VERIFY(b.parts().imgProc.isVisible());
         QVERIFY(fire(QKeySequence(Qt::Key_F6)));
-        QTRY_VERIFY(b.saveDataPanel()->isVisible());
+        QTRY_VERIFY(b.parts().saveDataCfg->isVisible());
         QVERIFY(fire(QKeySequence(Qt::Key_F7)));
-        QTRY_VERIFY(b.batchWindow()->isVisible());
+        QTRY_VERIFY(b.parts().batchCtrl->isVisible());
         // The About box names the program and its version; answered from the event loop.
         AboutWatch watch;
         qApp->installEventFilter(&watch);
@@ -557,7 +557,7 @@ private slots:
     {
         if (SORBENTINE_BUILD != 0) {
             Body b(nullptr);
-            QVERIFY(!b.saveDataPanel()->findChild<QPushButton *>(QStringLiteral("SaveResultsH5")));
+            QVERIFY(!b.parts().saveDataCfg->findChild<QPushButton *>(QStringLiteral("SaveResultsH5")));
             return;
         }
         QTemporaryDir dir;
@@ -570,12 +570,12 @@ private slots:
         QVERIFY(loadI1Stack(b, files));
         b.startLCF2DAnalysis();
         QTRY_VERIFY_WITH_TIMEOUT(!b.runInProgress(), 20000);
-        auto *button = b.saveDataPanel()->findChild<QPushButton *>(QStringLiteral("SaveResultsH5"));
+        auto *button = b.parts().saveDataCfg->findChild<QPushButton *>(QStringLiteral("SaveResultsH5"));
         QVERIFY(button);
         button->click();
-        QFileDialog *d = b.saveResultsFileDialog();
+        QFileDialog *d = b.parts().saveResultsDialog;
         QTRY_VERIFY(d->isVisible());
-        QCOMPARE(d->parentWidget(), b.saveDataPanel());
+        QCOMPARE(d->parentWidget(), b.parts().saveDataCfg);
         const QString out = dir.filePath(QStringLiteral("results.h5"));
         const QString byWord = dir.filePath(QStringLiteral("word.h5"));
         emit d->fileSelected(out);
@@ -583,7 +583,7 @@ private slots:
         QVERIFY(QFileInfo::exists(out));
         QVERIFY(!b.resultsUnsaved());
         QVERIFY(b.statusLineText().contains(QStringLiteral("results.h5")));
-        QVERIFY(b.workflows().mapExport->saveResults(byWord));
+        QVERIFY(b.parts().workflows.mapExport->saveResults(byWord));
         // The same file as the word writes, apart from the time it was written.
         QCOMPARE(QFileInfo(out).size(), QFileInfo(byWord).size());
     }

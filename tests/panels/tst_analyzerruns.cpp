@@ -188,8 +188,8 @@ private:
     {
         Body *b = newBody(lcfFiles, half);
         if (b) {
-            b->analysisPanel()->selectAnalysisMode(0);
-            loadReferences(*b->analysisPanel());
+            b->parts().analyzer->selectAnalysisMode(0);
+            loadReferences(*b->parts().analyzer);
         }
         return b;
     }
@@ -285,7 +285,7 @@ void TestAnalyzerRuns::lcfRun()
     QFETCH(QRectF, area);
     Body *b = lcfBody(1);
     QVERIFY(b);
-    Analyzer &a = *b->analysisPanel();
+    Analyzer &a = *b->parts().analyzer;
     a.setLCFMode(mlcf ? 1 : 0);
     a.DispOnTime->setChecked(dispOnTime);
     select(*b, area);
@@ -349,14 +349,14 @@ void TestAnalyzerRuns::imagesDuringARun()
     QFETCH(bool, dispOnTime);
     Body *b = lcfBody(1);
     QVERIFY(b);
-    Analyzer &a = *b->analysisPanel();
+    Analyzer &a = *b->parts().analyzer;
     a.DispOnTime->setChecked(dispOnTime);
     AnalyzeCond whole;
     whole.init(12, 9, 0, 0, QRectF(0, 0, 12, 9), -1, -1);
-    b->shiftMap().resetToRegion(whole);
+    b->parts().stacks.shiftMap().resetToRegion(whole);
     for (int y = 6; y < 9; ++y) {
         for (int x = 0; x < 3; ++x)
-            b->shiftMap().data[y * 12 + x] = 1e6;
+            b->parts().stacks.shiftMap().data[y * 12 + x] = 1e6;
     }
     QList<bool> drawn;
     LineCollector log([&](const QString &line) {
@@ -377,7 +377,7 @@ void TestAnalyzerRuns::referenceSetFrozenForARun()
 {
     Body *b = lcfBody(1);
     QVERIFY(b);
-    Analyzer &a = *b->analysisPanel();
+    Analyzer &a = *b->parts().analyzer;
     a.AskAnalyze->click();
     QVERIFY(b->runInProgress());
     a.refs[1]->XFS->setUse(false);
@@ -401,7 +401,7 @@ void TestAnalyzerRuns::handRunShowsTheFirstUsedReference()
 {
     Body *b = lcfBody(1);
     QVERIFY(b);
-    Analyzer &a = *b->analysisPanel();
+    Analyzer &a = *b->parts().analyzer;
     a.ShowDMuT->setChecked(true);
     formWidget<QRadioButton>(*b, "ShowResAnalysis")->setChecked(true); // the view shows the analysis results
     QVERIFY(!a.currentMap());
@@ -423,7 +423,7 @@ void TestAnalyzerRuns::elementRun()
 {
     Body *b = newBody(elemFiles, 0);
     QVERIFY(b);
-    Analyzer &a = *b->analysisPanel();
+    Analyzer &a = *b->parts().analyzer;
     a.setTargetElements(QStringLiteral("Cu, Fe"));
     a.setElemROI(QStringLiteral("Fe-K"), 7130, 7200);
     a.setElemThDMut(QStringLiteral("Cu-K"), 1);
@@ -498,7 +498,7 @@ void TestAnalyzerRuns::elementRowsRebuiltDuringRun()
 {
     Body *b = newBody(elemFiles, 0);
     QVERIFY(b);
-    Analyzer &a = *b->analysisPanel();
+    Analyzer &a = *b->parts().analyzer;
     a.setTargetElements(QStringLiteral("Fe Cu"));
     a.selectAnalysisMode(2);
     QPointer<ElemCtrl> oldRow = a.elems[0];
@@ -507,7 +507,7 @@ void TestAnalyzerRuns::elementRowsRebuiltDuringRun()
     QVERIFY(b->runInProgress());
     a.setTargetElements(QStringLiteral("Fe Zn"));
     QVERIFY(!b->runInProgress());
-    QVERIFY(!b->passEngine().isActive());
+    QVERIFY(!b->parts().runEngine.isActive());
     QVERIFY(!a.contAccess && !a.worker->contAccess);
     QTRY_VERIFY(oldRow.isNull());
     QVERIFY(workerIdle(*b));
@@ -523,20 +523,20 @@ void TestAnalyzerRuns::askAgainStopsARun()
 {
     Body *b = lcfBody(0);
     QVERIFY(b);
-    Analyzer &a = *b->analysisPanel();
+    Analyzer &a = *b->parts().analyzer;
     LineCollector log;
     QSignalSpy answered(b, &Body::finishBatchExec);
     // Only the first block may run until the second click, so the run is surely still under
     // way then: a run that had finished would be started again by that click.
-    b->passEngine().setBlockGate(1);
+    b->parts().runEngine.setBlockGate(1);
     a.AskAnalyze->click();
     QVERIFY(b->runInProgress());
-    QTRY_VERIFY(b->passEngine().recordedBins() > 0);
-    QVERIFY(b->passEngine().isActive());
+    QTRY_VERIFY(b->parts().runEngine.recordedBins() > 0);
+    QVERIFY(b->parts().runEngine.isActive());
     a.AskAnalyze->click();
-    b->passEngine().setBlockGate(-1);
+    b->parts().runEngine.setBlockGate(-1);
     QVERIFY(!b->runInProgress());
-    QVERIFY(!b->passEngine().isActive());
+    QVERIFY(!b->parts().runEngine.isActive());
     QVERIFY(!a.contAccess);
     const QByteArray coef = bytesOf(*a.refs[0]->maps[1]);
     QTest::qWait(50);
@@ -552,7 +552,7 @@ void TestAnalyzerRuns::rebuildHandsOverTheNewMap()
 {
     Body *b = newBody({}, 0);
     QVERIFY(b);
-    Analyzer &a = *b->analysisPanel();
+    Analyzer &a = *b->parts().analyzer;
     a.setTargetElements(QStringLiteral("Fe Cu"));
     a.selectAnalysisMode(2);
     a.elems[1]->Show->click();
@@ -570,18 +570,18 @@ void TestAnalyzerRuns::shutdownInTheMiddleOfARun()
 {
     Body *b = lcfBody(0);
     QVERIFY(b);
-    Analyzer &a = *b->analysisPanel();
-    b->passEngine().setThreadCount(4);
+    Analyzer &a = *b->parts().analyzer;
+    b->parts().runEngine.setThreadCount(4);
     QPointer<QThread> thread = a.thread;
     QPointer<AnalyzeProc> worker = a.worker;
     QPointer<Tavrinel> view = a.view;
     for (int i = 0; i < 20; ++i)
         a.analyzeAndShowSpectrum(spectrumOf(lcfEnergies(), stepB), SuggestElm());
-    b->passEngine().setBlockGate(1); // held in the middle: the close finds it under way
+    b->parts().runEngine.setBlockGate(1); // held in the middle: the close finds it under way
     a.AskAnalyze->click();
     QVERIFY(b->runInProgress());
-    QTRY_VERIFY(b->passEngine().recordedBins() > 0);
-    QVERIFY(b->passEngine().isActive());
+    QTRY_VERIFY(b->parts().runEngine.recordedBins() > 0);
+    QVERIFY(b->parts().runEngine.isActive());
     body.reset();
     QVERIFY(thread.isNull());
     QVERIFY(worker.isNull());

@@ -120,7 +120,7 @@ private:
         formWidget<QCheckBox>(*body, "UseI0")->setChecked(false);
         formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));
         formWidget<QLineEdit>(*body, "VWidth")->setText(QStringLiteral("0"));
-        Analyzer &a = *body->analysisPanel();
+        Analyzer &a = *body->parts().analyzer;
         a.selectAnalysisMode(0);
         for (int j = 0; j < 3; ++j)
             a.setLCFStd(j, true, 0, refFiles[j], QStringLiteral("0"));
@@ -213,7 +213,7 @@ void TestConstrainedRuns::threeSpectraUnderEachConstraint()
     QFETCH(int, constraint);
     Body *b = newBody();
     QVERIFY(b);
-    Analyzer &a = *b->analysisPanel();
+    Analyzer &a = *b->parts().analyzer;
     line(*b, QStringLiteral("analyzer_set_LCF_constraint %1").arg(constraint));
     QCOMPARE(int(a.lcfConstraint()), constraint);
     QVERIFY(run(*b));
@@ -275,7 +275,7 @@ void TestConstrainedRuns::plainRunLeavesEveryMapAsItWas()
 {
     Body *b = newBody();
     QVERIFY(b);
-    Analyzer &a = *b->analysisPanel();
+    Analyzer &a = *b->parts().analyzer;
     QVERIFY(run(*b));
     const QByteArray plain = allBytes(a);
     // The plain fit's values of the negative bin, as the earlier builds' fit gives them.
@@ -310,13 +310,13 @@ void TestConstrainedRuns::sameBitsAtAnyThreadCount()
 {
     Body *b = newBody();
     QVERIFY(b);
-    Analyzer &a = *b->analysisPanel();
+    Analyzer &a = *b->parts().analyzer;
     line(*b, QStringLiteral("analyzer_set_LCF_constraint 1"));
     for (bool best : {false, true}) {
         a.BestSubset->setChecked(best);
         QByteArray first;
         for (int threads : {1, 3, 8}) {
-            b->passEngine().setThreadCount(threads);
+            b->parts().runEngine.setThreadCount(threads);
             QVERIFY(run(*b));
             const QByteArray bytes = allBytes(a);
             if (first.isEmpty())
@@ -324,7 +324,7 @@ void TestConstrainedRuns::sameBitsAtAnyThreadCount()
             QVERIFY2(bytes == first, qPrintable(QStringLiteral("%1 threads, best subset %2").arg(threads).arg(best)));
         }
     }
-    b->passEngine().setThreadCount(0);
+    b->parts().runEngine.setThreadCount(0);
 }
 
 // Every subset of the three references at each bin, the best kept: a bin of two references has
@@ -333,7 +333,7 @@ void TestConstrainedRuns::bestSubsetRun()
 {
     Body *b = newBody();
     QVERIFY(b);
-    Analyzer &a = *b->analysisPanel();
+    Analyzer &a = *b->parts().analyzer;
     line(*b, QStringLiteral("analyzer_set_LCF_constraint 2"));
     a.BestSubset->setChecked(true);
     QVERIFY(run(*b));
@@ -373,7 +373,7 @@ void TestConstrainedRuns::fitAtTheCursorAndCombinatorialList()
 {
     Body *b = newBody();
     QVERIFY(b);
-    Analyzer &a = *b->analysisPanel();
+    Analyzer &a = *b->parts().analyzer;
     a.setLCFConstraint(2);
     QSignalSpy fitted(&a, &Analyzer::finished);
     // 1.2·A − 0.2·B at thickness 10·ln 2: the plain fit would weigh B −0.2.
@@ -406,7 +406,7 @@ void TestConstrainedRuns::weightsTable()
 {
     Body *b = newBody();
     QVERIFY(b);
-    Analyzer &a = *b->analysisPanel();
+    Analyzer &a = *b->parts().analyzer;
     line(*b, QStringLiteral("analyzer_set_LCF_constraint 1"));
     QVERIFY(run(*b));
     const QString file = dir.filePath(QStringLiteral("weights.csv"));
@@ -439,7 +439,7 @@ void TestConstrainedRuns::goodnessOfFitMapsSaveAsMaps()
 {
     Body *b = newBody();
     QVERIFY(b);
-    Analyzer &a = *b->analysisPanel();
+    Analyzer &a = *b->parts().analyzer;
     line(*b, QStringLiteral("analyzer_set_LCF_constraint 1"));
     QVERIFY(run(*b));
     const auto saved = [&](QRadioButton *choice, const QString &stem) {
@@ -463,7 +463,7 @@ void TestConstrainedRuns::wordsBeforeTheirData()
 {
     Body *b = newBody();
     QVERIFY(b);
-    Analyzer &a = *b->analysisPanel();
+    Analyzer &a = *b->parts().analyzer;
     const QString file = dir.filePath(QStringLiteral("early.csv"));
     quint64 before = failureLinesWritten();
     line(*b, QStringLiteral("analyzer_save_weights_table \"%1\"").arg(file));
