@@ -17,6 +17,7 @@ foreach(src ${SORBENTINE_FUZZ_TARGETS})
   endif()
   sorbentine_test(${target}_replay fuzz ${src} SorbentineGui)
   target_sources(${target}_replay PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/FuzzReplay.cpp)
-  target_compile_definitions(${target}_replay PRIVATE FUZZ_SEEDS="${seeds}")
+  # The library's own definitions too, so that its precompiled header fits the target.
+  target_compile_definitions(${target}_replay PRIVATE FUZZ_SEEDS="${seeds}" SORBENTINE_VERSION="${PROJECT_VERSION}")
   set_target_properties(${target}_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endforeach()
