@@ -110,7 +110,7 @@ double medianRunSeconds(QApplication &app, Body &body, int runs, Start start)
         QElapsedTimer timer;
         timer.start();
         start();
-        while (body.runInProgress())
+        while (body.parts().runFrame.running())
             app.processEvents(QEventLoop::WaitForMoreEvents);
         t.push_back(timer.nsecsElapsed() * 1e-9);
     }

@@ -61,7 +61,7 @@ QStringList writeStack(const QString &dir, int side)
 QByteArray mapBytes(const Body &body)
 {
     QByteArray all;
-    for (const Analyzed2DRes *m : body.elemsRunMaps())
+    for (const Analyzed2DRes *m : body.parts().elementRun.maps())
         all.append(reinterpret_cast<const char *>(m->data), int(sizeof(double) * m->cellLayout().count()));
     return all;
 }
@@ -125,7 +125,7 @@ int main(int argc, char *argv[])
         body.analyzeAPoint(ac);
         while (answers == before)
             app.processEvents(QEventLoop::WaitForMoreEvents);
-        body.elemsRunRegion() = ac;
+        body.parts().elementRun.region() = ac;
         body.recordElemsResForAPoint();
         ++anchorBins;
     } while (ac.next() && ac.cy < region.y0 + anchorRows);

@@ -91,11 +91,11 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     body.startLCF2DAnalysis();
-    if (!body.runInProgress()) {
+    if (!body.parts().runFrame.running()) {
         std::fprintf(stderr, "bench_runmemory: the run did not start\n");
         return 1;
     }
-    while (body.runInProgress())
+    while (body.parts().runFrame.running())
         app.processEvents(QEventLoop::WaitForMoreEvents);
     const double seconds = timer.nsecsElapsed() * 1e-9;
     const qint64 ran = BenchKit::statusBytes("VmHWM:");

@@ -171,34 +171,12 @@ Body::Body(QWidget *parent)
     connect(&bgFileSelect, &XafsFileSelect::newFile, this, &Body::selectedBG);
     connect(&bgFileSelect, &XafsFileSelect::cleared, this, &Body::clearedBG);
 
-    bundle.reset(new WindowParts {ui,
-                                  imageStacks,
-                                  runEngine,
-                                  batch,
-                                  *calib,
-                                  flows,
-                                  *phases,
-                                  analyzer,
-                                  analyzer2,
-                                  calibCtrl,
-                                  stackAnalysis,
-                                  saveDataCfg,
-                                  imgProc,
-                                  bgFileSelect,
-                                  bgView,
-                                  spectrumView,
-                                  windows,
-                                  dispModeGroup,
-                                  batchCtrl,
-                                  dispatcher,
-                                  darkDialog,
-                                  saveImageDialog,
-                                  saveDataDialog,
-                                  saveEachDialog,
-                                  saveResultsDialog,
-                                  cx,
-                                  cy,
-                                  phaseMap});
+    bundle.reset(new WindowParts {
+        ui,          imageStacks, runEngine,      batch,           *calib,         flows,          *phases,
+        *runs.frame, *runs.lcf,   *runs.elements, analyzer,        analyzer2,      calibCtrl,      stackAnalysis,
+        saveDataCfg, imgProc,     bgFileSelect,   bgView,          spectrumView,   windows,        dispModeGroup,
+        batchCtrl,   dispatcher,  darkDialog,     saveImageDialog, saveDataDialog, saveEachDialog, saveResultsDialog,
+        cx,          cy,          phaseMap});
 }
 
 void Body::setupBatch()

@@ -69,22 +69,6 @@ public:
     // What the window builds (mainwindow/WindowParts.h): valid from the end of the
     // constructor until the destructor begins.
     const WindowParts &parts() const { return *bundle; }
-    // The 2D LCF and element runs; built with the analysis panel. mapRuns() is the LCF run,
-    // whose results entry and weights table the callers ask for.
-    LcfRun &lcfRun() { return *runs.lcf; }
-    const LcfRun &lcfRun() const { return *runs.lcf; }
-    ElementRun &elementRun() { return *runs.elements; }
-    const ElementRun &elementRun() const { return *runs.elements; }
-    LcfRun &mapRuns() { return lcfRun(); }
-    const LcfRun &mapRuns() const { return lcfRun(); }
-    // A 2D LCF or element run is under way.
-    bool runInProgress() const { return runs.frame && runs.frame->running(); }
-    RunKind currentRunKind() const { return runs.frame ? runs.frame->currentKind() : RunKind::None; }
-    const AnalyzeCond &lcfRunRegion() const { return runs.lcf->region(); }
-    // The element run's region; recordElemsResForAPoint records the latest answer at its bin.
-    AnalyzeCond &elemsRunRegion() { return runs.elements->region(); }
-    const QVector<Analyzed2DRes *> &lcfRunMaps() const { return runs.lcf->maps(); }
-    const QVector<Analyzed2DRes *> &elemsRunMaps() const { return runs.elements->maps(); }
     // A Stop clicked beside a bar: for the run engine, the pass ends as its own Stop ends it;
     // for a loader, its stack's loads stop (ImageStacks::stopLoad).
     void stopFromBar(const QObject *task);

@@ -21,7 +21,7 @@ Answer startRun(Body &b, bool lcf)
         b.startLCF2DAnalysis();
     else
         b.startElems2DAnalysis();
-    if (!b.runInProgress())
+    if (!b.parts().runFrame.running())
         return Answer::Now;
     b.awaitRun();
     return Answer::Later;
@@ -234,8 +234,8 @@ const QVector<Entry> &table()
              return Answer::Now;
          }},
         {Cmd::analyzer_save_weights_table,
-         [](Body &b, const WindowParts &, const CmdLine &c) {
-             b.lcfRun().saveWeightsTable(c.arg(0));
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             w.lcfRun.saveWeightsTable(c.arg(0));
              return Answer::Now;
          }},
     };

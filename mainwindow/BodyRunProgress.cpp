@@ -17,7 +17,7 @@ void Body::setupRunProgress()
     RunProgress *elemsBar = analyzer->elemsRunBar();
     RunProgress *calibBar = calibCtrl->runBar();
     connect(&runEngine, &RunEngine::progressed, this, [this, lcfBar, elemsBar, calibBar](qint64 done, qint64 total) {
-        (currentRunKind() == RunKind::Elems ? elemsBar : lcfBar)->progressed(done, total);
+        (runs.frame && runs.frame->currentKind() == RunKind::Elems ? elemsBar : lcfBar)->progressed(done, total);
         calibBar->progressed(done, total);
     });
     for (RunProgress *bar : {lcfBar, elemsBar, calibBar}) {

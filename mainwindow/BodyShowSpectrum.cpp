@@ -29,7 +29,7 @@ void Body::showXafsSpectrum()
     const XafsSpectrum s = shownSpectrum(ui, recipe, recipe.suggestion, binSpectrumAt(cx, cy, bx, by), d);
 
     const double e = spectrumView->setXafsSpectrum(s);
-    if (!runInProgress()) {
+    if (!(runs.frame && runs.frame->running())) {
         analyzer->spectrum = s;
         // The earlier builds' panel takes the number in SuggestingEeV, checked or not.
         analyzer->analyzeSpectrum(analyzer->spectrum, recipe.fitSuggestion);

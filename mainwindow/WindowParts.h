@@ -9,7 +9,7 @@
 // at the end of its constructor, and keeps both as they are until its destructor begins; the
 // destructor deletes the panels and the workflows, so no reference is used from then on. A
 // part never changes during the window's life: the references and the pointers stay valid
-// together. The 2D LCF and element runs are reached through Body itself (mainwindow/MapRunFrame.h, LcfRun.h, ElementRun.h).
+// together.
 
 #include <QVector>
 
@@ -35,6 +35,9 @@ class Tavrinel;
 class Ui_Body;
 class XafsFileSelect;
 struct Workflows;
+class ElementRun;
+class LcfRun;
+class MapRunFrame;
 
 struct WindowParts
 {
@@ -52,6 +55,11 @@ struct WindowParts
     Calibration &calibration; // the calibration pass, its region, statistics and map files
     Workflows &workflows; // the sum-up, Fourier diagnostic, residual absorption and exports
     PhaseRuns &phaseRuns; // the phase analysis
+    // The 2D runs: the frame they share (whether and which one is under way), the LCF / MLCF
+    // run and the element run (mainwindow/MapRunFrame.h, LcfRun.h, ElementRun.h).
+    MapRunFrame &runFrame;
+    LcfRun &lcfRun;
+    ElementRun &elementRun;
 
     // The panels and windows; each one without a parent unless said.
     Analyzer *const analyzer;

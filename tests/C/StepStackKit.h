@@ -101,7 +101,7 @@ struct StepStackBody
     void reset()
     {
         requests.clear();
-        QVERIFY(!body->runInProgress());
+        QVERIFY(!body->parts().runFrame.running());
         formWidget<QCheckBox>(*body, "UseI0")->setChecked(false);
         formWidget<QCheckBox>(*body, "FluoType")->setChecked(false);
         formWidget<QLineEdit>(*body, "HWidth")->setText(QStringLiteral("0"));

@@ -382,11 +382,11 @@ void TestBinSpectrum::runKeepsAnalyzerSpectrum()
     body->parts().runEngine.setBlockGate(0);
     body->parts().analyzer->selectAnalysisMode(2);
     body->startElems2DAnalysis();
-    QVERIFY(body->runInProgress());
+    QVERIFY(body->parts().runFrame.running());
     body->showXafsSpectrum(4.0, 3.0);
     body->stopElems2DAnalysis();
     body->parts().runEngine.setBlockGate(-1);
-    QVERIFY(!body->runInProgress());
+    QVERIFY(!body->parts().runFrame.running());
     QCOMPARE(body->parts().analyzer->spectrum.points, before);
     // I0 = 1 (UseI0 with no I0 stack): μ = −ln I1, I1 = 20, 40, 19 at (4, 3).
     QCOMPARE(body->parts().spectrumView->target.points.size(), 3);

@@ -180,7 +180,7 @@ private:
     // Waits for a run started by a direct call (no batch line waits for it) to end.
     static bool runEnds(Body &b)
     {
-        return QTest::qWaitFor([&b] { return !b.runInProgress(); }, 20000);
+        return QTest::qWaitFor([&b] { return !b.parts().runFrame.running(); }, 20000);
     }
 
     QTemporaryDir dir;
@@ -251,29 +251,29 @@ void TestBodyRuns::lcfMaps()
     b->parts().analyzer->DispOnTime->setChecked(dispOnTime);
 
     b->startLCF2DAnalysis();
-    QVERIFY(b->runInProgress());
-    QCOMPARE(b->currentRunKind(), Body::RunKind::LCF);
+    QVERIFY(b->parts().runFrame.running());
+    QCOMPARE(b->parts().runFrame.currentKind(), Body::RunKind::LCF);
     QVERIFY(b->parts().analyzer->contAccess && b->parts().analyzer->worker->contAccess);
     QVERIFY(runEnds(*b));
-    QCOMPARE(b->currentRunKind(), Body::RunKind::None);
+    QCOMPARE(b->parts().runFrame.currentKind(), Body::RunKind::None);
     QVERIFY(!b->parts().analyzer->contAccess && !b->parts().analyzer->worker->contAccess);
     QCOMPARE(b->parts().analyzer->Progress->text(), QStringLiteral("100.00"));
 
     const int n = b->parts().analyzer->refs.size();
     QVERIFY(n >= 3);
-    QCOMPARE(b->lcfRunMaps().size(), 2 * n);
+    QCOMPARE(b->parts().lcfRun.maps().size(), 2 * n);
     for (int j = 0; j < n; ++j) {
-        QCOMPARE(b->lcfRunMaps()[j], b->parts().analyzer->refs[j]->maps[0]);
-        QCOMPARE(b->lcfRunMaps()[n + j], b->parts().analyzer->refs[j]->maps[1]);
+        QCOMPARE(b->parts().lcfRun.maps()[j], b->parts().analyzer->refs[j]->maps[0]);
+        QCOMPARE(b->parts().lcfRun.maps()[n + j], b->parts().analyzer->refs[j]->maps[1]);
         QCOMPARE(b->parts().analyzer->refs[j]->maps[0]->no(), j);
         QCOMPARE(b->parts().analyzer->refs[j]->maps[1]->no(), n + j);
     }
     Analyzed2DRes &zansa = b->parts().analyzer->zansaMap;
     QCOMPARE(zansa.no(), 2 * n);
-    QVERIFY(zansa.imgValid && b->lcfRunMaps()[0]->imgValid);
+    QVERIFY(zansa.imgValid && b->parts().lcfRun.maps()[0]->imgValid);
 
-    const Analyzed2DRes &amount1 = *b->lcfRunMaps()[0], &amount2 = *b->lcfRunMaps()[1];
-    const Analyzed2DRes &coef1 = *b->lcfRunMaps()[n], &coef2 = *b->lcfRunMaps()[n + 1];
+    const Analyzed2DRes &amount1 = *b->parts().lcfRun.maps()[0], &amount2 = *b->parts().lcfRun.maps()[1];
+    const Analyzed2DRes &coef1 = *b->parts().lcfRun.maps()[n], &coef2 = *b->parts().lcfRun.maps()[n + 1];
     // Bins of equal pixels give equal residuals: one value per quarter of the image, that of
     // a fit of one of its bins by a worker of our own, against the rows as they stand.
     LCFRefSnapshots refs;
@@ -308,8 +308,8 @@ void TestBodyRuns::lcfMaps()
         }
     }
     for (int j = 2; j < n; ++j) {
-        QVERIFY(allZero(*b->lcfRunMaps()[j]));
-        QVERIFY(allZero(*b->lcfRunMaps()[n + j]));
+        QVERIFY(allZero(*b->parts().lcfRun.maps()[j]));
+        QVERIFY(allZero(*b->parts().lcfRun.maps()[n + j]));
     }
 }
 
@@ -324,17 +324,17 @@ void TestBodyRuns::unusedReferenceKeepsZeroMaps()
     b->parts().analyzer->setLCFStd(2, true, 0, r2File, QStringLiteral("0"));
     b->parts().analyzer->setLCFMode(0);
     b->startLCF2DAnalysis();
-    QVERIFY(b->runInProgress());
+    QVERIFY(b->parts().runFrame.running());
     QVERIFY(runEnds(*b));
 
     const int n = b->parts().analyzer->refs.size();
-    QVERIFY(allZero(*b->lcfRunMaps()[1]));
-    QVERIFY(allZero(*b->lcfRunMaps()[n + 1]));
+    QVERIFY(allZero(*b->parts().lcfRun.maps()[1]));
+    QVERIFY(allZero(*b->parts().lcfRun.maps()[n + 1]));
     for (int y = 0; y < lcfH; ++y) {
         for (int x = 0; x < lcfW; ++x) {
-            QVERIFY2(std::abs(pixel(*b->lcfRunMaps()[n], x, y) - lcfFraction(x, y)) < fitTolerance,
+            QVERIFY2(std::abs(pixel(*b->parts().lcfRun.maps()[n], x, y) - lcfFraction(x, y)) < fitTolerance,
                      qPrintable(at(x, y)));
-            QVERIFY2(std::abs(pixel(*b->lcfRunMaps()[n + 2], x, y) - (1 - lcfFraction(x, y))) < fitTolerance,
+            QVERIFY2(std::abs(pixel(*b->parts().lcfRun.maps()[n + 2], x, y) - (1 - lcfFraction(x, y))) < fitTolerance,
                      qPrintable(at(x, y)));
         }
     }
@@ -359,22 +359,22 @@ void TestBodyRuns::elementMaps()
     a->selectMainTarget(QStringLiteral("Fe-K"));
 
     b->startElems2DAnalysis();
-    QVERIFY(b->runInProgress());
-    QCOMPARE(b->currentRunKind(), Body::RunKind::Elems);
+    QVERIFY(b->parts().runFrame.running());
+    QCOMPARE(b->parts().runFrame.currentKind(), Body::RunKind::Elems);
     QVERIFY(runEnds(*b));
     QVERIFY(!a->contAccess && !a->worker->contAccess);
     QCOMPARE(a->ElemsProgress->text(), QStringLiteral("100.00"));
 
-    QCOMPARE(b->elemsRunMaps().size(), 7 * 2 + 2);
+    QCOMPARE(b->parts().elementRun.maps().size(), 7 * 2 + 2);
     for (int k = 0; k < 7; ++k) {
         for (int j = 0; j < 2; ++j) {
-            QCOMPARE(b->elemsRunMaps()[j + 2 * k], a->elems[j]->map(k));
+            QCOMPARE(b->parts().elementRun.maps()[j + 2 * k], a->elems[j]->map(k));
             QCOMPARE(a->elems[j]->map(k)->no(), j + 2 * k);
             QVERIFY(a->elems[j]->map(k)->imgValid);
         }
     }
-    QCOMPARE(b->elemsRunMaps()[14], &a->elemsCorMap);
-    QCOMPARE(b->elemsRunMaps()[15], &a->elemsCorThMap);
+    QCOMPARE(b->parts().elementRun.maps()[14], &a->elemsCorMap);
+    QCOMPARE(b->parts().elementRun.maps()[15], &a->elemsCorThMap);
     QCOMPARE(a->elemsCorMap.no(), 14);
     QCOMPARE(a->elemsCorThMap.no(), 15);
 
@@ -585,11 +585,11 @@ void TestBodyRuns::binGeometry()
 
     useReferences(*b, false);
     b->startLCF2DAnalysis();
-    QVERIFY(b->runInProgress());
+    QVERIFY(b->parts().runFrame.running());
     QVERIFY(runEnds(*b));
     QCOMPARE(b->parts().analyzer->Progress->text(), QStringLiteral("100.00"));
     const int n = b->parts().analyzer->refs.size();
-    const Analyzed2DRes &coef1 = *b->lcfRunMaps()[n];
+    const Analyzed2DRes &coef1 = *b->parts().lcfRun.maps()[n];
     for (int y = 0; y < lcfH; ++y) {
         for (int x = 0; x < lcfW; ++x) {
             const QPoint *owner = nullptr;
@@ -836,7 +836,7 @@ void TestBodyRuns::runCommandsAnsweredAtOnce()
     QSignalSpy answered(b, &Body::finishBatchExec);
     b->execCmdSlot(cmdLine(line), false);
     QCOMPARE(answered.count(), 1);
-    QVERIFY(!b->runInProgress());
+    QVERIFY(!b->parts().runFrame.running());
     QVERIFY(!b->parts().analyzer->contAccess);
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 1);
@@ -877,7 +877,7 @@ void TestBodyRuns::runsRefusedWithoutMemory()
     b->execCmdSlot(cmdLine(line), false);
     MemoryBudget::setAvailableForTest(-1);
     QCOMPARE(answered.count(), 1);
-    QVERIFY(!b->runInProgress());
+    QVERIFY(!b->parts().runFrame.running());
     QVERIFY(!b->parts().runEngine.isActive());
     QCOMPARE(failed.count(), 1);
     // Maps of a few bins: under one MB, rounded up.
@@ -920,8 +920,9 @@ void TestBodyRuns::batchWaitsForTheRun()
     bool completeAtAnswer = false;
     connect(b, &Body::finishBatchExec, this, [&] {
         // What the next batch line would see.
-        Analyzed2DRes *last = lcf ? b->lcfRunMaps()[b->parts().analyzer->refs.size()] : b->elemsRunMaps()[0];
-        completeAtAnswer = !b->runInProgress() && last->imgValid;
+        Analyzed2DRes *last
+            = lcf ? b->parts().lcfRun.maps()[b->parts().analyzer->refs.size()] : b->parts().elementRun.maps()[0];
+        completeAtAnswer = !b->parts().runFrame.running() && last->imgValid;
         for (int y = 0; y < H; ++y) {
             for (int x = 0; x < W; ++x)
                 completeAtAnswer = completeAtAnswer && pixel(*last, x, y) > 0;
@@ -929,7 +930,7 @@ void TestBodyRuns::batchWaitsForTheRun()
     });
     b->execCmdSlot(cmdLine(lcf ? QStringLiteral("analyzer_exec_LCF") : QStringLiteral("analyzer_exec_elems")), false);
     QCOMPARE(answered.count(), 0);
-    QVERIFY(b->runInProgress());
+    QVERIFY(b->parts().runFrame.running());
     QVERIFY(answered.wait(20000));
     QCOMPARE(answered.count(), 1);
     QVERIFY(completeAtAnswer);
@@ -954,12 +955,12 @@ void TestBodyRuns::modeChangeEndsTheRun()
     useReferences(*b, false);
     QSignalSpy answered(b, &Body::finishBatchExec);
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_LCF")), false);
-    QVERIFY(b->runInProgress());
+    QVERIFY(b->parts().runFrame.running());
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_select_analysis_mode 2")), false);
     QCOMPARE(answered.count(), 1); // the mode line itself
     QVERIFY(answered.wait(20000));
     QCOMPARE(answered.count(), 2);
-    QVERIFY(!b->runInProgress());
+    QVERIFY(!b->parts().runFrame.running());
     QVERIFY(!b->parts().analyzer->contAccess && !b->parts().analyzer->worker->contAccess);
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 2);
@@ -976,7 +977,7 @@ void TestBodyRuns::editsDuringARunAreNotBins()
     const int n = b->parts().analyzer->refs.size();
     QSignalSpy answered(b, &Body::finishBatchExec);
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_LCF")), false);
-    QVERIFY(b->runInProgress());
+    QVERIFY(b->parts().runFrame.running());
     b->parts().analyzer->AddRef->click();
     QCOMPARE(b->parts().analyzer->refs.size(), n + 1);
     emit b->parts().analyzer->refs[0]->DeltaE->editingFinished();
@@ -984,12 +985,12 @@ void TestBodyRuns::editsDuringARunAreNotBins()
     QVERIFY(answered.wait(20000));
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 1);
-    QCOMPARE(b->lcfRunMaps().size(), 2 * n);
+    QCOMPARE(b->parts().lcfRun.maps().size(), 2 * n);
     for (int y = 0; y < lcfH; ++y) {
         for (int x = 0; x < lcfW; ++x) {
-            QVERIFY2(std::abs(pixel(*b->lcfRunMaps()[n], x, y) - lcfFraction(x, y)) < fitTolerance,
+            QVERIFY2(std::abs(pixel(*b->parts().lcfRun.maps()[n], x, y) - lcfFraction(x, y)) < fitTolerance,
                      qPrintable(at(x, y)));
-            QVERIFY2(std::abs(pixel(*b->lcfRunMaps()[n + 1], x, y) - (1 - lcfFraction(x, y))) < fitTolerance,
+            QVERIFY2(std::abs(pixel(*b->parts().lcfRun.maps()[n + 1], x, y) - (1 - lcfFraction(x, y))) < fitTolerance,
                      qPrintable(at(x, y)));
         }
     }
@@ -1009,16 +1010,16 @@ void TestBodyRuns::stopThenLateAnswer()
     formWidget<ImgDispA>(*b, "dispA")->selH = 1;
     QSignalSpy answered(b, &Body::finishBatchExec);
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_LCF")), false);
-    QVERIFY(b->runInProgress());
+    QVERIFY(b->parts().runFrame.running());
     b->stop2DAnalysis();
-    QVERIFY(!b->runInProgress());
+    QVERIFY(!b->parts().runFrame.running());
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 0);
     const int n = b->parts().analyzer->refs.size();
-    for (const Analyzed2DRes *map : qAsConst(b->lcfRunMaps()))
+    for (const Analyzed2DRes *map : qAsConst(b->parts().lcfRun.maps()))
         QVERIFY(allZero(*map));
     QVERIFY(allZero(b->parts().analyzer->zansaMap));
-    QVERIFY(b->lcfRunMaps().size() == 2 * n);
+    QVERIFY(b->parts().lcfRun.maps().size() == 2 * n);
 
     // The same for the element run, stopped by its own line.
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_target_elements Fe")), false);
@@ -1028,10 +1029,10 @@ void TestBodyRuns::stopThenLateAnswer()
     QCOMPARE(answered.count(), 0);
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_elems")), false); // stops: answered at once
     QCOMPARE(answered.count(), 1);
-    QVERIFY(!b->runInProgress());
+    QVERIFY(!b->parts().runFrame.running());
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 1);
-    for (const Analyzed2DRes *map : qAsConst(b->elemsRunMaps()))
+    for (const Analyzed2DRes *map : qAsConst(b->parts().elementRun.maps()))
         QVERIFY(allZero(*map));
 }
 
@@ -1051,20 +1052,20 @@ void TestBodyRuns::lateAnswerNotTakenByTheNextRun()
     QSignalSpy answered(b, &Body::finishBatchExec);
     const CmdLine exec = cmdLine(QStringLiteral("analyzer_exec_LCF"));
     b->execCmdSlot(exec, false);
-    QVERIFY(b->runInProgress());
+    QVERIFY(b->parts().runFrame.running());
     b->execCmdSlot(exec, false); // stops, answered at once
-    QVERIFY(!b->runInProgress());
+    QVERIFY(!b->parts().runFrame.running());
     QCOMPARE(answered.count(), 1);
     formWidget<ImgDispA>(*b, "dispA")->selX = 6;
     b->execCmdSlot(exec, false);
-    QVERIFY(b->runInProgress());
+    QVERIFY(b->parts().runFrame.running());
     QVERIFY(answered.wait(20000));
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 2);
     const int n = b->parts().analyzer->refs.size();
-    QVERIFY2(std::abs(pixel(*b->lcfRunMaps()[n], 7, 1) - 0.75) < fitTolerance,
-             qPrintable(QString::number(pixel(*b->lcfRunMaps()[n], 7, 1))));
-    QCOMPARE(pixel(*b->lcfRunMaps()[n], 1, 1), 0.0);
+    QVERIFY2(std::abs(pixel(*b->parts().lcfRun.maps()[n], 7, 1) - 0.75) < fitTolerance,
+             qPrintable(QString::number(pixel(*b->parts().lcfRun.maps()[n], 7, 1))));
+    QCOMPARE(pixel(*b->parts().lcfRun.maps()[n], 1, 1), 0.0);
 }
 
 // --- the runs on many threads against one bin at a time ---
@@ -1186,11 +1187,11 @@ void TestBodyRuns::parallelRunsMatchOneBinAtATime()
         collected = nullptr;
         QVERIFY(ended);
         QCOMPARE(answered.count(), 1);
-        QVERIFY(!b->runInProgress());
+        QVERIFY(!b->parts().runFrame.running());
         QCOMPARE(b->parts().analyzer->Progress->text() + b->parts().analyzer->ElemsProgress->text(),
                  lcf ? QStringLiteral("100.00") + b->parts().analyzer->ElemsProgress->text()
                      : b->parts().analyzer->Progress->text() + QStringLiteral("100.00"));
-        const QVector<Analyzed2DRes *> &list = lcf ? b->lcfRunMaps() : b->elemsRunMaps();
+        const QVector<Analyzed2DRes *> &list = lcf ? b->parts().lcfRun.maps() : b->parts().elementRun.maps();
         for (const Analyzed2DRes *m : list)
             maps[t] << bytesOf(*m);
         if (lcf)
@@ -1205,7 +1206,7 @@ void TestBodyRuns::parallelRunsMatchOneBinAtATime()
 
     // One bin at a time through the worker, as every bin once went.
     const int n = lcf ? b->parts().analyzer->refs.size() : b->parts().analyzer->elems.size();
-    AnalyzeCond ac = lcf ? b->lcfRunRegion() : b->elemsRunRegion();
+    AnalyzeCond ac = lcf ? b->parts().lcfRun.region() : b->parts().elementRun.region();
     ac.begin();
     int bins = 0;
     do {
@@ -1220,8 +1221,8 @@ void TestBodyRuns::parallelRunsMatchOneBinAtATime()
             const LCFResult &r = b->parts().analyzer->lcfResult;
             for (int k = 0; k < r.rows.size(); ++k) {
                 const int j = r.rows[k];
-                QVERIFY2(sameBits(pixel(*b->lcfRunMaps()[j], x, y), r.amount[k]), qPrintable(at(x, y)));
-                QVERIFY2(sameBits(pixel(*b->lcfRunMaps()[n + j], x, y), r.coef[k]), qPrintable(at(x, y)));
+                QVERIFY2(sameBits(pixel(*b->parts().lcfRun.maps()[j], x, y), r.amount[k]), qPrintable(at(x, y)));
+                QVERIFY2(sameBits(pixel(*b->parts().lcfRun.maps()[n + j], x, y), r.coef[k]), qPrintable(at(x, y)));
             }
             if (r.ranFit())
                 QVERIFY2(sameBits(pixel(b->parts().analyzer->zansaMap, x, y), r.Z), qPrintable(at(x, y)));
@@ -1230,10 +1231,10 @@ void TestBodyRuns::parallelRunsMatchOneBinAtATime()
             const QVector<double> *kinds[] = {&r.dMut, &r.ratioToMain, &r.muPlus, &r.muMinus, &r.dE, &r.roi, &r.nroi};
             for (int k = 0; k < 7; ++k) {
                 for (int j = 0; j < n; ++j)
-                    QVERIFY2(sameBits(pixel(*b->elemsRunMaps()[j + k * n], x, y), kinds[k]->at(j)),
+                    QVERIFY2(sameBits(pixel(*b->parts().elementRun.maps()[j + k * n], x, y), kinds[k]->at(j)),
                              qPrintable(at(x, y)));
             }
-            QVERIFY2(sameBits(pixel(*b->elemsRunMaps()[7 * n], x, y), b->parts().analyzer->correlation),
+            QVERIFY2(sameBits(pixel(*b->parts().elementRun.maps()[7 * n], x, y), b->parts().analyzer->correlation),
                      qPrintable(at(x, y)));
             // No rows, no correlation: both maps keep the field's value, 1, above the threshold.
             if (c == ElemsNoRows) {
@@ -1245,8 +1246,9 @@ void TestBodyRuns::parallelRunsMatchOneBinAtATime()
     // Centres x0 + bx + k·dx below the region's end.
     QCOMPARE(bins, (W - bx + 2 * bx) / (2 * bx + 1) * ((H - by + 2 * by) / (2 * by + 1)));
     if (c == LCFOneReference) {
-        QVERIFY(std::isfinite(pixel(*b->lcfRunMaps()[0], 0, 0)));
-        QVERIFY(allZero(*b->lcfRunMaps()[1]) && allZero(*b->lcfRunMaps()[b->parts().analyzer->refs.size() + 1]));
+        QVERIFY(std::isfinite(pixel(*b->parts().lcfRun.maps()[0], 0, 0)));
+        QVERIFY(allZero(*b->parts().lcfRun.maps()[1])
+                && allZero(*b->parts().lcfRun.maps()[b->parts().analyzer->refs.size() + 1]));
     }
 }
 
@@ -1308,7 +1310,7 @@ void TestBodyRuns::interruptedParallelRun()
     // Some bins recorded, most held back, so the interruption surely meets the run under way.
     b->parts().runEngine.setBlockGate(2);
     b->execCmdSlot(cmdLine(lcf ? QStringLiteral("analyzer_exec_LCF") : QStringLiteral("analyzer_exec_elems")), false);
-    QVERIFY(b->runInProgress());
+    QVERIFY(b->parts().runFrame.running());
     QVERIFY(b->parts().runEngine.isActive());
     QTRY_VERIFY(b->parts().runEngine.recordedBins() > 0);
     QVERIFY(b->parts().runEngine.isActive());
@@ -1330,11 +1332,11 @@ void TestBodyRuns::interruptedParallelRun()
     else if (batchWord)
         b->execCmdSlot(cmdLine(QString(what).replace(QLatin1String("%map"), mapFile)), false);
     if (what != QLatin1String("mode")) {
-        QVERIFY(!b->runInProgress());
+        QVERIFY(!b->parts().runFrame.running());
         QVERIFY(!b->parts().runEngine.isActive());
     }
     b->parts().runEngine.setBlockGate(-1);
-    QVERIFY(QTest::qWaitFor([b] { return !b->runInProgress() && !b->parts().runEngine.isActive(); }, 5000));
+    QVERIFY(QTest::qWaitFor([b] { return !b->parts().runFrame.running() && !b->parts().runEngine.isActive(); }, 5000));
     QTest::qWait(50);
     const int runAnswers = answered.count() - (what == QLatin1String("stop") || batchWord ? 1 : 0);
     QCOMPARE(runAnswers, answers ? 1 : 0);
@@ -1349,7 +1351,7 @@ void TestBodyRuns::interruptedParallelRun()
     QSignalSpy again(b, &Body::finishBatchExec);
     b->execCmdSlot(cmdLine(lcf ? QStringLiteral("analyzer_exec_LCF") : QStringLiteral("analyzer_exec_elems")), false);
     QVERIFY(again.wait(20000));
-    QVERIFY(!b->runInProgress());
+    QVERIFY(!b->parts().runFrame.running());
 }
 
 QTEST_MAIN(TestBodyRuns)

@@ -169,7 +169,7 @@ QVariant probe(Body &b, const QString &what, const QString &dir)
     if (what == "@log")
         return b.parts().batchCtrl->BatchLogs->toPlainText().mid(logBefore.size());
     if (what == "@running")
-        return b.runInProgress();
+        return b.parts().runFrame.running();
     if (what == "@ref0use")
         return a->refs.value(0) ? a->refs[0]->use : false;
     if (what == "@ref0shift")
@@ -191,21 +191,21 @@ QVariant probe(Body &b, const QString &what, const QString &dir)
     // on the left and 0.75 on the right.
     if (what == "@lcfDone") {
         const int n = a->refs.size();
-        if (b.runInProgress() || b.lcfRunMaps().size() != 2 * n || n < 2)
+        if (b.parts().runFrame.running() || b.parts().lcfRun.maps().size() != 2 * n || n < 2)
             return false;
-        for (const Analyzed2DRes *m : qAsConst(b.lcfRunMaps())) {
+        for (const Analyzed2DRes *m : qAsConst(b.parts().lcfRun.maps())) {
             if (!m->imgValid || !m->data)
                 return false;
         }
-        const Analyzed2DRes *r1 = b.lcfRunMaps()[n];
+        const Analyzed2DRes *r1 = b.parts().lcfRun.maps()[n];
         return std::abs(mapPixel(*r1, 0) - 0.25) < 0.01 && std::abs(mapPixel(*r1, smallW - 1) - 0.75) < 0.01;
     }
     // The Fe jump 0.2 on the left and 0.4 on the right, filed in row 0's dMut map.
     if (what == "@elemsDone") {
-        if (b.runInProgress() || b.elemsRunMaps().isEmpty() || !b.elemsRunMaps()[0]->imgValid
-            || !b.elemsRunMaps()[0]->data)
+        if (b.parts().runFrame.running() || b.parts().elementRun.maps().isEmpty()
+            || !b.parts().elementRun.maps()[0]->imgValid || !b.parts().elementRun.maps()[0]->data)
             return false;
-        const Analyzed2DRes *m = b.elemsRunMaps()[0];
+        const Analyzed2DRes *m = b.parts().elementRun.maps()[0];
         return std::abs(mapPixel(*m, 0) - 0.2) < 0.01 && std::abs(mapPixel(*m, smallW - 1) - 0.4) < 0.01;
     }
     if (what.startsWith("@exists:"))
@@ -928,7 +928,7 @@ void TestCommandTable::commandActs()
     QCOMPARE(answered.count(), 1);
     QCOMPARE(finishing.count(), 0);
     QCOMPARE(probe(b, what, dir.path()), expected);
-    QVERIFY(!b.runInProgress());
+    QVERIFY(!b.parts().runFrame.running());
 }
 
 // "quit" asks for the end of the program and is never answered; in a comment block it is

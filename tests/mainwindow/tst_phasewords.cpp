@@ -239,10 +239,10 @@ void TestPhaseWords::scriptFindsThePhasesAndFitsThem()
 
     // The LCF run fitted them: each region is its own cluster's spectrum.
     const int n = a->refs.size();
-    QCOMPARE(b.lcfRunMaps().size(), 2 * n);
+    QCOMPARE(b.parts().lcfRun.maps().size(), 2 * n);
     for (int x = 0; x < W; ++x) {
         for (int j = 0; j < 3; ++j) {
-            const double fraction = mapPixel(*b.lcfRunMaps()[n + j], x);
+            const double fraction = mapPixel(*b.parts().lcfRun.maps()[n + j], x);
             const double expected = phaseOf(x) == j ? 1.0 : 0.0;
             QVERIFY2(std::abs(fraction - expected) < 0.01,
                      qPrintable(QStringLiteral("x %1 reference %2: %3").arg(x).arg(j).arg(fraction)));

@@ -299,7 +299,7 @@ Body *TestResultsExport::lcfRunBody()
     b.parts().analyzer->setLCFStd(1, true, 0, r2File, QStringLiteral("0"));
     b.parts().analyzer->setLCFMode(0);
     b.startLCF2DAnalysis();
-    if (!QTest::qWaitFor([&b] { return !b.runInProgress(); }, 60000))
+    if (!QTest::qWaitFor([&b] { return !b.parts().runFrame.running(); }, 60000))
         return nullptr;
     if (!run(b, QStringLiteral("analyzer_select_image 1")) || !run(b, QStringLiteral("analyzer_select_image_type 0")))
         return nullptr;
@@ -529,7 +529,7 @@ void TestResultsExport::elementResultsFile()
     const int fe = a->elems[0]->Name->text() == QStringLiteral("Fe-K") ? 0 : 1;
     a->selectMainTarget(QStringLiteral("Fe-K"));
     b.startElems2DAnalysis();
-    QVERIFY(QTest::qWaitFor([&b] { return !b.runInProgress(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&b] { return !b.parts().runFrame.running(); }, 60000));
 
     const QString file = dir.filePath(QStringLiteral("elements.h5"));
     QVERIFY(run(b, QStringLiteral("save_results_h5 %1").arg(file)));

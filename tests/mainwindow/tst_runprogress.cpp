@@ -269,14 +269,14 @@ void TestRunProgress::elementRunBesideItsPercentage()
     QCOMPARE(a->horizontalLayout_8->indexOf(a->elemsRunBar()), a->horizontalLayout_8->indexOf(a->ElemsProgress) + 1);
     b->parts().runEngine.setBlockGate(1);
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_elems")), false);
-    QVERIFY(b->runInProgress());
+    QVERIFY(b->parts().runFrame.running());
     QTRY_VERIFY(b->parts().runEngine.recordedBins() > 0);
     QTRY_VERIFY(a->elemsRunBar()->bar()->value() > 0);
     QVERIFY(!a->elemsRunBar()->isHidden());
     QVERIFY(a->lcfRunBar()->isHidden());
     QVERIFY(!b->parts().calibCtrl->runBar()->isHidden());
     a->elemsRunBar()->stopButton()->click();
-    QVERIFY(!b->runInProgress());
+    QVERIFY(!b->parts().runFrame.running());
     QVERIFY(!b->parts().runEngine.isActive());
     QVERIFY(!a->contAccess);
     b->parts().runEngine.setBlockGate(-1);
@@ -490,7 +490,7 @@ void TestRunProgress::saveEndsWithOneLogLine()
     Body *b = newBody();
     QVERIFY(loadI1Stack(*b, files));
     b->startLCF2DAnalysis();
-    QTRY_VERIFY_WITH_TIMEOUT(!b->runInProgress(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!b->parts().runFrame.running(), 20000);
     b->parts().analyzer->refs.first()->Show->setChecked(true);
     b->parts().saveDataCfg->SaveAsTiff->setChecked(true);
     const QString saved = japanese ? QStringLiteral("保存しました: ") : QStringLiteral("Saved ");

@@ -472,7 +472,7 @@ private slots:
             QVERIFY(!b.resultsUnsaved());
             QVERIFY(loadI1Stack(b, files));
             b.startLCF2DAnalysis();
-            QTRY_VERIFY_WITH_TIMEOUT(!b.runInProgress(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!b.parts().runFrame.running(), 20000);
             QVERIFY(b.resultsUnsaved());
             const std::string h = how;
             if (h == "by hand") {
@@ -569,7 +569,7 @@ private slots:
         Body b(nullptr);
         QVERIFY(loadI1Stack(b, files));
         b.startLCF2DAnalysis();
-        QTRY_VERIFY_WITH_TIMEOUT(!b.runInProgress(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!b.parts().runFrame.running(), 20000);
         auto *button = b.parts().saveDataCfg->findChild<QPushButton *>(QStringLiteral("SaveResultsH5"));
         QVERIFY(button);
         button->click();

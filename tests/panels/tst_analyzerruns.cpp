@@ -203,7 +203,7 @@ private:
     }
     static bool runEnds(Body &b)
     {
-        return QTest::qWaitFor([&b] { return !b.runInProgress(); }, 20000);
+        return QTest::qWaitFor([&b] { return !b.parts().runFrame.running(); }, 20000);
     }
 
 private slots:
@@ -294,12 +294,12 @@ void TestAnalyzerRuns::lcfRun()
     QSignalSpy answered(b, &Body::finishBatchExec);
     a.analyzeAndShowSpectrum(spectrumOf(lcfEnergies(), stepA), SuggestElm());
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_LCF")), false);
-    QVERIFY(b->runInProgress());
+    QVERIFY(b->parts().runFrame.running());
     QVERIFY(a.contAccess && a.worker->contAccess);
     QVERIFY(answered.wait(20000));
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 1);
-    QVERIFY(!b->runInProgress());
+    QVERIFY(!b->parts().runFrame.running());
     QVERIFY(!a.contAccess && !a.worker->contAccess);
     QCOMPARE(a.Progress->text(), QStringLiteral("100.00"));
     QVERIFY(log.has(QStringLiteral("\"2da 3:")));
@@ -379,7 +379,7 @@ void TestAnalyzerRuns::referenceSetFrozenForARun()
     QVERIFY(b);
     Analyzer &a = *b->parts().analyzer;
     a.AskAnalyze->click();
-    QVERIFY(b->runInProgress());
+    QVERIFY(b->parts().runFrame.running());
     a.refs[1]->XFS->setUse(false);
     QVERIFY(runEnds(*b));
     QVERIFY(!a.refs[1]->isUsed());
@@ -387,7 +387,7 @@ void TestAnalyzerRuns::referenceSetFrozenForARun()
     QVERIFY(nearlyEqual(pixel(*a.refs[1]->maps[1], 11, 8), 1 - 11 / 12.0));
 
     a.AskAnalyze->click();
-    QVERIFY(b->runInProgress());
+    QVERIFY(b->parts().runFrame.running());
     QVERIFY(runEnds(*b));
     QCOMPARE(a.lcfResult.rows, (QVector<int> {0}));
     QCOMPARE(pixel(*a.refs[1]->maps[1], 11, 8), 0.0);
@@ -431,8 +431,8 @@ void TestAnalyzerRuns::elementRun()
     a.ElemsDispOnTime->setChecked(true);
     QSignalSpy answered(b, &Body::finishBatchExec);
     a.AskAnalyzeElems->click();
-    QVERIFY(b->runInProgress());
-    QCOMPARE(b->currentRunKind(), Body::RunKind::Elems);
+    QVERIFY(b->parts().runFrame.running());
+    QCOMPARE(b->parts().runFrame.currentKind(), Body::RunKind::Elems);
     QVERIFY(runEnds(*b));
     QCOMPARE(answered.count(), 0); // no batch line waits for a run started by the button
     QCOMPARE(a.ElemsProgress->text(), QStringLiteral("100.00"));
@@ -504,9 +504,9 @@ void TestAnalyzerRuns::elementRowsRebuiltDuringRun()
     QPointer<ElemCtrl> oldRow = a.elems[0];
     QSignalSpy answered(b, &Body::finishBatchExec);
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_elems")), false);
-    QVERIFY(b->runInProgress());
+    QVERIFY(b->parts().runFrame.running());
     a.setTargetElements(QStringLiteral("Fe Zn"));
-    QVERIFY(!b->runInProgress());
+    QVERIFY(!b->parts().runFrame.running());
     QVERIFY(!b->parts().runEngine.isActive());
     QVERIFY(!a.contAccess && !a.worker->contAccess);
     QTRY_VERIFY(oldRow.isNull());
@@ -530,12 +530,12 @@ void TestAnalyzerRuns::askAgainStopsARun()
     // way then: a run that had finished would be started again by that click.
     b->parts().runEngine.setBlockGate(1);
     a.AskAnalyze->click();
-    QVERIFY(b->runInProgress());
+    QVERIFY(b->parts().runFrame.running());
     QTRY_VERIFY(b->parts().runEngine.recordedBins() > 0);
     QVERIFY(b->parts().runEngine.isActive());
     a.AskAnalyze->click();
     b->parts().runEngine.setBlockGate(-1);
-    QVERIFY(!b->runInProgress());
+    QVERIFY(!b->parts().runFrame.running());
     QVERIFY(!b->parts().runEngine.isActive());
     QVERIFY(!a.contAccess);
     const QByteArray coef = bytesOf(*a.refs[0]->maps[1]);
@@ -579,7 +579,7 @@ void TestAnalyzerRuns::shutdownInTheMiddleOfARun()
         a.analyzeAndShowSpectrum(spectrumOf(lcfEnergies(), stepB), SuggestElm());
     b->parts().runEngine.setBlockGate(1); // held in the middle: the close finds it under way
     a.AskAnalyze->click();
-    QVERIFY(b->runInProgress());
+    QVERIFY(b->parts().runFrame.running());
     QTRY_VERIFY(b->parts().runEngine.recordedBins() > 0);
     QVERIFY(b->parts().runEngine.isActive());
     body.reset();

@@ -136,7 +136,7 @@ private:
     {
         QSignalSpy answered(&b, &Body::finishBatchExec);
         b.execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_LCF")), false);
-        return answered.wait(30000) && workerIdle(b) && !b.runInProgress();
+        return answered.wait(30000) && workerIdle(b) && !b.parts().runFrame.running();
     }
     static void line(Body &b, const QString &text) { b.execCmdSlot(cmdLine(text), false); }
     // Every map of an LCF run: the rows' amount and fraction maps, the residual, the new ones.
@@ -253,7 +253,7 @@ void TestConstrainedRuns::threeSpectraUnderEachConstraint()
     QCOMPARE(bool(a.rFactorMap.data), constraint != 0);
     QCOMPARE(bool(a.chi2Map.data), constraint != 0);
     ResultsEntry e;
-    QVERIFY(b->mapRuns().addLCFEntry(e));
+    QVERIFY(b->parts().lcfRun.addLCFEntry(e));
     QStringList names;
     for (const ResultsMap &m : e.maps)
         names << m.name;
@@ -350,7 +350,7 @@ void TestConstrainedRuns::bestSubsetRun()
         QVERIFY(std::abs(pixel(*a.refs[2]->maps[1], c.x, c.y) - m.c / 10.0) <= 1e-10);
     }
     ResultsEntry e;
-    QVERIFY(b->mapRuns().addLCFEntry(e));
+    QVERIFY(b->parts().lcfRun.addLCFEntry(e));
     bool named = false;
     for (const ResultsMap &m : e.maps)
         named = named || m.name == QLatin1String("best_subset");
@@ -363,7 +363,7 @@ void TestConstrainedRuns::bestSubsetRun()
         a.setLCFStd(j, true, 0, refFiles[j % 3], QStringLiteral("0"));
     const quint64 before = failureLinesWritten();
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_LCF")), false);
-    QVERIFY(!b->runInProgress());
+    QVERIFY(!b->parts().runFrame.running());
     QCOMPARE(failureLinesWritten(), before + 1);
 }
 
