@@ -85,18 +85,33 @@ bool allFinite(const Vector &v)
     return true;
 }
 
+// The passive unknowns' indices in order, held on the stack for up to 64 unknowns.
+struct PassiveIndices
+{
+    PassiveIndices(const Flags &passive, int m)
+    {
+        if (m > 64) {
+            heap.resize(size_t(m));
+            ix = heap.data();
+        }
+        k = gatherIndices(passive, ix);
+    }
+    PassiveIndices(const PassiveIndices &) = delete;
+    PassiveIndices &operator=(const PassiveIndices &) = delete;
+
+    int local[64];
+    std::vector<int> heap;
+    int *ix = local;
+    int k = 0;
+};
+
 // z: the minimiser of ½·zᵀAz − bᵀz with z = 0 outside `passive`; false when singular.
 bool solvePassive(const Matrix &A, const Vector &b, const Flags &passive, Vector &z)
 {
     const int m = int(b.size());
-    int idx[64];
-    std::vector<int> heapIdx;
-    int *ix = idx;
-    if (m > 64) {
-        heapIdx.resize(m);
-        ix = heapIdx.data();
-    }
-    const int k = gatherIndices(passive, ix);
+    const PassiveIndices passiveIx(passive, m);
+    const int *ix = passiveIx.ix;
+    const int k = passiveIx.k;
     z.setZero(m);
     if (k == 0)
         return true;
@@ -119,14 +134,9 @@ bool solvePassiveOnSum(const Matrix &A, const Vector &b, const Flags &passive, c
                        double &nu)
 {
     const int m = int(b.size());
-    int idx[64];
-    std::vector<int> heapIdx;
-    int *ix = idx;
-    if (m > 64) {
-        heapIdx.resize(m);
-        ix = heapIdx.data();
-    }
-    const int k = gatherIndices(passive, ix);
+    const PassiveIndices passiveIx(passive, m);
+    const int *ix = passiveIx.ix;
+    const int k = passiveIx.k;
     z.setZero(m);
     if (k == 0)
         return false;

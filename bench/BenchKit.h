@@ -25,6 +25,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -120,6 +123,28 @@ double medianRunSeconds(QApplication &app, Body &body, int runs, Start start)
 }
 
 namespace BenchKit {
+
+// Runs an anchor and reads "<name>: <seconds> s" from its output; -1 when it fails (said why).
+inline double anchorSeconds(const QString &program, const QStringList &args, const QString &name,
+                            const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(1800000)) {
+        p.kill();
+        p.waitForFinished();
+        std::fprintf(stderr, "%s: did not end\n", qPrintable(name));
+        return -1;
+    }
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpressionMatch m = QRegularExpression(name + QStringLiteral(": ([0-9.]+) s")).match(out);
+    if (!m.hasMatch()) {
+        std::fprintf(stderr, "%s: %s %s\n", qPrintable(name), qPrintable(out), p.readAllStandardError().constData());
+        return -1;
+    }
+    return m.captured(1).toDouble();
+}
 
 // The images' energies of the benchmarks' stacks: 8900, 8902, … eV (where the step-edge
 // references lcfR1 and lcfR2 are given).

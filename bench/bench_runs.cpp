@@ -48,25 +48,7 @@
 
 namespace {
 
-// Runs an anchor and reads "<name>: <seconds> s" from its output; -1 when it fails (said why).
-double anchorSeconds(const QString &program, const QStringList &args, const QString &name)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(1800000)) {
-        p.kill();
-        p.waitForFinished();
-        std::fprintf(stderr, "%s: did not end\n", qPrintable(name));
-        return -1;
-    }
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    const QRegularExpressionMatch m = QRegularExpression(name + QStringLiteral(": ([0-9.]+) s")).match(out);
-    if (!m.hasMatch()) {
-        std::fprintf(stderr, "%s: %s %s\n", qPrintable(name), qPrintable(out), p.readAllStandardError().constData());
-        return -1;
-    }
-    return m.captured(1).toDouble();
-}
+using BenchKit::anchorSeconds;
 
 // The fraction of R1 varies across the image, the thickness down it, so that no two bins
 // are fitted alike; the raw copy is the anchors' input.
