@@ -62,6 +62,7 @@ RunEngine::RunEngine(QObject *parent)
     connect(sliceTimer, &QTimer::timeout, this, &RunEngine::showSliceLater);
     progressTimer->setSingleShot(true);
     connect(progressTimer, &QTimer::timeout, this, &RunEngine::reportProgressLater);
+    releases.setMaxThreadCount(1);
 }
 
 void RunEngine::reportProgress(bool now)
@@ -404,6 +405,8 @@ void RunEngine::close()
     sinceProgress.invalidate();
     if (draining)
         retired.push_back(std::move(job));
+    else
+        job->dropRecords(releases);
     job.reset();
     region.reset();
     recorded = 0;

@@ -7,7 +7,10 @@
 // A pass is
 //   - a region and bin geometry: an AnalyzeCond as fillAnalyzeCond (or the pass) made it; the
 //     bins are those AnalyzeCond::next visits, numbered 0 … count − 1 in that order;
-//   - a Record type: what one bin gives (a few numbers, a line of text, …);
+//   - a Record type: what one bin gives (a few numbers, a line of text, …). The records of a
+//     pass that has ended are freed soon after on a thread of the engine's own, so that the
+//     main thread need not wait for many small frees: a record holds values (numbers, Qt's
+//     containers, strings), nothing that belongs to the main thread;
 //   - makeKernel: called once on every pool thread that takes part, it returns that thread's
 //     kernel, a function (bin, record) → void that fills the bin's record. It captures the
 //     thread's own scratch (a fit's matrices, a spectrum to reuse) by value or in a
@@ -177,7 +180,13 @@ private:
         virtual void deleteKernel(void *kernel) = 0;      // pool thread
         virtual void compute(void *kernel, int slot, int i, const RunBin &bin) = 0; // pool thread
         virtual void record(int slot, int i, const RunBin &bin) = 0;             // main thread
+        // Slots for count blocks of binsPerBlock records; a slot's records are made by the pool
+        // thread that first computes a block into it.
         virtual void prepare(int count, int binsPerBlock) = 0;
+        // Hands the records and notes to `where`, which frees them on a thread of its own: a
+        // large pass's records are many small allocations, and the main thread need not wait
+        // for them to go before it goes on with the pass's end.
+        virtual void dropRecords(QThreadPool &where) = 0;
         std::vector<QStringList> notes; // the debug lines of every bin in the buffers
         std::function<void()> sliceDone;
         std::function<void()> finished;
@@ -208,6 +217,7 @@ private:
     void close();
 
     QThreadPool pool;
+    QThreadPool releases; // frees the records of ended passes (Job::dropRecords)
     int threads = 0; // 0: the default
     std::unique_ptr<Job> job;
     std::unique_ptr<RunRegion> region;
@@ -255,17 +265,33 @@ struct RunEngine::TypedJob : RunEngine::Job
 {
     Pass<Record> pass;
     std::vector<std::vector<Record>> buffers;
+    size_t perBlock = 1;
 
     explicit TypedJob(Pass<Record> &&p) : pass(std::move(p)) {}
-    void prepare(int n, int perBlock) override
+    void prepare(int n, int binsPerBlock) override
     {
-        buffers.assign(size_t(n), std::vector<Record>(size_t(perBlock)));
+        buffers.assign(size_t(n), {});
+        perBlock = size_t(binsPerBlock);
+    }
+    void dropRecords(QThreadPool &where) override
+    {
+        auto *records = new std::vector<std::vector<Record>>(std::move(buffers));
+        auto *lines = new std::vector<QStringList>(std::move(notes));
+        buffers.clear();
+        notes.clear();
+        where.start(QRunnable::create([records, lines] {
+            delete records;
+            delete lines;
+        }));
     }
     void *newKernel() override { return new typename Pass<Record>::Kernel(pass.makeKernel()); }
     void deleteKernel(void *kernel) override { delete static_cast<typename Pass<Record>::Kernel *>(kernel); }
     void compute(void *kernel, int slot, int i, const RunBin &bin) override
     {
-        (*static_cast<typename Pass<Record>::Kernel *>(kernel))(bin, buffers[size_t(slot)][size_t(i)]);
+        std::vector<Record> &records = buffers[size_t(slot)];
+        if (records.empty())
+            records.resize(perBlock);
+        (*static_cast<typename Pass<Record>::Kernel *>(kernel))(bin, records[size_t(i)]);
     }
     void record(int slot, int i, const RunBin &bin) override { pass.record(bin, buffers[size_t(slot)][size_t(i)]); }
 };

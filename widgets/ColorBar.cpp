@@ -4,6 +4,8 @@
 #include <QMutexLocker>
 #include <QPainter>
 
+#include <cstring>
+
 namespace {
 constexpr int barWidth = 20;
 constexpr int barHeight = 600;
@@ -56,9 +58,41 @@ QColor ColorBar::colorOfH(int h)
     return c.isValid() ? c : QColor(0, 0, 0);
 }
 
+namespace {
+// Doubles equal to the bit, so that -0 and 0, whose labels differ, differ here too.
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+} // namespace
+
+bool ColorBar::Painted::operator==(const Painted &o) const
+{
+    return sameBits(lo, o.lo) && sameBits(hi, o.hi) && sameBits(lower, o.lower) && sameBits(upper, o.upper)
+        && dragLabel == o.dragLabel && (!dragLabel || sameBits(dragged, o.dragged)) && format == o.format
+        && height == o.height && font == o.font && pixmapKey == o.pixmapKey;
+}
+
+// Every view that shows an image paints its bar with it; the bar is painted again only when
+// what it draws has changed, or something else has painted over the pixmap.
 void ColorBar::paintCBar()
 {
-    paintBar(pixmap, valueMin, valueMax, dragging);
+    Painted now;
+    now.lo = valueMin;
+    now.hi = valueMax;
+    now.lower = lower;
+    now.upper = upper;
+    now.dragLabel = dragging;
+    now.dragged = *activeHandle;
+    now.format = format;
+    now.height = height();
+    now.font = QFont();
+    now.pixmapKey = pixmap.cacheKey();
+    if (!painted || !(*painted == now)) {
+        paintBar(pixmap, valueMin, valueMax, dragging);
+        now.pixmapKey = pixmap.cacheKey();
+        painted = now;
+    }
     update();
     emit labelsPainted();
 }

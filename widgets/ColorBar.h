@@ -6,10 +6,13 @@
 #include "widgets/DrawText.h"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QMutex>
 #include <QPixmap>
 #include <QString>
+
+#include <optional>
 
 // The colour scale: a tall, narrow bar with a gradient, two draggable handles and the value
 // range as rotated labels, and the value-to-colour mapping through which every display image is
@@ -64,6 +67,20 @@ protected:
     void paintBar(QPixmap &bar, double lo, double hi, bool withDragLabel);
     // Held while the GUI thread changes format or handles and while a copy is taken.
     mutable QMutex mappingLock;
+
+private:
+    // What paintCBar last drew into the pixmap, and the pixmap's key after it.
+    struct Painted
+    {
+        double lo = 0, hi = 0, lower = 0, upper = 0, dragged = 0;
+        bool dragLabel = false;
+        int format = 0;
+        int height = 0;
+        QFont font;
+        qint64 pixmapKey = 0;
+        bool operator==(const Painted &o) const;
+    };
+    std::optional<Painted> painted;
 };
 
 #endif

@@ -84,6 +84,8 @@ private slots:
     void sliceDoneAtMostEverySlice();
     void nestedEventLoopInRecord();
     void noPassAfterShutDown();
+    void recordsFreedAfterThePass_data();
+    void recordsFreedAfterThePass();
     void threadCountFromEnvironment_data();
     void threadCountFromEnvironment();
 };
@@ -667,6 +669,62 @@ void TestRunEngine::threadCountFromEnvironment()
         qunsetenv("SORBENTINE_RUN_THREADS");
     QCOMPARE(fromEnvironment, expected);
     QCOMPARE(set, 3);
+}
+
+// Whichever way a pass ends, the records it computed are freed: soon after, and at the latest
+// when the engine goes.
+void TestRunEngine::recordsFreedAfterThePass_data()
+{
+    QTest::addColumn<QString>("end");
+    for (const char *e : {"finished", "stopped", "cancelled", "engine deleted", "next pass"})
+        QTest::newRow(e) << QString::fromLatin1(e);
+}
+
+void TestRunEngine::recordsFreedAfterThePass()
+{
+    QFETCH(QString, end);
+    struct Held
+    {
+        std::shared_ptr<int> token;
+        QVector<double> values;
+    };
+    const auto token = std::make_shared<int>(0);
+    auto engine = std::make_unique<RunEngine>();
+    engine->setThreadCount(4);
+    int recorded = 0;
+    const auto passOf = [&](const std::shared_ptr<int> &held) {
+        RunEngine::Pass<Held> pass;
+        pass.region = regionOf(64, 64, 0, 0, QRectF(0, 0, 64, 64));
+        pass.mostBinsAhead = 4096;
+        pass.makeKernel = [held]() -> RunEngine::Pass<Held>::Kernel {
+            return [held](const RunBin &b, Held &r) {
+                r.token = held;
+                r.values = QVector<double>(3, busy(b.cx, b.cy));
+            };
+        };
+        pass.record = [&](const RunBin &, Held &) { ++recorded; };
+        return pass;
+    };
+    if (end == QLatin1String("finished")) {
+        engine->start(passOf(token));
+        QVERIFY(waitIdle(*engine));
+        QCOMPARE(recorded, 64 * 64);
+    } else {
+        engine->setBlockGate(40); // some blocks computed, the pass still under way
+        engine->start(passOf(token));
+        QTRY_VERIFY(token.use_count() > 1);
+        if (end == QLatin1String("stopped"))
+            engine->stop();
+        else if (end == QLatin1String("cancelled"))
+            engine->cancel();
+        else if (end == QLatin1String("engine deleted"))
+            engine.reset();
+        else
+            engine->start(passOf(std::make_shared<int>(1)));
+    }
+    QTRY_COMPARE(token.use_count(), 1L);
+    engine.reset();
+    QCOMPARE(token.use_count(), 1L);
 }
 
 QTEST_GUILESS_MAIN(TestRunEngine)

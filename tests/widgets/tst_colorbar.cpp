@@ -231,6 +231,82 @@ private slots:
         QVERIFY(bar.pixmap.toImage() != settled); // the widget's own pixmap stays as painted
     }
 
+    // Painted again, the bar shows what a bar painted once with the same settings shows: after
+    // a change of any one setting since its last paint, after nothing changed, and after other
+    // code painted over its pixmap.
+    void repaintedAfterEachChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("newPicture"); // the bar shows something else than before
+        for (const char *c :
+             {"valueMin", "valueMax", "lower", "upper", "format", "height", "drag starts", "dragged handle moves"})
+            QTest::newRow(c) << QString::fromLatin1(c) << true;
+        // The same label, "0", from other bits; and the bar's own picture back over another.
+        for (const char *c : {"nothing", "valueMax to -0", "painted over"})
+            QTest::newRow(c) << QString::fromLatin1(c) << false;
+    }
+    void repaintedAfterEachChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, newPicture);
+        const auto settle = [](ColorBar &bar) {
+            bar.format = GrayFormat;
+            bar.resize(20, 480);
+            bar.lower = 0.25;
+            bar.upper = 0.75;
+            bar.valueMin = 3;
+            bar.valueMax = 0.0;
+        };
+        const auto apply = [&change](ColorBar &bar) {
+            if (change == QLatin1String("valueMin"))
+                bar.valueMin = 2.5;
+            else if (change == QLatin1String("valueMax"))
+                bar.valueMax = 8890;
+            else if (change == QLatin1String("valueMax to -0"))
+                bar.valueMax = -0.0;
+            else if (change == QLatin1String("lower"))
+                bar.lower = 0.5;
+            else if (change == QLatin1String("upper"))
+                bar.upper = 0.6;
+            else if (change == QLatin1String("format"))
+                bar.format = HotFormat;
+            else if (change == QLatin1String("height"))
+                bar.resize(20, 300);
+            else if (change == QLatin1String("drag starts")) {
+                bar.dragging = true;
+                bar.activeHandle = &bar.upper;
+            } else if (change == QLatin1String("dragged handle moves"))
+                bar.upper = 0.9;
+        };
+        ColorBar bar;
+        settle(bar);
+        if (change == QLatin1String("dragged handle moves")) {
+            bar.dragging = true;
+            bar.activeHandle = &bar.upper;
+        }
+        bar.paintCBar();
+        const QImage before = bar.pixmap.toImage();
+        apply(bar);
+        if (change == QLatin1String("painted over")) {
+            QPainter p(&bar.pixmap);
+            p.fillRect(0, 0, 20, 600, Qt::magenta);
+        }
+        QSignalSpy labels(&bar, &ColorBar::labelsPainted);
+        bar.paintCBar();
+        QCOMPARE(labels.count(), 1);
+
+        ColorBar fresh;
+        settle(fresh);
+        if (change == QLatin1String("dragged handle moves")) {
+            fresh.dragging = true;
+            fresh.activeHandle = &fresh.upper;
+        }
+        apply(fresh);
+        fresh.paintCBar();
+        QCOMPARE(bar.pixmap.toImage(), fresh.pixmap.toImage());
+        QCOMPARE(bar.pixmap.toImage() != before, newPicture);
+    }
+
     // The pixmap is stretched over the widget; the one-pixel handle lines survive shrinking.
     void stretchedOverTheWidget_data()
     {
