@@ -152,7 +152,7 @@ int main(int argc, char *argv[])
 
     // The steps of a bin alone, on this thread, over a sample of bins spread across the region.
     const int sample = int(std::min<qint64>(bins, 16384));
-    const Body::BinRecipe recipe = body.binRecipe();
+    const BinRecipe recipe = body.binRecipe();
     const BinSpectrumSource source = body.binSpectrumSource();
     double sink = 0;
 

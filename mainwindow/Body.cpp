@@ -5,10 +5,8 @@
 #include "app/Startup.h"
 #include "batch/BatchDispatcher.h"
 #include "gui/FileDialogSettings.h"
-#include "gui/ProgramInfo.h"
 #include "image/LoadTiff.h"
 #include "mainwindow/BodyCommands.h"
-#include "mainwindow/BodyWindowCare.h"
 #include "panels/AElemsConds.h"
 #include "panels/Analyzer2.h"
 #include "panels/BatchCtrl.h"
@@ -28,11 +26,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QMessageBox>
 #include <QThread>
 #include <QToolBox>
 
@@ -171,12 +168,39 @@ Body::Body(QWidget *parent)
     connect(&bgFileSelect, &XafsFileSelect::newFile, this, &Body::selectedBG);
     connect(&bgFileSelect, &XafsFileSelect::cleared, this, &Body::clearedBG);
 
-    bundle.reset(new WindowParts {
-        ui,          imageStacks, runEngine,      batch,           *calib,         flows,          *phases,
-        *runs.frame, *runs.lcf,   *runs.elements, analyzer,        analyzer2,      calibCtrl,      stackAnalysis,
-        saveDataCfg, imgProc,     bgFileSelect,   bgView,          spectrumView,   windows,        dispModeGroup,
-        batchCtrl,   dispatcher,  darkDialog,     saveImageDialog, saveDataDialog, saveEachDialog, saveResultsDialog,
-        cx,          cy,          phaseMap});
+    bundle.reset(new WindowParts {ui,
+                                  imageStacks,
+                                  runEngine,
+                                  batch,
+                                  *calib,
+                                  flows,
+                                  *phases,
+                                  *runs.frame,
+                                  *runs.lcf,
+                                  *runs.elements,
+                                  analyzer,
+                                  analyzer2,
+                                  calibCtrl,
+                                  stackAnalysis,
+                                  saveDataCfg,
+                                  imgProc,
+                                  bgFileSelect,
+                                  bgView,
+                                  spectrumView,
+                                  windows,
+                                  dispModeGroup,
+                                  batchCtrl,
+                                  dispatcher,
+                                  *care,
+                                  darkDialog,
+                                  saveImageDialog,
+                                  saveDataDialog,
+                                  saveEachDialog,
+                                  saveResultsDialog,
+                                  cx,
+                                  cy,
+                                  phaseWiring->map(),
+                                  *phaseWiring});
 }
 
 void Body::setupBatch()
@@ -431,21 +455,10 @@ ImageStacks::Hooks Body::stackHooks()
 
 void Body::closeEvent(QCloseEvent *event)
 {
-    // Closed by hand (also by Ctrl+Q) with maps of a 2D run not saved: asked once.
-    if (!quitByScript && !scriptRunGiven() && resultsUnsaved() && !care->asked) {
-        care->asked = true;
-        const bool quit = confirmQuit ? confirmQuit()
-                                      : QMessageBox::question(this, QString::fromLatin1(programName()),
-                                                              tr("Results not saved. Quit anyway?"))
-                                            == QMessageBox::Yes;
-        if (!quit) {
-            care->asked = false;
-            event->ignore();
-            return;
-        }
+    if (!care->mayClose()) {
+        event->ignore();
+        return;
     }
-    if (care->keepAtClose)
-        saveWindowPlaces();
     imageStacks.dropLoads();
     emit finishing();
     event->accept();
@@ -499,6 +512,7 @@ Body::~Body()
     runs.reset(); // it holds the panel and the panel's maps
     phases.reset();
     flows.release(); // they hold the panel's maps
+    phaseWiring.reset(); // it wires the panel
     delete stackAnalysis;
     stackAnalysis = nullptr;
     delete analyzer;

@@ -10,6 +10,8 @@
 #include "mainwindow/ImageStacks.h"
 #include "mainwindow/LcfRun.h"
 #include "mainwindow/MapRunFrame.h"
+#include "mainwindow/PhaseWiring.h"
+#include "mainwindow/WindowCare.h"
 #include "mainwindow/WindowParts.h"
 #include "mainwindow/Workflows.h"
 #include "panels/Analyzer.h"
@@ -63,9 +65,6 @@ public:
     explicit Body(QWidget *parent = nullptr);
     ~Body() override;
 
-    // The kind of the 2D run in progress (mainwindow/MapRunFrame.h).
-    using RunKind = MapRunFrame::RunKind;
-
     // What the window builds (mainwindow/WindowParts.h): valid from the end of the
     // constructor until the destructor begins.
     const WindowParts &parts() const { return *bundle; }
@@ -110,12 +109,9 @@ private:
 public:
     // The form's suggestion of this build's type: the edge-search conditions in Sorbentine;
     // in the earlier builds SuggestElm checked ? the number in SuggestingEeV (0 when it is
-    // none) : -1.0 (no suggestion). readSuggestElm is the same reading.
-    FitSuggestion formSuggestion() const;
+    // none) : -1.0 (no suggestion).
     FitSuggestion readSuggestElm() const { return formSuggestion(); }
     // Spectra and profiles of a bin of (2|bx| + 1) x (2|by| + 1) pixels around (x, y).
-    // The energy-shift map's value at a pixel (eV); 0 outside the map and while it is empty.
-    double energyShiftAt(int x, int y) const;
     Spectrum binSpectrumAt(int x, int y, int bx, int by);
     // What binSpectrumAt and rawBinSpectrumAt read, as values for the pool threads of a pass.
     BinSpectrumSource binSpectrumSource() const;
@@ -124,13 +120,18 @@ public:
     Spectrum rawBinSpectrumAt(int x, int y, int bx, int by);
     Spectrum verticalProfileAt(int x, int dx, int dy, bool absorbance);
     Spectrum horizontalProfileAt(int y, int dx, int dy, bool absorbance);
-
-    // The shown stack (I1 while ShowData is checked), its panel and its current image.
-    const QVector<TiffData *> &shownStack() const;
-    SelectDataFiles *shownPanel();
+    // The current image of the shown stack.
     TiffData *currentImage();
 
 private:
+    // The kind of the 2D run in progress (mainwindow/MapRunFrame.h).
+    using RunKind = MapRunFrame::RunKind;
+    FitSuggestion formSuggestion() const; // what readSuggestElm reads
+    // The energy-shift map's value at a pixel (eV); 0 outside the map and while it is empty.
+    double energyShiftAt(int x, int y) const;
+    // The shown stack (I1 while ShowData is checked) and its panel.
+    const QVector<TiffData *> &shownStack() const;
+    SelectDataFiles *shownPanel();
     // The per-bin passes run on this engine, one pass at a time (runs/RunEngine.h).
     RunEngine runEngine;
 
@@ -143,9 +144,8 @@ public:
     // The per-bin passes: the region (the view's selection, else its visible window) in bins
     // of (2 bx + 1) x (2 by + 1) pixels; false without I1 images.
     bool fillAnalyzeCond(AnalyzeCond &ac);
-    // How the 2D runs make the spectrum of a bin (mainwindow/MapRunFrame.h), read from the form
-    // and the calibration panel at once.
-    using BinRecipe = ::BinRecipe;
+    // How the 2D runs make the spectrum of a bin (runs/BinRecipe.h), read from the form and the
+    // calibration panel at once.
     BinRecipe binRecipe();
     // The spectrum of the bin centred on (ac.cx, ac.cy), handed to the analysis panel.
     void analyzeAPoint(AnalyzeCond &ac);
@@ -153,26 +153,8 @@ public:
 
     // Answers to the batch (batch/BatchAnswers.h). A line whose work ends later (a load,
     // a 2D run) is answered when that very work ends; work started by hand while a script
-    // waits never answers it.
-    using BatchWait = BatchAnswers::Wait;
-    void awaitLoad(BatchWait stack);
+    // waits never answers it. The 2D run's wait: for the run just started.
     void awaitRun();
-
-    // --- the phase analysis (mainwindow/BodyPhase.cpp) ---
-    // Its steps with the panel's settings as they stand; true when the step started (its end
-    // answers a waiting batch line), false when it could not (the reason as a red line).
-    bool startPhaseComponents();
-    bool startPhaseClusters();
-    // The line being carried out waits for the step just started.
-    void awaitPhaseStep();
-    // Shows a map of the phase analysis in the image view (score maps numbered from 1); false
-    // without it.
-    bool showPhaseMap(StackAnalysis::MapKind kind, int n);
-    // Writes the cluster spectra as spectrum files into folder and puts them into the analysis
-    // panel's reference rows from row 0, each used, with straight base lines and no shift; rows
-    // are added as needed and the rows after them are not used. The files written; none
-    // (reported) without clusters or when a file cannot be written, the rows then unchanged.
-    QStringList useClustersAsReferences(const QString &folder);
 
 signals:
 #if SORBENTINE_BUILD >= 1
@@ -312,6 +294,7 @@ private:
     // few queued.
     static constexpr int imagesHandedOver = 2;
     // Load number `call` of a stack has ended: a batch line waiting for it is answered.
+    using BatchWait = BatchAnswers::Wait;
     void loadEnded(BatchWait kind, quint64 call);
 
     // The 2D runs, built with the analysis panel (setupRunConnections) and gone before it.
@@ -330,72 +313,28 @@ private:
     void setupWorkflows();
     void setupMapExport(); // mainwindow/BodyExport.cpp
 
-    // The phase analysis's panel and the map it shows in the view; built after the runs.
+    // The phase analysis's panel, built after the runs, and its wiring with the map it shows in
+    // the view (mainwindow/PhaseWiring.h), gone before the panel.
     StackAnalysis *stackAnalysis = nullptr;
-    Analyzed2DRes phaseMap{QStringLiteral("Phase Map")};
-    // The steps asked for, numbered for the batch answers: the one under way, and the one
-    // being started (0 outside its start); a step ends under the number it started with.
-    quint64 phaseSteps = 0;
+    std::unique_ptr<PhaseWiring> phaseWiring;
+    // The numbers of the phase step under way and of the one being started (0 outside its
+    // start), kept by the wiring; the runs' end hook answers the batch under them.
     quint64 runningStep = 0;
     quint64 startingStep = 0;
-    PhaseRuns::Step phaseStepKind = PhaseRuns::Step::None; // of the step under way, or the last
-    bool startPhaseStep(PhaseRuns::Step kind);
-    // The panel's Stop buttons and starts as the step under way allows.
-    void showPhaseStepRunning();
-    void drawPhaseLegend(QPainter *p);
-    void phaseStepFinished(PhaseRuns::Step kind, bool ok);
     bool closing = false; // the destructor has begun: late images are only deleted
 
-public:
-    // --- the passes that hold the batch (residual absorption, calibration, spectra export,
-    // sum-up, Fourier diagnostic) ---
-    // They run on the run engine; a batch line that arrives while one runs waits for its end,
-    // and a line that started it may be answered at its end (BatchAnswers::startHoldingPass).
-    template<class Record> void startHoldingPass(RunEngine::Pass<Record> pass)
-    {
-        batch.startHoldingPass(std::move(pass));
-    }
-    // The text of qDebug() << label << value: the line a pass writes at the start of a row.
-    static QString rowDebugLine(const char *label, double value);
-
-    // --- the windows' places, the status line, shortcuts, closing (mainwindow/BodyWindows.cpp) ---
-    // Puts the windows (this one, the panels, the spectrum views, the batch window) back where
-    // the user left them, clamped to the screens present; the others are placed beside this one
-    // when they first come up. With `keepAtClose` their places are written again at close.
-    void restoreWindowPlaces(bool keepAtClose);
-    // Writes the places of the windows that have been shown.
-    void saveWindowPlaces();
-    // The windows whose places are kept, each with the name of its settings group.
-    QVector<QPair<QWidget *, QString>> placedWindows() const;
-    // The line at the left of the status bar: a failure (red), or what a save wrote. It stays
-    // until the next click or key in this window, and at least statusLineMs when nothing is done.
-    static constexpr int statusLineMs = 15000;
-    void showStatusLine(const QString &line, bool failure);
-    // The one line a save ends with in the Progress Log: "Saved fracA-0.tif, fracA-0-cBar.tif".
-    void logSaved(const QStringList &fileNames);
-    // A line of the Progress Log, such as the summary a run ends with.
-    void logProgressLine(const QString &line);
-    QString statusLineText() const;
-    // The batch word "quit": the window closes without the question about unsaved results.
-    void quitByScriptLine();
-    // A 2D run has been started since the maps were last saved.
-    bool resultsUnsaved() const;
-    void noteResultsSaved();
-    // Asked once when the window is closed by hand with results unsaved; true closes. A
-    // question box unless set (the tests answer through it). Never asked for "quit" in a
-    // script, nor in a run with "-x".
-    std::function<bool()> confirmQuit;
-    // The About box with the program's name and version.
-    void showAbout();
-
 private:
-    struct WindowCare;
+    // The windows' places, the status line and the question at close (mainwindow/WindowCare.h),
+    // built with the shortcuts (mainwindow/BodyWindows.cpp) once every window it places exists.
     std::unique_ptr<WindowCare> care;
     // The save panel's "Save Results (HDF5)": a file dialog, then what save_results_h5 does.
     QFileDialog *saveResultsDialog = nullptr;
-    quint64 savedRunSerial = 0;
-    bool quitByScript = false;
     void setupWindowCare();
+
+    // The passes that hold the batch (residual absorption, calibration, spectra export, sum-up,
+    // Fourier diagnostic) start through BatchAnswers::startHoldingPass. The text of
+    // qDebug() << label << value: the line such a pass writes at the start of a row.
+    static QString rowDebugLine(const char *label, double value);
 
 private:
     // The batch answering; its hooks carry a line out through the command table and send the

@@ -22,10 +22,11 @@ Calibration::Hooks Body::calibrationHooks()
     hooks.binSource = [this] { return binSpectrumSource(); };
     hooks.recipe = [this] { return binRecipe(); };
     hooks.progressLine = [](double percent) { return rowDebugLine("progress", percent); };
-    hooks.startHoldingPass = [this](RunEngine::Pass<Calibration::Record> pass) { startHoldingPass(std::move(pass)); };
+    hooks.startHoldingPass
+        = [this](RunEngine::Pass<Calibration::Record> pass) { batch.startHoldingPass(std::move(pass)); };
     hooks.queuePass = [this] { emit doCalibNextPoint(); };
     hooks.showStandard = [this](const XafsSpectrum &standard) { spectrumView->reference = standard; };
-    hooks.runSummary = [this](const QString &line) { logProgressLine(line); };
+    hooks.runSummary = [this](const QString &line) { care->logProgressLine(line); };
     return hooks;
 }
 

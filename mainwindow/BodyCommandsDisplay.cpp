@@ -114,8 +114,8 @@ const QVector<Entry> &table()
              return Answer::Now;
          }},
         {Cmd::quit,
-         [](Body &b, const WindowParts &, const CmdLine &) {
-             b.quitByScriptLine();
+         [](Body &, const WindowParts &w, const CmdLine &) {
+             w.windowCare.quitByScriptLine();
              return Answer::Never;
          }},
         {Cmd::Use_I0,

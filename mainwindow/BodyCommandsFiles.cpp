@@ -34,7 +34,13 @@ Answer startLoad(Body &b, const QStringList &files, const QString &mode, bool i1
         b.readI1Files(files, isNew(mode));
     else
         b.readI0Files(files, isNew(mode));
-    b.awaitLoad(i1Stack ? Body::BatchWait::I1Load : Body::BatchWait::I0Load);
+    // The load just asked for, and for I1 the I0 load it brings with it.
+    const ImageStacks &stacks = b.parts().stacks;
+    if (i1Stack)
+        b.parts().batch.awaitLoad(BatchAnswers::Wait::I1Load, stacks.requestedLoads(ImageStacks::Stack::I1),
+                                  stacks.companionI0Load());
+    else
+        b.parts().batch.awaitLoad(BatchAnswers::Wait::I0Load, stacks.requestedLoads(ImageStacks::Stack::I0), 0);
     return Answer::Later;
 }
 

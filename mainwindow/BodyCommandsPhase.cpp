@@ -16,12 +16,12 @@ using namespace BatchCommands;
 namespace {
 
 // A step answers its line when it ends; one that does not start answers at once.
-Answer startStep(Body &b, bool components)
+Answer startStep(const WindowParts &w, bool components)
 {
-    const bool started = components ? b.startPhaseComponents() : b.startPhaseClusters();
+    const bool started = components ? w.phaseWiring.startComponents() : w.phaseWiring.startClusters();
     if (!started)
         return Answer::Now;
-    b.awaitPhaseStep();
+    w.phaseWiring.awaitStep();
     return Answer::Later;
 }
 
@@ -71,7 +71,7 @@ const QVector<Entry> &table()
              w.stackAnalysis->setCentred(isOn(c.arg(0)));
              return Answer::Now;
          }},
-        {Cmd::pca_exec, [](Body &b, const WindowParts &, const CmdLine &) { return startStep(b, true); }},
+        {Cmd::pca_exec, [](Body &, const WindowParts &w, const CmdLine &) { return startStep(w, true); }},
         {Cmd::pca_set_components, &setComponents},
         {Cmd::cluster_set_count,
          [](Body &, const WindowParts &w, const CmdLine &c) {
@@ -100,10 +100,10 @@ const QVector<Entry> &table()
              return Answer::Now;
          }},
         {Cmd::cluster_exec,
-         [](Body &b, const WindowParts &w, const CmdLine &c) {
+         [](Body &, const WindowParts &w, const CmdLine &c) {
              if (!haveComponents(w, c))
                  return Answer::Now;
-             return startStep(b, false);
+             return startStep(w, false);
          }},
         {Cmd::cluster_save_spectra,
          [](Body &, const WindowParts &w, const CmdLine &c) {
@@ -111,8 +111,8 @@ const QVector<Entry> &table()
              return Answer::Now;
          }},
         {Cmd::cluster_use_as_references,
-         [](Body &b, const WindowParts &, const CmdLine &c) {
-             b.useClustersAsReferences(c.arg(0));
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             w.phaseWiring.useClustersAsReferences(c.arg(0));
              return Answer::Now;
          }},
         {Cmd::pca_save_table,

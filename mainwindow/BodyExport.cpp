@@ -94,9 +94,9 @@ void Body::setupMapExport()
         if (phases && phases->addClustersEntry(clusters))
             entries.append(clusters);
     };
-    h.resultsSaved = [this] { noteResultsSaved(); };
-    h.showSaved = [this](const QString &line) { showStatusLine(line, false); };
-    h.logSaved = [this](const QStringList &fileNames) { logSaved(fileNames); };
+    h.resultsSaved = [this] { care->noteResultsSaved(); };
+    h.showSaved = [this](const QString &line) { care->showStatusLine(line, false); };
+    h.logSaved = [this](const QStringList &fileNames) { care->logSaved(fileNames); };
     flows.mapExport
         = std::make_unique<MapExport>(*flows.residual, imageStacks.shiftMap(), calib->region(), std::move(h));
 }

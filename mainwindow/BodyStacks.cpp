@@ -37,13 +37,6 @@ TiffData *Body::currentImage()
 
 // --- loads (the stacks' bookkeeping is in mainwindow/ImageStacks.cpp) ---
 
-void Body::awaitLoad(BatchWait stack)
-{
-    const ImageStacks::Stack s = stack == BatchWait::I1Load ? ImageStacks::Stack::I1 : ImageStacks::Stack::I0;
-    batch.awaitLoad(stack, imageStacks.requestedLoads(s),
-                    stack == BatchWait::I1Load ? imageStacks.companionI0Load() : 0);
-}
-
 void Body::loadEnded(BatchWait kind, quint64 call)
 {
     batch.loadEnded(kind, call, imageStacks.endedLoads(ImageStacks::Stack::I0));
@@ -285,7 +278,8 @@ void Body::draw(QPainter *p)
         ui.BoxSize->setText(
             QString::asprintf("(% 4d, % 4d)-(% 4d, % 4d)", int(sx), int(sy), int(sx + sw), int(sy + sh)));
     }
-    drawPhaseLegend(p);
+    if (phaseWiring)
+        phaseWiring->drawLegend(p);
     ui.CBar->update();
     alignProfilesWithView();
 }

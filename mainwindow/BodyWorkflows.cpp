@@ -17,12 +17,12 @@ void Body::setupWorkflows()
     };
     sum.images = [this] { return imageStacks.images(ImageStacks::Stack::I1); };
     sum.stopPassBeforeDataChange = [this] { stopPassBeforeDataChange(); };
-    sum.startHoldingPass = [this](RunEngine::Pass<double> pass) { startHoldingPass(std::move(pass)); };
+    sum.startHoldingPass = [this](RunEngine::Pass<double> pass) { batch.startHoldingPass(std::move(pass)); };
     sum.renderMap = [this] {
         analyzer->sumUpMap.genImg();
         return analyzer->sumUpMap.picture();
     };
-    sum.logSaved = [this](const QStringList &fileNames) { logSaved(fileNames); };
+    sum.logSaved = [this](const QStringList &fileNames) { care->logSaved(fileNames); };
     flows.sumUp = std::make_unique<SumUp>(analyzer->sumUpMap, std::move(sum));
 
     FourierDiagnostic::Hooks fourier;
@@ -31,7 +31,7 @@ void Body::setupWorkflows()
     fourier.stopPassBeforeDataChange = [this] { stopPassBeforeDataChange(); };
     fourier.source = [this] { return binSpectrumSource(); };
     fourier.startHoldingPass
-        = [this](RunEngine::Pass<FourierDiagnostic::Record> pass) { startHoldingPass(std::move(pass)); };
+        = [this](RunEngine::Pass<FourierDiagnostic::Record> pass) { batch.startHoldingPass(std::move(pass)); };
     flows.fourier = std::make_unique<FourierDiagnostic>(std::move(fourier));
 
     ResidualAbsorption::Hooks ra;
@@ -48,14 +48,14 @@ void Body::setupWorkflows()
     ra.source = [this] { return passSource(); };
     ra.recipe = [this] { return binRecipe(); };
     ra.startHoldingPass
-        = [this](RunEngine::Pass<ResidualAbsorption::Record> pass) { startHoldingPass(std::move(pass)); };
+        = [this](RunEngine::Pass<ResidualAbsorption::Record> pass) { batch.startHoldingPass(std::move(pass)); };
     ra.showMaps = [this] {
         analyzer->dmutMap.genImg();
         analyzer->restMap.genImg();
         analyzer->ratioMap.genImg();
         ui.dispA->overlay = analyzer->currentMap();
     };
-    ra.logSummary = [this](const QString &line) { logProgressLine(line); };
+    ra.logSummary = [this](const QString &line) { care->logProgressLine(line); };
     flows.residual = std::make_unique<ResidualAbsorption>(
         ResidualAbsorption::Maps {analyzer->dmutMap, analyzer->restMap, analyzer->ratioMap}, std::move(ra));
 
@@ -66,8 +66,8 @@ void Body::setupWorkflows()
     spectra.recipe = [this] { return binRecipe(); };
     spectra.progressLine = [](double percent) { return rowDebugLine("Save Xafs Spectra : Progress", percent); };
     spectra.startHoldingPass
-        = [this](RunEngine::Pass<SpectraExport::Record> pass) { startHoldingPass(std::move(pass)); };
-    spectra.logSaved = [this](const QStringList &fileNames) { logSaved(fileNames); };
+        = [this](RunEngine::Pass<SpectraExport::Record> pass) { batch.startHoldingPass(std::move(pass)); };
+    spectra.logSaved = [this](const QStringList &fileNames) { care->logSaved(fileNames); };
     flows.spectra = std::make_unique<SpectraExport>(std::move(spectra));
 
     setupMapExport();

@@ -24,6 +24,7 @@ class Calibration;
 class ImageStacks;
 class ImgProc;
 class PhaseRuns;
+class PhaseWiring;
 class QButtonGroup;
 class QFileDialog;
 class QWidget;
@@ -32,6 +33,7 @@ class SaveDataCfg;
 class SelectImgDialog;
 class StackAnalysis;
 class Tavrinel;
+class WindowCare;
 class Ui_Body;
 class XafsFileSelect;
 struct Workflows;
@@ -77,6 +79,9 @@ struct WindowParts
     const QButtonGroup &dispModeGroup;
     BatchCtrl *const batchCtrl; // the batch window
     BatchDispatcher *const dispatcher; // the batch interpreter, in its own thread
+    // The windows' places, the status line, the Progress Log's lines of saves and summaries,
+    // the About box and the question at close.
+    WindowCare &windowCare;
 
     // The file dialogs, each with the window it is opened from as its parent.
     SelectImgDialog &darkDialog;
@@ -90,6 +95,8 @@ struct WindowParts
     const int &cy;
     // The phase map the image view shows when the phase panel asked for one.
     const Analyzed2DRes &phaseMap;
+    // The phase panel wired to the runs: its steps, the maps it shows, the clusters as references.
+    PhaseWiring &phaseWiring;
 };
 
 #endif

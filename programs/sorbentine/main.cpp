@@ -42,7 +42,7 @@ int main(int argc, char *argv[])
         Body body(nullptr);
         QObject::connect(&body, SIGNAL(finishing()), &app, SLOT(closeAllWindows()));
         // Windows come back where the user left them; a run with "-x" leaves their places as kept.
-        body.restoreWindowPlaces(!opt.runBatch);
+        body.parts().windowCare.restoreWindowPlaces(!opt.runBatch);
         body.show();
         bool scriptRead = true;
         if (!opt.batchFile.isEmpty()) {

@@ -112,7 +112,7 @@ void TestSuggestionC::suggestionRule()
     QFETCH(QString, eev);
     QFETCH(double, expected);
     setForm(box, eev);
-    QCOMPARE(body->formSuggestion(), expected);
+    QCOMPARE(body->readSuggestElm(), expected);
 }
 
 // The spectrum at the cursor takes DPreE and DPostS as its window while a suggestion is in use,

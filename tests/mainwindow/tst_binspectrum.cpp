@@ -441,7 +441,7 @@ void TestBinSpectrum::energyShiftAtPoint()
     if (!mapSize.isEmpty()) {
         body->parts().stacks.shiftMap().setData(1, 1, 0, 0, 7.0);
         QCOMPARE(pass.shift.at(1, 1), 99.0);
-        QCOMPARE(body->energyShiftAt(1, 1), 7.0);
+        QCOMPARE(body->parts().stacks.energyShiftAt(1, 1), 7.0);
     }
 }
 

@@ -252,10 +252,10 @@ void TestBodyRuns::lcfMaps()
 
     b->startLCF2DAnalysis();
     QVERIFY(b->parts().runFrame.running());
-    QCOMPARE(b->parts().runFrame.currentKind(), Body::RunKind::LCF);
+    QCOMPARE(b->parts().runFrame.currentKind(), MapRunFrame::RunKind::LCF);
     QVERIFY(b->parts().analyzer->contAccess && b->parts().analyzer->worker->contAccess);
     QVERIFY(runEnds(*b));
-    QCOMPARE(b->parts().runFrame.currentKind(), Body::RunKind::None);
+    QCOMPARE(b->parts().runFrame.currentKind(), MapRunFrame::RunKind::None);
     QVERIFY(!b->parts().analyzer->contAccess && !b->parts().analyzer->worker->contAccess);
     QCOMPARE(b->parts().analyzer->Progress->text(), QStringLiteral("100.00"));
 
@@ -360,7 +360,7 @@ void TestBodyRuns::elementMaps()
 
     b->startElems2DAnalysis();
     QVERIFY(b->parts().runFrame.running());
-    QCOMPARE(b->parts().runFrame.currentKind(), Body::RunKind::Elems);
+    QCOMPARE(b->parts().runFrame.currentKind(), MapRunFrame::RunKind::Elems);
     QVERIFY(runEnds(*b));
     QVERIFY(!a->contAccess && !a->worker->contAccess);
     QCOMPARE(a->ElemsProgress->text(), QStringLiteral("100.00"));

@@ -222,7 +222,7 @@ Outcome TestPerBinPasses::referencePass(const QString &pass)
             if (ac.newRow)
                 qDebug() << ac.cy;
             const XafsSpectrum s(b.binSpectrumAt(ac.cx, ac.cy, ac.bx, ac.by), QStringLiteral("Body-RaA"), linear,
-                                 b.energyShiftAt(ac.cx, ac.cy), cond);
+                                 b.parts().stacks.energyShiftAt(ac.cx, ac.cy), cond);
             const double pre = s.pre.lineValue(E), post = s.post.lineValue(E);
             dmut.setData(ac.cx, ac.cy, ac.bx, ac.by, post - pre);
             rest.setData(ac.cx, ac.cy, ac.bx, ac.by, pre - f * (post - pre));
@@ -290,7 +290,7 @@ Outcome TestPerBinPasses::referencePass(const QString &pass)
         do {
             if (ac.newRow)
                 qDebug() << "Save Xafs Spectra : Progress" << double(ac.cy - ac.y0) / (ac.y1 - ac.y0) * 100;
-            const double s = b.energyShiftAt(ac.cx, ac.cy);
+            const double s = b.parts().stacks.energyShiftAt(ac.cx, ac.cy);
             t << ac.cx << " " << ac.cy;
             if (pass == QLatin1String("exportNorm")) {
                 t << " " << s;

@@ -502,7 +502,7 @@ void TestRunProgress::saveEndsWithOneLogLine()
     b->saveData(dir.filePath(QStringLiteral("frac.tif")));
     QStringList lines = newLines(before);
     QCOMPARE(lines, QStringList({saved + QStringLiteral("frac-0.tif, frac-0-cBar.tif")}));
-    QVERIFY(b->statusLineText().contains(QStringLiteral("frac-0.tif, frac-0-cBar.tif")));
+    QVERIFY(b->parts().windowCare.statusLineText().contains(QStringLiteral("frac-0.tif, frac-0-cBar.tif")));
 
     before = progressLog(*b);
     b->execCmdSlot(cmdLine(QStringLiteral("save_results_h5 %1").arg(dir.filePath(QStringLiteral("word.h5")))), false);

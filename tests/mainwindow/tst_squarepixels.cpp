@@ -135,7 +135,7 @@ private slots:
         QVERIFY(!view->squarePixels);
         QCOMPARE(hCross->positionFrom, hCross->positionTo);
         QCOMPARE(vCross->positionFrom, vCross->positionTo);
-        b.confirmQuit = [] { return true; };
+        b.parts().windowCare.confirmQuit = [] { return true; };
     }
 
     // view_square_pixels 0|1 sets the box and is answered at once; any other argument writes a

@@ -178,7 +178,7 @@ private slots:
         QSize analyserSize;
         {
             Body body(nullptr);
-            body.restoreWindowPlaces(true);
+            body.parts().windowCare.restoreWindowPlaces(true);
             body.show();
             QVERIFY(QTest::qWaitForWindowExposed(&body));
             body.parts().analyzer->show();
@@ -191,7 +191,7 @@ private slots:
             QTRY_COMPARE(body.parts().analyzer->pos(), screen.topLeft() + QPoint(40, 30));
             // The panel is as large as its rows need at least, larger than the screen here.
             analyserSize = body.parts().analyzer->size();
-            body.confirmQuit = [] { return true; };
+            body.parts().windowCare.confirmQuit = [] { return true; };
             body.close();
         }
         QSettings settings(QString::fromLatin1(settingsOrganization), QString::fromLatin1(settingsApplication));
@@ -202,7 +202,7 @@ private slots:
         settings.setValue(QStringLiteral("windows/ImageProcessor/size"), QSize(5000, 300));
         settings.sync();
         Body body(nullptr);
-        body.restoreWindowPlaces(false);
+        body.parts().windowCare.restoreWindowPlaces(false);
         // Where it was, moved and cut just enough to lie on the screen with its title bar.
         const QRect was(screen.topLeft() + QPoint(40, 30), analyserSize + QSize(0, titleBarHeight));
         const QRect back(body.parts().analyzer->pos(), body.parts().analyzer->size() + QSize(0, titleBarHeight));
@@ -326,17 +326,17 @@ private slots:
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QTRY_VERIFY(batch->frameGeometry().left() >= screen.left());
         QVERIFY(batch->frameGeometry().right() <= screen.right() || batch->frameGeometry().width() > screen.width());
-        QTRY_VERIFY(b.statusLineText().contains(QStringLiteral("missing_9000_0000.tif")));
+        QTRY_VERIFY(b.parts().windowCare.statusLineText().contains(QStringLiteral("missing_9000_0000.tif")));
         auto *line = b.statusBar()->findChild<QLabel *>(QStringLiteral("statusLine"));
         QVERIFY(line);
         QVERIFY(b.statusBar()->isVisible());
         QVERIFY(line->styleSheet().contains(QStringLiteral("color")));
         // It stays while nothing is done.
         QTest::qWait(300);
-        QVERIFY(!b.statusLineText().isEmpty());
-        QVERIFY(Body::statusLineMs >= 10000);
+        QVERIFY(!b.parts().windowCare.statusLineText().isEmpty());
+        QVERIFY(WindowCare::statusLineMs >= 10000);
         QTest::mouseClick(formWidget<QWidget>(b, "ShowData"), Qt::LeftButton);
-        QTRY_VERIFY(b.statusLineText().isEmpty());
+        QTRY_VERIFY(b.parts().windowCare.statusLineText().isEmpty());
         QVERIFY(!b.statusBar()->isVisible());
     }
 
@@ -462,18 +462,18 @@ private slots:
             Body b(nullptr);
             int asked = 0;
             bool answer = false;
-            b.confirmQuit = [&] {
+            b.parts().windowCare.confirmQuit = [&] {
                 ++asked;
                 return answer;
             };
             connect(&b, &Body::finishing, &b, &QWidget::close);
             b.show();
             QVERIFY(QTest::qWaitForWindowExposed(&b));
-            QVERIFY(!b.resultsUnsaved());
+            QVERIFY(!b.parts().windowCare.resultsUnsaved());
             QVERIFY(loadI1Stack(b, files));
             b.startLCF2DAnalysis();
             QTRY_VERIFY_WITH_TIMEOUT(!b.parts().runFrame.running(), 20000);
-            QVERIFY(b.resultsUnsaved());
+            QVERIFY(b.parts().windowCare.resultsUnsaved());
             const std::string h = how;
             if (h == "by hand") {
                 b.close();
@@ -491,9 +491,10 @@ private slots:
                 b.parts().analyzer->refs.first()->Show->setChecked(true);
                 b.parts().saveDataCfg->SaveAsFloatTiff->setChecked(true);
                 b.saveData(dir.filePath(QStringLiteral("frac.tif")));
-                QVERIFY(!b.resultsUnsaved());
+                QVERIFY(!b.parts().windowCare.resultsUnsaved());
                 // The status line names what was written.
-                QVERIFY2(b.statusLineText().contains(QStringLiteral("frac-")), qPrintable(b.statusLineText()));
+                QVERIFY2(b.parts().windowCare.statusLineText().contains(QStringLiteral("frac-")),
+                         qPrintable(b.parts().windowCare.statusLineText()));
                 b.close();
                 QCOMPARE(asked, 0);
             }
@@ -581,8 +582,8 @@ private slots:
         emit d->fileSelected(out);
         d->hide();
         QVERIFY(QFileInfo::exists(out));
-        QVERIFY(!b.resultsUnsaved());
-        QVERIFY(b.statusLineText().contains(QStringLiteral("results.h5")));
+        QVERIFY(!b.parts().windowCare.resultsUnsaved());
+        QVERIFY(b.parts().windowCare.statusLineText().contains(QStringLiteral("results.h5")));
         QVERIFY(b.parts().workflows.mapExport->saveResults(byWord));
         // The same file as the word writes, apart from the time it was written.
         QCOMPARE(QFileInfo(out).size(), QFileInfo(byWord).size());

@@ -432,7 +432,7 @@ void TestAnalyzerRuns::elementRun()
     QSignalSpy answered(b, &Body::finishBatchExec);
     a.AskAnalyzeElems->click();
     QVERIFY(b->parts().runFrame.running());
-    QCOMPARE(b->parts().runFrame.currentKind(), Body::RunKind::Elems);
+    QCOMPARE(b->parts().runFrame.currentKind(), MapRunFrame::RunKind::Elems);
     QVERIFY(runEnds(*b));
     QCOMPARE(answered.count(), 0); // no batch line waits for a run started by the button
     QCOMPARE(a.ElemsProgress->text(), QStringLiteral("100.00"));

@@ -1,0 +1,249 @@
+#include "mainwindow/PhaseWiring.h"
+
+#include "app/Log.h"
+#include "mainwindow/Body.h"
+#include "panels/Analyzer.h"
+#include "panels/LCFReference.h"
+#include "widgets/ColorTables.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+PhaseSettings componentSettings(const StackAnalysis::Settings &p)
+{
+    PhaseSettings s;
+    if (!p.allEnergies) {
+        s.e1 = p.energyFrom;
+        s.e2 = p.energyTo;
+    }
+    s.normalised = p.normalised;
+    s.centred = p.centred;
+    s.scoreCount = p.scoreCount;
+    return s;
+}
+
+ClusterSettings clusterSettings(const StackAnalysis::Settings &p)
+{
+    ClusterSettings s;
+    s.count = p.clusters;
+    s.seed = p.seed;
+    s.weightExponent = p.weightExponent;
+    s.dropFirst = p.dropFirst;
+    s.components = p.components;
+    return s;
+}
+
+StackAnalysis::ComponentsView componentsView(const ComponentResult &r)
+{
+    StackAnalysis::ComponentsView v;
+    v.energies = r.energies;
+    v.eigenvalues = r.eigenvalues;
+    v.eigenvectors = r.eigenvectors;
+    v.suggested = r.suggested;
+    v.elbow = r.elbow;
+    v.bins = r.bins;
+    v.leftOut = r.leftOutBins;
+    v.scoreMaps = r.scoreCount;
+    return v;
+}
+
+StackAnalysis::ClustersView clustersView(const ClusterResult &r)
+{
+    StackAnalysis::ClustersView v;
+    v.energies = r.energies;
+    v.spectra = r.spectra;
+    v.counts = r.counts;
+    return v;
+}
+
+} // namespace
+
+PhaseWiring::PhaseWiring(Parts p)
+    : parts(p)
+{
+    if (parts.analyzer->ShowStackAnalysis)
+        connect(parts.analyzer, &Analyzer::stackAnalysisAsked, parts.panel, [this] {
+            parts.panel->show();
+            parts.panel->raise();
+        });
+    connect(parts.panel, &StackAnalysis::componentsRequested, this, [this] { startComponents(); });
+    connect(parts.panel, &StackAnalysis::clustersRequested, this, [this] { startClusters(); });
+    connect(parts.panel, &StackAnalysis::componentsStopRequested, this, [this] {
+        if (parts.runs.currentStep() == PhaseRuns::Step::Components)
+            parts.runs.stop();
+    });
+    connect(parts.panel, &StackAnalysis::clustersStopRequested, this, [this] {
+        if (parts.runs.currentStep() == PhaseRuns::Step::Clusters)
+            parts.runs.stop();
+    });
+    connect(parts.panel, &StackAnalysis::componentCountChosen, this,
+            [this](int s) { parts.runs.setComponentCount(s); });
+    connect(parts.panel, &StackAnalysis::mapRequested, this,
+            [this](StackAnalysis::MapKind kind, int n) { showMap(kind, n); });
+    connect(parts.panel, &StackAnalysis::saveTableRequested, this,
+            [this](const QString &f) { parts.runs.saveTable(f); });
+    connect(parts.panel, &StackAnalysis::saveSpectraRequested, this,
+            [this](const QString &f) { parts.runs.saveClusterSpectra(f); });
+    connect(parts.panel, &StackAnalysis::useAsReferencesRequested, this,
+            [this](const QString &folder) { useClustersAsReferences(folder); });
+
+    connect(&parts.runs, &PhaseRuns::progressed, this, [this](double percent, double) {
+        if (stepKind == PhaseRuns::Step::Clusters)
+            parts.panel->setClustersProgress(percent);
+        else
+            parts.panel->setComponentsProgress(percent);
+    });
+    // A step stopped (by its Stop, another pass or a load that changes what it reads) keeps
+    // the results before it.
+    connect(&parts.runs, &PhaseRuns::stepStopped, this, [this](PhaseRuns::Step) { showStepRunning(); });
+    connect(&parts.runs, &PhaseRuns::componentsFinished, this,
+            [this](bool ok, const QString &) { stepFinished(PhaseRuns::Step::Components, ok); });
+    connect(&parts.runs, &PhaseRuns::clustersFinished, this,
+            [this](bool ok, const QString &) { stepFinished(PhaseRuns::Step::Clusters, ok); });
+}
+
+bool PhaseWiring::startStep(PhaseRuns::Step kind)
+{
+    const quint64 number = ++stepsAsked;
+    const PhaseRuns::Step before = stepKind;
+    stepKind = kind;
+    parts.steps.starting = number;
+    const bool components = kind == PhaseRuns::Step::Components;
+    if (components)
+        parts.panel->setComponentsProgress(0);
+    else
+        parts.panel->setClustersProgress(0);
+    const bool started = components ? parts.runs.startComponents(componentSettings(parts.panel->settings()))
+                                    : parts.runs.startClusters(clusterSettings(parts.panel->settings()));
+    parts.steps.starting = 0;
+    if (started && parts.runs.currentStep() == kind)
+        parts.steps.running = number;
+    else
+        stepKind = parts.runs.running() ? before : kind;
+    showStepRunning();
+    return started && parts.runs.currentStep() == kind;
+}
+
+bool PhaseWiring::startComponents()
+{
+    return startStep(PhaseRuns::Step::Components);
+}
+
+bool PhaseWiring::startClusters()
+{
+    return startStep(PhaseRuns::Step::Clusters);
+}
+
+void PhaseWiring::showStepRunning()
+{
+    parts.panel->setComponentsRunning(parts.runs.currentStep() == PhaseRuns::Step::Components);
+    parts.panel->setClustersRunning(parts.runs.currentStep() == PhaseRuns::Step::Clusters);
+}
+
+void PhaseWiring::awaitStep()
+{
+    parts.batch.awaitPhaseStep(parts.steps.running);
+}
+
+void PhaseWiring::stepFinished(PhaseRuns::Step kind, bool ok)
+{
+    showStepRunning();
+    if (!ok)
+        return;
+    if (kind == PhaseRuns::Step::Components) {
+        parts.panel->setComponentsProgress(100);
+        parts.panel->showComponents(componentsView(parts.runs.components()));
+        // The panel's S is the one the clusters use.
+        parts.runs.setComponentCount(parts.panel->settings().components);
+    } else {
+        parts.panel->setClustersProgress(100);
+        parts.panel->showClusters(clustersView(parts.runs.clusters()));
+    }
+}
+
+bool PhaseWiring::showMap(StackAnalysis::MapKind kind, int n)
+{
+    bool filled = false;
+    QVector<QColor> classes;
+    switch (kind) {
+    case StackAnalysis::MapKind::Score:
+        filled = parts.runs.fillScoreMap(n - 1, phaseMap);
+        break;
+    case StackAnalysis::MapKind::Clusters:
+        filled = parts.runs.fillClusterMap(phaseMap);
+        if (filled)
+            classes = clusterColours(parts.runs.clusters().counts.size());
+        break;
+    case StackAnalysis::MapKind::Error:
+        filled = parts.runs.fillErrorMap(phaseMap);
+        break;
+    }
+    if (!filled)
+        return false;
+    phaseMap.setClassColours(classes);
+    phaseMap.imageFormat = classes.isEmpty() ? GrayFormat : HotFormat;
+    phaseMap.genImg();
+    if (classes.isEmpty())
+        phaseMap.updateColorBar();
+    if (!parts.ui.ShowResAnalysis->isChecked())
+        parts.ui.ShowResAnalysis->setChecked(true); // shows the panel's map first: replaced below
+    parts.ui.dispA->overlay = &phaseMap;
+    parts.ui.dispA->setShowOverlayer(true);
+    parts.ui.dispA->update();
+    return true;
+}
+
+bool PhaseWiring::mapShown() const
+{
+    return parts.ui.dispA->overlay == &phaseMap && parts.ui.ShowResAnalysis->isChecked();
+}
+
+QStringList PhaseWiring::useClustersAsReferences(const QString &folder)
+{
+    const QStringList files = parts.runs.writeReferenceSpectra(folder);
+    if (files.isEmpty())
+        return files;
+    while (parts.analyzer->refs.size() < files.size())
+        parts.analyzer->AddRef->click();
+    for (int i = 0; i < parts.analyzer->refs.size(); ++i) {
+        if (i < files.size())
+            parts.analyzer->setLCFStd(i, true, 0, files.at(i), QStringLiteral("0"));
+        else
+            parts.analyzer->refs[i]->XFS->setUse(false); // the row follows its box
+    }
+    qDebug().noquote() << QStringLiteral("Cluster spectra as references: %1 files in %2").arg(files.size()).arg(folder);
+    return files;
+}
+
+// Each cluster's colour, number and member count, and the colour of the bins left out.
+void PhaseWiring::drawLegend(QPainter *p) const
+{
+    if (!mapShown() || phaseMap.classColours().isEmpty() || !parts.runs.hasClusters())
+        return;
+    const QVector<QColor> &colours = phaseMap.classColours();
+    const QVector<int> &counts = parts.runs.clusters().counts;
+    QStringList texts;
+    for (int i = 0; i < colours.size(); ++i)
+        texts << QStringLiteral("%1 (%2)").arg(i + 1).arg(counts.value(i));
+    texts << Body::tr("left out");
+    const QFontMetrics fm = p->fontMetrics();
+    int width = 0;
+    for (const QString &t : qAsConst(texts))
+        width = std::max(width, fm.horizontalAdvance(t));
+    const int row = fm.height() + 2;
+    p->save();
+    p->setPen(Qt::NoPen);
+    p->setBrush(QColor(255, 255, 255, 210));
+    p->drawRect(4, 4, width + 30, row * texts.size() + 6);
+    for (int i = 0; i < texts.size(); ++i) {
+        const int y = 7 + i * row;
+        p->fillRect(QRect(8, y + (row - 10) / 2, 14, 10),
+                    i < colours.size() ? colours[i] : Analyzed2DRes::leftOutColour());
+        p->setPen(Qt::black);
+        p->drawText(26, y + fm.ascent(), texts[i]);
+    }
+    p->restore();
+}

@@ -1,0 +1,86 @@
+#ifndef SORBENTINE_PHASEWIRING_H
+#define SORBENTINE_PHASEWIRING_H
+
+// The window's side of the phase analysis (runs/PhaseRuns.h): the panel "Stack Analysis" wired
+// to the runs, the map of the phase analysis the image view shows, and the cluster spectra
+// handed to the analysis panel's reference rows.
+//
+// Ownership and lifetime: the main window builds it with the panel, after the runs, and deletes
+// it before the panel; it owns the phase map and nothing else. The panel, the runs, the analysis
+// panel, the form and the batch answering are the window's and outlive it.
+//
+// The steps: each one asked for is numbered, for the batch answers. The number of the step under
+// way and of the one being started (0 outside its start) are kept where the runs' end hook reads
+// them (`StepNumbers`); a step ends under the number it started with, and a step refused at its
+// start ends at once under its own number, leaving a step under way running.
+//
+// Threads: the main thread only.
+
+#include "panels/StackAnalysis.h"
+#include "runs/PhaseRuns.h"
+#include "widgets/Analyzed2DRes.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class Analyzer;
+class BatchAnswers;
+class QPainter;
+class Ui_Body;
+
+class PhaseWiring : public QObject
+{
+public:
+    // The numbers of the step under way and of the one being started.
+    struct StepNumbers
+    {
+        quint64 &running;
+        quint64 &starting;
+    };
+    struct Parts
+    {
+        Ui_Body &ui; // the image view the maps are shown in, and its ShowResAnalysis
+        StackAnalysis *panel;
+        PhaseRuns &runs;
+        Analyzer *analyzer; // whose reference rows take the cluster spectra
+        BatchAnswers &batch;
+        StepNumbers steps;
+    };
+    explicit PhaseWiring(Parts parts);
+
+    // The steps with the panel's settings as they stand; true when the step started (its end
+    // answers a waiting batch line), false when it could not (the reason as a red line).
+    bool startComponents();
+    bool startClusters();
+    // The line being carried out waits for the step just started.
+    void awaitStep();
+    // Shows a map of the phase analysis in the image view (score maps numbered from 1); false
+    // without it.
+    bool showMap(StackAnalysis::MapKind kind, int n);
+    // Writes the cluster spectra as spectrum files into folder and puts them into the analysis
+    // panel's reference rows from row 0, each used, with straight base lines and no shift; rows
+    // are added as needed and the rows after them are not used. The files written; none
+    // (reported) without clusters or when a file cannot be written, the rows then unchanged.
+    QStringList useClustersAsReferences(const QString &folder);
+
+    // The map shown when the panel asked for one.
+    Analyzed2DRes &map() { return phaseMap; }
+    // The view shows the phase map (rather than the analysis panel's current map).
+    bool mapShown() const;
+    // The legend of the cluster map while the view shows it, in the view's top left corner.
+    void drawLegend(QPainter *p) const;
+
+private:
+    bool startStep(PhaseRuns::Step kind);
+    // The panel's Stop buttons and starts as the step under way allows.
+    void showStepRunning();
+    void stepFinished(PhaseRuns::Step kind, bool ok);
+
+    Parts parts;
+    Analyzed2DRes phaseMap {QStringLiteral("Phase Map")};
+    quint64 stepsAsked = 0;
+    PhaseRuns::Step stepKind = PhaseRuns::Step::None; // of the step under way, or the last
+};
+
+#endif
