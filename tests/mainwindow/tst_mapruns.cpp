@@ -196,7 +196,7 @@ void TestMapRuns::runEndedOnlyWhenTheRunsWorkEnds()
     QVERIFY(!panel.contAccess);
 
     // The Fe row's jump map: every bin filed when complete, none when held before the first.
-    const Analyzed2DRes &jump = *runs.elements.maps().at(0);
+    const MapData &jump = *runs.elements.maps().at(0);
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             const double v = mapPixel(jump, qint64(y) * W + x);
@@ -228,7 +228,7 @@ void TestMapRuns::binsReadTheWindowOnceAtTheStart()
     QCOMPARE(w.sourceCalls, 1);
     QCOMPARE(w.recipeCalls, 1);
     QCOMPARE(w.ended, 1);
-    const Analyzed2DRes &jump = *runs.elements.maps().at(0);
+    const MapData &jump = *runs.elements.maps().at(0);
     QVERIFY(std::abs(mapPixel(jump, W - 1) - feJump(W - 1)) < 1e-5);
     QCOMPARE(runs.frame.serial(), quint64(1));
 }
@@ -294,11 +294,11 @@ void TestMapRuns::oneRunAtATimeAcrossTheTwo()
     QCOMPARE(runs.frame.currentKind(), held);
     QVERIFY(panel.contAccess);
     QTRY_VERIFY(engine.recordedBins() > 0);
-    const QVector<Analyzed2DRes *> heldMaps = mapsOf(held);
+    const QVector<MapData *> heldMaps = mapsOf(held);
     QVERIFY(!heldMaps.isEmpty());
     const auto pixels = [&heldMaps] {
         QVector<double> v;
-        for (const Analyzed2DRes *map : heldMaps)
+        for (const MapData *map : heldMaps)
             for (qint64 i = 0; i < qint64(W) * H; ++i)
                 v << mapPixel(*map, i);
         return v;
