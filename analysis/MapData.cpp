@@ -502,3 +502,15 @@ void MapData::reportNoRoom() const
     logFailure(QCoreApplication::translate("Failure", "Can't allocate map %1 %2 x %3")
                    .arg(debugText(name), QString::number(cond.W), QString::number(cond.H)));
 }
+
+bool mapsFitInMemory(const QVector<MapData *> &maps, const AnalyzeCond &ac, const QString &what)
+{
+    qint64 needed = 0, held = 0;
+    for (const MapData *map : maps) {
+        if (!map)
+            continue;
+        needed += map->bytesFor(ac);
+        held += map->bytesHeld();
+    }
+    return MemoryBudget::enoughFor(needed, what, held);
+}

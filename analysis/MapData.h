@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QString>
+#include <QVector>
 
 class QIODevice;
 
@@ -117,5 +118,9 @@ private:
 
     MapCells cells;
 };
+
+// True when the maps, reset to the region, fit in the memory available (what they hold now is
+// let go first); else false after the failure line naming `what` and the sizes.
+bool mapsFitInMemory(const QVector<MapData *> &maps, const AnalyzeCond &ac, const QString &what);
 
 #endif

@@ -61,7 +61,7 @@ QStringList writeStack(const QString &dir, int side)
 QByteArray mapBytes(const Body &body)
 {
     QByteArray all;
-    for (const Analyzed2DRes *m : body.parts().elementRun.maps())
+    for (const MapData *m : body.parts().elementRun.maps())
         all.append(reinterpret_cast<const char *>(m->data), int(sizeof(double) * m->cellLayout().count()));
     return all;
 }

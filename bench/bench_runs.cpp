@@ -86,7 +86,7 @@ QByteArray loadAverage()
 QByteArray mapBytes(const Body &body)
 {
     QByteArray all;
-    for (const Analyzed2DRes *m : body.parts().lcfRun.maps())
+    for (const MapData *m : body.parts().lcfRun.maps())
         all.append(reinterpret_cast<const char *>(m->data), int(sizeof(double) * m->cellLayout().count()));
     const Analyzed2DRes &z = body.parts().analyzer->zansaMap;
     all.append(reinterpret_cast<const char *>(z.data), int(sizeof(double) * z.cellLayout().count()));

@@ -4,9 +4,9 @@
 #include "mainwindow/ElementRun.h"
 
 #include "analysis/AnalyzeProc.h"
+#include "analysis/MapData.h"
 #include "analysis/ResultsH5.h"
 #include "panels/ElemCtrl.h"
-#include "widgets/Analyzed2DRes.h"
 
 #include <QCoreApplication>
 
@@ -69,11 +69,11 @@ ElementRun::~ElementRun()
 }
 
 // The rows' maps kind by kind, then the two correlation maps.
-QVector<Analyzed2DRes *> ElementRun::runMaps(const PanelMaps &p)
+QVector<MapData *> ElementRun::runMaps(const PanelMaps &p)
 {
-    QVector<Analyzed2DRes *> m;
+    QVector<MapData *> m;
     for (int k = 0; k < ElemCtrl::mapKinds; ++k)
-        for (const QVector<Analyzed2DRes *> &row : p.rows)
+        for (const QVector<MapData *> &row : p.rows)
             m.append(row.value(k));
     m << p.correlation << p.correlationThreshold;
     return m;
@@ -82,8 +82,8 @@ QVector<Analyzed2DRes *> ElementRun::runMaps(const PanelMaps &p)
 void ElementRun::start()
 {
     const PanelMaps panel = hooks.maps();
-    const QVector<Analyzed2DRes *> maps = runMaps(panel);
-    const QVector<Analyzed2DRes *> rowMaps = maps.mid(0, maps.size() - 2);
+    const QVector<MapData *> maps = runMaps(panel);
+    const QVector<MapData *> rowMaps = maps.mid(0, maps.size() - 2);
     if (!frame.begin(*this, MapRunFrame::RunKind::Elems, cond, hooks.modeChosen(),
                      windowText("2D element analysis needs the element mode"), maps.mid(maps.size() - 2) + rowMaps,
                      windowText("the 2D element maps")))
@@ -207,8 +207,7 @@ QString ElementRun::summary() const
 
 void ElementRun::generateImages()
 {
-    for (Analyzed2DRes *map : qAsConst(mapList))
-        map->genImg();
+    hooks.makePictures(mapList);
     frame.showCurrentMap();
 }
 
@@ -226,7 +225,7 @@ bool ElementRun::addElemsEntry(ResultsEntry &e) const
     // Rows rebuilt since the run carry new maps without data, which add nothing.
     for (int j = 0; j < p.rows.size(); ++j) {
         for (int k = 0; k < ElemCtrl::mapKinds; ++k) {
-            if (const Analyzed2DRes *map = p.rows.at(j).value(k))
+            if (const MapData *map = p.rows.at(j).value(k))
                 e.addMap(QStringLiteral("%1_%2").arg(QLatin1String(kinds[k])).arg(j), *map);
         }
     }

@@ -25,9 +25,10 @@
 // Owns: the region of the last run (which the window's single-bin element answer is filed
 // at), the list of the maps it filled (the rows' maps and the panel's correlation maps, which
 // those own), the rows counted at its start, and the snapshot it ran with, kept for the
-// results file. Refers to: the frame and the panel's maps, which outlive it; it reads the
-// panel only through Hooks, which its owner fills, and is told of the panel's mode and of its
-// rows being rebuilt (modeChanged, rowsRebuilding).
+// results file. Refers to: the frame and the panel's maps, held as their values
+// (analysis/MapData), which outlive it; their pictures are the panel's, made through Hooks as
+// the rest of the panel is read (which its owner fills). It is told of the panel's mode and of
+// its rows being rebuilt (modeChanged, rowsRebuilding).
 //
 // Threads: every function is called on the main thread. The kernels on the pool threads read
 // only the run's snapshot, shared between them and changed by nothing while the pass runs.
@@ -44,7 +45,7 @@
 #include <functional>
 #include <memory>
 
-class Analyzed2DRes;
+class MapData;
 struct ElemResult;
 struct ResultsEntry;
 
@@ -53,14 +54,8 @@ class ElementRun : public QObject, public MapRunFrame::Run
     Q_OBJECT
 
 public:
-    // The panel's maps a run fills.
-    struct PanelMaps
-    {
-        // Every element row's maps in row order, ElemCtrl::mapKinds of them (a kind may have none).
-        QVector<QVector<Analyzed2DRes *>> rows;
-        Analyzed2DRes *correlation = nullptr;
-        Analyzed2DRes *correlationThreshold = nullptr;
-    };
+    // The panel's maps a run fills, as their values.
+    using PanelMaps = Analyzer::ElemsRunMaps;
     // What the bins of a run read of the panel.
     struct Settings
     {
@@ -74,6 +69,8 @@ public:
     {
         std::function<bool()> modeChosen;
         std::function<PanelMaps()> maps;
+        // The pictures of those maps made anew from their values, in the order given.
+        std::function<void(const QVector<MapData *> &)> makePictures;
         std::function<Settings()> settings;
         // The panel's correlation field, kept as a bin with a correlation sets it.
         std::function<double()> correlation;
@@ -119,7 +116,7 @@ public:
     const AnalyzeCond &region() const { return cond; }
     // The maps the last run filled: the rows' maps kind by kind (row j of kind k at j + k · n),
     // then the two correlation maps. Rebuilding the element rows empties it.
-    const QVector<Analyzed2DRes *> &maps() const { return mapList; }
+    const QVector<MapData *> &maps() const { return mapList; }
 
     // The region, the maps of the last run that hold data, with the run's settings as
     // attributes, into its results entry; false when there was no run or none of its maps
@@ -130,7 +127,7 @@ private:
     struct Snapshot;
 
     // The maps a run fills in their numbering order.
-    static QVector<Analyzed2DRes *> runMaps(const PanelMaps &p);
+    static QVector<MapData *> runMaps(const PanelMaps &p);
     void launchPass(const std::shared_ptr<Snapshot> &run);
     void recordBin(const ElemResult &r, double correlation);
     QString summary() const;
@@ -144,7 +141,7 @@ private:
     Hooks hooks;
 
     AnalyzeCond cond;
-    QVector<Analyzed2DRes *> mapList;
+    QVector<MapData *> mapList;
     int rows = 0; // element rows when the run started
     std::shared_ptr<Snapshot> last;
 };

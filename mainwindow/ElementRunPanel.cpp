@@ -3,7 +3,6 @@
 #include "mainwindow/ElementRun.h"
 
 #include "panels/Analyzer.h"
-#include "panels/ElemCtrl.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -13,18 +12,8 @@ ElementRun::Hooks ElementRun::hooksOn(Analyzer &panel)
     Analyzer *a = &panel;
     Hooks h;
     h.modeChosen = [a] { return a->elemsModeChosen(); };
-    h.maps = [a] {
-        PanelMaps m;
-        for (ElemCtrl *row : qAsConst(a->elems)) {
-            QVector<Analyzed2DRes *> kinds;
-            for (int k = 0; k < ElemCtrl::mapKinds; ++k)
-                kinds.append(row->map(k));
-            m.rows.append(kinds);
-        }
-        m.correlation = &a->elemsCorMap;
-        m.correlationThreshold = &a->elemsCorThMap;
-        return m;
-    };
+    h.maps = [a] { return a->elemsRunMaps(); };
+    h.makePictures = [a](const QVector<MapData *> &maps) { a->makePictures(maps); };
     h.settings = [a] {
         Settings s;
         s.rows = a->elemSnapshots();
@@ -32,10 +21,10 @@ ElementRun::Hooks ElementRun::hooksOn(Analyzer &panel)
         s.backgrounds = a->elemsBackgrounds();
         return s;
     };
-    h.correlation = [a] { return a->correlation; };
-    h.keepCorrelation = [a](double c) { a->correlation = c; };
-    h.correlationThreshold = [a] { return a->corThreshold; };
-    h.latestAnswer = [a] { return a->elemsResult; };
+    h.correlation = [a] { return a->keptCorrelation(); };
+    h.keepCorrelation = [a](double c) { a->keepCorrelation(c); };
+    h.correlationThreshold = [a] { return a->correlationThreshold(); };
+    h.latestAnswer = [a] { return a->latestElemsAnswer(); };
     h.names = [a] { return a->elemNames(); };
     h.showBin = [a](const ElemResult &r) { a->showElemsResult(r); };
     h.showCorrelation = [a](double c) { a->setCorrelation(c); };
@@ -47,7 +36,7 @@ ElementRun::Hooks ElementRun::hooksOn(Analyzer &panel)
 void ElementRun::follow(ElementRun &run, Analyzer &panel)
 {
     // Another mode ends a run once the code that changed the mode has returned.
-    connect(panel.modeGroup, QOverload<QAbstractButton *, bool>::of(&QButtonGroup::buttonToggled), &run,
+    connect(panel.modeButtons(), QOverload<QAbstractButton *, bool>::of(&QButtonGroup::buttonToggled), &run,
             &ElementRun::modeChanged, Qt::QueuedConnection);
     connect(&panel, &Analyzer::elemRowsRebuilding, &run, &ElementRun::rowsRebuilding);
 }

@@ -4,12 +4,12 @@
 #include "mainwindow/LcfRun.h"
 
 #include "analysis/LCFFit.h"
+#include "analysis/MapData.h"
 #include "analysis/ResultsH5.h"
 #include "analysis/SubsetFits.h"
 #include "app/Log.h"
 #include "app/SafeWrite.h"
 #include "runs/BinFastPath.h"
-#include "widgets/Analyzed2DRes.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -70,8 +70,8 @@ struct LcfRun::Snapshot
 // of a constrained run or the subsets' map of a best-subset one.
 struct LcfRun::Maps
 {
-    QVector<Analyzed2DRes *> rows;
-    QVector<Analyzed2DRes *> panel;
+    QVector<MapData *> rows;
+    QVector<MapData *> panel;
     int rowCount = 0;
 };
 
@@ -120,7 +120,7 @@ LcfRun::Maps LcfRun::runMaps(const PanelMaps &p) const
     Maps m;
     m.rowCount = p.rows.size();
     for (int k = 0; k < p.kinds; ++k)
-        for (const QVector<Analyzed2DRes *> &row : p.rows)
+        for (const QVector<MapData *> &row : p.rows)
             m.rows.append(row[k]);
     m.panel = {p.residual};
     const Analyzer::LCFSettings settings = hooks.settings();
@@ -137,7 +137,7 @@ void LcfRun::prepareMaps(const Maps &maps)
     rows = maps.rowCount;
     MapRunFrame::resetMaps(maps.rows + maps.panel, cond);
     // The maps of an earlier run's constraint or subsets are not this run's.
-    for (Analyzed2DRes *m : {panel.rFactor, panel.chi2, panel.subset}) {
+    for (MapData *m : {panel.rFactor, panel.chi2, panel.subset}) {
         if (!maps.panel.contains(m))
             m->clear();
     }
@@ -356,10 +356,10 @@ QString LcfRun::summary() const
         if (!p.used.value(j))
             continue;
         ++used;
-        for (const Analyzed2DRes *m : p.rows.at(j))
-            maps << m->shownQuantity();
+        for (const MapData *m : p.rows.at(j))
+            maps << hooks.quantity(*m);
     }
-    maps << p.residual->shownQuantity();
+    maps << hooks.quantity(*p.residual);
     return tr("LCF run: %1 bins in %2 s, %3 references, maps %4")
         .arg(bins)
         .arg(frame.elapsedText())
@@ -369,9 +369,7 @@ QString LcfRun::summary() const
 
 void LcfRun::generateImages()
 {
-    for (Analyzed2DRes *map : qAsConst(mapList))
-        map->genImg();
-    hooks.maps().residual->genImg();
+    hooks.makePictures(mapList + QVector<MapData *> {hooks.maps().residual});
     frame.showCurrentMap();
 }
 
@@ -388,7 +386,7 @@ bool LcfRun::addLCFEntry(ResultsEntry &e) const
     for (const LCFRefSnapshot &r : run.references) {
         if (!r.used || r.row < 0 || r.row >= p.rows.size())
             continue;
-        const QVector<Analyzed2DRes *> &maps = p.rows.at(r.row);
+        const QVector<MapData *> &maps = p.rows.at(r.row);
         if (maps.size() > 0)
             e.addMap(QStringLiteral("amount_%1").arg(r.row), *maps.at(0));
         if (maps.size() > 1)
@@ -443,14 +441,14 @@ bool LcfRun::saveWeightsTable(const QString &file) const
         return false;
     }
     // The weights are the rows' fraction maps of the last run, as long as they hold its values.
-    QVector<const Analyzed2DRes *> weights;
+    QVector<const MapData *> weights;
     QStringList header = {QStringLiteral("x"), QStringLiteral("y")};
     const PanelMaps p = hooks.maps();
     if (last) {
         for (const LCFRefSnapshot &r : last->references) {
             if (!r.used || r.row < 0 || r.row >= p.rows.size())
                 continue;
-            const QVector<Analyzed2DRes *> &maps = p.rows.at(r.row);
+            const QVector<MapData *> &maps = p.rows.at(r.row);
             if (maps.size() > 1 && maps.at(1)->data) {
                 weights.append(maps.at(1));
                 header << QStringLiteral("weight_%1").arg(r.row);
@@ -472,7 +470,7 @@ bool LcfRun::saveWeightsTable(const QString &file) const
         for (qint64 i = 0; i < bins; ++i) {
             const RunBin bin = region.bin(i);
             QStringList row = {QString::number(bin.cx), QString::number(bin.cy)};
-            for (const Analyzed2DRes *map : qAsConst(weights))
+            for (const MapData *map : qAsConst(weights))
                 row << number(map->valueAt(bin.cx, bin.cy));
             row << number(statistics ? p.rFactor->valueAt(bin.cx, bin.cy) : std::nan(""));
             row << number(statistics ? p.chi2->valueAt(bin.cx, bin.cy) : std::nan(""));

@@ -25,9 +25,10 @@
 //
 // Owns: the region of the last run, the list of the maps it filled (the rows' maps, which the
 // rows own), the rows counted at its start, and the snapshot it ran with, kept for the results
-// file and the weights table. Refers to: the frame and the panel's maps, which outlive it; it
-// reads the panel only through Hooks, which its owner fills, and is told of the panel's mode
-// and of a reference row going (modeChanged, referenceRowRemoving).
+// file and the weights table. Refers to: the frame and the panel's maps, held as their values
+// (analysis/MapData), which outlive it; their pictures and names are the panel's, reached
+// through Hooks as the rest of the panel is (which its owner fills). It is told of the panel's
+// mode and of a reference row going (modeChanged, referenceRowRemoving).
 //
 // Threads: every function is called on the main thread. The kernels on the pool threads read
 // only the run's snapshot, shared between them and changed by nothing while the pass runs.
@@ -44,7 +45,7 @@
 #include <functional>
 #include <memory>
 
-class Analyzed2DRes;
+class MapData;
 struct LCFResult;
 struct ResultsEntry;
 class XafsSpectrum;
@@ -54,19 +55,9 @@ class LcfRun : public QObject, public MapRunFrame::Run
     Q_OBJECT
 
 public:
-    // The panel's maps a run fills, and what the reference rows show of themselves, in row
-    // order.
-    struct PanelMaps
-    {
-        QVector<QVector<Analyzed2DRes *>> rows; // each row's maps: its amounts, its fractions
-        QVector<char> used; // the row takes part in fits
-        QStringList names;
-        int kinds = 2; // maps of every row a run fills
-        Analyzed2DRes *residual = nullptr;
-        Analyzed2DRes *rFactor = nullptr; // the squared R-factor
-        Analyzed2DRes *chi2 = nullptr; // the reduced χ²
-        Analyzed2DRes *subset = nullptr; // the best subsets
-    };
+    // The panel's maps a run fills, as their values, and what the reference rows show of
+    // themselves, in row order.
+    using PanelMaps = Analyzer::LCFRunMaps;
 
     // What a run reads of the panel and shows on it, filled in by its owner.
     struct Hooks
@@ -75,6 +66,10 @@ public:
         std::function<Analyzer::LCFSettings()> settings;
         std::function<LCFRefSnapshots()> references;
         std::function<PanelMaps()> maps;
+        // What the colour bar names the values of one of those maps ("fraction of refA").
+        std::function<QString(const MapData &)> quantity;
+        // The pictures of those maps made anew from their values, in the order given.
+        std::function<void(const QVector<MapData *> &)> makePictures;
         // The panel's fit answer shows the bin's; and its fitted curve, when one is given.
         std::function<void(const LCFResult &result, const XafsSpectrum *fitted)> showBin;
         std::function<void(double percent)> showProgress;
@@ -106,7 +101,7 @@ public:
     const AnalyzeCond &region() const { return cond; }
     // The rows' maps the last run filled: amounts of rows 0 … n − 1, then their fractions. A
     // removed reference row takes its maps, and the list, with it.
-    const QVector<Analyzed2DRes *> &maps() const { return mapList; }
+    const QVector<MapData *> &maps() const { return mapList; }
 
     // The region, the maps of the last run that hold data, with the run's settings as
     // attributes and the reference curves as used, into its results entry; false when there
@@ -142,7 +137,7 @@ private:
     Hooks hooks;
 
     AnalyzeCond cond;
-    QVector<Analyzed2DRes *> mapList;
+    QVector<MapData *> mapList;
     int rows = 0; // reference rows when the run started
     // The panel's maps of the run under way, or of the last one.
     PanelMaps panel;

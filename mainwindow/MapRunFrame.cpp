@@ -2,8 +2,8 @@
 // the run engine, its progress by rows, and its three ends.
 #include "mainwindow/MapRunFrame.h"
 
+#include "analysis/MapData.h"
 #include "app/Log.h"
-#include "widgets/Analyzed2DRes.h"
 
 #include <QCoreApplication>
 
@@ -22,7 +22,7 @@ MapRunFrame::MapRunFrame(RunEngine &runEngine, Hooks frameHooks)
 }
 
 bool MapRunFrame::begin(Run &run, RunKind runKind, AnalyzeCond &region, bool modeChosen, const QString &modeFailure,
-                        const QVector<Analyzed2DRes *> &maps, const QString &what)
+                        const QVector<MapData *> &maps, const QString &what)
 {
     // A click while any run is under way is the clicked run's Stop.
     if (running()) {
@@ -47,7 +47,7 @@ bool MapRunFrame::begin(Run &run, RunKind runKind, AnalyzeCond &region, bool mod
     return true;
 }
 
-void MapRunFrame::resetMaps(const QVector<Analyzed2DRes *> &maps, const AnalyzeCond &region)
+void MapRunFrame::resetMaps(const QVector<MapData *> &maps, const AnalyzeCond &region)
 {
     for (int i = 0; i < maps.size(); ++i) {
         maps[i]->setNo(i);

@@ -44,7 +44,7 @@
 #include <algorithm>
 #include <functional>
 
-class Analyzed2DRes;
+class MapData;
 
 class MapRunFrame
 {
@@ -63,7 +63,8 @@ public:
         virtual void showLatestBin() = 0;
         // The run's progress on the panel, percent.
         virtual void showProgress(double percent) = 0;
-        // At the start of a row: the maps' pictures, when the panel asks for them on the way.
+        // At the start of a row: the maps' pictures (made through the run's hooks), when the
+        // panel asks for them on the way.
         virtual void showMapsOnTheWay() = 0;
         // The last bin was recorded.
         virtual void finish() = 0;
@@ -156,9 +157,9 @@ public:
     // for it, `modeFailure` the line written without; `maps` are those the run resets, `what`
     // names them in the memory check's line. False when no run starts.
     bool begin(Run &run, RunKind kind, AnalyzeCond &region, bool modeChosen, const QString &modeFailure,
-               const QVector<Analyzed2DRes *> &maps, const QString &what);
+               const QVector<MapData *> &maps, const QString &what);
     // Numbers the maps by their place in the list and resets them to the region.
-    static void resetMaps(const QVector<Analyzed2DRes *> &maps, const AnalyzeCond &region);
+    static void resetMaps(const QVector<MapData *> &maps, const AnalyzeCond &region);
     BinInput input(const AnalyzeCond &region);
     template<class Record> void launch(Run &run, const AnalyzeCond &region, RunEngine::Pass<Record> pass);
     // A recorded bin of the current run moves its region on (see above).

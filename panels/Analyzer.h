@@ -217,6 +217,50 @@ public:
     AElemsCondsSnapshot elemsBackgrounds() const;
     QVector<SumUpRange> sumUpRanges() const;
 
+    // The maps the 2D LCF run fills, as their values: every reference row's (amounts,
+    // fractions; lcfKinds of them) with the row's Use box and name, in row order, and the
+    // panel's residual, squared R-factor, reduced χ² and best-subset maps.
+    struct LCFRunMaps
+    {
+        QVector<QVector<MapData *>> rows;
+        QVector<char> used; // the row takes part in fits
+        QStringList names;
+        int kinds = 2; // maps of every row a run fills
+        MapData *residual = nullptr;
+        MapData *rFactor = nullptr;
+        MapData *chi2 = nullptr;
+        MapData *subset = nullptr;
+    };
+    LCFRunMaps lcfRunMaps();
+    // The maps the 2D element run fills, as their values: every element row's, ElemCtrl::mapKinds
+    // of them in kind order, in row order, and the two correlation maps.
+    struct ElemsRunMaps
+    {
+        QVector<QVector<MapData *>> rows;
+        MapData *correlation = nullptr;
+        MapData *correlationThreshold = nullptr;
+    };
+    ElemsRunMaps elemsRunMaps();
+    // The panel's result map (a row's or its own) whose values `values` are; null for any other.
+    Analyzed2DRes *resultMap(const MapData *values);
+    // The pictures of the panel's maps among `maps` made anew from their values, in that order.
+    void makePictures(const QVector<MapData *> &maps);
+    // What the colour bar names the values of one of the panel's maps; the map's name for any
+    // other.
+    QString quantityOf(const MapData &values);
+    // A 2D LCF run's latest bin: its answer is the panel's last (lcfResult), its residual is
+    // shown when its fit ran, and its fitted curve, when one is given, is the panel's.
+    void setLatestLcfAnswer(const LCFResult &result, const XafsSpectrum *fittedCurve);
+    // The correlation field's value, as an element run keeps it bin by bin (see correlation),
+    // and the threshold below which the thresholded map holds 0.
+    double keptCorrelation() const { return correlation; }
+    void keepCorrelation(double c) { correlation = c; }
+    double correlationThreshold() const { return corThreshold; }
+    // The last element answer taken (see above).
+    const ElemResult &latestElemsAnswer() const { return elemsResult; }
+    // The buttons that choose the analysis mode.
+    const QButtonGroup *modeButtons() const { return modeGroup; }
+
 signals:
     void askAnalyze();
 #if SORBENTINE_BUILD == 0

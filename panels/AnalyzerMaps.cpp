@@ -46,6 +46,77 @@ Analyzed2DRes *Analyzer::elemMap(ElemCtrl *row, int kind)
     return row->map(kind);
 }
 
+Analyzer::LCFRunMaps Analyzer::lcfRunMaps()
+{
+    LCFRunMaps m;
+    for (const LCFReference *row : qAsConst(refs)) {
+        QVector<MapData *> maps;
+        for (Analyzed2DRes *map : row->maps)
+            maps.append(map);
+        m.rows.append(maps);
+        m.used.append(row->isUsed());
+        m.names.append(row->name);
+    }
+    m.kinds = lcfKinds;
+    m.residual = &zansaMap;
+    m.rFactor = &rFactorMap;
+    m.chi2 = &chi2Map;
+    m.subset = &subsetMap;
+    return m;
+}
+
+Analyzer::ElemsRunMaps Analyzer::elemsRunMaps()
+{
+    ElemsRunMaps m;
+    for (ElemCtrl *row : qAsConst(elems)) {
+        QVector<MapData *> kinds;
+        for (int k = 0; k < ElemCtrl::mapKinds; ++k)
+            kinds.append(elemMap(row, k));
+        m.rows.append(kinds);
+    }
+    m.correlation = &elemsCorMap;
+    m.correlationThreshold = &elemsCorThMap;
+    return m;
+}
+
+Analyzed2DRes *Analyzer::resultMap(const MapData *values)
+{
+    if (!values)
+        return nullptr;
+    for (Analyzed2DRes *map : {&zansaMap, &rFactorMap, &chi2Map, &subsetMap, &elemsCorMap, &elemsCorThMap, &dmutMap,
+                               &restMap, &ratioMap, &sumUpMap, &processedMap, &eShiftMap1, &eShiftMap2}) {
+        if (map == values)
+            return map;
+    }
+    for (const LCFReference *row : qAsConst(refs)) {
+        for (Analyzed2DRes *map : row->maps) {
+            if (map == values)
+                return map;
+        }
+    }
+    for (ElemCtrl *row : qAsConst(elems)) {
+        for (int k = 0; k < ElemCtrl::mapKinds; ++k) {
+            if (elemMap(row, k) == values)
+                return elemMap(row, k);
+        }
+    }
+    return nullptr;
+}
+
+void Analyzer::makePictures(const QVector<MapData *> &maps)
+{
+    for (const MapData *values : maps) {
+        if (Analyzed2DRes *map = resultMap(values))
+            map->genImg();
+    }
+}
+
+QString Analyzer::quantityOf(const MapData &values)
+{
+    const Analyzed2DRes *map = resultMap(&values);
+    return map ? map->shownQuantity() : values.name;
+}
+
 Analyzed2DRes *Analyzer::currentMap()
 {
     Analyzed2DRes *map = nullptr;

@@ -216,6 +216,15 @@ void Analyzer::analyzeSpectrumFinished(const LCFResult &result)
     emit finished();
 }
 
+void Analyzer::setLatestLcfAnswer(const LCFResult &result, const XafsSpectrum *fittedCurve)
+{
+    lcfResult = result;
+    if (result.ranFit())
+        noticedNewZ(result.Z);
+    if (fittedCurve)
+        fitted = *fittedCurve;
+}
+
 void Analyzer::noticedNewZ(double z)
 {
     DispZansa->setText(QString::number(z, 'g', 6));

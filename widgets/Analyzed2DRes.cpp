@@ -1,7 +1,6 @@
 #include "widgets/Analyzed2DRes.h"
 
 #include "app/Log.h"
-#include "app/MemoryBudget.h"
 #include "widgets/ColorBar.h"
 #include "widgets/ColorMapping.h"
 #include "widgets/ColorTables.h"
@@ -337,16 +336,4 @@ void Analyzed2DRes::copyFrom(const Analyzed2DRes *src)
     shownProc = src->shownProc;
     cellColours = src->cellColours;
     std::memcpy(zeroColour, src->zeroColour, sizeof(zeroColour));
-}
-
-bool mapsFitInMemory(const QVector<Analyzed2DRes *> &maps, const AnalyzeCond &ac, const QString &what)
-{
-    qint64 needed = 0, held = 0;
-    for (const Analyzed2DRes *map : maps) {
-        if (!map)
-            continue;
-        needed += map->bytesFor(ac);
-        held += map->bytesHeld();
-    }
-    return MemoryBudget::enoughFor(needed, what, held);
 }

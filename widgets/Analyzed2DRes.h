@@ -113,8 +113,4 @@ private:
     QVector<QColor> classTable;
 };
 
-// True when the maps, reset to the region, fit in the memory available (what they hold now is
-// let go first); else false after the failure line naming `what` and the sizes.
-bool mapsFitInMemory(const QVector<Analyzed2DRes *> &maps, const AnalyzeCond &ac, const QString &what);
-
 #endif

@@ -99,12 +99,12 @@ double elemMu(int x, int, double E)
     return 0.05 + (fe ? feJumpAt(x) : 0.0) + (E > cuEdge ? 0.3 : 0.0);
 }
 
-double pixel(const Analyzed2DRes &m, int x, int y)
+double pixel(const MapData &m, int x, int y)
 {
     return mapPixel(m, qint64(y) * m.cond.W + x);
 }
 
-bool allZero(const Analyzed2DRes &m)
+bool allZero(const MapData &m)
 {
     for (qint64 i = 0; i < qint64(m.cond.W) * m.cond.H; ++i) {
         if (mapPixel(m, i) != 0)
@@ -270,10 +270,10 @@ void TestBodyRuns::lcfMaps()
     }
     Analyzed2DRes &zansa = b->parts().analyzer->zansaMap;
     QCOMPARE(zansa.no(), 2 * n);
-    QVERIFY(zansa.imgValid && b->parts().lcfRun.maps()[0]->imgValid);
+    QVERIFY(zansa.imgValid && b->parts().analyzer->refs[0]->maps[0]->imgValid);
 
-    const Analyzed2DRes &amount1 = *b->parts().lcfRun.maps()[0], &amount2 = *b->parts().lcfRun.maps()[1];
-    const Analyzed2DRes &coef1 = *b->parts().lcfRun.maps()[n], &coef2 = *b->parts().lcfRun.maps()[n + 1];
+    const MapData &amount1 = *b->parts().lcfRun.maps()[0], &amount2 = *b->parts().lcfRun.maps()[1];
+    const MapData &coef1 = *b->parts().lcfRun.maps()[n], &coef2 = *b->parts().lcfRun.maps()[n + 1];
     // Bins of equal pixels give equal residuals: one value per quarter of the image, that of
     // a fit of one of its bins by a worker of our own, against the rows as they stand.
     LCFRefSnapshots refs;
@@ -589,7 +589,7 @@ void TestBodyRuns::binGeometry()
     QVERIFY(runEnds(*b));
     QCOMPARE(b->parts().analyzer->Progress->text(), QStringLiteral("100.00"));
     const int n = b->parts().analyzer->refs.size();
-    const Analyzed2DRes &coef1 = *b->parts().lcfRun.maps()[n];
+    const MapData &coef1 = *b->parts().lcfRun.maps()[n];
     for (int y = 0; y < lcfH; ++y) {
         for (int x = 0; x < lcfW; ++x) {
             const QPoint *owner = nullptr;
@@ -920,9 +920,10 @@ void TestBodyRuns::batchWaitsForTheRun()
     bool completeAtAnswer = false;
     connect(b, &Body::finishBatchExec, this, [&] {
         // What the next batch line would see.
-        Analyzed2DRes *last
+        MapData *last
             = lcf ? b->parts().lcfRun.maps()[b->parts().analyzer->refs.size()] : b->parts().elementRun.maps()[0];
-        completeAtAnswer = !b->parts().runFrame.running() && last->imgValid;
+        const Analyzed2DRes *shown = b->parts().analyzer->resultMap(last);
+        completeAtAnswer = !b->parts().runFrame.running() && shown && shown->imgValid;
         for (int y = 0; y < H; ++y) {
             for (int x = 0; x < W; ++x)
                 completeAtAnswer = completeAtAnswer && pixel(*last, x, y) > 0;
@@ -1016,7 +1017,7 @@ void TestBodyRuns::stopThenLateAnswer()
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 0);
     const int n = b->parts().analyzer->refs.size();
-    for (const Analyzed2DRes *map : qAsConst(b->parts().lcfRun.maps()))
+    for (const MapData *map : qAsConst(b->parts().lcfRun.maps()))
         QVERIFY(allZero(*map));
     QVERIFY(allZero(b->parts().analyzer->zansaMap));
     QVERIFY(b->parts().lcfRun.maps().size() == 2 * n);
@@ -1032,7 +1033,7 @@ void TestBodyRuns::stopThenLateAnswer()
     QVERIFY(!b->parts().runFrame.running());
     QVERIFY(workerIdle(*b));
     QCOMPARE(answered.count(), 1);
-    for (const Analyzed2DRes *map : qAsConst(b->parts().elementRun.maps()))
+    for (const MapData *map : qAsConst(b->parts().elementRun.maps()))
         QVERIFY(allZero(*map));
 }
 
@@ -1114,7 +1115,7 @@ QStringList withoutTimes(QStringList lines)
     return lines;
 }
 
-QByteArray bytesOf(const Analyzed2DRes &m)
+QByteArray bytesOf(const MapData &m)
 {
     const QVector<double> pixels = mapPixels(m);
     return QByteArray(reinterpret_cast<const char *>(pixels.constData()), int(sizeof(double) * pixels.size()));
@@ -1191,8 +1192,8 @@ void TestBodyRuns::parallelRunsMatchOneBinAtATime()
         QCOMPARE(b->parts().analyzer->Progress->text() + b->parts().analyzer->ElemsProgress->text(),
                  lcf ? QStringLiteral("100.00") + b->parts().analyzer->ElemsProgress->text()
                      : b->parts().analyzer->Progress->text() + QStringLiteral("100.00"));
-        const QVector<Analyzed2DRes *> &list = lcf ? b->parts().lcfRun.maps() : b->parts().elementRun.maps();
-        for (const Analyzed2DRes *m : list)
+        const QVector<MapData *> &list = lcf ? b->parts().lcfRun.maps() : b->parts().elementRun.maps();
+        for (const MapData *m : list)
             maps[t] << bytesOf(*m);
         if (lcf)
             maps[t] << bytesOf(b->parts().analyzer->zansaMap);

@@ -193,19 +193,22 @@ QVariant probe(Body &b, const QString &what, const QString &dir)
         const int n = a->refs.size();
         if (b.parts().runFrame.running() || b.parts().lcfRun.maps().size() != 2 * n || n < 2)
             return false;
-        for (const Analyzed2DRes *m : qAsConst(b.parts().lcfRun.maps())) {
-            if (!m->imgValid || !m->data)
+        for (const MapData *m : qAsConst(b.parts().lcfRun.maps())) {
+            const Analyzed2DRes *shown = a->resultMap(m);
+            if (!shown || !shown->imgValid || !m->data)
                 return false;
         }
-        const Analyzed2DRes *r1 = b.parts().lcfRun.maps()[n];
+        const MapData *r1 = b.parts().lcfRun.maps()[n];
         return std::abs(mapPixel(*r1, 0) - 0.25) < 0.01 && std::abs(mapPixel(*r1, smallW - 1) - 0.75) < 0.01;
     }
     // The Fe jump 0.2 on the left and 0.4 on the right, filed in row 0's dMut map.
     if (what == "@elemsDone") {
-        if (b.parts().runFrame.running() || b.parts().elementRun.maps().isEmpty()
-            || !b.parts().elementRun.maps()[0]->imgValid || !b.parts().elementRun.maps()[0]->data)
+        if (b.parts().runFrame.running() || b.parts().elementRun.maps().isEmpty())
             return false;
-        const Analyzed2DRes *m = b.parts().elementRun.maps()[0];
+        const MapData *m = b.parts().elementRun.maps()[0];
+        const Analyzed2DRes *shown = a->resultMap(m);
+        if (!shown || !shown->imgValid || !m->data)
+            return false;
         return std::abs(mapPixel(*m, 0) - 0.2) < 0.01 && std::abs(mapPixel(*m, smallW - 1) - 0.4) < 0.01;
     }
     if (what.startsWith("@exists:"))

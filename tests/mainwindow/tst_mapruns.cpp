@@ -10,12 +10,14 @@
 #include "mainwindow/MapRunFrame.h"
 #include "panels/Analyzer.h"
 #include "panels/ElemCtrl.h"
+#include "panels/LCFReference.h"
 #include "runs/RunEngine.h"
 #include "spectrum/ElementTable.h"
 #include "support/MapPixels.h"
 #include "support/TestSupport.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cmath>
@@ -57,6 +59,7 @@ struct Window
     int sourceCalls = 0;
     int recipeCalls = 0;
     int ended = 0;
+    QStringList summaries; // the lines complete runs ended with
 
     Window()
     {
@@ -88,6 +91,7 @@ struct Window
         h.showCurrentMap = [] {};
         h.updateView = [] {};
         h.runEnded = [this] { ++ended; };
+        h.runSummary = [this](const QString &line) { summaries << line; };
         return h;
     }
 };
@@ -128,6 +132,16 @@ void elementMode(Analyzer &a)
     a.selectAnalysisMode(2);
 }
 
+// The element rows of elementMode, in the LCF mode when lcf, with the mode's queued notices
+// handled before any run.
+void modeBeforeAnyRun(Analyzer &a, bool lcf)
+{
+    elementMode(a);
+    if (lcf)
+        a.selectAnalysisMode(0);
+    QTest::qWait(10);
+}
+
 } // namespace
 
 class TestMapRuns : public QObject
@@ -148,6 +162,9 @@ private slots:
     void oneRunAtATimeAcrossTheTwo();
     void rowProgressOfARegion_data();
     void rowProgressOfARegion();
+    void panelMapsReachTheRunsAsValues();
+    void completeRunEndsWithItsSummary_data();
+    void completeRunEndsWithItsSummary();
 };
 
 // A run that completes or is cut short by another mode reports its end (a batch line waiting
@@ -196,7 +213,7 @@ void TestMapRuns::runEndedOnlyWhenTheRunsWorkEnds()
     QVERIFY(!panel.contAccess);
 
     // The Fe row's jump map: every bin filed when complete, none when held before the first.
-    const Analyzed2DRes &jump = *runs.elements.maps().at(0);
+    const MapData &jump = *runs.elements.maps().at(0);
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             const double v = mapPixel(jump, qint64(y) * W + x);
@@ -228,7 +245,7 @@ void TestMapRuns::binsReadTheWindowOnceAtTheStart()
     QCOMPARE(w.sourceCalls, 1);
     QCOMPARE(w.recipeCalls, 1);
     QCOMPARE(w.ended, 1);
-    const Analyzed2DRes &jump = *runs.elements.maps().at(0);
+    const MapData &jump = *runs.elements.maps().at(0);
     QVERIFY(std::abs(mapPixel(jump, W - 1) - feJump(W - 1)) < 1e-5);
     QCOMPARE(runs.frame.serial(), quint64(1));
 }
@@ -270,10 +287,7 @@ void TestMapRuns::oneRunAtATimeAcrossTheTwo()
     QFETCH(bool, lcfHeld);
     Window w;
     Analyzer panel;
-    elementMode(panel);
-    if (lcfHeld)
-        panel.selectAnalysisMode(0);
-    QTest::qWait(10); // the mode's queued notices, before any run
+    modeBeforeAnyRun(panel, lcfHeld);
     RunEngine engine;
     Runs runs(engine, panel, w);
     using Kind = MapRunFrame::RunKind;
@@ -294,11 +308,11 @@ void TestMapRuns::oneRunAtATimeAcrossTheTwo()
     QCOMPARE(runs.frame.currentKind(), held);
     QVERIFY(panel.contAccess);
     QTRY_VERIFY(engine.recordedBins() > 0);
-    const QVector<Analyzed2DRes *> heldMaps = mapsOf(held);
+    const QVector<MapData *> heldMaps = mapsOf(held);
     QVERIFY(!heldMaps.isEmpty());
     const auto pixels = [&heldMaps] {
         QVector<double> v;
-        for (const Analyzed2DRes *map : heldMaps)
+        for (const MapData *map : heldMaps)
             for (qint64 i = 0; i < qint64(W) * H; ++i)
                 v << mapPixel(*map, i);
         return v;
@@ -368,6 +382,91 @@ void TestMapRuns::rowProgressOfARegion()
     region.y0 = y0;
     region.y1 = y1;
     QCOMPARE(rowProgress(region, cy), percent);
+}
+
+// The panel hands the runs its maps as their values; each is found back as the panel's own map,
+// whose picture and colour-bar name the runs ask for through the panel. Values that are none of
+// the panel's maps have no picture made and are named by their own name.
+void TestMapRuns::panelMapsReachTheRunsAsValues()
+{
+    Analyzer panel;
+    panel.setTargetElements(QStringLiteral("Fe"));
+    const Analyzer::LCFRunMaps lcf = panel.lcfRunMaps();
+    QVERIFY(!panel.refs.isEmpty());
+    QCOMPARE(lcf.rows.size(), panel.refs.size());
+    QCOMPARE(lcf.kinds, panel.lcfKinds);
+    for (int j = 0; j < lcf.rows.size(); ++j) {
+        QCOMPARE(lcf.rows[j].size(), panel.refs[j]->maps.size());
+        for (int k = 0; k < lcf.rows[j].size(); ++k)
+            QCOMPARE(panel.resultMap(lcf.rows[j][k]), panel.refs[j]->maps[k]);
+    }
+    QCOMPARE(panel.resultMap(lcf.residual), &panel.zansaMap);
+    QCOMPARE(panel.resultMap(lcf.rFactor), &panel.rFactorMap);
+    QCOMPARE(panel.resultMap(lcf.chi2), &panel.chi2Map);
+    QCOMPARE(panel.resultMap(lcf.subset), &panel.subsetMap);
+
+    const Analyzer::ElemsRunMaps elems = panel.elemsRunMaps();
+    QVERIFY(!panel.elems.isEmpty());
+    QCOMPARE(elems.rows.size(), panel.elems.size());
+    for (int j = 0; j < elems.rows.size(); ++j) {
+        QCOMPARE(elems.rows[j].size(), ElemCtrl::mapKinds);
+        for (int k = 0; k < ElemCtrl::mapKinds; ++k)
+            QCOMPARE(panel.resultMap(elems.rows[j][k]), panel.elems[j]->map(k));
+    }
+    QCOMPARE(panel.resultMap(elems.correlation), &panel.elemsCorMap);
+    QCOMPARE(panel.resultMap(elems.correlationThreshold), &panel.elemsCorThMap);
+
+    MapData foreign(QStringLiteral("foreign"));
+    QCOMPARE(panel.resultMap(&foreign), static_cast<Analyzed2DRes *>(nullptr));
+    QCOMPARE(panel.resultMap(nullptr), static_cast<Analyzed2DRes *>(nullptr));
+
+    // The colour bar's name: the map's quantity, else its name.
+    panel.refs[0]->maps[1]->quantity = QStringLiteral("fraction of refA");
+    QCOMPARE(panel.quantityOf(*lcf.rows[0][1]), QStringLiteral("fraction of refA"));
+    QCOMPARE(panel.quantityOf(*lcf.residual), QStringLiteral("LCF fit residual"));
+    QCOMPARE(panel.quantityOf(foreign), QStringLiteral("foreign"));
+
+    // Pictures of the maps given, and of no other: all four hold a value.
+    const AnalyzeCond ac = region(W, H, 0, QRectF(0, 0, W, H));
+    for (MapData *m : {lcf.residual, lcf.rows[0][0], elems.correlation, static_cast<MapData *>(&foreign)}) {
+        m->resetToRegion(ac);
+        m->setData(1, 1, 0, 0, 0.5);
+    }
+    panel.makePictures({lcf.residual, &foreign, elems.correlation});
+    QVERIFY(panel.zansaMap.imgValid);
+    QVERIFY(panel.elemsCorMap.imgValid);
+    QVERIFY(!panel.refs[0]->maps[0]->imgValid);
+}
+
+// A complete run ends with its one summary line: its bins, and for the LCF run the used
+// references and the colour bar's names of their maps and of the residual map, as the panel
+// gives them (here no reference is used); for the element run its element rows.
+void TestMapRuns::completeRunEndsWithItsSummary_data()
+{
+    QTest::addColumn<bool>("lcf");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("LCF") << true << "^LCF run: 18 bins in [0-9.]+ s, 0 references, maps LCF fit residual$";
+    QTest::newRow("elements") << false << "^Element run: 18 bins in [0-9.]+ s, 1 elements$";
+}
+
+void TestMapRuns::completeRunEndsWithItsSummary()
+{
+    QFETCH(bool, lcf);
+    QFETCH(QString, line);
+    Window w;
+    Analyzer panel;
+    modeBeforeAnyRun(panel, lcf);
+    RunEngine engine;
+    Runs runs(engine, panel, w);
+    if (lcf)
+        runs.lcf.start();
+    else
+        runs.elements.start();
+    QVERIFY(runs.frame.running());
+    QVERIFY(QTest::qWaitFor([&] { return !runs.frame.running(); }, 20000));
+    QCOMPARE(w.ended, 1);
+    QCOMPARE(w.summaries.size(), 1);
+    QVERIFY2(QRegularExpression(line).match(w.summaries.first()).hasMatch(), qPrintable(w.summaries.first()));
 }
 
 QTEST_MAIN(TestMapRuns)
