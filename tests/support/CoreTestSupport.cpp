@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/ParamStore.h"
 #include "app/Startup.h"
+#include "image/TiffData.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,6 +23,13 @@ void initCoreTestGlobals()
     QStandardPaths::setTestModeEnabled(true);
     initGlobals();
     initSorbentineResources();
+}
+
+void installBufferOnlyDisplayPainter()
+{
+    TiffData::DisplayPainter painter;
+    painter.paint = [](TiffData &d) { d.displayBufferFor(TiffData::displayImageBytes(d.format, d.width, d.height)); };
+    TiffData::setDisplayPainter(painter);
 }
 
 void addLanguageRows()

@@ -23,6 +23,12 @@ inline bool nearlyEqual(double a, double b, double rel = 1e-9)
     return qAbs(a - b) <= rel * qMax(1.0, qAbs(b));
 }
 
+// For the tests of the core, which have no display layer: a display painter that makes only the
+// buffer a shown record's display image needs (no picture over it), so that a check that a
+// record was not shown (no displayBuffer) can fail without the GUI. Hand it in before any loader
+// runs.
+void installBufferOnlyDisplayPainter();
+
 // The rows "English" and "Japanese" of a bool column "japanese", for checks in both languages.
 void addLanguageRows();
 
