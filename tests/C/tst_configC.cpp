@@ -3,7 +3,7 @@
 #include "app/Globals.h"
 #include "app/ParamStore.h"
 #include "app/Startup.h"
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,7 +61,7 @@ private:
 private slots:
     void initTestCase()
     {
-        initTestGlobals();
+        initCoreTestGlobals();
         QVERIFY(tmp.isValid());
         oldCwd = QDir::currentPath();
         QDir::setCurrent(tmp.path());
@@ -249,5 +249,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestConfigC)
+QTEST_GUILESS_MAIN(TestConfigC)
 #include "tst_configC.moc"

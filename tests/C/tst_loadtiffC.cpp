@@ -4,7 +4,7 @@
 #include "image/LoadTiff.h"
 #include "image/TiffData.h"
 #include "image/TiffWriter.h"
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -73,7 +73,7 @@ private:
 
 void TestLoadTiffC::initTestCase()
 {
-    initTestGlobals();
+    initCoreTestGlobals();
     QVERIFY(dir.isValid());
     TiffWriter writer;
     const QStringList names
@@ -176,5 +176,5 @@ void TestLoadTiffC::nothingBetweenTheCuts()
     QVERIFY(receiver->busySeen);
 }
 
-QTEST_MAIN(TestLoadTiffC)
+QTEST_GUILESS_MAIN(TestLoadTiffC)
 #include "tst_loadtiffC.moc"

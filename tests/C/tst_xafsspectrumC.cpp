@@ -9,7 +9,7 @@
 
 #include "C/tst_xafsspectrum_support.h"
 #include "spectrum/XafsSpectrum.h"
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,11 +4,10 @@
 #include "app/ParamStore.h"
 #include "app/Startup.h"
 #include "batch/CmdLine.h"
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,7 +36,7 @@ class TestGlobalsD : public QObject
 private slots:
     void initTestCase()
     {
-        initTestGlobals();
+        initCoreTestGlobals();
         QVERIFY(tmp.isValid());
         oldCwd = QDir::currentPath();
         QDir::setCurrent(tmp.path());
@@ -90,5 +89,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestGlobalsD)
+QTEST_GUILESS_MAIN(TestGlobalsD)
 #include "tst_globalsD.moc"

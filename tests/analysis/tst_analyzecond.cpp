@@ -1,5 +1,5 @@
 #include "analysis/AnalyzeCond.h"
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QtTest>
 
@@ -28,7 +28,7 @@ class TestAnalyzeCond : public QObject
     }
 
 private slots:
-    void initTestCase() { initTestGlobals(); }
+    void initTestCase() { initCoreTestGlobals(); }
 
     void defaultsAndReset()
     {

@@ -1,6 +1,6 @@
 #include "app/Log.h"
 #include "app/MemoryBudget.h"
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -52,7 +52,7 @@ class TestMemoryBudget : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initTestGlobals(); }
+    void initTestCase() { initCoreTestGlobals(); }
     void cleanup() { MemoryBudget::setAvailableForTest(-1); }
 
     void refusalText_data()
@@ -273,5 +273,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMemoryBudget)
+QTEST_GUILESS_MAIN(TestMemoryBudget)
 #include "tst_memorybudget.moc"

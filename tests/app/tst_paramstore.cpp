@@ -1,7 +1,7 @@
 #include "app/LineReader.h"
-#include "app/ParamStore.h"
 #include "app/Log.h"
-#include "support/TestSupport.h"
+#include "app/ParamStore.h"
+#include "support/CoreTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +46,7 @@ private:
 private slots:
     void initTestCase()
     {
-        initTestGlobals();
+        initCoreTestGlobals();
         QVERIFY(tmp.isValid());
         oldCwd = QDir::currentPath();
         QDir::setCurrent(tmp.path());
@@ -281,5 +281,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestParamStore)
+QTEST_GUILESS_MAIN(TestParamStore)
 #include "tst_paramstore.moc"

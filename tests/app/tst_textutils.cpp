@@ -1,5 +1,5 @@
 #include "app/TextUtils.h"
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QtTest>
 
@@ -8,7 +8,7 @@ class TestTextUtils : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initTestGlobals(); }
+    void initTestCase() { initCoreTestGlobals(); }
 
     void takeItem_data()
     {
@@ -235,5 +235,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTextUtils)
+QTEST_GUILESS_MAIN(TestTextUtils)
 #include "tst_textutils.moc"

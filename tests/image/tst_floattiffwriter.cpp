@@ -4,7 +4,7 @@
 
 #include "image/FloatTiffWriter.h"
 #include "image/TiffData.h"
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -46,7 +46,7 @@ private:
 private slots:
     void initTestCase()
     {
-        initTestGlobals();
+        initCoreTestGlobals();
         QVERIFY(tmp.isValid());
     }
 

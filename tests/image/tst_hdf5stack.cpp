@@ -8,9 +8,9 @@
 #include "image/Hdf5.h"
 #include "image/Hdf5Stack.h"
 #include "image/StackLayout.h"
+#include "support/CoreTestSupport.h"
 #include "support/Hdf5Writer.h"
 #include "support/LoadedStack.h"
-#include "support/TestSupport.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -125,7 +125,7 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setApplicationName(
             QStringLiteral("tst_hdf5stack-%1").arg(QCoreApplication::applicationPid()));
-        initTestGlobals();
+        initCoreTestGlobals();
         QVERIFY(dir.isValid());
     }
     void unitsAttribute_data();
@@ -730,5 +730,5 @@ void TestHdf5Stack::quietInEveryThread()
     QVERIFY2(!printed.contains("HDF5-DIAG"), printed.constData());
 }
 
-QTEST_MAIN(TestHdf5Stack)
+QTEST_GUILESS_MAIN(TestHdf5Stack)
 #include "tst_hdf5stack.moc"

@@ -8,7 +8,7 @@
 #include "image/LoadTiff.h"
 #include "image/TiffData.h"
 #include "image/TiffWriter.h"
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QDir>
 #include <QSemaphore>
@@ -159,7 +159,8 @@ private:
 
 void TestLoadTiff::initTestCase()
 {
-    initTestGlobals();
+    initCoreTestGlobals();
+    installBufferOnlyDisplayPainter();
     QVERIFY(dir.isValid());
     TiffWriter writer;
     for (int i = 0; i < 10; ++i) {
@@ -244,6 +245,11 @@ void TestLoadTiff::selection()
         QCOMPARE(d->pixelValue(0, 0), double(i));
         QCOMPARE(d->pixelValue(1, 0), double(100 + i));
         QVERIFY(!d->image && !d->displayBuffer); // a display image only when shown
+    }
+    // Shown, a record has its display buffer: the check above can fail.
+    if (!expected.isEmpty()) {
+        receiver->images.first()->ensureImage();
+        QVERIFY(receiver->images.first()->displayBuffer);
     }
 }
 
@@ -384,7 +390,7 @@ void TestLoadTiff::failingFileInSeries()
     }
     QCOMPARE(worker.receiver.indices, kept);
     for (TiffData *d : qAsConst(worker.receiver.images))
-        QVERIFY(!d->rangePending() && !d->image);
+        QVERIFY(!d->rangePending() && !d->image && !d->displayBuffer);
 }
 
 void TestLoadTiff::busyWhileLoading()
@@ -568,5 +574,5 @@ void TestLoadTiff::stopBeforeShutdown()
     delete w;
 }
 
-QTEST_MAIN(TestLoadTiff)
+QTEST_GUILESS_MAIN(TestLoadTiff)
 #include "tst_loadtiff.moc"

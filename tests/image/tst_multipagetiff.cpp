@@ -7,8 +7,8 @@
 #include "app/TextUtils.h"
 #include "image/MultiPageTiff.h"
 #include "image/TiffWriter.h"
+#include "support/CoreTestSupport.h"
 #include "support/LoadedStack.h"
-#include "support/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -160,7 +160,7 @@ class TestMultiPageTiff : public QObject
 private slots:
     void initTestCase()
     {
-        initTestGlobals();
+        initCoreTestGlobals();
         QVERIFY(dir.isValid());
         TIFFSetWarningHandler(nullptr); // libtiff's chatter while the broken fixtures are written
     }
@@ -658,5 +658,5 @@ void TestMultiPageTiff::singlePageStaysAnImage()
     QCOMPARE(got.images.at(0)->pixelValue(4, 3), 1.0 + 12 + 15);
 }
 
-QTEST_MAIN(TestMultiPageTiff)
+QTEST_GUILESS_MAIN(TestMultiPageTiff)
 #include "tst_multipagetiff.moc"

@@ -13,10 +13,10 @@
 #include "image/StackFile.h"
 #include "image/StackLayout.h"
 #include "image/XimStack.h"
+#include "support/CoreTestSupport.h"
 #include "support/Hdf5Writer.h"
 #include "support/LoadedStack.h"
 #include "support/OleWriter.h"
-#include "support/TestSupport.h"
 #include "support/TiffPages.h"
 
 #include <QSignalSpy>
@@ -83,7 +83,7 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setApplicationName(
             QStringLiteral("tst_stackenergies-%1").arg(QCoreApplication::applicationPid()));
-        initTestGlobals();
+        initCoreTestGlobals();
         QVERIFY(dir.isValid());
     }
     void cleanupTestCase() { QDir(userLayoutFolder()).removeRecursively(); }
@@ -519,5 +519,5 @@ void TestStackEnergies::badLayoutReportedOnce()
     QFile::remove(path);
 }
 
-QTEST_MAIN(TestStackEnergies)
+QTEST_GUILESS_MAIN(TestStackEnergies)
 #include "tst_stackenergies.moc"

@@ -10,9 +10,9 @@
 #include "image/LoadTiff.h"
 #include "image/StackLayout.h"
 #include "image/XimStack.h"
+#include "support/CoreTestSupport.h"
 #include "support/Hdf5Writer.h"
 #include "support/LoadedStack.h"
-#include "support/TestSupport.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -46,7 +46,8 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setApplicationName(
             QStringLiteral("tst_stackfiles-%1").arg(QCoreApplication::applicationPid()));
-        initTestGlobals();
+        initCoreTestGlobals();
+        installBufferOnlyDisplayPainter();
     }
     void cleanupTestCase() { QDir(userLayoutFolder()).removeRecursively(); }
     void layouts_data();
@@ -171,7 +172,7 @@ void TestStackFiles::layouts()
         QCOMPARE(d->min, 7 * k + 1 + half);
         QCOMPARE(d->max, 7 * k + 28 + half);
         QVERIFY(!d->rangePending());
-        QVERIFY(!d->image); // a display image only when shown
+        QVERIFY(!d->image && !d->displayBuffer); // a display image only when shown
         if (std::isnan(pixelSize)) {
             QVERIFY(std::isnan(d->pixelSizeX) && std::isnan(d->pixelSizeY));
         } else {
@@ -798,5 +799,5 @@ void TestStackFiles::i0SpectrumRefused()
     QVERIFY(points.isEmpty());
 }
 
-QTEST_MAIN(TestStackFiles)
+QTEST_GUILESS_MAIN(TestStackFiles)
 #include "tst_stackfiles.moc"

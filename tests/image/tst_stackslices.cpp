@@ -7,9 +7,9 @@
 #include "image/Hdf5.h"
 #include "image/Hdf5Stack.h"
 #include "image/StackLayout.h"
+#include "support/CoreTestSupport.h"
 #include "support/Hdf5Writer.h"
 #include "support/LoadedStack.h"
-#include "support/TestSupport.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -140,7 +140,7 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setApplicationName(
             QStringLiteral("tst_stackslices-%1").arg(QCoreApplication::applicationPid()));
-        initTestGlobals();
+        initCoreTestGlobals();
         QVERIFY(dir.isValid());
         // One layout per slice axis, each with 4-D flats and darks of its own.
         for (int axis = 0; axis < 4; ++axis)
@@ -510,5 +510,5 @@ void TestStackSlices::refused()
     QVERIFY2(failures.first().contains(expected), qPrintable(failures.first()));
 }
 
-QTEST_MAIN(TestStackSlices)
+QTEST_GUILESS_MAIN(TestStackSlices)
 #include "tst_stackslices.moc"

@@ -4,7 +4,7 @@
 #include "app/Log.h"
 #include "image/TiffData.h"
 #include "image/TiffWriter.h"
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,7 +71,7 @@ private:
 
 void TestTiffWriter::initTestCase()
 {
-    initTestGlobals();
+    initCoreTestGlobals();
     QVERIFY(dir.isValid());
     TIFFSetErrorHandler(nullptr); // the failure cases make libtiff complain on stderr
     TIFFSetWarningHandler(nullptr);
@@ -222,5 +222,5 @@ void TestTiffWriter::failedWriteKeepsOldFile()
     QCOMPARE(int(back.width), 64);
 }
 
-QTEST_MAIN(TestTiffWriter)
+QTEST_GUILESS_MAIN(TestTiffWriter)
 #include "tst_tiffwriter.moc"

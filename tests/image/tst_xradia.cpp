@@ -7,8 +7,8 @@
 #include "image/StackFile.h"
 #include "image/TiffData.h"
 #include "image/XradiaStack.h"
+#include "support/CoreTestSupport.h"
 #include "support/OleWriter.h"
-#include "support/TestSupport.h"
 
 #include <tiffio.h>
 
@@ -93,7 +93,7 @@ class TestXradia : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initTestGlobals(); }
+    void initTestCase() { initCoreTestGlobals(); }
 
     void dataTypes_data()
     {
@@ -466,5 +466,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestXradia)
+QTEST_GUILESS_MAIN(TestXradia)
 #include "tst_xradia.moc"

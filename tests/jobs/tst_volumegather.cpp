@@ -7,7 +7,7 @@
 #include "app/SafeWrite.h"
 #include "image/Hdf5.h"
 #include "jobs/VolumeGather.h"
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -134,7 +134,7 @@ class TestVolumeGather : public QObject
 private slots:
     void initTestCase()
     {
-        initTestGlobals();
+        initCoreTestGlobals();
         QVERIFY(dir.isValid());
     }
     void volume_data();
@@ -296,5 +296,5 @@ void TestVolumeGather::refused()
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot), before);
 }
 
-QTEST_MAIN(TestVolumeGather)
+QTEST_GUILESS_MAIN(TestVolumeGather)
 #include "tst_volumegather.moc"

@@ -1,5 +1,5 @@
 #include "spectrum/ElementTable.h"
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -37,7 +37,7 @@ private:
 private slots:
     void initTestCase()
     {
-        initTestGlobals();
+        initCoreTestGlobals();
         QVERIFY(tmp.isValid());
     }
 
@@ -384,5 +384,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestElementTable)
+QTEST_GUILESS_MAIN(TestElementTable)
 #include "tst_elementtable.moc"

@@ -1,6 +1,6 @@
 #include "spectrum/FFTHelper.h"
 #include "spectrum/Spectrum.h"
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QtTest>
 
@@ -39,7 +39,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { initTestGlobals(); }
+    void initTestCase() { initCoreTestGlobals(); }
 
     void nothingBeforeSetSize()
     {
@@ -208,5 +208,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFFTHelper)
+QTEST_GUILESS_MAIN(TestFFTHelper)
 #include "tst_ffthelper.moc"

@@ -1,5 +1,5 @@
 #include "spectrum/LeastSquare.h"
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -35,7 +35,7 @@ private:
 private slots:
     void initTestCase()
     {
-        initTestGlobals();
+        initCoreTestGlobals();
         QVERIFY(tmp.isValid());
     }
 
@@ -189,5 +189,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLeastSquare)
+QTEST_GUILESS_MAIN(TestLeastSquare)
 #include "tst_leastsquare.moc"

@@ -1,6 +1,6 @@
 #include "app/LineReader.h"
 #include "spectrum/XafsSpectrum.h"
-#include "support/TestSupport.h"
+#include "support/CoreTestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -48,7 +48,7 @@ private:
 private slots:
     void initTestCase()
     {
-        initTestGlobals();
+        initCoreTestGlobals();
         QVERIFY(tmp.isValid());
     }
 
@@ -472,5 +472,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSpectrumFile)
+QTEST_GUILESS_MAIN(TestSpectrumFile)
 #include "tst_spectrumfile.moc"
