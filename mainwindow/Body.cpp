@@ -191,6 +191,7 @@ Body::Body(QWidget *parent)
                                   dispModeGroup,
                                   batchCtrl,
                                   dispatcher,
+                                  workProgress,
                                   *care,
                                   darkDialog,
                                   saveImageDialog,

@@ -68,12 +68,6 @@ public:
     // What the window builds (mainwindow/WindowParts.h): valid from the end of the
     // constructor until the destructor begins.
     const WindowParts &parts() const { return *bundle; }
-    // A Stop clicked beside a bar: for the run engine, the pass ends as its own Stop ends it;
-    // for a loader, its stack's loads stop (ImageStacks::stopLoad).
-    void stopFromBar(const QObject *task);
-    // The result map the view shows and the map exports save: the phase map while the view
-    // shows it, else the analysis panel's current map.
-    Analyzed2DRes *shownResultMap();
 
 private:
     // The stacks, the dark image, the I0 sources, the energy-shift map and the loaders
@@ -136,11 +130,6 @@ private:
     RunEngine runEngine;
 
 public:
-    // Everything that loads, clears or changes what a pass reads (the stacks, their offsets,
-    // the dark image, the total-I0 spectrum, the energy-shift map) calls this first: the pass
-    // under way is stopped as its Stop does, and no pool thread reads the data any more.
-    void stopPassBeforeDataChange();
-
     // The per-bin passes: the region (the view's selection, else its visible window) in bins
     // of (2 bx + 1) x (2 by + 1) pixels; false without I1 images.
     bool fillAnalyzeCond(AnalyzeCond &ac);
@@ -150,11 +139,6 @@ public:
     // The spectrum of the bin centred on (ac.cx, ac.cy), handed to the analysis panel.
     void analyzeAPoint(AnalyzeCond &ac);
     void runRA2DAnalysis();
-
-    // Answers to the batch (batch/BatchAnswers.h). A line whose work ends later (a load,
-    // a 2D run) is answered when that very work ends; work started by hand while a script
-    // waits never answers it. The 2D run's wait: for the run just started.
-    void awaitRun();
 
 signals:
 #if SORBENTINE_BUILD >= 1
@@ -247,6 +231,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // A Stop clicked beside a bar: for the run engine, the pass ends as its own Stop ends it;
+    // for a loader, its stack's loads stop (ImageStacks::stopLoad).
+    void stopFromBar(const QObject *task);
+    // The result map the view shows and the map exports save (PhaseWiring::shownResultMap).
+    Analyzed2DRes *shownResultMap();
+    // Everything that loads, clears or changes what a pass reads (the stacks, their offsets,
+    // the dark image, the total-I0 spectrum, the energy-shift map) calls this first: the pass
+    // under way is stopped as its Stop does, and no pool thread reads the data any more.
+    void stopPassBeforeDataChange();
     // The image view with square pixels (on) or stretched over the view (off); the profiles
     // follow it.
     void setSquarePixels(bool on);
@@ -317,10 +310,6 @@ private:
     // the view (mainwindow/PhaseWiring.h), gone before the panel.
     StackAnalysis *stackAnalysis = nullptr;
     std::unique_ptr<PhaseWiring> phaseWiring;
-    // The numbers of the phase step under way and of the one being started (0 outside its
-    // start), kept by the wiring; the runs' end hook answers the batch under them.
-    quint64 runningStep = 0;
-    quint64 startingStep = 0;
     bool closing = false; // the destructor has begun: late images are only deleted
 
 private:

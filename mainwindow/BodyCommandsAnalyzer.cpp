@@ -21,9 +21,12 @@ Answer startRun(Body &b, bool lcf)
         b.startLCF2DAnalysis();
     else
         b.startElems2DAnalysis();
-    if (!b.parts().runFrame.running())
+    const WindowParts &w = b.parts();
+    if (!w.runFrame.running())
         return Answer::Now;
-    b.awaitRun();
+    // Answered when the run just started ends (batch/BatchAnswers.h); work started by hand while
+    // a script waits never answers it.
+    w.batch.awaitRun(w.runFrame.serial());
     return Answer::Later;
 }
 

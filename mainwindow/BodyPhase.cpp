@@ -8,13 +8,10 @@
 void Body::setupStackAnalysis()
 {
     stackAnalysis = new StackAnalysis(nullptr);
-    phaseWiring = std::make_unique<PhaseWiring>(
-        PhaseWiring::Parts {ui, stackAnalysis, *phases, analyzer, batch, {runningStep, startingStep}});
+    phaseWiring = std::make_unique<PhaseWiring>(PhaseWiring::Parts {ui, stackAnalysis, *phases, analyzer, batch});
 }
 
 Analyzed2DRes *Body::shownResultMap()
 {
-    if (phaseWiring && phaseWiring->mapShown())
-        return &phaseWiring->map();
-    return analyzer->currentMap();
+    return phaseWiring ? phaseWiring->shownResultMap() : analyzer->currentMap();
 }

@@ -4,6 +4,7 @@
 // and the tests address the runs by.
 #include "mainwindow/Body.h"
 
+#include "mainwindow/PhaseWiring.h"
 #include "panels/BatchCtrl.h"
 
 bool Body::fillAnalyzeCond(AnalyzeCond &ac)
@@ -30,11 +31,6 @@ void Body::stopPassBeforeDataChange()
 void Body::askAnalyzeCond(AnalyzeCond &ac)
 {
     fillAnalyzeCond(ac);
-}
-
-void Body::awaitRun()
-{
-    batch.awaitRun(runs.frame->serial());
 }
 
 void Body::analyzeAPoint(AnalyzeCond &ac)
@@ -74,7 +70,10 @@ void Body::setupRunConnections()
     phaseHooks.recipe = [this] { return binRecipe(); };
     // A batch line waiting for the step that ends is answered: a step refused as it starts ends
     // under its own number, any other is the step under way.
-    phaseHooks.stepEnded = [this] { batch.phaseStepEnded(startingStep ? startingStep : runningStep); };
+    phaseHooks.stepEnded = [this] {
+        if (phaseWiring)
+            batch.phaseStepEnded(phaseWiring->endingStep());
+    };
     phases = std::make_unique<PhaseRuns>(runEngine, std::move(phaseHooks));
 }
 

@@ -110,7 +110,7 @@ bool PhaseWiring::startStep(PhaseRuns::Step kind)
     const quint64 number = ++stepsAsked;
     const PhaseRuns::Step before = stepKind;
     stepKind = kind;
-    parts.steps.starting = number;
+    startingStep = number;
     const bool components = kind == PhaseRuns::Step::Components;
     if (components)
         parts.panel->setComponentsProgress(0);
@@ -118,9 +118,9 @@ bool PhaseWiring::startStep(PhaseRuns::Step kind)
         parts.panel->setClustersProgress(0);
     const bool started = components ? parts.runs.startComponents(componentSettings(parts.panel->settings()))
                                     : parts.runs.startClusters(clusterSettings(parts.panel->settings()));
-    parts.steps.starting = 0;
+    startingStep = 0;
     if (started && parts.runs.currentStep() == kind)
-        parts.steps.running = number;
+        runningStep = number;
     else
         stepKind = parts.runs.running() ? before : kind;
     showStepRunning();
@@ -145,7 +145,7 @@ void PhaseWiring::showStepRunning()
 
 void PhaseWiring::awaitStep()
 {
-    parts.batch.awaitPhaseStep(parts.steps.running);
+    parts.batch.awaitPhaseStep(runningStep);
 }
 
 void PhaseWiring::stepFinished(PhaseRuns::Step kind, bool ok)
@@ -199,6 +199,11 @@ bool PhaseWiring::showMap(StackAnalysis::MapKind kind, int n)
 bool PhaseWiring::mapShown() const
 {
     return parts.ui.dispA->overlay == &phaseMap && parts.ui.ShowResAnalysis->isChecked();
+}
+
+Analyzed2DRes *PhaseWiring::shownResultMap()
+{
+    return mapShown() ? &phaseMap : parts.analyzer->currentMap();
 }
 
 QStringList PhaseWiring::useClustersAsReferences(const QString &folder)

@@ -9,10 +9,10 @@
 // it before the panel; it owns the phase map and nothing else. The panel, the runs, the analysis
 // panel, the form and the batch answering are the window's and outlive it.
 //
-// The steps: each one asked for is numbered, for the batch answers. The number of the step under
-// way and of the one being started (0 outside its start) are kept where the runs' end hook reads
-// them (`StepNumbers`); a step ends under the number it started with, and a step refused at its
-// start ends at once under its own number, leaving a step under way running.
+// The steps: each one asked for is numbered, for the batch answers. The wiring keeps the number
+// of the step under way and of the one being started (0 outside its start); the runs' end hook
+// answers the batch under endingStep(): a step ends under the number it started with, and a step
+// refused at its start ends at once under its own number, leaving a step under way running.
 //
 // Threads: the main thread only.
 
@@ -32,12 +32,6 @@ class Ui_Body;
 class PhaseWiring : public QObject
 {
 public:
-    // The numbers of the step under way and of the one being started.
-    struct StepNumbers
-    {
-        quint64 &running;
-        quint64 &starting;
-    };
     struct Parts
     {
         Ui_Body &ui; // the image view the maps are shown in, and its ShowResAnalysis
@@ -45,9 +39,12 @@ public:
         PhaseRuns &runs;
         Analyzer *analyzer; // whose reference rows take the cluster spectra
         BatchAnswers &batch;
-        StepNumbers steps;
     };
     explicit PhaseWiring(Parts parts);
+
+    // The number of the step that ends now: the one being started while its start refuses it,
+    // else the one under way.
+    quint64 endingStep() const { return startingStep ? startingStep : runningStep; }
 
     // The steps with the panel's settings as they stand; true when the step started (its end
     // answers a waiting batch line), false when it could not (the reason as a red line).
@@ -68,6 +65,9 @@ public:
     Analyzed2DRes &map() { return phaseMap; }
     // The view shows the phase map (rather than the analysis panel's current map).
     bool mapShown() const;
+    // The result map the view shows and the map exports save: the phase map while the view
+    // shows it, else the analysis panel's current map.
+    Analyzed2DRes *shownResultMap();
     // The legend of the cluster map while the view shows it, in the view's top left corner.
     void drawLegend(QPainter *p) const;
 
@@ -80,6 +80,8 @@ private:
     Parts parts;
     Analyzed2DRes phaseMap {QStringLiteral("Phase Map")};
     quint64 stepsAsked = 0;
+    quint64 runningStep = 0; // the step under way
+    quint64 startingStep = 0; // the step being started, 0 outside its start
     PhaseRuns::Step stepKind = PhaseRuns::Step::None; // of the step under way, or the last
 };
 

@@ -25,6 +25,7 @@ class ImageStacks;
 class ImgProc;
 class PhaseRuns;
 class PhaseWiring;
+class WorkProgress;
 class QButtonGroup;
 class QFileDialog;
 class QWidget;
@@ -79,6 +80,9 @@ struct WindowParts
     const QButtonGroup &dispModeGroup;
     BatchCtrl *const batchCtrl; // the batch window
     BatchDispatcher *const dispatcher; // the batch interpreter, in its own thread
+    // The status line's bar of the loads and passes; its Stop (stopRequested) stops the task it
+    // names: the run engine's pass as the pass's own Stop ends it, or a loader's stack's loads.
+    WorkProgress *const workProgress;
     // The windows' places, the status line, the Progress Log's lines of saves and summaries,
     // the About box and the question at close.
     WindowCare &windowCare;

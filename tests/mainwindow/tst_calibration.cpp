@@ -352,7 +352,7 @@ void TestCalibration::stoppedPassSetsNothing()
     QTRY_VERIFY(body->parts().runEngine.isActive());
     // A data change stops the pass: no statistics, no count, no end; the queued hop that a
     // second request would bring finds nothing pending and starts nothing.
-    body->stopPassBeforeDataChange();
+    body->parts().runEngine.stop();
     body->parts().runEngine.setBlockGate(-1);
     body->calibNextPoint();
     QCoreApplication::processEvents();

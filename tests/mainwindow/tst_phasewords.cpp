@@ -8,6 +8,7 @@
 
 #include "app/Globals.h"
 #include "app/Log.h"
+#include "mainwindow/PhaseWiring.h"
 #include "panels/Analyzer.h"
 #include "panels/BatchCtrl.h"
 #include "panels/LCFReference.h"
@@ -384,7 +385,7 @@ void TestPhaseWords::mapsInTheImageView()
 
     p->ShowClusters->setChecked(true);
     QTest::mouseClick(p->ShowMap, Qt::LeftButton);
-    QCOMPARE(b.shownResultMap(), &b.parts().phaseMap);
+    QCOMPARE(b.parts().phaseWiring.shownResultMap(), &b.parts().phaseMap);
     const QImage picture = b.parts().phaseMap.picture();
     for (int x = 0; x < W; ++x)
         QCOMPARE(QColor(picture.pixel(x, 1)), clusterColour(phaseOf(x)));
@@ -406,14 +407,14 @@ void TestPhaseWords::mapsInTheImageView()
     p->ShowScore->setChecked(true);
     p->ScoreNo->setValue(1);
     QTest::mouseClick(p->ShowMap, Qt::LeftButton);
-    QCOMPARE(b.shownResultMap(), &b.parts().phaseMap);
+    QCOMPARE(b.parts().phaseWiring.shownResultMap(), &b.parts().phaseMap);
     QVERIFY(b.parts().phaseMap.classColours().isEmpty());
     // Scores of the first component: one value per region, the same for every pixel of it.
     for (int x = 0; x < W; ++x)
         QCOMPARE(mapPixel(b.parts().phaseMap, x), mapPixel(b.parts().phaseMap, x + W));
 
     QVERIFY(runLine(b, QStringLiteral("analyzer_select_image 1")));
-    QVERIFY(b.shownResultMap() != &b.parts().phaseMap);
+    QVERIFY(b.parts().phaseWiring.shownResultMap() != &b.parts().phaseMap);
 }
 
 QTEST_MAIN(TestPhaseWords)

@@ -327,7 +327,7 @@ void TestRunProgress::stoppedStackFileChangesNothing()
         LoaderHold hold(b->parts().stacks.loader(ImageStacks::Stack::I1));
         QVERIFY(hold.ok());
         b->readI1Files({hdr}, true);
-        b->stopFromBar(b->parts().stacks.loader(ImageStacks::Stack::I1));
+        emit b->parts().workProgress->stopRequested(b->parts().stacks.loader(ImageStacks::Stack::I1));
     }
     QVERIFY(watch.waitFor(1));
     QTest::qWait(50);
