@@ -14,14 +14,10 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
-struct LCFBin
-{
-    LCFResult result;
-    quint32 subset = 0; // a best-subset run's subset (SubsetFits' number)
-};
 
 // The constraint as the results file and the weights table name it.
 QString constraintName(LCFConstraint c)
@@ -46,6 +42,63 @@ QString windowText(const char *text)
 using BinInput = MapRunFrame::BinInput;
 } // namespace
 
+// A bin's answer. Of a fit of up to inlineRows references its lists are held in the record
+// itself (`count` values), so that the pool threads allocate nothing for a bin; `result` then
+// holds the rest and empty lists. Of a larger fit, and of a best-subset bin, `result` holds all
+// (count is −1).
+struct LcfRun::Bin
+{
+    static constexpr int inlineRows = 4;
+    LCFResult result;
+    int count = -1;
+    int rows[inlineRows] = {};
+    double coef[inlineRows] = {};
+    double amount[inlineRows] = {};
+    quint32 subset = 0; // a best-subset run's subset (SubsetFits' number)
+
+    static void copyAllButLists(const LCFResult &from, LCFResult &to)
+    {
+        to.request = from.request;
+        to.status = from.status;
+        to.Z = from.Z;
+        to.rFactor = from.rFactor;
+        to.reducedChi2 = from.reducedChi2;
+    }
+    // Takes a fit's answer: its lists into the record when they fit, else the whole answer.
+    void take(const LCFResult &r)
+    {
+        const int n = r.rows.size();
+        if (n > inlineRows || r.coef.size() != n || r.amount.size() != n) {
+            result = r;
+            count = -1;
+            return;
+        }
+        copyAllButLists(r, result);
+        result.rows.clear();
+        result.coef.clear();
+        result.amount.clear();
+        count = n;
+        std::copy(r.rows.cbegin(), r.rows.cend(), rows);
+        std::copy(r.coef.cbegin(), r.coef.cend(), coef);
+        std::copy(r.amount.cbegin(), r.amount.cend(), amount);
+    }
+    // The answer as a fit gave it.
+    void answerInto(LCFResult &r) const
+    {
+        if (count < 0) {
+            r = result;
+            return;
+        }
+        copyAllButLists(result, r);
+        r.rows.resize(count);
+        r.coef.resize(count);
+        r.amount.resize(count);
+        std::copy(rows, rows + count, r.rows.begin());
+        std::copy(coef, coef + count, r.coef.begin());
+        std::copy(amount, amount + count, r.amount.begin());
+    }
+};
+
 // Everything the bins of a run read, and the settings it was made with for the results file.
 struct LcfRun::Snapshot
 {
@@ -61,7 +114,7 @@ struct LcfRun::Snapshot
     SubsetFits subsets; // a best-subset run's fits
     // The squared R-factor and reduced χ² maps are filled (a constrained or best-subset run).
     bool statistics() const { return constraint != LCFConstraint::None || bestSubset; }
-    LCFResult last; // of the last bin recorded
+    Bin last; // of the last bin recorded
     quint32 lastFittedSubset = 0; // the subset of lastFitted, in a best-subset run
     qint64 lastFitted = -1; // the last bin recorded whose fit ran: the panel shows its curve
 };
@@ -205,13 +258,14 @@ void LcfRun::launchPass(const std::shared_ptr<Snapshot> &run)
     // A best-subset bin: every subset fitted to the bin's spectrum, the one with the least
     // reduced χ² kept; the used references outside it get weight 0 in the record.
     const auto bestSubsetAt
-        = [](const Snapshot &in, const RunBin &bin, BinInput::Gathered &gathered, LCFFit::Scratch &w, LCFBin &rec) {
+        = [](const Snapshot &in, const RunBin &bin, BinInput::Gathered &gathered, LCFFit::Scratch &w, Bin &rec) {
               const int k = in.input.gather(bin, gathered, nullptr);
               clearUpperVectorRegisters();
               const XafsSpectrum spectrum = in.input.spectrumFrom(bin, gathered, k);
               clearUpperVectorRegisters();
               const SubsetFit best = in.subsets.best(spectrum, w);
               rec.subset = best.subset;
+              rec.count = -1;
               LCFResult &r = rec.result;
               r.status = best.result.status;
               r.Z = best.result.Z;
@@ -231,13 +285,15 @@ void LcfRun::launchPass(const std::shared_ptr<Snapshot> &run)
               }
           };
 
-    RunEngine::Pass<LCFBin> pass;
-    pass.makeKernel = [run, bestSubsetAt]() -> RunEngine::Pass<LCFBin>::Kernel {
+    RunEngine::Pass<Bin> pass;
+    pass.makeKernel = [run, bestSubsetAt]() -> RunEngine::Pass<Bin>::Kernel {
         auto scratch = std::make_shared<LCFFit::Scratch>();
         auto curve = std::make_shared<Spectrum>();
         auto gathered = std::make_shared<BinInput::Gathered>();
         auto fast = std::make_shared<BinFastPath::Scratch>();
-        return [run, scratch, curve, gathered, fast, bestSubsetAt](const RunBin &bin, LCFBin &rec) {
+        // The thread's own answer, written in place bin after bin; the record takes its values.
+        auto answer = std::make_shared<LCFResult>();
+        return [run, scratch, curve, gathered, fast, answer, bestSubsetAt](const RunBin &bin, Bin &rec) {
             const Snapshot &in = *run; // read only: every pool thread shares it
             const char *failure = nullptr;
             if (in.bestSubset) {
@@ -247,19 +303,22 @@ void LcfRun::launchPass(const std::shared_ptr<Snapshot> &run)
             const int k = in.input.gather(bin, *gathered, in.fast.i0Plan());
             clearUpperVectorRegisters();
             const double shift = in.input.source.shift.at(bin.cx, bin.cy);
+            LCFResult &r = *answer;
+            r.request = rec.result.request;
             if (!in.fast.fit(in.input.source, in.fit, gathered->sums, k, bin.cx, bin.cy, shift, gathered->first, 0,
-                             *fast, *scratch, rec.result, failure)) {
+                             *fast, *scratch, r, failure)) {
                 const XafsSpectrum spectrum = in.input.spectrumFrom(bin, *gathered, k);
                 clearUpperVectorRegisters();
-                in.fit.fit(spectrum, *scratch, rec.result, *curve, failure);
+                in.fit.fit(spectrum, *scratch, r, *curve, failure);
             }
+            rec.take(r);
             if (failure)
                 in.fit.logFailure(failure);
         };
     };
-    pass.record = [this, run](const RunBin &bin, LCFBin &rec) {
+    pass.record = [this, run](const RunBin &bin, Bin &rec) {
         frame.reachedBin(cond, bin);
-        recordBin(rec.result);
+        recordBin(rec);
         if (run->statistics() && rec.result.ranFit()) {
             panel.rFactor->setData(cond.cx, cond.cy, cond.bx, cond.by, rec.result.rFactor);
             panel.chi2->setData(cond.cx, cond.cy, cond.bx, cond.by, rec.result.reducedChi2);
@@ -270,9 +329,9 @@ void LcfRun::launchPass(const std::shared_ptr<Snapshot> &run)
             run->lastFitted = bin.index;
             run->lastFittedSubset = rec.subset;
         }
-        // Swapped, not copied: the record's lists go back to its pool thread unshared, so
-        // that its next fit writes them in place instead of allocating anew.
-        std::swap(run->last, rec.result);
+        // Swapped, not copied: a best-subset record's lists go back to its pool thread unshared,
+        // so that its next bin writes them in place instead of allocating anew.
+        std::swap(run->last, rec);
     };
     frame.launch(*this, cond, std::move(pass));
 }
@@ -285,16 +344,19 @@ void LcfRun::stop()
 
 // The answer names the row of each of its values; rows added since the run began have no map
 // in the run and are passed over.
-void LcfRun::recordBin(const LCFResult &r)
+void LcfRun::recordBin(const Bin &rec)
 {
     const AnalyzeCond &ac = cond;
     const int n = rows;
-    for (int c = 0; c < r.rows.size() && c < r.coef.size() && c < r.amount.size(); ++c) {
-        const int j = r.rows.at(c);
+    const LCFResult &r = rec.result;
+    const bool held = rec.count >= 0;
+    const int values = held ? rec.count : std::min({r.rows.size(), r.coef.size(), r.amount.size()});
+    for (int c = 0; c < values; ++c) {
+        const int j = held ? rec.rows[c] : r.rows.at(c);
         if (j < 0 || j >= n)
             continue;
-        mapList[j]->setData(ac.cx, ac.cy, ac.bx, ac.by, r.amount.at(c));
-        mapList[n + j]->setData(ac.cx, ac.cy, ac.bx, ac.by, r.coef.at(c));
+        mapList[j]->setData(ac.cx, ac.cy, ac.bx, ac.by, held ? rec.amount[c] : r.amount.at(c));
+        mapList[n + j]->setData(ac.cx, ac.cy, ac.bx, ac.by, held ? rec.coef[c] : r.coef.at(c));
     }
     if (r.ranFit())
         panel.residual->setData(ac.cx, ac.cy, ac.bx, ac.by, r.Z);
@@ -306,8 +368,10 @@ void LcfRun::showLatestBin()
     if (!last)
         return;
     Snapshot &run = *last;
+    LCFResult answer;
+    run.last.answerInto(answer);
     if (run.lastFitted < 0) {
-        hooks.showBin(run.last, nullptr);
+        hooks.showBin(answer, nullptr);
         return;
     }
     // The curve is built for this one bin again, on this thread: the same computation.
@@ -323,7 +387,7 @@ void LcfRun::showLatestBin()
     (subset ? *subset : run.fit).fit(run.input.spectrumAt(bin.cx, bin.cy), w, r, curve, failure);
     sink = nullptr;
     const XafsSpectrum fitted = AnalyzeProc::fittedSpectrum(curve, run.fit.isMLCF(), run.input.recipe.fitSuggestion);
-    hooks.showBin(run.last, &fitted);
+    hooks.showBin(answer, &fitted);
 }
 
 void LcfRun::showProgress(double percent)

@@ -125,7 +125,8 @@ private:
     void prepareMaps(const Maps &maps);
     bool bestSubsetRefused() const;
     void launchPass(const std::shared_ptr<Snapshot> &run);
-    void recordBin(const LCFResult &r);
+    struct Bin; // what a bin gives the recording
+    void recordBin(const Bin &rec);
     QString summary() const;
 
     void showLatestBin() override;

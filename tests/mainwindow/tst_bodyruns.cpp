@@ -144,6 +144,8 @@ private slots:
     void lcfMaps_data();
     void lcfMaps();
     void unusedReferenceKeepsZeroMaps();
+    void manyReferencesAsTheWorkerFitsThem_data();
+    void manyReferencesAsTheWorkerFitsThem();
     void elementMaps();
     void residualMaps_data();
     void residualMaps();
@@ -311,6 +313,92 @@ void TestBodyRuns::lcfMaps()
         QVERIFY(allZero(*b->parts().lcfRun.maps()[j]));
         QVERIFY(allZero(*b->parts().lcfRun.maps()[n + j]));
     }
+}
+
+// However many references the fit uses (up to four a bin's record holds itself, more it keeps in
+// lists), every bin's amounts, coefficients and residual are those of the worker's fit of the
+// bin: NaN where the worker has none.
+void TestBodyRuns::manyReferencesAsTheWorkerFitsThem_data()
+{
+    QTest::addColumn<int>("used");
+    QTest::addColumn<bool>("mlcf");
+    QTest::newRow("3 references") << 3 << false;
+    QTest::newRow("4 references") << 4 << false;
+    QTest::newRow("5 references") << 5 << false;
+    QTest::newRow("6 references, MLCF") << 6 << true;
+}
+
+void TestBodyRuns::manyReferencesAsTheWorkerFitsThem()
+{
+    QFETCH(int, used);
+    QFETCH(bool, mlcf);
+    // Smooth edges of other positions and widths, with wiggles of their own: no two alike.
+    QStringList files = {r1File, r2File};
+    for (int k = 2; k < used; ++k) {
+        const QString file = dir.filePath(QStringLiteral("many%1.dat").arg(k));
+        QVERIFY(writeSpectrumFile(file, lcfEnergies(), [k](double E) {
+            return 1.0 / (1.0 + std::exp(-(E - 8996.0 - 2.0 * k) / (1.0 + 0.5 * k)))
+                + 0.05 * k * std::sin(E / (3.0 + k));
+        }));
+        files << file;
+    }
+    Body *b = newBody(lcfFiles);
+    QVERIFY(b);
+    Analyzer *a = b->parts().analyzer;
+    a->selectAnalysisMode(0);
+    while (a->refs.size() < used)
+        a->AddRef->click();
+    for (int j = 0; j < used; ++j)
+        a->setLCFStd(j, true, 0, files.at(j), QStringLiteral("0"));
+    a->setLCFMode(mlcf ? 1 : 0);
+    b->startLCF2DAnalysis();
+    QVERIFY(b->parts().runFrame.running());
+    QVERIFY(runEnds(*b));
+
+    const int n = a->refs.size();
+    QVERIFY(n >= used);
+    LCFRefSnapshots refs;
+    for (int j = 0; j < n; ++j)
+        refs << a->refs[j]->snapshot(j);
+    AnalyzeProc own;
+    own.contAccess = true;
+    LCFResult ownResult;
+    connect(&own, &AnalyzeProc::finished, this, [&ownResult](const LCFResult &r) { ownResult = r; });
+    const auto same = [](double got, double want) {
+        return (std::isnan(got) && std::isnan(want)) || nearlyEqual(got, want, 1e-12);
+    };
+    int fitted = 0;
+    for (int cy = 1; cy < lcfH; cy += 3) {
+        for (int cx = 1; cx < lcfW; cx += 3) {
+            const XafsSpectrum s(b->binSpectrumAt(cx, cy, 1, 1), QStringLiteral("own"), 1, 0, b->readSuggestElm());
+            ownResult = LCFResult();
+            own.analyzeSpectrum0(s, refs, 1, mlcf, a->LCFRange1->text().toDouble(), a->LCFRange2->text().toDouble(),
+                                 b->readSuggestElm());
+            QCOMPARE(ownResult.rows.size(), used);
+            fitted += ownResult.status == LCFResult::Fitted;
+            for (int c = 0; c < ownResult.rows.size(); ++c) {
+                const int j = ownResult.rows.at(c);
+                const struct
+                {
+                    const char *what;
+                    int map;
+                    double want;
+                } kept[] = {{"amount", j, ownResult.amount.at(c)}, {"coefficient", n + j, ownResult.coef.at(c)}};
+                for (const auto &k : kept) {
+                    const double got = pixel(*b->parts().lcfRun.maps()[k.map], cx, cy);
+                    QVERIFY2(same(got, k.want),
+                             qPrintable(QStringLiteral("%1 %2 at %3: %4 against %5")
+                                            .arg(QLatin1String(k.what))
+                                            .arg(j)
+                                            .arg(at(cx, cy))
+                                            .arg(got)
+                                            .arg(k.want)));
+                }
+            }
+            QVERIFY(same(pixel(a->zansaMap, cx, cy), ownResult.Z));
+        }
+    }
+    QVERIFY(fitted > 0); // the references tell the bins apart
 }
 
 // Row 1 unused: its maps stay 0, and row 2 takes the worker's second entry.
