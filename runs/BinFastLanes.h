@@ -13,6 +13,9 @@
 
 #include "spectrum/FlatNormalize.h"
 
+#include <QtGlobal>
+
+#include <atomic>
 #include <vector>
 
 namespace BinFastLanes {
@@ -46,6 +49,13 @@ void prepare(const FlatNormalize &norm, Group &g, int width);
 void normalize(const FlatNormalize &norm, Group &g, int count, FlatNormalize::Scratch *const *out, bool points,
                bool *taken);
 
+// The logarithms of whole box sums read from a table, four values at a time (AVX2 only): from
+// value `from` of v[0 … n − 1] on, as long as each of a group of four is a whole number in
+// [1, size) whose entry in `table` is known (not `unknown`), mu[i · stride] = the entry's bits
+// for value i. Returns where it stopped: n, or the first value of a group that has a value of
+// another kind (from itself where the lanes are two wide); the caller takes that one alone.
+int tableLogs(const double *v, int from, int n, const std::atomic<quint64> *table, int size, quint64 unknown,
+              double *mu, int stride);
 } // namespace BinFastLanes
 
 #endif

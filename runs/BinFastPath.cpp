@@ -46,7 +46,14 @@ void BinFastPath::absorption(const BinSpectrumSource &source, const BinSums &sum
             // N / (v − dark) and its logarithm as below, the logarithm of a whole sum taken
             // from the table (the same call on the same quotient, made once).
             std::atomic<quint64> *table = logs->bits.get();
+            const bool wide = BinFastLanes::widest() == 4;
             for (int i = 0; i < n; ++i) {
+                // Groups of four known whole sums at once; the value they stop at alone.
+                if (wide) {
+                    i = BinFastLanes::tableLogs(i1, i, n, table, Logs::size, Logs::unknown, mu, stride);
+                    if (i == n)
+                        break;
+                }
                 const double v = i1[i];
                 if (v >= 1 && v < Logs::size && v == double(int(v))) {
                     const int at = int(v);

@@ -131,6 +131,8 @@ private slots:
     void lanesSameAsScalar();
     void fitsTogetherSameAsAlone_data();
     void fitsTogetherSameAsAlone();
+    void wholeSumLogs_data();
+    void wholeSumLogs();
 };
 
 void TestBinFastPath::sameAsGeneralPath_data()
@@ -637,6 +639,124 @@ void TestBinFastPath::fitsTogetherSameAsAlone()
                 QVERIFY2(bits(got[j].rFactor) == bits(want.rFactor), at);
                 QVERIFY2(bits(got[j].reducedChi2) == bits(want.reducedChi2), at);
                 QVERIFY2(QByteArray(gotFailure[j]) == QByteArray(wantFailure), at);
+            }
+        }
+    }
+}
+
+void TestBinFastPath::wholeSumLogs_data()
+{
+    // The I1 sums of a bin at the stack's points: whole numbers in the logarithms' table (1 to
+    // 65535) beside values of every other kind, in groups of four and across them.
+    QTest::addColumn<QVector<double>>("sums");
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto series = [](const std::function<double(int)> &value) {
+        QVector<double> v;
+        for (int i = 0; i < 41; ++i)
+            v.append(value(i));
+        return v;
+    };
+    QTest::newRow("whole sums") << series([](int i) { return 100.0 + 37.0 * i; });
+    QTest::newRow("consecutive whole sums") << series([](int i) { return 300.0 + i; });
+    QTest::newRow("the table's ends") << series([](int i) { return i % 2 ? 1.0 : 65535.0; });
+    QTest::newRow("a fraction every fifth point") << series([](int i) { return 200.0 + i + (i % 5 == 3 ? 0.5 : 0.0); });
+    QTest::newRow("just off whole numbers")
+        << series([](int i) { return i % 3 ? 500.0 + i : std::nextafter(500.0 + i, 1e9); });
+    QTest::newRow("zero, negative, NaN, infinite, below one, beyond the table") << series([&](int i) -> double {
+        switch (i % 9) {
+        case 0:
+            return 0.0;
+        case 2:
+            return -3.0;
+        case 3:
+            return nan;
+        case 5:
+            return inf;
+        case 6:
+            return 0.5;
+        case 7:
+            return 65536.0 + i;
+        default:
+            return 1000.0 + i;
+        }
+    });
+    QTest::newRow("all beyond the table") << series([](int i) { return 70000.0 + 3.0 * i; });
+}
+
+// A transmission bin of one pixel without a dark image or an I0 stack: μ = ln(1 / I1) at every
+// point (1 where I1 is not above 0), whether the logarithm is worked out or read from the table
+// the run's threads fill, a point at a time or four at once, in a bin's own array or a lane's.
+void TestBinFastPath::wholeSumLogs()
+{
+    QFETCH(QVector<double>, sums);
+    const QVector<double> energies = stackEnergies(8900);
+    const int n = energies.size();
+    QCOMPARE(sums.size(), n);
+    Stacks st;
+    st.source.imgW = W;
+    st.source.imgH = H;
+    for (double E : energies) {
+        st.owned.emplace_back(floatImage(E, [](int, int) { return 1000.0; }));
+        st.source.i1.append(st.owned.back().get());
+    }
+    LCFFit fit(false, twoReferences(energies, 0, false), 8920, 9150, LCFConstraint::None);
+    fit.prepareFor(energies);
+    BinFastPathSettings settings;
+    settings.available = true;
+
+    // Two bins of the same sums: the second reads what the first put in the table.
+    BinSums b;
+    b.images = n;
+    b.count = 2;
+    b.energy = std::vector<double>(energies.begin(), energies.end());
+    b.dark.assign(2, 0.0);
+    for (int k = 0; k < 2; ++k)
+        b.i1.insert(b.i1.end(), sums.begin(), sums.end());
+    // Bins whose sums are every whole number from 1 to 2100 and from 65400 to 65535: a table
+    // that knows the neighbours of the sums above, so that a look-up at a wrong place reads a
+    // wrong logarithm instead of finding the place unknown.
+    BinSums priming;
+    priming.images = n;
+    for (int v = 1; v <= 65535; v = v == 2100 ? 65400 : v + 1)
+        priming.i1.push_back(v);
+    priming.count = int((priming.i1.size() + size_t(n) - 1) / size_t(n));
+    priming.i1.resize(size_t(priming.count) * size_t(n), 1.0);
+    priming.energy = b.energy;
+    priming.dark.assign(size_t(priming.count), 0.0);
+
+    QVector<quint64> want;
+    for (double v : sums)
+        want.append(bits(v > 0 ? std::log(1.0 / v) : 1.0));
+    for (bool primed : {false, true}) {
+        const BinFastPath fast(st.source, energies, 0, 0, settings, fit);
+        QVERIFY(fast.usable());
+        if (primed) {
+            std::vector<double> mu(static_cast<size_t>(n));
+            for (int k = 0; k < priming.count; ++k)
+                fast.absorption(st.source, priming, k, mu.data());
+        }
+        for (int round = 0; round < 2; ++round) {
+            for (int k = 0; k < 2; ++k) {
+                for (int stride : {1, 4}) {
+                    std::vector<double> mu(size_t(n * stride), -7.0);
+                    fast.absorption(st.source, b, k, mu.data(), stride);
+                    for (int i = 0; i < n; ++i)
+                        QVERIFY2(bits(mu[size_t(i * stride)]) == want[i],
+                                 qPrintable(QStringLiteral("primed %1, round %2, bin %3, stride %4, point %5: %6 "
+                                                           "against %7")
+                                                .arg(primed)
+                                                .arg(round)
+                                                .arg(k)
+                                                .arg(stride)
+                                                .arg(i)
+                                                .arg(mu[size_t(i * stride)], 0, 'g', 17)
+                                                .arg(sums[i] > 0 ? std::log(1.0 / sums[i]) : 1.0, 0, 'g', 17)));
+                    // Only the bin's own places are written.
+                    for (size_t j = 0; j < mu.size(); ++j)
+                        if (j % size_t(stride) != 0)
+                            QCOMPARE(mu[j], -7.0);
+                }
             }
         }
     }
