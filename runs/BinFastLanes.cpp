@@ -355,18 +355,13 @@ __attribute__((target("avx2"))) void normalize4(const FlatNormalize &norm, BinFa
     FlatNormalizeLanes::normalize<4>(norm, g, count, out, points, taken);
 }
 
-// Each element of a gather is an aligned load of eight bytes, as a relaxed atomic load is on
-// this processor: an entry reads as `unknown` or as its logarithm, never as a mixture.
 __attribute__((target("avx2"))) int tableLogs4(const double *v, int i, int n, const std::atomic<quint64> *table,
                                                int size, quint64 unknown, double *mu, int stride)
 {
-    static_assert(sizeof(std::atomic<quint64>) == 8, "the table's entries are bare 64-bit words");
     // x + 2^52 rounds x to a whole number in the low bits of its mantissa (0 ≤ x < 2^52): x is
     // whole when taking 2^52 away again gives x back, and the low bits are then x itself.
     const __m256d magic = _mm256_set1_pd(4503599627370496.0);
     const __m256d one = _mm256_set1_pd(1.0), top = _mm256_set1_pd(double(size));
-    const __m256i unknowns = _mm256_set1_epi64x(qint64(unknown));
-    const auto *words = reinterpret_cast<const long long *>(table);
     for (; i + 4 <= n; i += 4) {
         const __m256d x = _mm256_loadu_pd(v + i);
         const __m256d t = _mm256_add_pd(x, magic);
@@ -375,11 +370,14 @@ __attribute__((target("avx2"))) int tableLogs4(const double *v, int i, int n, co
         if (_mm256_movemask_pd(_mm256_and_pd(whole, inside)) != 15)
             break;
         const __m256i at = _mm256_sub_epi64(_mm256_castpd_si256(t), _mm256_castpd_si256(magic));
-        const __m256i b = _mm256_i64gather_epi64(words, at, 8);
-        if (_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(b, unknowns))) != 0)
+        // The entries by four loads of their own: quicker here than one gather.
+        alignas(32) qint64 place[4];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(place), at);
+        quint64 got[4];
+        for (int l = 0; l < 4; ++l)
+            got[l] = table[place[l]].load(std::memory_order_relaxed);
+        if (got[0] == unknown || got[1] == unknown || got[2] == unknown || got[3] == unknown)
             break;
-        alignas(32) quint64 got[4];
-        _mm256_store_si256(reinterpret_cast<__m256i *>(got), b);
         for (int l = 0; l < 4; ++l)
             std::memcpy(mu + qptrdiff(i + l) * stride, &got[l], sizeof got[l]);
     }

@@ -399,6 +399,16 @@ void TestBodyRuns::manyReferencesAsTheWorkerFitsThem()
         }
     }
     QVERIFY(fitted > 0); // the references tell the bins apart
+    // The panel shows the answer of the run's last bin, the last one fitted above.
+    QCOMPARE(a->lcfResult.status, ownResult.status);
+    QCOMPARE(a->lcfResult.rows, ownResult.rows);
+    QCOMPARE(a->lcfResult.coef.size(), used);
+    QCOMPARE(a->lcfResult.amount.size(), used);
+    for (int c = 0; c < used; ++c) {
+        QVERIFY(same(a->lcfResult.coef.at(c), ownResult.coef.at(c)));
+        QVERIFY(same(a->lcfResult.amount.at(c), ownResult.amount.at(c)));
+    }
+    QVERIFY(same(a->lcfResult.Z, ownResult.Z));
 }
 
 // Row 1 unused: its maps stay 0, and row 2 takes the worker's second entry.
