@@ -19,6 +19,11 @@
 // Threads: a QThread's end is recorded after its function returned, and QThread::wait returns
 // only after that record, so that what the thread did comes before what follows the wait.
 //
+// Proof that it ran: at exit, a program run with SORBENTINE_TSAN_QTLOCKS_LOG set appends one
+// line to that file: its name and how often the wrappers of locks, sends and deliveries were
+// reached ("tst_runengine locks 812 sends 40 deliveries 57"). tools/tsan.sh fails when a test
+// left no such line or one of zeros, so that a run without the wrappers never passes as clean.
+//
 // Calls inside Qt bind to Qt's own functions and are not seen here; the report filter
 // (reportfilter.cpp) leaves out the reports whose accesses are both made inside Qt, glib or
 // the C library.
@@ -29,9 +34,10 @@
 #include <QObject>
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <pthread.h>
-#include <sched.h>
 #include <sanitizer/tsan_interface.h>
+#include <sched.h>
 
 #include <array>
 #include <atomic>
@@ -50,6 +56,41 @@ namespace {
 
 char eventQueue; // the object every send releases and every delivery acquires
 
+// How often the wrappers were reached; counted without ordering anything.
+std::atomic<unsigned long> lockCalls {0}, sendCalls {0}, deliveryCalls {0};
+
+void count(std::atomic<unsigned long> &calls)
+{
+    calls.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Writes the counts at exit (see the top of this file).
+struct CallLog
+{
+    CallLog() = default;
+    CallLog(const CallLog &) = delete;
+    CallLog &operator=(const CallLog &) = delete;
+    ~CallLog()
+    {
+        const char *path = std::getenv("SORBENTINE_TSAN_QTLOCKS_LOG");
+        if (!path || !*path)
+            return;
+        if (FILE *f = std::fopen(path, "a")) {
+            std::fprintf(f, "%s locks %lu sends %lu deliveries %lu\n", program_invocation_short_name,
+                         lockCalls.load(std::memory_order_relaxed), sendCalls.load(std::memory_order_relaxed),
+                         deliveryCalls.load(std::memory_order_relaxed));
+            std::fclose(f);
+        }
+    }
+} callLog;
+
+// A delivery acquires what every send released.
+void delivered()
+{
+    count(deliveryCalls);
+    __tsan_acquire(&eventQueue);
+}
+
 // Sends under way on this thread (a send may run direct slots that send again).
 __thread int sendDepth = 0;
 
@@ -57,6 +98,7 @@ struct Send
 {
     Send()
     {
+        count(sendCalls);
         ++sendDepth;
         __tsan_release(&eventQueue);
     }
@@ -228,7 +270,9 @@ std::pair<Destructor, Constructor> wrapped(Destructor destruct, Constructor cons
 
 } // namespace
 
-// The symbols are Qt 5's; the first parameter is `this`.
+// The symbols are Qt 5's; the first parameter of a member function is `this` (static ones have
+// none: QMetaObject::activate and invokeMethod, QCoreApplication::postEvent,
+// QMetaType::registerNormalizedType, sendThroughObjectEventFilters).
 extern "C" {
 
 // QMutex::lock(), QMutex::tryLock(int), QMutex::unlock()
@@ -236,6 +280,7 @@ void _ZN6QMutex4lockEv(void *self)
 {
     static const auto real = realFunction<void (*)(void *)>("_ZN6QMutex4lockEv");
     real(self);
+    count(lockCalls);
     __tsan_acquire(self);
 }
 
@@ -261,6 +306,7 @@ void _ZN11QBasicMutex12lockInternalEv(void *self)
 {
     static const auto real = realFunction<void (*)(void *)>("_ZN11QBasicMutex12lockInternalEv");
     real(self);
+    count(lockCalls);
     __tsan_acquire(self);
 }
 
@@ -453,22 +499,24 @@ int _ZN9QMetaType22registerNormalizedTypeERK10QByteArrayPFvPvEPFS3_S3_PKvEi6QFla
     return real(name, w.first, w.second, size, flags, metaObject);
 }
 
-// QCoreApplicationPrivate::sendThroughApplicationEventFilters and sendThroughObjectEventFilters:
-// the widgets library calls them for every event it delivers, before the receiver's event(), so
+// QCoreApplicationPrivate::sendThroughApplicationEventFilters (a member: its first parameter is
+// `this`, the application's private object) and the static sendThroughObjectEventFilters: the
+// widgets library calls them for every event it delivers, before the receiver's event(), so
 // that an event filter of the program reads the event after the acquire.
-bool _ZN23QCoreApplicationPrivate34sendThroughApplicationEventFiltersEP7QObjectP6QEvent(QObject *receiver, QEvent *e)
+bool _ZN23QCoreApplicationPrivate34sendThroughApplicationEventFiltersEP7QObjectP6QEvent(void *self, QObject *receiver,
+                                                                                        QEvent *e)
 {
-    static const auto real = realFunction<bool (*)(QObject *, QEvent *)>(
+    static const auto real = realFunction<bool (*)(void *, QObject *, QEvent *)>(
         "_ZN23QCoreApplicationPrivate34sendThroughApplicationEventFiltersEP7QObjectP6QEvent");
-    __tsan_acquire(&eventQueue);
-    return real(receiver, e);
+    delivered();
+    return real(self, receiver, e);
 }
 
 bool _ZN23QCoreApplicationPrivate29sendThroughObjectEventFiltersEP7QObjectP6QEvent(QObject *receiver, QEvent *e)
 {
     static const auto real = realFunction<bool (*)(QObject *, QEvent *)>(
         "_ZN23QCoreApplicationPrivate29sendThroughObjectEventFiltersEP7QObjectP6QEvent");
-    __tsan_acquire(&eventQueue);
+    delivered();
     return real(receiver, e);
 }
 
@@ -530,21 +578,21 @@ bool _ZN7QThread4waitEm(void *self, unsigned long time)
 bool _ZN7QObject5eventEP6QEvent(QObject *self, QEvent *e)
 {
     static const auto real = realFunction<bool (*)(QObject *, QEvent *)>("_ZN7QObject5eventEP6QEvent");
-    __tsan_acquire(&eventQueue);
+    delivered();
     return real(self, e);
 }
 
 bool _ZN7QWidget5eventEP6QEvent(QWidget *self, QEvent *e)
 {
     static const auto real = realFunction<bool (*)(QWidget *, QEvent *)>("_ZN7QWidget5eventEP6QEvent");
-    __tsan_acquire(&eventQueue);
+    delivered();
     return real(self, e);
 }
 
 bool _ZN11QMainWindow5eventEP6QEvent(QMainWindow *self, QEvent *e)
 {
     static const auto real = realFunction<bool (*)(QMainWindow *, QEvent *)>("_ZN11QMainWindow5eventEP6QEvent");
-    __tsan_acquire(&eventQueue);
+    delivered();
     return real(self, e);
 }
 
