@@ -5,6 +5,7 @@
 #include "analysis/MapGrid.h"
 #include "app/SafeWrite.h"
 #include "image/Hdf5.h"
+#include "image/TiffData.h"
 
 #include <atomic>
 #include <cmath>
@@ -28,6 +29,48 @@ bool ResultsEntry::addMap(const QString &groupName, const MapData &map)
         return false;
     maps.append({groupName, map.name, g.columns, g.rows, g.x, g.y, g.values});
     return true;
+}
+
+namespace {
+
+QStringList fileNames(const QVector<TiffData *> &stack)
+{
+    QStringList names;
+    for (const TiffData *image : stack)
+        names << image->fileName;
+    return names;
+}
+
+// One value of every image, where every image has one; else none.
+QVector<double> stackMetadata(const QVector<TiffData *> &stack, double TiffData::*field)
+{
+    QVector<double> v;
+    for (const TiffData *image : stack) {
+        if (!std::isfinite(image->*field))
+            return {};
+        v.append(image->*field);
+    }
+    return v;
+}
+
+} // namespace
+
+ResultsInputs stackInputs(const QVector<TiffData *> &i1, const QVector<TiffData *> &i0, const TiffData *dark)
+{
+    ResultsInputs in;
+    for (const TiffData *image : i1)
+        in.energies.append(image->energy);
+    in.angles = stackMetadata(i1, &TiffData::angle);
+    in.exposureTimes = stackMetadata(i1, &TiffData::exposure);
+    if (!i1.isEmpty()) {
+        in.xPixelSize = i1.first()->pixelSizeX;
+        in.yPixelSize = i1.first()->pixelSizeY;
+    }
+    in.i1Files = fileNames(i1);
+    in.i0Files = fileNames(i0);
+    if (dark)
+        in.darkFile = dark->fileName;
+    return in;
 }
 
 namespace {
@@ -246,18 +289,19 @@ public:
             if (d)
                 text(d, "version", c.version);
         }
-        vector(g, "energies", e.energies.isEmpty() ? c.energies : e.energies, "eV");
-        if (std::isfinite(c.xPixelSize))
-            scalar(g, "x_pixel_size", c.xPixelSize, "um");
-        if (std::isfinite(c.yPixelSize))
-            scalar(g, "y_pixel_size", c.yPixelSize, "um");
-        if (!c.angles.isEmpty())
-            vector(g, "angles", c.angles, "degree");
-        if (!c.exposureTimes.isEmpty())
-            vector(g, "exposure_times", c.exposureTimes, "s");
-        textList(g, "I1_files", c.i1Files);
-        textList(g, "I0_files", c.i0Files);
-        textList(g, "dark_file", c.darkFile.isEmpty() ? QStringList() : QStringList(c.darkFile));
+        const ResultsInputs &in = e.inputs ? *e.inputs : c;
+        vector(g, "energies", e.energies.isEmpty() ? in.energies : e.energies, "eV");
+        if (std::isfinite(in.xPixelSize))
+            scalar(g, "x_pixel_size", in.xPixelSize, "um");
+        if (std::isfinite(in.yPixelSize))
+            scalar(g, "y_pixel_size", in.yPixelSize, "um");
+        if (!in.angles.isEmpty())
+            vector(g, "angles", in.angles, "degree");
+        if (!in.exposureTimes.isEmpty())
+            vector(g, "exposure_times", in.exposureTimes, "s");
+        textList(g, "I1_files", in.i1Files);
+        textList(g, "I0_files", in.i0Files);
+        textList(g, "dark_file", in.darkFile.isEmpty() ? QStringList() : QStringList(in.darkFile));
         for (const ResultsDataset &d : e.datasets)
             dataset(g, d);
         for (const ResultsMap &m : e.maps)

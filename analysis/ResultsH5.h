@@ -6,6 +6,10 @@
 // "x", the block centres), the stack's energies, the program's name and version, the input
 // files, its settings as attributes and, for an LCF run, the reference curves as the fit read
 // them (NXdata over "energy"), so that general HDF5 viewers show every map as an image.
+//
+// An entry lists the stack it was made from: a run records the stack's inputs as it starts
+// (stackInputs), and its entry is written with them even after another stack was loaded; an
+// entry that recorded none is written with the stack loaded when the file is made.
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +18,10 @@
 #include <QVector>
 #include <QtNumeric>
 
+#include <memory>
+
 class MapData;
+class TiffData;
 struct AnalyzeCond;
 
 struct ResultsMap
@@ -46,6 +53,24 @@ struct ResultsDataset
     QString units;   // the "units" attribute, none when empty
 };
 
+// What a stack gives every entry made from it: its energies and files and what the files say
+// besides, written where they say it.
+struct ResultsInputs
+{
+    QVector<double> energies; // of the I1 stack, eV
+    // The pixel size (µm; NaN: not known) and, one per image, the angles (degrees) and exposure
+    // times (s).
+    double xPixelSize = qQNaN();
+    double yPixelSize = qQNaN();
+    QVector<double> angles, exposureTimes;
+    QStringList i1Files, i0Files;
+    QString darkFile;
+};
+
+// The inputs of the stacks as they stand: the I1 images' energies in their order, the pixel
+// size of the first, the angles and exposure times where every image has one, the file names.
+ResultsInputs stackInputs(const QVector<TiffData *> &i1, const QVector<TiffData *> &i0, const TiffData *dark);
+
 struct ResultsEntry
 {
     QString name; // the NXentry group's name
@@ -56,6 +81,8 @@ struct ResultsEntry
     QVector<ResultsDataset> datasets;
     // The entry's "energies" in place of the stack's, when not empty.
     QVector<double> energies;
+    // The stack the entry was made from; null: the one the file is written with.
+    std::shared_ptr<const ResultsInputs> inputs;
 
     // The region, the bin and the image size of cond as the entry's attributes.
     void addRegion(const AnalyzeCond &cond);
@@ -64,18 +91,11 @@ struct ResultsEntry
     bool addMap(const QString &groupName, const MapData &map);
 };
 
-struct ResultsContent
+// The file: the program, the loaded stack's inputs, the entries.
+struct ResultsContent : ResultsInputs
 {
     QString program;
     QString version;
-    QVector<double> energies; // of the I1 stack, eV
-    // What the stack's files say besides, written where they say it: the pixel size (µm;
-    // NaN: not known) and, one per image, the angles (degrees) and exposure times (s).
-    double xPixelSize = qQNaN();
-    double yPixelSize = qQNaN();
-    QVector<double> angles, exposureTimes;
-    QStringList i1Files, i0Files;
-    QString darkFile;
     QVector<ResultsEntry> entries;
 };
 

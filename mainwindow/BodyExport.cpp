@@ -94,6 +94,7 @@ void Body::setupMapExport()
         if (phases && phases->addClustersEntry(clusters))
             entries.append(clusters);
     };
+    h.shiftMapInputs = [this] { return calib->mapInputs(); };
     h.resultsSaved = [this] { care->noteResultsSaved(); };
     h.showSaved = [this](const QString &line) { care->showStatusLine(line, false); };
     h.logSaved = [this](const QStringList &fileNames) { care->logSaved(fileNames); };

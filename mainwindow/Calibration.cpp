@@ -2,6 +2,7 @@
 // statistics, smoothing and clearing the energy-shift map.
 #include "mainwindow/Calibration.h"
 
+#include "analysis/ResultsH5.h"
 #include "app/BuildVariant.h"
 #include "app/Log.h"
 #include "panels/CalibCtrl.h"
@@ -85,6 +86,7 @@ void Calibration::startPass(std::function<XafsSpectrum(const Spectrum &)> normal
     const auto stats = std::make_shared<Statistics>();
     const AnalyzeCond walked = cond;
     const BinSpectrumSource source = hooks.binSource();
+    madeFrom = source.resultsInputs();
     const std::function<QString(double)> progressLine = hooks.progressLine;
     const double stdEdge = stdSpectrum.edge;
     const int bx = walked.bx, by = walked.by;
@@ -169,4 +171,5 @@ void Calibration::clearShiftMap()
 {
     hooks.stopPassBeforeDataChange();
     shift.clear();
+    madeFrom.reset();
 }

@@ -13,7 +13,9 @@
 //   - the statistics of the last complete pass (extremes, mean, population deviation, bins),
 //     shown on the panel when the pass is complete;
 //   - the window's copy of the panel's standard, taken when a standard file has been read;
-//   - the pending flag: set by a request, taken by the pass that request queued.
+//   - the pending flag: set by a request, taken by the pass that request queued;
+//   - the inputs of the stack the last pass read, which the results file writes with the map
+//     (none once a map file is read or the map cleared).
 // It refers to, and outlives none of,
 //   - the calibration panel (CalibCtrl): it reads the panel's choices and its standard through
 //     the panel's own functions and shows the statistics through its setter;
@@ -49,11 +51,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class Analyzed2DRes;
 class CalibCtrl;
 class QTextStream;
 struct EMPHeader;
+struct ResultsInputs;
 
 class Calibration
 {
@@ -137,6 +141,8 @@ public:
     // The bins the last complete pass computed; 0 from a request to the end of its pass.
     int binCount() const { return count; }
     XafsSpectrum &standard() { return stdSpectrum; }
+    // The stack the map was made from (analysis/ResultsH5.h); null when none is known.
+    const std::shared_ptr<const ResultsInputs> &mapInputs() const { return madeFrom; }
 
 private:
     // The region of a calibration: the view's rectangle in bins of the half sizes HWidth and
@@ -164,6 +170,7 @@ private:
     XafsSpectrum stdSpectrum;
     bool pending = false;
     QElapsedTimer passClock; // since the pass under way started
+    std::shared_ptr<const ResultsInputs> madeFrom;
 };
 
 #endif

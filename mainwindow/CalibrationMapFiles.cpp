@@ -316,6 +316,8 @@ void Calibration::loadMap(const QString &fname, Analyzed2DRes &map, EMPHeader &e
     const QRectF area(empH.x0, empH.y0, double(empH.x1) - empH.x0, double(empH.y1) - empH.y0);
     cond.init(W, H, bx, by, boundedArea(area, W, H, bx, by), -1, -1);
     map.resetToRegion(cond);
+    if (&map == &shift)
+        madeFrom.reset(); // no stack of the window made it
 
     // Numbers separated by white space, taken line by line (every line is within the cap).
     const qint64 total = qint64(W) * H;

@@ -34,6 +34,7 @@ struct ElementRun::Snapshot
 {
     BinInput input;
     Settings settings;
+    std::shared_ptr<const ResultsInputs> inputs; // the stack the run read
     bool hasLast = false;
     ElemResult last;
     bool correlated = false; // a bin since the last slice had a correlation
@@ -94,6 +95,7 @@ void ElementRun::start()
 
     auto run = std::make_shared<Snapshot>();
     run->input = frame.input(cond);
+    run->inputs = run->input.source.resultsInputs();
     run->settings = hooks.settings();
     last = run;
     launchPass(run);
@@ -233,6 +235,7 @@ bool ElementRun::addElemsEntry(ResultsEntry &e) const
     e.addMap(QStringLiteral("correlation_threshold"), *p.correlationThreshold);
     if (e.maps.isEmpty())
         return false;
+    e.inputs = run.inputs;
     const Settings &set = run.settings;
     e.attributes.append({QStringLiteral("main_target"), set.use.mainTarget});
     e.attributes.append({QStringLiteral("background_dMut"), set.backgrounds.bgDMut});

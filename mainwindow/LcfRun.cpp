@@ -109,6 +109,7 @@ struct LcfRun::Snapshot
     double fitStart = 0, fitEnd = 0; // eV, as entered
     LCFRefSnapshots references;
     QVector<double> energies;
+    std::shared_ptr<const ResultsInputs> inputs; // the stack the run read
     LCFConstraint constraint = LCFConstraint::None;
     bool bestSubset = false;
     SubsetFits subsets; // a best-subset run's fits
@@ -228,6 +229,7 @@ void LcfRun::start()
     // Everything the bins read, once: the form, the stacks, the reference set and the window.
     auto run = std::make_shared<Snapshot>();
     run->input = frame.input(cond);
+    run->inputs = run->input.source.resultsInputs();
     const Analyzer::LCFSettings settings = hooks.settings();
     run->mlcf = settings.mlcf;
     run->fitStart = settings.fitStart;
@@ -465,6 +467,7 @@ bool LcfRun::addLCFEntry(ResultsEntry &e) const
         e.addMap(QStringLiteral("best_subset"), *p.subset);
     if (e.maps.isEmpty())
         return false;
+    e.inputs = run.inputs;
     e.attributes.append({QStringLiteral("fit_mode"), run.mlcf ? QStringLiteral("MLCF") : QStringLiteral("LCF")});
     e.attributes.append({QStringLiteral("fit_start_eV"), run.fitStart});
     e.attributes.append({QStringLiteral("fit_end_eV"), run.fitEnd});

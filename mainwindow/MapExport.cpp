@@ -65,26 +65,6 @@ QDateTime writtenAt(const QString &file)
     return fi.exists() ? fi.lastModified() : QDateTime();
 }
 
-QStringList fileNames(const QVector<TiffData *> &stack)
-{
-    QStringList names;
-    for (const TiffData *image : stack)
-        names << image->fileName;
-    return names;
-}
-
-// One value of every image, where every image has one; else none.
-QVector<double> stackMetadata(const QVector<TiffData *> &stack, double TiffData::*field)
-{
-    QVector<double> v;
-    for (const TiffData *image : stack) {
-        if (!std::isfinite(image->*field))
-            return {};
-        v.append(image->*field);
-    }
-    return v;
-}
-
 // An entry is written when one of its maps holds data.
 void keep(QVector<ResultsEntry> &entries, const ResultsEntry &e)
 {
@@ -260,20 +240,9 @@ bool MapExport::saveResults(const QString &fname) const
 {
     const Stacks stacks = hooks.stacks();
     ResultsContent c;
+    static_cast<ResultsInputs &>(c) = stackInputs(stacks.i1, stacks.i0, stacks.dark);
     c.program = QStringLiteral("Sorbentine");
     c.version = QStringLiteral(SORBENTINE_VERSION);
-    for (const TiffData *image : stacks.i1)
-        c.energies.append(image->energy);
-    c.angles = stackMetadata(stacks.i1, &TiffData::angle);
-    c.exposureTimes = stackMetadata(stacks.i1, &TiffData::exposure);
-    if (!stacks.i1.isEmpty()) {
-        c.xPixelSize = stacks.i1.first()->pixelSizeX;
-        c.yPixelSize = stacks.i1.first()->pixelSizeY;
-    }
-    c.i1Files = fileNames(stacks.i1);
-    c.i0Files = fileNames(stacks.i0);
-    if (stacks.dark)
-        c.darkFile = stacks.dark->fileName;
 
     hooks.runEntries(c.entries);
 
@@ -284,6 +253,7 @@ bool MapExport::saveResults(const QString &fname) const
     ra.addMap(QStringLiteral("edge_jump"), maps.dmut);
     ra.addMap(QStringLiteral("rest"), maps.rest);
     ra.addMap(QStringLiteral("ratio"), maps.ratio);
+    ra.inputs = residual.inputs();
     if (!ra.maps.isEmpty()) {
         ra.attributes.append({QStringLiteral("energy_eV"), residual.settings().energy});
         ra.attributes.append({QStringLiteral("factor"), residual.settings().factor});
@@ -294,6 +264,8 @@ bool MapExport::saveResults(const QString &fname) const
     shiftEntry.name = QStringLiteral("energy_shift");
     shiftEntry.addRegion(shiftRegion);
     shiftEntry.addMap(QStringLiteral("energy_shift"), shift);
+    if (hooks.shiftMapInputs)
+        shiftEntry.inputs = hooks.shiftMapInputs();
     keep(c.entries, shiftEntry);
 
     const bool written = writeResultsH5(fname, c);

@@ -9,8 +9,9 @@
 //     shown reference row; a save by hand names the files written on the status line;
 //   - the flat image of ones and the dark image of zeros of the image size ("flat.dat",
 //     "dark.dat" in the working folder, 16-bit TIFFs);
-//   - the results file: every map of the last runs that holds data with the stacks' energies,
-//     files and metadata, the runs' settings and references (mainwindow/ResultsH5.h).
+//   - the results file: every map of the last runs that holds data with the energies, files and
+//     metadata of the stack each run read, the runs' settings and references
+//     (analysis/ResultsH5.h).
 //
 // It owns nothing: every export writes what it reads at the moment it is asked, through
 // SafeWrite (a file written whole or not at all), and a failure is a red line naming the file.
@@ -30,6 +31,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class Analyzed2DRes;
 class MapData;
@@ -37,6 +39,7 @@ class ResidualAbsorption;
 class TiffData;
 struct AnalyzeCond;
 struct ResultsEntry;
+struct ResultsInputs;
 
 class MapExport
 {
@@ -84,6 +87,9 @@ public:
         // The entries of the 2D and phase runs (lcf, elements, pca, clusters), those that hold
         // maps, in this order.
         std::function<void(QVector<ResultsEntry> &entries)> runEntries;
+        // The stack the energy-shift map was made from (null: none known, the map is written
+        // with the loaded stack's inputs).
+        std::function<std::shared_ptr<const ResultsInputs>()> shiftMapInputs;
         // The results were saved (a 2D run started since is unsaved again).
         std::function<void()> resultsSaved;
         // The status line after a save by hand that wrote files.

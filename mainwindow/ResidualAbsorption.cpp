@@ -36,6 +36,7 @@ void ResidualAbsorption::run()
     in.settings = taken;
     in.recipe = hooks.recipe();
     in.source = hooks.source();
+    madeFrom = in.source.resultsInputs();
     const int bx = in.region.bx, by = in.region.by;
     RunEngine::Pass<Record> pass;
     pass.region = in.region;

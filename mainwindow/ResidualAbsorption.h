@@ -6,8 +6,8 @@
 // away ("a2d Rest") (analysis/ResidualKernel.h), then their ratio map ("a2d Rati").
 //
 // It owns
-//   - the run's region, factor and energy, as the last run took them (what the results file
-//     writes with the maps);
+//   - the run's region, factor and energy, and the inputs of the stack it read, as the last run
+//     took them (what the results file writes with the maps);
 // and refers to, and outlives none of,
 //   - the three maps, the analysis panel's, held here as their values (analysis/MapData):
 //     reset to the region when a run starts, written by its records, the ratio made at its end;
@@ -33,8 +33,10 @@
 #include "runs/RunEngine.h"
 
 #include <functional>
+#include <memory>
 
 class MapData;
+struct ResultsInputs;
 
 class ResidualAbsorption
 {
@@ -95,6 +97,8 @@ public:
 
     const AnalyzeCond &region() const { return cond; }
     const Settings &settings() const { return taken; }
+    // The stack the last run read (analysis/ResultsH5.h); null before a run.
+    const std::shared_ptr<const ResultsInputs> &inputs() const { return madeFrom; }
     const Maps &maps() const { return target; }
 
 private:
@@ -102,6 +106,7 @@ private:
     Hooks hooks;
     AnalyzeCond cond;
     Settings taken;
+    std::shared_ptr<const ResultsInputs> madeFrom;
 };
 
 #endif

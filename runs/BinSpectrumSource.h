@@ -8,6 +8,10 @@
 #include <QPointF>
 #include <QVector>
 
+#include <memory>
+
+struct ResultsInputs;
+
 // What a bin spectrum reads, taken on the main thread as values (ImageStacks::binSpectrumSource):
 // the stacks' image lists, the dark image, the image size, the UseI0 and FluoType boxes and the
 // total-I0 curve. at() reads no widget and no member of the main window or the stacks, so pool
@@ -50,6 +54,10 @@ struct BinSpectrumSource
     Spectrum at(int x, int y, int bx, int by) const;
     // The raw bin spectrum: the I1 box sums, no dark, no I0.
     Spectrum rawAt(int x, int y, int bx, int by) const;
+
+    // The stacks' energies, files and metadata as the results file writes them with what a
+    // run made of them (analysis/ResultsH5.h), taken while the images are there.
+    std::shared_ptr<const ResultsInputs> resultsInputs() const;
 };
 
 #endif

@@ -377,6 +377,7 @@ void PhaseRuns::runGramPass(const std::shared_ptr<ComponentsRun> &run)
         r->leftOutBins = run->leftOut.size();
         r->scoreCount = std::min(in.settings.scoreCount, n);
         r->region = in.region;
+        r->inputs = in.source.resultsInputs();
         run->result = r;
         qDebug().noquote() << phaseText("Stack analysis: %1 of %2 bins left out (a value that is not finite)")
                                   .arg(r->leftOutBins)
@@ -533,6 +534,7 @@ bool PhaseRuns::startClusters(const ClusterSettings &settings)
     run->result->settings = s;
     run->result->region = c.region;
     run->result->energies = run->input->energies;
+    run->result->inputs = run->input->source.resultsInputs();
     step = Step::Clusters;
     stepClock.start();
     emit progressed(0, -1);
@@ -820,6 +822,7 @@ bool PhaseRuns::addComponentsEntry(ResultsEntry &e) const
         e.addMap(QStringLiteral("score_%1").arg(k + 1), map);
     }
     e.energies = c.energies;
+    e.inputs = c.inputs;
     e.datasets.append({QStringLiteral("eigenvalues"), c.eigenvalues, 0, 0, false, QString()});
     e.datasets.append({QStringLiteral("variance"), c.variance, 0, 0, false, QString()});
     e.datasets.append({QStringLiteral("ind"), c.ind, 0, 0, false, QString()});
@@ -857,6 +860,7 @@ bool PhaseRuns::addClustersEntry(ResultsEntry &e) const
     fillErrorMap(error);
     e.addMap(QStringLiteral("error"), error);
     e.energies = c.energies;
+    e.inputs = c.inputs;
     QVector<double> spectra, counts;
     for (const QVector<double> &s : c.spectra)
         spectra += s;

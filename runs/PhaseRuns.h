@@ -48,6 +48,7 @@
 
 class MapData;
 struct ResultsEntry;
+struct ResultsInputs;
 
 // The settings of the component analysis.
 struct PhaseSettings
@@ -92,6 +93,7 @@ struct ComponentResult
     int leftOutBins = 0;         // of them, with a value that is not finite
     int scoreCount = 0;          // K as used: at most the energies
     AnalyzeCond region;          // the region as the analysis began (cx, cy at its first bin)
+    std::shared_ptr<const ResultsInputs> inputs; // the stack it read
     // The scores: bins × scoreCount, bin-major in region order; NaN for a left-out bin.
     QVector<double> scores;
     double score(int bin, int component) const { return scores.at(bin * scoreCount + component); }
@@ -107,6 +109,7 @@ struct ClusterResult
     double withinSS = 0;           // the kept restart's within-cluster sum of squares
     int iterations = 0;            // its Lloyd steps
     AnalyzeCond region;
+    std::shared_ptr<const ResultsInputs> inputs; // the stack it read
     QVector<int> labels;           // per bin in region order; −1 for a left-out bin
     QVector<double> error;         // per bin; NaN for a left-out bin
 };

@@ -18,10 +18,12 @@
 #include "app/Log.h"
 #include "image/Hdf5.h"
 #include "mainwindow/Body.h"
+#include "mainwindow/Calibration.h"
 #include "panels/Analyzer.h"
 #include "panels/ElemCtrl.h"
 #include "panels/LCFReference.h"
 #include "panels/SaveDataCfg.h"
+#include "runs/PhaseRuns.h"
 #include "spectrum/ElementTable.h"
 #include "support/AnalyzerFixture.h"
 #include "support/MapPixels.h"
@@ -233,6 +235,7 @@ private slots:
     void lcfResultsFile();
     void stackMetadataWritten();
     void elementResultsFile();
+    void resultsOfAnEarlierStack();
     void failedWritesKeepOldFile_data();
     void failedWritesKeepOldFile();
     void refusedWritesLeaveNoFile_data();
@@ -241,6 +244,7 @@ private slots:
 private:
     Body *lcfRunBody();
     bool run(Body &b, const QString &line);
+    bool runAndWait(Body &b, const QString &line);
 
     QTemporaryDir dir;
     QString r1File, r2File;
@@ -276,6 +280,17 @@ bool TestResultsExport::run(Body &b, const QString &line)
     QSignalSpy answers(&b, &Body::finishBatchExec);
     b.execCmdSlot(cmdLine(line), false);
     return answers.count() == 1;
+}
+
+// A batch line whose answer waits for the work it started, and the pass it started, ended.
+bool TestResultsExport::runAndWait(Body &b, const QString &line)
+{
+    QSignalSpy answers(&b, &Body::finishBatchExec);
+    b.execCmdSlot(cmdLine(line), false);
+    if (answers.isEmpty() && !answers.wait(60000))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    return waitForPass(b) && answers.count() == 1;
 }
 
 // The LCF run over the selection 0, 0, 9 × 6 in 3 × 3 bins, ended; the panel shows row 1's
@@ -558,6 +573,60 @@ void TestResultsExport::elementResultsFile()
             QVERIFY(nearlyEqual(j, binMu(0.05 + f) - binMu(0.05), 1e-9));
             QCOMPARE(cor.v[y * elW + x], mapAt(a->elemsCorMap, x, y));
         }
+    }
+}
+
+// Each entry lists the stack it was made from: the LCF run, the phase analysis, the calibration
+// and the element run were made from the LCF stack before a stack of two other images was
+// loaded, and the residual-absorption run from that one; the file written afterwards says so entry by entry.
+void TestResultsExport::resultsOfAnEarlierStack()
+{
+    Body *b = lcfRunBody();
+    QVERIFY(b);
+    const QVector<double> lcfE = lcfEnergies();
+    QVERIFY(runAndWait(*b, QStringLiteral("pca_set_energy_range %1 %2").arg(lcfE.first()).arg(lcfE.last())));
+    QVERIFY(runAndWait(*b, QStringLiteral("pca_exec")));
+    QVERIFY(runAndWait(*b, QStringLiteral("cluster_exec")));
+    QVERIFY(b->parts().phaseRuns.hasClusters());
+    QVERIFY(runAndWait(*b, QStringLiteral("calib_load_std \"%1\"").arg(r1File)));
+    QVERIFY(runAndWait(*b, QStringLiteral("calib_exec")));
+    QVERIFY(QTest::qWaitFor([b] { return b->parts().calibration.binCount() > 0; }, 60000));
+    QVERIFY(waitForPass(*b));
+    Analyzer *a = b->parts().analyzer;
+    a->setTargetElements(QStringLiteral("Cu"));
+    a->selectAnalysisMode(2);
+    QCOMPARE(a->elems.size(), 1);
+    a->selectMainTarget(QStringLiteral("Cu-K"));
+    b->startElems2DAnalysis();
+    QVERIFY(QTest::qWaitFor([b] { return !b->parts().runFrame.running(); }, 60000));
+
+    const QVector<double> nextE = {8950, 9050};
+    const QStringList nextFiles = writeStack(dir.path(), QStringLiteral("next"), lcfW, lcfH, nextE, lcfMu);
+    QCOMPARE(nextFiles.size(), 2);
+    QVERIFY(loadI1Stack(*b, nextFiles));
+    QVERIFY(runAndWait(*b, QStringLiteral("analyzer_set_ra_energy 9000")));
+    QVERIFY(runAndWait(*b, QStringLiteral("analyzer_exec_ra")));
+
+    const QString file = dir.filePath(QStringLiteral("earlier.h5"));
+    QVERIFY(run(*b, QStringLiteral("save_results_h5 \"%1\"").arg(file)));
+    struct Case
+    {
+        const char *entry;
+        QStringList files;
+        QVector<double> energies;
+    };
+    const Case cases[] = {
+        {"lcf", lcfFiles, lcfE},          {"pca", lcfFiles, lcfE},      {"clusters", lcfFiles, lcfE},
+        {"energy_shift", lcfFiles, lcfE}, {"elements", lcfFiles, lcfE}, {"residual_absorption", nextFiles, nextE},
+    };
+    Hdf5Lock lock;
+    Hid f(H5Fopen(QFile::encodeName(file).constData(), H5F_ACC_RDONLY, H5P_DEFAULT));
+    QVERIFY(f.valid());
+    for (const Case &c : cases) {
+        Hid entry(H5Gopen2(f, c.entry, H5P_DEFAULT));
+        QVERIFY2(entry.valid(), c.entry);
+        QVERIFY2(readStrings(entry, "I1_files") == c.files, c.entry);
+        QVERIFY2(readValues(entry, "energies").v == c.energies, c.entry);
     }
 }
 
