@@ -246,11 +246,7 @@ int iterationLimit(int m)
     return 30 * m + 30;
 }
 
-} // namespace
-
-namespace {
-
-// nonNegative on the scaled problem, y the scaled solution.
+// nonNegative on the scaled problem, x its scaled solution.
 bool nonNegativeScaled(const Matrix &A, const Vector &b, const std::vector<char> &free, Vector &x)
 {
     const int m = int(b.size());
