@@ -43,15 +43,68 @@ private:
     int count;
 };
 
-double maxAbs(const Matrix &A, const Vector &b)
+bool allFinite(const Vector &v)
 {
-    double s = 0;
+    for (int i = 0; i < v.size(); ++i) {
+        if (!std::isfinite(v(i)))
+            return false;
+    }
+    return true;
+}
+
+bool allFinite(const Matrix &A)
+{
     for (int j = 0; j < A.cols(); ++j)
         for (int i = 0; i < A.rows(); ++i)
-            s = std::max(s, std::abs(A(i, j)));
-    for (int i = 0; i < b.size(); ++i)
+            if (!std::isfinite(A(i, j)))
+                return false;
+    return true;
+}
+
+// The normal equations in the unknowns y = x / d, d_i = 1 / √A_ii: D·A·D·y = D·b, with a unit
+// diagonal whatever the units of the columns (MLCF's linear term in eV next to weights of
+// order 1). The signs of the unknowns are kept, so the bounds y ≥ 0 are those of x; Σ x = 1
+// becomes Σ d_i·y_i = 1. A column of zeros keeps d 1.
+struct Scaled
+{
+    Scaled(const Matrix &A, const Vector &b)
+        : d(b.size())
+    {
+        const int m = int(b.size());
+        for (int i = 0; i < m; ++i)
+            d(i) = A(i, i) > 0 ? 1 / std::sqrt(A(i, i)) : 1.0;
+        As.resize(m, m);
+        for (int j = 0; j < m; ++j)
+            for (int i = 0; i < m; ++i)
+                As(i, j) = d(i) * A(i, j) * d(j);
+        bs.resize(m);
+        for (int i = 0; i < m; ++i)
+            bs(i) = d(i) * b(i);
+    }
+    void unscale(const Vector &y, Vector &x) const
+    {
+        x.resize(y.size());
+        for (int i = 0; i < y.size(); ++i)
+            x(i) = d(i) * y(i);
+    }
+
+    Vector d;
+    Matrix As;
+    Vector bs;
+};
+
+// The least gradient component that counts in the scaled problem: 1e-12 of the larger of the
+// right-hand side and Σ |y| (which bounds |A·y|, the entries of the scaled A being at most 1
+// in size), so that it follows the target's units and the rounding of b − A·y, and not the
+// columns'.
+double descentTolerance(const Vector &b, const Vector &y)
+{
+    double s = 0, t = 0;
+    for (int i = 0; i < b.size(); ++i) {
         s = std::max(s, std::abs(b(i)));
-    return s;
+        t += std::abs(y(i));
+    }
+    return 1e-12 * std::max(std::max(s, t), std::numeric_limits<double>::min());
 }
 
 // The unknowns in `in`, in index order.
@@ -74,15 +127,6 @@ bool decomposeBlock(const Matrix &A, const int *idx, int k, Eigen::LDLT<Matrix> 
             S(r, c) = A(idx[r], idx[c]);
     ldlt.compute(S);
     return ldlt.info() == Eigen::Success;
-}
-
-bool allFinite(const Vector &v)
-{
-    for (int i = 0; i < v.size(); ++i) {
-        if (!std::isfinite(v(i)))
-            return false;
-    }
-    return true;
 }
 
 // The passive unknowns' indices in order, held on the stack for up to 64 unknowns.
@@ -127,11 +171,10 @@ bool solvePassive(const Matrix &A, const Vector &b, const Flags &passive, Vector
     return allFinite(z);
 }
 
-// The same with Σ (bounded unknowns) = 1 besides: z = u + ν·v with A_PP·u = b_P, A_PP·v = e_P
-// (e 1 at the bounded unknowns, 0 at the free ones), ν from the sum; ν is the multiplier of the
-// sum (∇f = ν·e on the passive set).
-bool solvePassiveOnSum(const Matrix &A, const Vector &b, const Flags &passive, const std::vector<char> &free, Vector &z,
-                       double &nu)
+// The same with eᵀz = 1 besides (e the sum's coefficients: 0 at the free unknowns): z = u + ν·v
+// with A_PP·u = b_P, A_PP·v = e_P, ν from the sum; ν is the multiplier of the sum (∇f = ν·e on
+// the passive set).
+bool solvePassiveOnSum(const Matrix &A, const Vector &b, const Flags &passive, const Vector &e, Vector &z, double &nu)
 {
     const int m = int(b.size());
     const PassiveIndices passiveIx(passive, m);
@@ -146,7 +189,7 @@ bool solvePassiveOnSum(const Matrix &A, const Vector &b, const Flags &passive, c
     Vector rb(k), re(k);
     for (int r = 0; r < k; ++r) {
         rb(r) = b(ix[r]);
-        re(r) = free[ix[r]] ? 0.0 : 1.0;
+        re(r) = e(ix[r]);
     }
     const Vector u = ldlt.solve(rb);
     const Vector v = ldlt.solve(re);
@@ -203,9 +246,8 @@ int iterationLimit(int m)
     return 30 * m + 30;
 }
 
-} // namespace
-
-bool nonNegative(const Matrix &A, const Vector &b, const std::vector<char> &free, Vector &x)
+// nonNegative on the scaled problem, x its scaled solution.
+bool nonNegativeScaled(const Matrix &A, const Vector &b, const std::vector<char> &free, Vector &x)
 {
     const int m = int(b.size());
     x.setZero(m);
@@ -220,16 +262,14 @@ bool nonNegative(const Matrix &A, const Vector &b, const std::vector<char> &free
     }
     Flags passive(free);
     // The free unknowns with every weight at 0.
-    if (!solvePassive(A, b, passive, z)) {
-        x.setConstant(m, notANumber);
+    if (!solvePassive(A, b, passive, z))
         return false;
-    }
     x = z;
-    const double tol = 1e-12 * std::max(maxAbs(A, b), std::numeric_limits<double>::min());
     Flags skip(m); // entered and left at once without a step: not again before x moves
     for (int iter = 0; iter < iterationLimit(m); ++iter) {
         // The gradient's descent w = b − A·x at the weights held at 0.
         const Vector w = b - A * x;
+        const double tol = descentTolerance(b, x);
         int j = -1;
         for (int i = 0; i < m; ++i) {
             if (!passive[i] && !skip[i] && w(i) > tol && (j < 0 || w(i) > w(j)))
@@ -239,7 +279,7 @@ bool nonNegative(const Matrix &A, const Vector &b, const std::vector<char> &free
             return true;
         passive[j] = 1;
         if (!solvePassive(A, b, passive, z))
-            break;
+            return false;
         if (!(z(j) > 0)) {
             // Rounding: the weight that should rise does not. Leave it and try the next.
             passive[j] = 0;
@@ -249,14 +289,104 @@ bool nonNegative(const Matrix &A, const Vector &b, const std::vector<char> &free
         skip.fill(0);
         for (int inner = 0; inner < iterationLimit(m) && !boundedPassivePositive(free, passive, z); ++inner) {
             stepToBound(free, passive, z, x);
-            if (!solvePassive(A, b, passive, z)) {
-                x.setConstant(m, notANumber);
+            if (!solvePassive(A, b, passive, z))
                 return false;
-            }
         }
         if (!boundedPassivePositive(free, passive, z))
-            break;
+            return false;
         x = z;
+    }
+    return false;
+}
+
+// onSimplex on the scaled problem, whose sum has the coefficients e.
+bool onSimplexScaled(const Matrix &A, const Vector &b, const Vector &e, const std::vector<char> &free, Vector &x)
+{
+    const int m = int(b.size());
+    Vector z(m);
+    double nu = 0;
+    // Where the least squares on the plane Σ weights = 1 has every weight > 0 it is the answer.
+    {
+        const Flags all(m, 1);
+        if (solvePassiveOnSum(A, b, all, e, z, nu) && boundedPassivePositive(free, all, z)) {
+            x = z;
+            return true;
+        }
+    }
+    // Else the start: the vertex (one weight 1, y = 1 / e) with the least ½·A_kk·y² − b_k·y.
+    int start = -1;
+    double least = 0;
+    for (int i = 0; i < m; ++i) {
+        if (free[i])
+            continue;
+        const double y = 1 / e(i);
+        const double f = 0.5 * A(i, i) * y * y - b(i) * y;
+        if (start < 0 || f < least) {
+            start = i;
+            least = f;
+        }
+    }
+    if (start < 0)
+        return false;
+    Flags passive(free);
+    passive[start] = 1;
+    if (!solvePassiveOnSum(A, b, passive, e, z, nu))
+        return false;
+    Vector cur = z; // feasible: the one passive weight is 1
+    Flags skip(m);
+    for (int iter = 0; iter < iterationLimit(m); ++iter) {
+        // Multipliers of the weights held at 0: λ = (A·x − b) − ν·e; one below 0 lowers the
+        // objective when its weight rises.
+        const Vector g = A * cur - b;
+        const double tol = descentTolerance(b, cur);
+        int j = -1;
+        for (int i = 0; i < m; ++i) {
+            if (passive[i] || free[i] || skip[i])
+                continue;
+            if (g(i) - nu * e(i) < -tol && (j < 0 || g(i) - nu * e(i) < g(j) - nu * e(j)))
+                j = i;
+        }
+        if (j < 0) {
+            x = cur;
+            return true;
+        }
+        passive[j] = 1;
+        if (!solvePassiveOnSum(A, b, passive, e, z, nu))
+            return false;
+        if (!(z(j) > 0)) {
+            passive[j] = 0;
+            skip[j] = 1;
+            if (!solvePassiveOnSum(A, b, passive, e, z, nu))
+                return false;
+            continue;
+        }
+        skip.fill(0);
+        for (int inner = 0; inner < iterationLimit(m) && !boundedPassivePositive(free, passive, z); ++inner) {
+            stepToBound(free, passive, z, cur);
+            if (!solvePassiveOnSum(A, b, passive, e, z, nu))
+                return false;
+        }
+        if (!boundedPassivePositive(free, passive, z))
+            return false;
+        cur = z;
+    }
+    return false;
+}
+
+} // namespace
+
+// Both solve the scaled problem and map its solution back. Normal equations that are not all
+// numbers (a sample value NaN or infinite in the fit window) have no solution.
+bool nonNegative(const Matrix &A, const Vector &b, const std::vector<char> &free, Vector &x)
+{
+    const int m = int(b.size());
+    if (allFinite(A) && allFinite(b)) {
+        const Scaled s(A, b);
+        Vector y;
+        if (nonNegativeScaled(s.As, s.bs, free, y)) {
+            s.unscale(y, x);
+            return true;
+        }
     }
     x.setConstant(m, notANumber);
     return false;
@@ -265,65 +395,18 @@ bool nonNegative(const Matrix &A, const Vector &b, const std::vector<char> &free
 bool onSimplex(const Matrix &A, const Vector &b, const std::vector<char> &free, Vector &x)
 {
     const int m = int(b.size());
+    if (allFinite(A) && allFinite(b)) {
+        const Scaled s(A, b);
+        Vector e(m);
+        for (int i = 0; i < m; ++i)
+            e(i) = free[i] ? 0.0 : s.d(i);
+        Vector y;
+        if (onSimplexScaled(s.As, s.bs, e, free, y)) {
+            s.unscale(y, x);
+            return true;
+        }
+    }
     x.setConstant(m, notANumber);
-    Vector z(m);
-    double nu = 0;
-    // Where the least squares on the plane Σ weights = 1 has every weight > 0 it is the answer.
-    {
-        const Flags all(m, 1);
-        if (solvePassiveOnSum(A, b, all, free, z, nu) && boundedPassivePositive(free, all, z)) {
-            x = z;
-            return true;
-        }
-    }
-    // Else the start: the vertex (one weight 1) with the least ½·A_kk − b_k.
-    int start = -1;
-    for (int i = 0; i < m; ++i) {
-        if (!free[i] && (start < 0 || 0.5 * A(i, i) - b(i) < 0.5 * A(start, start) - b(start)))
-            start = i;
-    }
-    if (start < 0)
-        return false;
-    Flags passive(free);
-    passive[start] = 1;
-    if (!solvePassiveOnSum(A, b, passive, free, z, nu))
-        return false;
-    Vector cur = z; // feasible: the one passive weight is 1
-    const double tol = 1e-12 * std::max(maxAbs(A, b), std::numeric_limits<double>::min());
-    Flags skip(m);
-    for (int iter = 0; iter < iterationLimit(m); ++iter) {
-        // Multipliers of the weights held at 0: λ = (A·x − b) − ν; one below 0 lowers the
-        // objective when its weight rises.
-        const Vector g = A * cur - b;
-        int j = -1;
-        for (int i = 0; i < m; ++i) {
-            if (!passive[i] && !free[i] && !skip[i] && g(i) - nu < -tol && (j < 0 || g(i) < g(j)))
-                j = i;
-        }
-        if (j < 0) {
-            x = cur;
-            return true;
-        }
-        passive[j] = 1;
-        if (!solvePassiveOnSum(A, b, passive, free, z, nu))
-            return false;
-        if (!(z(j) > 0)) {
-            passive[j] = 0;
-            skip[j] = 1;
-            if (!solvePassiveOnSum(A, b, passive, free, z, nu))
-                return false;
-            continue;
-        }
-        skip.fill(0);
-        for (int inner = 0; inner < iterationLimit(m) && !boundedPassivePositive(free, passive, z); ++inner) {
-            stepToBound(free, passive, z, cur);
-            if (!solvePassiveOnSum(A, b, passive, free, z, nu))
-                return false;
-        }
-        if (!boundedPassivePositive(free, passive, z))
-            return false;
-        cur = z;
-    }
     return false;
 }
 

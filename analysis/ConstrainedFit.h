@@ -13,7 +13,12 @@
 //                one LDLT of their block (two right-hand sides, the multiplier eliminated),
 //                a step that would leave the simplex stops at its face, and a weight at 0
 //                whose multiplier says the objective falls is set free.
-// Each returns false (x NaN) when a subproblem is singular or the iterations run out.
+// Both solve the equations scaled to a unit diagonal (unknowns x_i·√A_ii, the sum's coefficients
+// scaled alike) and map the solution back: a weight enters when its gradient component exceeds
+// 1e-12 of the scaled problem's size, whatever the units of the columns (MLCF's linear term in
+// eV beside weights of order 1).
+// Each returns false (x NaN) when A or b holds a value that is not a number (a NaN or infinite
+// sample value), a subproblem is singular or the iterations run out.
 // Same input, same arithmetic, same result: nothing depends on threads or on the order of calls.
 
 #include <Eigen/Core>

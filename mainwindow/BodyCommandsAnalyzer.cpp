@@ -231,7 +231,10 @@ const QVector<Entry> &table()
          [](Body &, const WindowParts &w, const CmdLine &c) {
              bool ok = false;
              const int n = c.arg(0).trimmed().toInt(&ok);
-             if (!ok || !w.analyzer->setLCFConstraint(n))
+             const QString refused = ok ? w.analyzer->lcfConstraintRefusal(n) : QString();
+             if (!refused.isEmpty())
+                 logFailure(QStringLiteral("analyzer_set_LCF_constraint: ") + refused);
+             else if (!ok || !w.analyzer->setLCFConstraint(n))
                  logFailure(QCoreApplication::translate("Body", "analyzer_set_LCF_constraint: 0, 1 or 2, not \"%1\"")
                                 .arg(c.arg(0)));
              return Answer::Now;

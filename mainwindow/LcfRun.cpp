@@ -216,6 +216,15 @@ void LcfRun::start()
 {
     if (bestSubsetRefused())
         return;
+    // A constraint the fit chosen refuses (the panel does not offer it; its box may still hold it).
+    if (!frame.running()) {
+        const Analyzer::LCFSettings settings = hooks.settings();
+        const QString refused = Analyzer::lcfConstraintRefusal(settings.mlcf, settings.constraint);
+        if (!refused.isEmpty()) {
+            logFailure(windowText("2D MLCF not run: %1").arg(refused));
+            return;
+        }
+    }
     const PanelMaps panelMaps = hooks.maps();
     const Maps maps = runMaps(panelMaps);
     if (!frame.begin(*this, MapRunFrame::RunKind::LCF, cond, hooks.modeChosen(),

@@ -125,9 +125,15 @@ public:
     // The 2D best-subset run fits every subset of at most this many used references.
     static constexpr int bestSubsetMaxReferences = 6;
 
-    // The constraint chosen (None in the earlier builds); 0, 1, 2 set it (other values: false).
+    // The constraint chosen (None in the earlier builds); 0, 1, 2 set it (other values, and 2
+    // in the MLCF mode: false).
     LCFConstraint lcfConstraint() const;
     bool setLCFConstraint(int c);
+    // Why constraint c is refused with the fit chosen (MLCF's weights are amounts, which need
+    // not sum to one), or empty: "Non-negative and summing to one" in the MLCF mode. Empty in
+    // the earlier builds.
+    QString lcfConstraintRefusal(int c) const;
+    static QString lcfConstraintRefusal(bool mlcf, LCFConstraint c);
     // Every subset of 1 … M used references (M the panel's, 4 at first) fitted to the
     // spectrum shown, under the constraint chosen, the best 16 listed. False (nothing changed)
     // during a 2D run, without a spectrum or without a used reference.
@@ -368,6 +374,10 @@ private:
     void setupElemsAnalysis();
     void setupMapProcessing();
     void setupConstraint();
+    // The constraint's choices for the fit chosen: "Non-negative and summing to one" disabled in
+    // the MLCF mode, and taken back to "Non-negative" (with a debug line) when the mode comes
+    // on with it.
+    void constraintForMode();
     void showFitStatistics(const LCFResult &result);
 
     void referencesChanged();

@@ -6,12 +6,14 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTableWidget>
 
 #include <cmath>
@@ -22,6 +24,15 @@ namespace {
 constexpr int showRFactorId = -100;
 constexpr int showChi2Id = -101;
 constexpr int showSubsetId = -102;
+// The constraint box's entries, in the numbers of analyzer_set_LCF_constraint.
+constexpr int nonNegativeIndex = 1;
+constexpr int sumToOneIndex = 2;
+
+// Why MLCF has no fit on the simplex.
+QString mlcfWeightsAreAmounts()
+{
+    return Analyzer::tr("the MLCF weights are amounts (edge jump × thickness), not fractions summing to one");
+}
 
 QString number(double v)
 {
@@ -86,6 +97,8 @@ void Analyzer::setupConstraint()
     connect(this, &Analyzer::analyzeSpectrumConstrained, worker, &AnalyzeProc::analyzeSpectrumConstrained);
 #endif
     connect(LCFConstraintBox, QOverload<int>::of(&QComboBox::activated), this, [this] { reAnalyzeSpectrum(); });
+    connect(MLCF, &QCheckBox::toggled, this, [this] { constraintForMode(); });
+    constraintForMode();
     connect(CombinatorialFit, &QPushButton::clicked, this, [this] { runCombinatorialFit(); });
 }
 
@@ -105,10 +118,44 @@ LCFConstraint Analyzer::lcfConstraint() const
 
 bool Analyzer::setLCFConstraint(int c)
 {
-    if (!LCFConstraintBox || c < 0 || c > 2)
+    if (!LCFConstraintBox || c < 0 || c > 2 || !lcfConstraintRefusal(c).isEmpty())
         return false;
     LCFConstraintBox->setCurrentIndex(c);
     return true;
+}
+
+QString Analyzer::lcfConstraintRefusal(int c) const
+{
+    if (!LCFConstraintBox || c != sumToOneIndex)
+        return QString();
+    return lcfConstraintRefusal(MLCF->isChecked(), LCFConstraint::SumToOne);
+}
+
+QString Analyzer::lcfConstraintRefusal(bool mlcf, LCFConstraint c)
+{
+    if (!mlcf || c != LCFConstraint::SumToOne)
+        return QString();
+    return tr("\"%1\" is refused in the MLCF mode: %2")
+        .arg(tr("Non-negative and summing to one"), mlcfWeightsAreAmounts());
+}
+
+void Analyzer::constraintForMode()
+{
+    const bool mlcf = MLCF->isChecked();
+    const QString why = mlcf ? tr("Not in the MLCF mode: %1").arg(mlcfWeightsAreAmounts()) : QString();
+    if (auto *model = qobject_cast<QStandardItemModel *>(LCFConstraintBox->model())) {
+        if (QStandardItem *item = model->item(sumToOneIndex)) {
+            item->setEnabled(!mlcf);
+            item->setToolTip(why);
+        }
+    }
+    LCFConstraintBox->setToolTip(why);
+    if (mlcf && LCFConstraintBox->currentIndex() == sumToOneIndex) {
+        LCFConstraintBox->setCurrentIndex(nonNegativeIndex);
+        qDebug().noquote() << tr("MLCF mode: the constraint \"%1\" does not apply, \"%2\" is used")
+                                  .arg(LCFConstraintBox->itemText(sumToOneIndex),
+                                       LCFConstraintBox->itemText(nonNegativeIndex));
+    }
 }
 
 void Analyzer::showFitStatistics(const LCFResult &result)

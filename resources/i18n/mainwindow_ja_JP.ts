@@ -185,6 +185,11 @@
         <translation>2D LCF には LCF モードが必要です</translation>
     </message>
     <message>
+        <location filename="../../mainwindow/LcfRun.cpp"/>
+        <source>2D MLCF not run: %1</source>
+        <translation>2D MLCF を実行しません: %1</translation>
+    </message>
+    <message>
         <location filename="../../mainwindow/BodyRuns.cpp" line="176"/>
         <source>2D element analysis needs the element mode</source>
         <translation>2D 元素解析には元素モードが必要です</translation>

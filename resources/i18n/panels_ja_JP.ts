@@ -94,6 +94,26 @@
     </message>
     <message>
         <location filename="../../panels/AnalyzerConstraint.cpp"/>
+        <source>the MLCF weights are amounts (edge jump × thickness), not fractions summing to one</source>
+        <translation>MLCF の重みは量（吸収端ジャンプ × 厚さ）であり、総和が1になる分率ではありません</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp"/>
+        <source>&quot;%1&quot; is refused in the MLCF mode: %2</source>
+        <translation>&quot;%1&quot; は MLCF モードでは使えません: %2</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp"/>
+        <source>Not in the MLCF mode: %1</source>
+        <translation>MLCF モードでは使えません: %1</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp"/>
+        <source>MLCF mode: the constraint &quot;%1&quot; does not apply, &quot;%2&quot; is used</source>
+        <translation>MLCF モード: 制約 &quot;%1&quot; は使えないため、&quot;%2&quot; を使います</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp"/>
         <source>Squared R-factor</source>
         <translation>R因子（二乗）</translation>
     </message>

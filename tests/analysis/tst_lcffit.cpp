@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 // Fits on a few points with integer values, so that the normal equations, the coefficients and
 // the residual can be worked out by hand. LCF on E = 1 … 4 against the references A(E) = E and
@@ -413,6 +414,66 @@ private slots:
         } else {
             QVERIFY(r.result.rows.isEmpty() && r.result.coef.isEmpty() && r.result.amount.isEmpty());
         }
+    }
+
+    // A sample value that is not a number inside the fit window leaves the fit without result
+    // under every constraint, alone, on the tables and in the combinatorial fit: weights,
+    // amounts, Z, R-factor and χ² NaN, not a fit of weights 0.
+    void notANumberInTheWindow_data()
+    {
+        QTest::addColumn<bool>("mlcf");
+        QTest::addColumn<int>("constraint");
+        QTest::addColumn<double>("value");
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        for (bool mlcf : {false, true}) {
+            for (int c : {0, 1, 2}) {
+                const char *fit = mlcf ? "MLCF" : "LCF";
+                const char *name = c == 0 ? "none" : c == 1 ? "non-negative" : "summing to one";
+                QTest::addRow("%s %s, −inf", fit, name) << mlcf << c << -inf;
+                QTest::addRow("%s %s, +inf", fit, name) << mlcf << c << inf;
+                QTest::addRow("%s %s, NaN", fit, name) << mlcf << c << nan;
+            }
+        }
+    }
+    void notANumberInTheWindow()
+    {
+        QFETCH(bool, mlcf);
+        QFETCH(int, constraint);
+        QFETCH(double, value);
+        XafsSpectrum s = threeRefSample();
+        s.points[3].setY(value);
+        s.preBaseDoubleNormalized.points[3].setY(value);
+        const auto noResult = [](const LCFResult &r, int references) {
+            QCOMPARE(r.status, LCFResult::NoResult);
+            QCOMPARE(r.coef.size(), references);
+            QCOMPARE(r.amount.size(), references);
+            for (int k = 0; k < references; ++k)
+                QVERIFY2(std::isnan(r.coef[k]) && std::isnan(r.amount[k]),
+                         qPrintable(QStringLiteral("%1: %2, %3").arg(k).arg(r.coef[k]).arg(r.amount[k])));
+            QVERIFY(std::isnan(r.Z));
+            QVERIFY2(std::isnan(r.rFactor), qPrintable(QString::number(r.rFactor)));
+            QVERIFY2(std::isnan(r.reducedChi2), qPrintable(QString::number(r.reducedChi2)));
+        };
+        LCFFit f(mlcf, threeRefs(), 0, 100, LCFConstraint(constraint));
+        f.keepStatistics(true);
+        const Fit alone = run(f, s);
+        noResult(alone.result, 3);
+        QVERIFY(alone.curve.points.isEmpty());
+        f.prepareFor(grid(8));
+        QVERIFY(f.tableFits(s));
+        noResult(run(f, s).result, 3);
+
+        SubsetFits fits(mlcf, threeRefs(), 0, 100, LCFConstraint(constraint), 3);
+        fits.prepareFor(grid(8));
+        LCFFit::Scratch w;
+        const QVector<SubsetFit> ranked = fits.ranked(s, w);
+        QCOMPARE(ranked.size(), 7);
+        for (const SubsetFit &r : ranked)
+            noResult(r.result, r.result.rows.size());
+        const SubsetFit top = fits.best(s, w);
+        QCOMPARE(top.subset, quint32(0));
+        QCOMPARE(top.result.status, LCFResult::NoResult);
     }
 
     // A spectrum on prepareFor's energies is fitted on the tables, any other the long way; both

@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -170,6 +171,8 @@ private slots:
     void weightsTable();
     void goodnessOfFitMapsSaveAsMaps();
     void wordsBeforeTheirData();
+    void summingToOneRefusedInMLCF_data();
+    void summingToOneRefusedInMLCF();
 };
 
 void TestConstrainedRuns::initTestCase()
@@ -477,6 +480,75 @@ void TestConstrainedRuns::wordsBeforeTheirData()
     QCOMPARE(failureLinesWritten(), before + 4);
     QCOMPARE(a.lcfConstraint(), LCFConstraint::NonNegative);
     QCOMPARE(a.LCFConstraintBox->currentIndex(), 1);
+}
+
+void TestConstrainedRuns::summingToOneRefusedInMLCF_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the word in the MLCF mode") << QStringLiteral("word");
+    QTest::newRow("the MLCF mode switched on with it") << QStringLiteral("mode");
+    QTest::newRow("a 2D MLCF run with it in the box") << QStringLiteral("run");
+}
+
+// MLCF fits amounts, not fractions: "Non-negative and summing to one" is disabled in its mode
+// (with a tool tip saying why), the word refuses it there naming the constraint and the mode,
+// the mode coming on with it takes "Non-negative" instead, and a 2D MLCF run does not start
+// with it. Back in the LCF mode it is offered again.
+void TestConstrainedRuns::summingToOneRefusedInMLCF()
+{
+    QFETCH(QString, how);
+    Body *b = newBody();
+    QVERIFY(b);
+    Analyzer &a = *b->parts().analyzer;
+    const auto *model = qobject_cast<const QStandardItemModel *>(a.LCFConstraintBox->model());
+    QVERIFY(model);
+    const QStandardItem *sumToOne = model->item(2);
+    QVERIFY(sumToOne->isEnabled());
+    QVERIFY(sumToOne->toolTip().isEmpty() && a.LCFConstraintBox->toolTip().isEmpty());
+    QSignalSpy failed(failureLog(), &FailureLog::failed);
+    const auto namesPair = [](const QString &text) {
+        return text.contains(QLatin1String("\"Non-negative and summing to one\""))
+            && text.contains(QLatin1String("MLCF mode"));
+    };
+
+    if (how == QLatin1String("mode"))
+        line(*b, QStringLiteral("analyzer_set_LCF_constraint 2"));
+    line(*b, QStringLiteral("analyzer_set_LCF_mode 1"));
+    QVERIFY(a.lcfSettings().mlcf);
+    QVERIFY(!sumToOne->isEnabled());
+    QVERIFY(sumToOne->toolTip().contains(QLatin1String("MLCF")));
+    QCOMPARE(a.LCFConstraintBox->toolTip(), sumToOne->toolTip());
+    if (how == QLatin1String("word")) {
+        line(*b, QStringLiteral("analyzer_set_LCF_constraint 2"));
+        QCOMPARE(failed.count(), 1);
+        const QString text = failed.at(0).at(0).toString();
+        QVERIFY2(text.startsWith(QLatin1String("analyzer_set_LCF_constraint: ")) && namesPair(text), qPrintable(text));
+        QCOMPARE(a.lcfConstraint(), LCFConstraint::None);
+        // The other two are taken.
+        line(*b, QStringLiteral("analyzer_set_LCF_constraint 1"));
+        QCOMPARE(a.lcfConstraint(), LCFConstraint::NonNegative);
+        QCOMPARE(failed.count(), 1);
+    } else if (how == QLatin1String("mode")) {
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(a.lcfConstraint(), LCFConstraint::NonNegative);
+        QCOMPARE(a.LCFConstraintBox->currentIndex(), 1);
+    } else {
+        a.LCFConstraintBox->setCurrentIndex(2);
+        const MapData *weights = a.refs[0]->maps[1];
+        QVERIFY(!weights->data);
+        line(*b, QStringLiteral("analyzer_exec_LCF"));
+        QVERIFY(!b->parts().runFrame.running());
+        QCOMPARE(failed.count(), 1);
+        const QString text = failed.at(0).at(0).toString();
+        QVERIFY2(text.startsWith(QLatin1String("2D MLCF")) && namesPair(text), qPrintable(text));
+        QVERIFY(!weights->data);
+    }
+
+    line(*b, QStringLiteral("analyzer_set_LCF_mode 0"));
+    QVERIFY(sumToOne->isEnabled());
+    QVERIFY(sumToOne->toolTip().isEmpty() && a.LCFConstraintBox->toolTip().isEmpty());
+    line(*b, QStringLiteral("analyzer_set_LCF_constraint 2"));
+    QCOMPARE(a.lcfConstraint(), LCFConstraint::SumToOne);
 }
 
 QTEST_MAIN(TestConstrainedRuns)

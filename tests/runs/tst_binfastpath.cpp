@@ -567,11 +567,13 @@ void TestBinFastPath::fitsTogetherSameAsAlone_data()
     QTest::newRow("LCF, summing to one") << int(LCFConstraint::SumToOne) << false << 0.0;
     QTest::newRow("LCF, references ending inside the window") << int(LCFConstraint::None) << false << 9050.0;
     QTest::newRow("MLCF") << int(LCFConstraint::None) << true << 0.0;
+    QTest::newRow("MLCF, non-negative") << int(LCFConstraint::NonNegative) << true << 0.0;
 }
 
 // The flat fit of up to four samples at once gives each what it gives the sample alone, to the
 // bit: ordinary samples beside ones with a NaN, an infinity, zeros, denormals, negative values,
-// a zero jump, all zeros; in every group size.
+// a zero jump, all zeros; in every group size. A sample with a value in the fit window that is
+// not a number has no result under every constraint: NaN weights, amounts and statistics.
 void TestBinFastPath::fitsTogetherSameAsAlone()
 {
     QFETCH(int, constraint);
@@ -639,6 +641,16 @@ void TestBinFastPath::fitsTogetherSameAsAlone()
                 QVERIFY2(bits(got[j].rFactor) == bits(want.rFactor), at);
                 QVERIFY2(bits(got[j].reducedChi2) == bits(want.reducedChi2), at);
                 QVERIFY2(QByteArray(gotFailure[j]) == QByteArray(wantFailure), at);
+                const std::vector<double> &d = samples[first + size_t(j)].dnorm;
+                bool finite = true;
+                for (int i = plan.fitFrom; i < plan.fitTo; ++i)
+                    finite = finite && std::isfinite(d[size_t(i)]);
+                if (!finite) {
+                    QVERIFY2(want.status == LCFResult::NoResult, at);
+                    for (int k = 0; k < want.coef.size(); ++k)
+                        QVERIFY2(std::isnan(want.coef[k]) && std::isnan(want.amount[k]), at);
+                    QVERIFY2(std::isnan(want.rFactor) && std::isnan(want.reducedChi2), at);
+                }
             }
         }
     }
