@@ -27,6 +27,11 @@ KMeansResult run(const std::vector<double> &v, int d, int k, int threads = 1, qu
     return kmeans(v.data(), qint64(v.size()) / d, d, s);
 }
 
+QVector<int> labelsOf(const KMeansResult &r)
+{
+    return QVector<int>(r.labels.begin(), r.labels.end());
+}
+
 bool sameBits(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -67,7 +72,7 @@ private slots:
         const KMeansResult r = run(std::vector<double>(points.begin(), points.end()), 2, 3);
         QVERIFY(r.ok);
         QVERIFY(r.converged);
-        QCOMPARE(r.labels, labels);
+        QCOMPARE(labelsOf(r), labels);
         QCOMPARE(r.counts, (QVector<int>{5, 4, 3}));
         QVERIFY(std::abs(r.withinSS - withinSS) < 1e-12);
         for (int i = 0; i < centres.size(); ++i)
@@ -79,7 +84,7 @@ private slots:
     {
         const KMeansResult r = run(flat({{10, 10}, {0, 0}, {10.1, 10}, {0.1, 0}}), 2, 2);
         QVERIFY(r.ok);
-        QCOMPARE(r.labels, (QVector<int>{0, 1, 0, 1}));
+        QCOMPARE(labelsOf(r), (QVector<int> {0, 1, 0, 1}));
         QCOMPARE(r.counts, (QVector<int>{2, 2}));
     }
 
@@ -128,13 +133,13 @@ private slots:
         const KMeansResult same = run(flat({{1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}}), 2, 2);
         QVERIFY(same.ok);
         QCOMPARE(same.counts, (QVector<int>{5, 0}));
-        QCOMPARE(same.labels, (QVector<int>{0, 0, 0, 0, 0}));
+        QCOMPARE(labelsOf(same), (QVector<int> {0, 0, 0, 0, 0}));
         QCOMPARE(same.withinSS, 0.0);
 
         const KMeansResult each = run(three, 2, 3);
         QVERIFY(each.ok);
         QCOMPARE(each.counts, (QVector<int>{1, 1, 1}));
-        QCOMPARE(each.labels, (QVector<int>{0, 1, 2}));
+        QCOMPARE(labelsOf(each), (QVector<int> {0, 1, 2}));
     }
 };
 

@@ -182,10 +182,10 @@ void TestPhaseWords::scriptFindsThePhasesAndFitsThem()
     const PhaseRuns &phase = b.parts().phaseRuns;
     QVERIFY(phase.hasComponents() && phase.hasClusters());
     QCOMPARE(phase.clusters().counts, (QVector<int>{6, 4, 2}));
-    QVector<int> expectedLabels;
+    std::vector<int> expectedLabels;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            expectedLabels.append(phaseOf(x));
+            expectedLabels.push_back(phaseOf(x));
     QCOMPARE(phase.clusters().labels, expectedLabels);
 
     // The cluster spectra file: the energy, then the built spectra of clusters 1 to 3.
