@@ -531,7 +531,8 @@ bool PhaseRuns::startClusters(const ClusterSettings &settings)
     if (s.components < 1 || first + s.components > c.scoreCount)
         return refuse(
             Step::Clusters,
-            phaseText("Clusters: %1 components asked (from component %2 on), the analysis kept the scores of %3")
+            phaseText("Clusters: %1 components asked (from component %2 on), the analysis kept the scores of %3: ask "
+                      "for fewer components or keep more score maps")
                 .arg(s.components)
                 .arg(first + 1)
                 .arg(c.scoreCount));

@@ -96,7 +96,7 @@ const TableWord tableWords[] = {
     {132, "cluster_set_weight_exponent"}, {133, "cluster_set_drop_first"}, {134, "cluster_exec"},
     {135, "cluster_save_spectra"}, {136, "cluster_use_as_references"}, {137, "pca_save_table"},
     {138, "analyzer_remove_LCF_std"}, {139, "analyzer_set_LCF_constraint"}, {140, "analyzer_save_weights_table"},
-    {141, "view_square_pixels"},
+    {141, "view_square_pixels"}, {142, "pca_set_jump_threshold"}, {143, "pca_set_score_count"},
 };
 // clang-format on
 
