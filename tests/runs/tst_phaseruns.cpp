@@ -611,6 +611,41 @@ private slots:
         QVERIFY(!runs.components().settings.centred);
     }
 
+    // A clustering stopped on its way (its restarts give up at once) keeps the clusters before
+    // it; its progress stays within the k-means pass's share and never goes back.
+    void stopDuringClustering()
+    {
+        auto stack = mixedStack();
+        RunEngine engine;
+        engine.setThreadCount(2);
+        PhaseRuns runs(engine, stack->hooks());
+        QVERIFY(components(runs, PhaseSettings()));
+        ClusterSettings c;
+        c.count = 4;
+        QVERIFY(clusters(runs, c));
+        const std::vector<int> before = runs.clusters().labels;
+        QSignalSpy stopped(&runs, &PhaseRuns::stepStopped);
+        QSignalSpy done(&runs, &PhaseRuns::clustersFinished);
+        QSignalSpy progress(&runs, &PhaseRuns::progressed);
+        c.count = 60;
+        c.restarts = 4;
+        QVERIFY(runs.startClusters(c));
+        QTest::qWait(50);
+        runs.stop();
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(stopped.at(0).at(0).value<PhaseRuns::Step>(), PhaseRuns::Step::Clusters);
+        QCOMPARE(done.count(), 0);
+        QVERIFY(!runs.running());
+        QCOMPARE(runs.clusters().settings.count, 4);
+        QVERIFY(runs.clusters().labels == before);
+        double last = 0;
+        for (const QList<QVariant> &p : progress) {
+            QVERIFY(p.at(0).toDouble() >= last);
+            last = p.at(0).toDouble();
+        }
+        QVERIFY(last <= 40);
+    }
+
     // The eigenvalue table and the cluster spectra as CSV with a decimal point, whatever the
     // locale; the numbers read back are the results' to the bit. The reference spectra read
     // back as spectrum files with the clusters' values.
