@@ -108,7 +108,7 @@ struct ComponentResult
     qint64 leftOutBins = 0; // of them, left out: a value that is not finite or too small a jump
     qint64 smallJumpBins = 0; // of those, left out for their edge jump (normalised values)
     int scoreCount = 0;          // K as used: at most the energies
-    AnalyzeCond region;          // the region as the analysis began (cx, cy at its first bin)
+    AnalyzeCond region; // the region as the analysis began (cx, cy at its first bin)
     // The scores: bins × scoreCount, bin-major in region order; NaN for a left-out bin.
     std::vector<double> scores;
     double score(qint64 bin, int component) const { return scores[size_t(bin * scoreCount + component)]; }
