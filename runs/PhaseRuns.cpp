@@ -566,10 +566,11 @@ bool PhaseRuns::startClusters(const ClusterSettings &settings)
     for (int j = 0; j < S; ++j)
         weight[size_t(j)] = std::pow(c.eigenvalues.at(0) / c.eigenvalues.at(first + j), s.weightExponent);
     // What the step holds: the points and their bins, for each restart under way its labels and
-    // the seeding's distances, then the labels and the error of every bin.
+    // the seeding's distances and the labels of the best restart so far, then the labels and the
+    // error of every bin and the best restart's labels numbered by size.
     const qint64 restartsAtOnce = std::min<qint64>(std::max(1, s.restarts), std::max(1, engine.threadCount()));
     const qint64 needed = valid * (qint64(S) * qint64(sizeof(double)) + qint64(sizeof(qint64)))
-        + restartsAtOnce * valid * qint64(sizeof(quint16) + sizeof(double))
+        + restartsAtOnce * valid * qint64(sizeof(quint16) + sizeof(double)) + valid * qint64(sizeof(quint16))
         + c.bins * qint64(sizeof(int) + sizeof(double)) + valid * qint64(sizeof(int));
     const QString memory
         = memoryRefusal(needed, phaseText("%1 clusters of %2 bins on %3 components").arg(s.count).arg(valid).arg(S));

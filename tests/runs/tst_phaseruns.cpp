@@ -877,7 +877,7 @@ private slots:
     // Each step asks the memory budget for what it will hold, in 64 bits, and is refused with
     // what it would need: the scores of 2²⁸ bins on 40 components are 2³⁶ · 1.25 bytes, 81920 MB;
     // the clustering of 96 bins on 3 components with 2 restarts at once holds
-    // 96 · (3 · 8 + 8) + 2 · 96 · (2 + 8) + 96 · (4 + 8) + 96 · 4 = 6528 bytes.
+    // 96 · (3 · 8 + 8) + 2 · 96 · (2 + 8) + 96 · 2 + 96 · (4 + 8) + 96 · 4 = 6720 bytes.
     void memoryBudget_data()
     {
         QTest::addColumn<QString>("what");
@@ -889,7 +889,7 @@ private slots:
         QTest::newRow("components") << "components" << qint64(1000)
                                     << "Not enough memory for the scores of 96 bins on 10 components: 1 MB needed, 0 "
                                        "MB available";
-        QTest::newRow("clusters") << "clusters" << qint64(6527)
+        QTest::newRow("clusters") << "clusters" << qint64(6719)
                                   << "Not enough memory for 3 clusters of 96 bins on 3 components: 1 MB needed, 0 MB "
                                      "available";
     }
