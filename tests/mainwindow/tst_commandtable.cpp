@@ -878,6 +878,8 @@ void TestCommandTable::commandActs_data()
         "cluster_use_as_references \"" + d + "/cr\"", "now", "ref0:XFS/Selected.text", d + "/cr/cluster_1.dat");
     row("137 pca_save_table", "lcfStack", {"pca_exec"}, "pca_save_table \"" + d + "/pt.csv\"", "now", "@exists:pt.csv",
         true);
+    set("142 pca_set_jump_threshold", "pca_set_jump_threshold 2.5", "sa:JumpThreshold.value", 2.5);
+    set("143 pca_set_score_count", "pca_set_score_count 4", "sa:ScoreCount.value", 4);
 
     // --- 121: words that are no command words ---
     set("121 misspelt word", "set_band_ww 5 # wider", "@log", "Err: set_band_ww 5 \n");
