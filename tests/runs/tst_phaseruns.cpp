@@ -512,6 +512,9 @@ private slots:
             << "S"
             << "Clusters: 10 components asked (from component 2 on), the analysis kept the scores of 10: ask for "
                "fewer components or keep more score maps";
+        QTest::newRow("another stack of the same energies")
+            << "other stack"
+            << "Clusters: the stack changed since the component analysis; analyse it again";
         QTest::newRow("every bin left out")
             << "all left out" << "Stack analysis: every bin of the region has a value that is not finite in the window";
     }
@@ -521,6 +524,11 @@ private slots:
         QFETCH(QString, line);
         auto stack = pureStack();
         stack->setPixel(0, 0, 0, std::numeric_limits<float>::infinity());
+        for (int e = 0; e < int(stack->images.size()); ++e)
+            stack->images[size_t(e)]->fileName = QStringLiteral("a_%1.tif").arg(e);
+        auto other = pureStack(); // the same energies, size and pixels, from other files
+        for (int e = 0; e < int(other->images.size()); ++e)
+            other->images[size_t(e)]->fileName = QStringLiteral("b_%1.tif").arg(e);
         RunEngine engine;
         int ended = 0;
         PhaseRuns runs(engine, stack->hooks(&ended));
@@ -559,6 +567,9 @@ private slots:
         } else if (what == QLatin1String("S")) {
             c.dropFirst = true;
             c.components = 10;
+            started = runs.startClusters(c);
+        } else if (what == QLatin1String("other stack")) {
+            stack->source.i1 = other->source.i1;
             started = runs.startClusters(c);
         } else if (what == QLatin1String("all left out")) {
             for (int y = 0; y < 8; ++y)
