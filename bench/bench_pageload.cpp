@@ -9,9 +9,9 @@
 //
 //   bench_pageload [pages=2500,10000] [runs=3] [side=16] [images=200] [hside=128]
 
-#include "bench/BenchKit.h"
 #include "../tests/support/Hdf5Writer.h"
 #include "../tests/support/TiffPages.h"
+#include "bench/BenchKit.h"
 #include "image/MultiPageTiff.h"
 
 #include <QThread>
@@ -87,8 +87,8 @@ bool writeHdf5(const QString &path, int images, int side, bool energyChunks)
             for (int x = 0; x < side; ++x)
                 values[(size_t(k) * side + y) * side + x] = pixelOf(k, x, y);
     const std::vector<hsize_t> dims = {hsize_t(images), hsize_t(side), hsize_t(side)};
-    const std::vector<hsize_t> chunk
-        = energyChunks ? std::vector<hsize_t> {hsize_t(images), 1, 1} : std::vector<hsize_t> {1, hsize_t(side), hsize_t(side)};
+    const std::vector<hsize_t> chunk = energyChunks ? std::vector<hsize_t> {hsize_t(images), 1, 1}
+                                                    : std::vector<hsize_t> {1, hsize_t(side), hsize_t(side)};
     w.chunked("/exchange/data", dims, H5T_STD_U16LE, values, chunk);
     std::vector<double> e;
     for (int k = 0; k < images; ++k)
