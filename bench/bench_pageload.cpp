@@ -101,6 +101,8 @@ bool writeHdf5(const QString &path, int images, int side, bool energyChunks)
 int main(int argc, char **argv)
 {
     BenchProgram program(argc, argv);
+    // Each figure as soon as it is known, also into a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication &app = program.app;
     qInstallMessageHandler(BenchKit::quiet);
     std::vector<int> pageCounts = {2500, 10000};

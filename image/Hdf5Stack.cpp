@@ -339,14 +339,7 @@ bool Hdf5Stack::open(const QString &fileName, const QVector<StackLayout> &layout
                 = qint64(images.count) * images.width * images.height * qint64(elementBytes(images.pixelType));
             const qint64 available = MemoryBudget::availableBytes();
             if (available >= 0 && need > available) {
-                *error = MemoryBudget::refusal(QCoreApplication::translate("Failure",
-                                                                           "the %1 images of %2 x %3 "
-                                                                           "(%4) in %5")
-                                                   .arg(images.count)
-                                                   .arg(images.width)
-                                                   .arg(images.height)
-                                                   .arg(images.path, fileName),
-                                               need, available);
+                *error = MemoryBudget::refusal(fileName, need, available);
                 return false;
             }
         }

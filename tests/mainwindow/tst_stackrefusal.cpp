@@ -162,8 +162,7 @@ void TestStackRefusal::refusedFileChangesNothing_data()
     QTest::newRow("spectrum not numbers") << false << "words.xsp" << QByteArray("energy counts\n") << "line 1";
     // Declared far beyond the memory left, never written (a file of a few kilobytes), with
     // flats and dark images of its size: refused before its flats and dark image are read.
-    QTest::newRow("HDF5 beyond the memory left, as I1")
-        << true << "sparse.h5" << QByteArray("h5big") << "Not enough memory for the 12 images of 8192 x 8192";
+    QTest::newRow("HDF5 beyond the memory left, as I1") << true << "sparse.h5" << QByteArray("h5big") << "MB needed";
     // Lists of images: every file refused leaves the stack as it was, whatever the reader.
     const QByteArray cutTiff("II*\0\x08\0\0\0\x0a\0", 10);
     QTest::newRow("truncated TIFF as I1") << true << "cut.tif" << cutTiff << "";
