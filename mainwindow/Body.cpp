@@ -421,8 +421,9 @@ ImageStacks::Hooks Body::stackHooks()
 {
     ImageStacks::Hooks h;
     h.stopPass = [this] { stopPassBeforeDataChange(); };
-    h.shown = [this](ImageStacks::Stack s) {
-        showXafsSpectrum();
+    h.shown = [this](ImageStacks::Stack s, bool spectrum) {
+        if (spectrum)
+            showXafsSpectrum();
         if (s == ImageStacks::Stack::I1)
             refreshI1Stack();
     };

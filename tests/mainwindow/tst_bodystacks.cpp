@@ -51,7 +51,7 @@ private slots:
     void loadSelection();
     void newAndAddedLists_data();
     void newAndAddedLists();
-    void newListClearsAtOnce();
+    void newListClearsOnArrival();
     void showLatest_data();
     void showLatest();
     void browsingWithoutShowLatest();
@@ -340,29 +340,40 @@ void TestBodyStacks::newAndAddedLists()
             .isEmpty());
 }
 
-// A new I1 list forgets the old images, the shown one included, at once, and lets the
-// spectrum view follow the new energies until the list has been read; the end of the list
-// shows the spectrum of pixel (0, 0).
-void TestBodyStacks::newListClearsAtOnce()
+// A new I1 list keeps the old images until its first image arrives (a list whose files are
+// all refused leaves them), then forgets them, the shown one included, and lets the spectrum
+// view follow the new energies until the list has been read; the end of the list shows the
+// spectrum of pixel (0, 0).
+void TestBodyStacks::newListClearsOnArrival()
 {
     QVERIFY(load(true, i1Files.mid(0, 2), true));
     body->showXafsSpectrum(3.0, 2.0);
     QCOMPARE(QPoint(body->parts().cx, body->parts().cy), QPoint(3, 2));
     body->parts().spectrumView->autoScale = false;
     QVERIFY(formWidget<ImgDispA>(*body, "dispA")->data != nullptr);
+    const QVector<TiffData *> before = body->parts().stacks.images(ImageStacks::Stack::I1);
 
     LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
+    // The view follows the new energies from the first arrival on.
+    bool autoScaleAtArrival = false;
+    QObject probe;
+    connect(
+        body->parts().stacks.loader(ImageStacks::Stack::I1), &LoadTiff::loaded, &probe,
+        [this, &autoScaleAtArrival](TiffData *, int) {
+            if (body->parts().stacks.images(ImageStacks::Stack::I1).size() == 1)
+                autoScaleAtArrival = body->parts().spectrumView->autoScale;
+        },
+        Qt::QueuedConnection);
     body->readI1Files(i1Files.mid(2, 3), true);
-    QVERIFY(body->parts().stacks.images(ImageStacks::Stack::I1).isEmpty());
-    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->count(), 0);
-    QVERIFY(formWidget<ImgDispA>(*body, "dispA")->data == nullptr);
-    QVERIFY(formWidget<ImgDispA>(*body, "dispA")->image == nullptr);
-    QVERIFY(body->parts().spectrumView->autoScale);
-    // The size of the old list stays until the new one has arrived.
-    QCOMPARE(body->parts().stacks.width(), 8);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1), before);
+    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->count(), 2);
 
     QVERIFY(watch.waitFor(1));
     QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), 3);
+    for (const TiffData *d : body->parts().stacks.images(ImageStacks::Stack::I1))
+        QVERIFY(!before.contains(const_cast<TiffData *>(d)));
+    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->count(), 3);
+    QVERIFY(autoScaleAtArrival);
     QVERIFY(!body->parts().spectrumView->autoScale);
     QVERIFY(!body->parts().analyzer->view->autoScale);
     QCOMPARE(body->parts().cx, 0);

@@ -513,8 +513,9 @@ void TestCommandTable::commandActs_data()
     row("4 load_I1_files NEW", "view", {}, "load_I1_files NEW " + two, "I1", "@i1Count", 2);
     row("4 load_I1_files new in lower case", "view", {}, "load_I1_files new " + two, "I1", "@i1Count", 2);
     row("4 load_I1_files adds", "view", {}, "load_I1_files ADD " + two, "I1", "@i1Count", 5);
+    // Files that are all refused leave the stack as it was.
     row("4 load_I1_files of missing files", "view", {}, "load_I1_files NEW /nonexistent/a.tif /nonexistent/b.tif", "I1",
-        "@i1Count", 0);
+        "@i1Count", 3);
     row("4 load_I1_files with one argument", "view", {}, "load_I1_files \"" + viewFiles.at(0) + "\"", "now", "@i1Count",
         3);
     row("4 load_I1_files without arguments", "", {}, "load_I1_files", "now", "@i1Count", 0);
