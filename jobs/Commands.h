@@ -15,11 +15,13 @@ struct JobOptions
     int jobs = 0;     // 0: cores / threads
     int threads = 1;
     int timeout = 0;
+    int retries = 0; // times a task that ended by a signal, a time limit or a lost node runs again
     bool force = false;
     // Slurm
     int maxRunning = 0;
     QString partition;
     QString time;
+    QString mem; // a task's memory; empty: estimated from the stacks
     QStringList sbatchArgs;
     bool wait = false;
 };
@@ -29,6 +31,8 @@ struct JobOptions
 int runLocal(const JobOptions &options);
 int runSlurm(const JobOptions &options);
 int runArrayTask(const JobOptions &options, int arrayIndex);
+// Runs again, on this machine, the tasks of the run's folder whose last end was a failure.
+int retryFailed(const JobOptions &options);
 int writeStatus(const QString &out);
 int gatherSlices(const QString &out, const QString &into);
 

@@ -1,7 +1,5 @@
 #include "jobs/RunFolder.h"
 
-#include "app/SafeWrite.h"
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -9,9 +7,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSysInfo>
+#include <QTemporaryFile>
 #include <QTextStream>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 QString scriptHash(const QByteArray &script)
 {
@@ -21,6 +25,75 @@ QString scriptHash(const QByteArray &script)
 QString taskFolder(const QString &dir, const QString &name)
 {
     return QDir(dir).absoluteFilePath(name);
+}
+
+QString TaskRecord::statusText() const
+{
+    switch (status) {
+    case TaskStatus::Succeeded:
+        return QStringLiteral("0");
+    case TaskStatus::Failed:
+        return QString::number(exitCode);
+    case TaskStatus::Timeout:
+        return QStringLiteral("timeout");
+    case TaskStatus::Crashed:
+        return QStringLiteral("crashed");
+    case TaskStatus::Stopped:
+        return QStringLiteral("stopped");
+    case TaskStatus::NotStarted:
+        return QStringLiteral("not started");
+    case TaskStatus::SlurmEnded:
+        return QStringLiteral("slurm: ") + slurmState;
+    case TaskStatus::NoStatus:
+        return QStringLiteral("no status");
+    case TaskStatus::Running:
+        return QStringLiteral("running");
+    }
+    return QString();
+}
+
+bool TaskRecord::setStatusText(const QString &text)
+{
+    static const struct
+    {
+        const char *text;
+        TaskStatus status;
+    } words[] = {{"timeout", TaskStatus::Timeout},    {"crashed", TaskStatus::Crashed},
+                 {"stopped", TaskStatus::Stopped},    {"not started", TaskStatus::NotStarted},
+                 {"no status", TaskStatus::NoStatus}, {"running", TaskStatus::Running}};
+    for (const auto &w : words)
+        if (text == QLatin1String(w.text)) {
+            status = w.status;
+            return true;
+        }
+    if (text.startsWith(QLatin1String("slurm: "))) {
+        status = TaskStatus::SlurmEnded;
+        slurmState = text.mid(7);
+        return true;
+    }
+    bool ok = false;
+    const int code = text.toInt(&ok);
+    if (!ok || text.isEmpty() || !text.at(0).isDigit())
+        return false;
+    status = code == 0 ? TaskStatus::Succeeded : TaskStatus::Failed;
+    exitCode = code;
+    return true;
+}
+
+bool writeRunFile(const QString &file, const QByteArray &bytes, QString *reason)
+{
+    QTemporaryFile part(file + QStringLiteral(".XXXXXX"));
+    if (!part.open() || part.write(bytes) != bytes.size() || !part.flush()) {
+        *reason = part.errorString();
+        return false;
+    }
+    part.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(file).constData()) != 0) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    part.setAutoRemove(false);
+    return true;
 }
 
 namespace {
@@ -33,7 +106,7 @@ QString isoTime(const QDateTime &t)
 bool writeText(const QString &file, const QString &text, QString *error)
 {
     QString reason;
-    if (writeBytesSafely(file, text.toUtf8(), &reason))
+    if (writeRunFile(file, text.toUtf8(), &reason))
         return true;
     *error = QStringLiteral("cannot write %1: %2").arg(file, reason);
     return false;
@@ -71,13 +144,14 @@ bool writeTaskRecord(const QString &dir, const TaskRecord &r, QString *error)
     QJsonObject o;
     o.insert(QStringLiteral("index"), r.index);
     o.insert(QStringLiteral("name"), r.name);
-    o.insert(QStringLiteral("status"), r.status);
+    o.insert(QStringLiteral("status"), r.statusText());
     o.insert(QStringLiteral("start"), isoTime(r.start));
     o.insert(QStringLiteral("end"), isoTime(r.end));
     o.insert(QStringLiteral("seconds"), std::round(r.seconds * 1000) / 1000);
     o.insert(QStringLiteral("peak_memory_kb"), double(r.peakMemoryKb));
     o.insert(QStringLiteral("host"), r.host);
     o.insert(QStringLiteral("script_sha256"), r.scriptSha256);
+    o.insert(QStringLiteral("attempt"), r.attempt);
     return writeText(QDir(taskFolder(dir, r.name)).filePath(QStringLiteral("status.json")),
                      QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented)), error);
 }
@@ -92,17 +166,61 @@ bool readTaskRecord(const QString &dir, const QString &name, TaskRecord *r)
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     const QJsonObject o = doc.object();
-    if (!o.value(QStringLiteral("status")).isString())
+    if (!o.value(QStringLiteral("status")).isString()
+        || !r->setStatusText(o.value(QStringLiteral("status")).toString()))
         return false;
     r->index = o.value(QStringLiteral("index")).toInt();
     r->name = o.value(QStringLiteral("name")).toString();
-    r->status = o.value(QStringLiteral("status")).toString();
     r->start = QDateTime::fromString(o.value(QStringLiteral("start")).toString(), Qt::ISODateWithMs);
     r->end = QDateTime::fromString(o.value(QStringLiteral("end")).toString(), Qt::ISODateWithMs);
     r->seconds = o.value(QStringLiteral("seconds")).toDouble();
     r->peakMemoryKb = qint64(o.value(QStringLiteral("peak_memory_kb")).toDouble());
     r->host = o.value(QStringLiteral("host")).toString();
     r->scriptSha256 = o.value(QStringLiteral("script_sha256")).toString();
+    // Files of runners before attempts were counted had one.
+    r->attempt = std::max(1, o.value(QStringLiteral("attempt")).toInt(1));
+    return true;
+}
+
+bool writeRunningRecord(const QString &dir, const TaskRecord &r, QString *error)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("name"), r.name);
+    o.insert(QStringLiteral("host"), r.host);
+    o.insert(QStringLiteral("pid"), double(r.pid));
+    o.insert(QStringLiteral("start"), isoTime(r.start));
+    o.insert(QStringLiteral("attempt"), r.attempt);
+    return writeText(QDir(taskFolder(dir, r.name)).filePath(QStringLiteral("running.json")),
+                     QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented)), error);
+}
+
+void removeRunningRecord(const QString &dir, const QString &name)
+{
+    QFile::remove(QDir(taskFolder(dir, name)).filePath(QStringLiteral("running.json")));
+}
+
+bool taskStillRunning(const QString &dir, const QString &name, TaskRecord *r)
+{
+    const QString folder = taskFolder(dir, name);
+    QFile f(QDir(folder).filePath(QStringLiteral("running.json")));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    const qint64 pid = qint64(o.value(QStringLiteral("pid")).toDouble());
+    const QString host = o.value(QStringLiteral("host")).toString();
+    if (pid <= 0 || host.isEmpty())
+        return false;
+    // A process id is used again once its process has gone: the live one must also be working
+    // in the task's folder.
+    if (host == QSysInfo::machineHostName()
+        && QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget() != QFileInfo(folder).canonicalFilePath())
+        return false;
+    r->name = name;
+    r->status = TaskStatus::Running;
+    r->host = host;
+    r->pid = pid;
+    r->start = QDateTime::fromString(o.value(QStringLiteral("start")).toString(), Qt::ISODateWithMs);
+    r->attempt = std::max(1, o.value(QStringLiteral("attempt")).toInt(1));
     return true;
 }
 
@@ -194,42 +312,59 @@ QString slurmEnd(const QString &dir, const QString &name)
     return QString();
 }
 
+TaskRecord summaryRecord(const QString &dir, const TaskEntry &t, bool slurm)
+{
+    TaskRecord r;
+    const bool have = readTaskRecord(dir, t.name, &r) || taskStillRunning(dir, t.name, &r);
+    r.index = t.index;
+    r.name = t.name;
+    if (!have)
+        r.status = TaskStatus::NoStatus;
+    // A task that Slurm ended was stopped, or died with its program, or left no status.
+    if (slurm && !r.succeeded()) {
+        const QString state = slurmEnd(dir, t.name);
+        if (!state.isEmpty()) {
+            r.status = TaskStatus::SlurmEnded;
+            r.slurmState = state;
+        }
+    }
+    return r;
+}
+
+bool writeSummaryFile(const QString &dir, const QVector<TaskRecord> &records, QString *error)
+{
+    QString text = QStringLiteral("index\tname\tstatus\tseconds\tstart\tend\tpeak_memory_kb\thost\tattempt\n");
+    for (const TaskRecord &r : records) {
+        const bool ended = r.status != TaskStatus::NoStatus && r.status != TaskStatus::Running && r.end.isValid();
+        const bool known = r.status != TaskStatus::NoStatus;
+        text += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\n")
+                    .arg(r.index)
+                    .arg(r.name, r.statusText(), ended ? QString::number(r.seconds, 'f', 3) : QString(),
+                         isoTime(r.start), isoTime(r.end), ended ? QString::number(r.peakMemoryKb) : QString(), r.host,
+                         known ? QString::number(r.attempt) : QString());
+    }
+    return writeText(QDir(dir).filePath(QStringLiteral("summary.tsv")), text, error);
+}
+
 bool writeSummary(const QString &dir, QString *error, QVector<TaskRecord> *records)
 {
     QVector<TaskEntry> tasks;
     if (!readTaskEntries(dir, &tasks, error))
         return false;
     const bool slurm = QFileInfo::exists(QDir(dir).filePath(QStringLiteral("slurm/job")));
-    QString text = QStringLiteral("index\tname\tstatus\tseconds\tstart\tend\tpeak_memory_kb\thost\n");
     QVector<TaskRecord> all;
-    for (const TaskEntry &t : tasks) {
-        TaskRecord r;
-        const bool have = readTaskRecord(dir, t.name, &r);
-        r.index = t.index;
-        r.name = t.name;
-        if (!have)
-            r.status = QStringLiteral("no status");
-        // A task that Slurm ended was stopped, or died with its program, or left no status.
-        if (slurm && (!have || r.status != QLatin1String("0"))) {
-            const QString state = slurmEnd(dir, t.name);
-            if (!state.isEmpty())
-                r.status = QStringLiteral("slurm: ") + state;
-        }
-        text += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\n")
-                    .arg(r.index)
-                    .arg(r.name, r.status, have ? QString::number(r.seconds, 'f', 3) : QString(), isoTime(r.start),
-                         isoTime(r.end), have ? QString::number(r.peakMemoryKb) : QString(), r.host);
-        all.append(r);
-    }
+    all.reserve(tasks.size());
+    for (const TaskEntry &t : tasks)
+        all.append(summaryRecord(dir, t, slurm));
     if (records)
         *records = all;
-    return writeText(QDir(dir).filePath(QStringLiteral("summary.tsv")), text, error);
+    return writeSummaryFile(dir, all, error);
 }
 
 bool allSucceeded(const QVector<TaskRecord> &records)
 {
     for (const TaskRecord &r : records)
-        if (r.status != QLatin1String("0"))
+        if (!r.succeeded())
             return false;
     return true;
 }

@@ -12,6 +12,9 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace JobsRun {
 
 struct Result
@@ -20,11 +23,13 @@ struct Result
     QString out, err;
 };
 
-inline Result run(const QStringList &args, int timeoutMs = 120000, const QString &cwd = QString())
+inline Result run(const QStringList &args, int timeoutMs = 120000, const QString &cwd = QString(),
+                  const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     if (!cwd.isEmpty())
         p.setWorkingDirectory(cwd);
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(SORBENTINE_JOBS), args);
     Result r;
     if (!p.waitForFinished(timeoutMs)) {
@@ -79,6 +84,22 @@ inline QByteArray hangingScript()
 {
     return "# ${STACK}\n:for spin @i@ 1 999999999\n# turn @i@\n:next spin\nquit\n";
 }
+
+// Processes a test started, ended by their process ids when the test ends, also when it fails.
+class Reaper
+{
+public:
+    void add(qint64 pid) { pids.append(pid); }
+    ~Reaper()
+    {
+        for (qint64 pid : pids)
+            if (pid > 0)
+                ::kill(pid_t(pid), SIGKILL);
+    }
+
+private:
+    QList<qint64> pids;
+};
 
 } // namespace JobsRun
 
