@@ -2,6 +2,7 @@
 
 #include "app/SafeWrite.h"
 #include "jobs/RunFolder.h"
+#include "jobs/SlurmArrays.h"
 #include "jobs/StopSignals.h"
 #include "jobs/TaskList.h"
 #include "jobs/TaskProcess.h"
@@ -244,25 +245,6 @@ QString describe(const TaskRecord &r, int done, int all)
         .arg(r.name, r.statusText(), QString::number(r.seconds, 'f', 1));
 }
 
-// The bytes of a stack's files: a file's own, a folder's files (with its sub-folders), a slice
-// of a 4-D file its whole file.
-qint64 stackBytes(const QString &stack)
-{
-    const QString path = stack.section(QStringLiteral("?slice="), 0, 0);
-    const QFileInfo info(path);
-    if (info.isFile())
-        return info.size();
-    qint64 sum = 0;
-    if (info.isDir()) {
-        QDirIterator it(path, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            sum += it.fileInfo().size();
-        }
-    }
-    return sum;
-}
-
 // What run and slurm do before anything starts: the tasks read and filled (reported), the
 // run's folder (with `sub` inside it when named) made and locked, every task's script and the
 // task list written. False (reported) when anything of it fails.
@@ -369,14 +351,6 @@ int finalStatus(const QString &out, bool stopped)
     if (stopped)
         return 2;
     return allSucceeded(records) ? 0 : 1;
-}
-
-// A word for a POSIX shell, in single quotes.
-QString shellQuote(const QString &s)
-{
-    QString q = s;
-    q.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
 } // namespace
@@ -501,123 +475,172 @@ int runSlurm(const JobOptions &o)
         return 1;
     }
     // The submission of an earlier array no longer describes these output files.
-    QFile::remove(QDir(out).filePath(QStringLiteral("slurm/job")));
-    QString array = QStringLiteral("0-%1").arg(p.toRun.size() - 1);
-    if (o.maxRunning > 0)
-        array += QStringLiteral("%%1").arg(o.maxRunning);
-    QString mem = o.mem;
+    const QString jobFile = QDir(out).filePath(QStringLiteral("slurm/job"));
+    QFile::remove(jobFile);
+    const QVector<ArrayPart> parts = splitIntoArrays(p.toRun.size(), slurmMaxArraySize());
+    ArrayScript script {
+        out,   QCoreApplication::applicationFilePath(),      program, o.threads, o.retries, o.partition, o.time,
+        o.mem, arrayRange(parts.first().count, o.maxRunning)};
     QString memSaid;
     const bool memGiven = std::any_of(o.sbatchArgs.cbegin(), o.sbatchArgs.cend(),
                                       [](const QString &a) { return a.startsWith(QLatin1String("--mem")); });
-    if (mem.isEmpty() && !memGiven) {
+    if (script.mem.isEmpty() && !memGiven) {
         qint64 largest = 0;
         for (const TaskEntry &t : qAsConst(p.toRun))
             largest = std::max(largest, stackBytes(p.stacks.value(t.name)));
-        const qint64 mb = std::max<qint64>(1024, (3 * largest + (1 << 20) - 1) >> 20);
-        mem = QStringLiteral("%1M").arg(mb);
+        const qint64 mb = taskMemoryMb(largest);
+        script.mem = QStringLiteral("%1M").arg(mb);
         memSaid
             = QStringLiteral("asked for %1 MB of memory a task (3 x the largest stack, at least 1 GB; --mem to choose)")
                   .arg(mb);
     }
-    QString text = QStringLiteral("#!/bin/sh\n");
-    text += QStringLiteral("#SBATCH --job-name=sorbentine-jobs\n");
-    text += QStringLiteral("#SBATCH --array=%1\n").arg(array);
-    text += QStringLiteral("#SBATCH --cpus-per-task=%1\n").arg(o.threads);
-    text += QStringLiteral("#SBATCH --output=%1/slurm/%A_%a.out\n").arg(out);
-    text += QStringLiteral("#SBATCH --error=%1/slurm/%A_%a.err\n").arg(out);
-    if (!o.partition.isEmpty())
-        text += QStringLiteral("#SBATCH --partition=%1\n").arg(o.partition);
-    if (!o.time.isEmpty())
-        text += QStringLiteral("#SBATCH --time=%1\n").arg(o.time);
-    if (!mem.isEmpty())
-        text += QStringLiteral("#SBATCH --mem=%1\n").arg(mem);
-    // A task on a node that is lost is run again; it starts clean (its status is written last).
-    text += QStringLiteral("#SBATCH --requeue\n");
-    text += QStringLiteral("exec %1 task --out %2 --index \"$SLURM_ARRAY_TASK_ID\" --program %3 --threads %4%5\n")
-                .arg(shellQuote(QCoreApplication::applicationFilePath()), shellQuote(out), shellQuote(program))
-                .arg(o.threads)
-                .arg(o.retries > 0 ? QStringLiteral(" --retries %1").arg(o.retries) : QString());
     const QString sbatchFile = QDir(out).filePath(QStringLiteral("jobs.sbatch"));
     QString reason;
-    if (!writeBytesSafely(sbatchFile, text.toUtf8(), &reason)) {
+    if (!writeBytesSafely(sbatchFile, arrayScriptText(script).toUtf8(), &reason)) {
         complain(QStringLiteral("cannot write %1: %2").arg(sbatchFile, reason));
         return 1;
     }
     QFile::setPermissions(sbatchFile, QFile::permissions(sbatchFile) | QFileDevice::ExeOwner);
 
-    QStringList args{QStringLiteral("--parsable")};
-    if (o.wait)
-        args << QStringLiteral("--wait");
-    args << o.sbatchArgs << sbatchFile;
-    QProcess sbatch;
-    sbatch.setWorkingDirectory(out);
-    sbatch.setProcessChannelMode(QProcess::SeparateChannels);
-    QString job;
-    QByteArray printed; // what sbatch wrote that is no job id
-    auto markSubmitted = [&] {
+    // The arrays are submitted one after the other, each once the one before has its job id; with
+    // --max-running, each waits for the one before to end, so that the limit holds across them.
+    struct Submission
+    {
+        ArrayPart part;
+        std::unique_ptr<QProcess> sbatch;
+        QString job;
+        QByteArray printed; // what sbatch wrote that is no job id
+        bool ended = false;
+    };
+    std::vector<Submission> subs(size_t(parts.size()));
+    for (int k = 0; k < parts.size(); ++k)
+        subs[size_t(k)].part = parts.at(k);
+    QCoreApplication *app = QCoreApplication::instance();
+    bool stopped = false;
+    QString jobLines;
+    auto markSubmitted = [&](const Submission &sub) {
+        jobLines += sub.part.offset == 0 ? sub.job + QLatin1Char('\n')
+                                         : QStringLiteral("%1\t%2\n").arg(sub.job).arg(sub.part.offset);
         QString e;
-        if (!writeBytesSafely(QDir(out).filePath(QStringLiteral("slurm/job")), (job + QLatin1Char('\n')).toUtf8(), &e))
-            complain(QStringLiteral("cannot write %1/slurm/job: %2").arg(out, e));
-        say(job);
-        if (!memSaid.isEmpty())
+        if (!writeRunFile(jobFile, jobLines.toUtf8(), &e))
+            complain(QStringLiteral("cannot write %1: %2").arg(jobFile, e));
+        say(sub.job);
+        if (sub.part.offset == 0 && !memSaid.isEmpty())
             say(memSaid);
     };
-    QCoreApplication *app = QCoreApplication::instance();
-    auto readId = [&] {
-        if (!job.isEmpty() || !sbatch.canReadLine())
-            return;
-        const QByteArray line = sbatch.readLine();
-        // "--parsable": "ID" or "ID;CLUSTER"; anything else is no submission.
-        static const QRegularExpression id(QStringLiteral("^(\\d+)(;\\S+)?$"));
-        const QRegularExpressionMatch m = id.match(QString::fromUtf8(line).trimmed());
-        if (!m.hasMatch()) {
-            printed += line;
-            return;
-        }
-        job = m.captured(1);
-        // While --wait waits, the job is known as submitted; without, once sbatch has ended well.
-        if (o.wait)
-            markSubmitted();
+    auto failedSub = [&](const Submission &sub) {
+        return !sub.sbatch || sub.sbatch->error() == QProcess::FailedToStart
+            || sub.sbatch->exitStatus() != QProcess::NormalExit || (!o.wait && sub.sbatch->exitCode() != 0)
+            || sub.job.isEmpty();
     };
-    bool stopped = false;
-    QObject::connect(&sbatch, &QProcess::readyReadStandardOutput, app, readId);
-    QObject::connect(&sbatch, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), app,
-                     [&] { app->exit(0); });
-    QObject::connect(&sbatch, &QProcess::errorOccurred, app, [&](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
+    std::function<void(size_t)> submit;
+    auto checkEnd = [&] {
+        const bool all = std::all_of(subs.cbegin(), subs.cend(), [](const Submission &s) { return s.ended; });
+        const bool broken
+            = std::any_of(subs.cbegin(), subs.cend(), [&](const Submission &s) { return s.ended && failedSub(s); });
+        if (all || broken || stopped)
             app->exit(0);
-    });
+    };
+    auto readId = [&](size_t k) {
+        Submission &sub = subs[k];
+        while (sub.job.isEmpty() && sub.sbatch->canReadLine()) {
+            const QByteArray line = sub.sbatch->readLine();
+            // "--parsable": "ID" or "ID;CLUSTER"; anything else is no submission.
+            static const QRegularExpression id(QStringLiteral("^(\\d+)(;\\S+)?$"));
+            const QRegularExpressionMatch m = id.match(QString::fromUtf8(line).trimmed());
+            if (!m.hasMatch()) {
+                sub.printed += line;
+                continue;
+            }
+            sub.job = m.captured(1);
+            // While --wait waits, the job is known as submitted; without, once sbatch has ended well.
+            if (o.wait)
+                markSubmitted(sub);
+            if (k + 1 < subs.size())
+                submit(k + 1);
+        }
+    };
+    submit = [&](size_t k) {
+        Submission &sub = subs[k];
+        QStringList args {QStringLiteral("--parsable")};
+        if (o.wait)
+            args << QStringLiteral("--wait");
+        if (subs.size() > 1) {
+            args << QStringLiteral("--array=%1").arg(arrayRange(sub.part.count, o.maxRunning))
+                 << QStringLiteral("--export=ALL,SORBENTINE_JOBS_OFFSET=%1").arg(sub.part.offset);
+            if (k > 0 && o.maxRunning > 0)
+                args << QStringLiteral("--dependency=afterany:%1").arg(subs[k - 1].job);
+        }
+        args << o.sbatchArgs << sbatchFile;
+        sub.sbatch = std::make_unique<QProcess>();
+        QProcess *sbatch = sub.sbatch.get();
+        sbatch->setWorkingDirectory(out);
+        sbatch->setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(sbatch, &QProcess::readyReadStandardOutput, app, [&, k] { readId(k); });
+        QObject::connect(sbatch, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), app, [&, k] {
+            readId(k);
+            subs[k].ended = true;
+            checkEnd();
+        });
+        QObject::connect(sbatch, &QProcess::errorOccurred, app, [&, k](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart)
+                return;
+            subs[k].ended = true;
+            checkEnd();
+        });
+        sbatch->start(QStringLiteral("sbatch"), args);
+    };
     QObject::connect(&stop, &StopSignals::stopRequested, app, [&] {
         stopped = true;
-        sbatch.terminate();
+        for (Submission &sub : subs)
+            if (sub.sbatch)
+                sub.sbatch->terminate();
+        checkEnd();
     });
-    sbatch.start(QStringLiteral("sbatch"), args);
+    QTimer::singleShot(0, app, [&] { submit(0); });
     app->exec();
-    if (sbatch.state() != QProcess::NotRunning) {
-        sbatch.kill();
-        sbatch.waitForFinished();
+    for (Submission &sub : subs) {
+        if (sub.sbatch && sub.sbatch->state() != QProcess::NotRunning) {
+            sub.sbatch->kill();
+            sub.sbatch->waitForFinished();
+        }
+        if (sub.sbatch)
+            sub.sbatch->readAll();
     }
-    readId();
-    printed += sbatch.readAllStandardOutput();
-    // With --wait, sbatch's status is that of the tasks; without, anything but 0 is a failure.
-    const bool failed = sbatch.error() == QProcess::FailedToStart || sbatch.exitStatus() != QProcess::NormalExit
-        || (!o.wait && sbatch.exitCode() != 0);
-    if (job.isEmpty() || failed) {
-        // Nothing is taken as submitted.
-        QFile::remove(QDir(out).filePath(QStringLiteral("slurm/job")));
+    const auto broken = std::find_if(subs.cbegin(), subs.cend(), [&](const Submission &s) { return failedSub(s); });
+    if (broken != subs.cend()) {
+        // Nothing is taken as submitted: what was submitted before is cancelled.
+        QStringList jobs;
+        for (const Submission &sub : subs)
+            if (!sub.job.isEmpty())
+                jobs << sub.job;
+        if (!jobs.isEmpty()) {
+            QProcess scancel;
+            scancel.start(QStringLiteral("scancel"), jobs);
+            if (!scancel.waitForFinished(30000)) {
+                scancel.kill();
+                scancel.waitForFinished();
+            }
+        }
+        QFile::remove(jobFile);
         if (stopped)
             return 2;
-        QString err = QString::fromUtf8(sbatch.readAllStandardError() + printed).trimmed();
-        if (sbatch.error() == QProcess::FailedToStart)
-            err = sbatch.errorString();
-        else if (err.isEmpty())
-            err = sbatch.exitCode() != 0 ? QStringLiteral("it ended with %1").arg(sbatch.exitCode())
-                                         : QStringLiteral("it printed no job id");
+        QString err;
+        if (!broken->sbatch)
+            err = QStringLiteral("it was not started");
+        else if (broken->sbatch->error() == QProcess::FailedToStart)
+            err = broken->sbatch->errorString();
+        else
+            err = QString::fromUtf8(broken->sbatch->readAllStandardError() + broken->printed).trimmed();
+        if (err.isEmpty() && broken->sbatch)
+            err = broken->sbatch->exitCode() != 0 ? QStringLiteral("it ended with %1").arg(broken->sbatch->exitCode())
+                                                  : QStringLiteral("it printed no job id");
         complain(QStringLiteral("sbatch did not submit the array: %1").arg(err));
         return 1;
     }
     if (!o.wait) {
-        markSubmitted();
+        for (const Submission &sub : subs)
+            markSubmitted(sub);
         return 0;
     }
     return finalStatus(out, stopped);

@@ -279,16 +279,30 @@ QString slurmEnd(const QString &dir, const QString &name)
     QFile jobFile(QDir(dir).filePath(QStringLiteral("slurm/job")));
     if (!jobFile.open(QIODevice::ReadOnly))
         return QString();
-    const QString job = QString::fromUtf8(jobFile.readAll()).trimmed();
+    // A line per array: "ID" for the first, "ID<tab>OFFSET" for those after it.
+    QVector<QPair<QString, int>> jobs;
+    for (const QString &line : QString::fromUtf8(jobFile.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList cells = line.trimmed().split(QLatin1Char('\t'));
+        jobs.append({cells.first(), cells.value(1).toInt()});
+    }
     QVector<TaskEntry> map;
     QString error;
-    if (job.isEmpty() || !readArrayMap(dir, &map, &error))
+    if (jobs.isEmpty() || !readArrayMap(dir, &map, &error))
         return QString();
-    int array = -1;
+    int index = -1;
     for (int k = 0; k < map.size(); ++k)
         if (map.at(k).name == name)
-            array = k;
-    if (array < 0)
+            index = k;
+    if (index < 0)
+        return QString();
+    QString job;
+    int array = -1;
+    for (const auto &j : qAsConst(jobs))
+        if (j.second <= index) {
+            job = j.first;
+            array = index - j.second;
+        }
+    if (job.isEmpty())
         return QString();
     // slurmstepd's line: "*** JOB 12 ON node CANCELLED AT 2026-01-01T10:00:00 DUE TO TIME LIMIT ***"
     static const QRegularExpression line(

@@ -45,8 +45,8 @@ void TaskScheduler::stop()
 
 void TaskScheduler::ended(const TaskRecord &record)
 {
-    const auto it = std::find_if(running.begin(), running.end(),
-                                 [&](const Queued &q) { return q.task.name == record.name; });
+    const auto it
+        = std::find_if(running.begin(), running.end(), [&](const Queued &q) { return q.task.name == record.name; });
     if (it == running.end())
         return;
     const Queued q = *it;

@@ -34,7 +34,7 @@ class TaskScheduler
 public:
     struct Rules
     {
-        int atOnce = 1;  // tasks at a time
+        int atOnce = 1; // tasks at a time
         int retries = 0; // times a task is run again after an end that retried() allows
     };
 
@@ -66,7 +66,7 @@ private:
     {
         TaskEntry task;
         int attempt; // counted over the run's folder
-        int tries;   // counted in this scheduler
+        int tries; // counted in this scheduler
     };
 
     void fill();

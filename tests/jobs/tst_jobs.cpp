@@ -489,6 +489,68 @@ private slots:
         QCOMPARE(summaryColumn(out, 2), QStringList {QStringLiteral("no status")});
     }
 
+    // The array asks for 3 x its largest stack of memory, at least 1 GB, unless told, and asks
+    // Slurm to run a task again whose node was lost.
+    void aSubmissionAsksForMemory_data()
+    {
+        QTest::addColumn<qint64>("stackBytes");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("mem");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a small stack") << qint64(1000) << QStringList() << QByteArray("#SBATCH --mem=1024M\n")
+                                       << QStringLiteral("asked for 1024 MB of memory a task");
+        QTest::newRow("a stack of 1 GB") << (qint64(1) << 30) << QStringList() << QByteArray("#SBATCH --mem=3072M\n")
+                                         << QStringLiteral("asked for 3072 MB of memory a task");
+        QTest::newRow("--mem") << (qint64(1) << 30) << QStringList {QStringLiteral("--mem"), QStringLiteral("8G")}
+                               << QByteArray("#SBATCH --mem=8G\n") << QString();
+        QTest::newRow("--mem through sbatch")
+            << (qint64(1) << 30) << QStringList {QStringLiteral("--sbatch-arg"), QStringLiteral("--mem-per-cpu=2G")}
+            << QByteArray() << QString();
+    }
+    void aSubmissionAsksForMemory()
+    {
+        QFETCH(qint64, stackBytes);
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, mem);
+        QFETCH(QString, said);
+        QTemporaryDir d;
+        const QString bin = d.filePath(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        write(bin + QStringLiteral("/sbatch"),
+              "#!/bin/sh\necho \"$@\" > " + d.filePath(QStringLiteral("args")).toUtf8() + "\necho 77\n");
+        QFile::setPermissions(bin + QStringLiteral("/sbatch"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        write(d.filePath(QStringLiteral("T.bat")), quickScript());
+        // A stack of a sparse file: its size without its blocks.
+        QDir().mkpath(d.filePath(QStringLiteral("stacks/a")));
+        QFile big(d.filePath(QStringLiteral("stacks/a/big.tif")));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(stackBytes));
+        big.close();
+        QDir().mkpath(d.filePath(QStringLiteral("stacks/b")));
+        write(d.filePath(QStringLiteral("L.tsv")), "stack\nstacks/a\nstacks/b\n");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        const QString out = d.filePath(QStringLiteral("out"));
+        const Result r = run(QStringList {QStringLiteral("slurm"), QStringLiteral("--script"),
+                                          d.filePath(QStringLiteral("T.bat")), QStringLiteral("--list"),
+                                          d.filePath(QStringLiteral("L.tsv")), QStringLiteral("--out"), out}
+                                 + options,
+                             60000, d.path(), env);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.startsWith(QStringLiteral("77\n") + said), qPrintable(r.out));
+        if (said.isEmpty())
+            QCOMPARE(r.out, QStringLiteral("77\n"));
+        const QByteArray sbatch = readAll(out + QStringLiteral("/jobs.sbatch"));
+        if (mem.isEmpty())
+            QVERIFY2(!sbatch.contains("--mem"), sbatch.constData());
+        else
+            QVERIFY2(sbatch.contains(mem), sbatch.constData());
+        QVERIFY(sbatch.contains("#SBATCH --requeue\n"));
+        QCOMPARE(readAll(out + QStringLiteral("/slurm/job")), QByteArray("77\n"));
+        // One array: its range is the script's own.
+        QVERIFY(!readAll(d.filePath(QStringLiteral("args"))).contains("--array"));
+    }
+
     // A name longer than a file name may be says why its folder cannot be made.
     void aTooLongNameSaysWhy()
     {

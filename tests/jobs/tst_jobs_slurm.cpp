@@ -6,9 +6,12 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace JobsRun;
 
@@ -86,6 +89,54 @@ private slots:
         // Each task's debug log stays with its results.
         QVERIFY(QFileInfo::exists(out + QStringLiteral("/bin1/Sorbentine/debug.log")));
         qInfo("slurm --wait over 3 tasks: %.1f s", clock.elapsed() / 1000.0);
+    }
+
+    // The private cluster's MaxArraySize is 8: a list of 11 is two arrays, the second with an
+    // offset of 8, and --max-running holds across them.
+    void moreTasksThanTheArrayLimit()
+    {
+        QByteArray text = "stack\tname\n";
+        for (int k = 0; k < 11; ++k)
+            text += "example\tt" + QByteArray::number(k) + "\n";
+        const QString list = path(QStringLiteral("eleven.tsv"));
+        write(list, text);
+        write(path(QStringLiteral("quick.bat")), quickScript());
+        const QString out = path(QStringLiteral("out-eleven"));
+        const Result r = run({QStringLiteral("slurm"), QStringLiteral("--wait"), QStringLiteral("--script"),
+                              path(QStringLiteral("quick.bat")), QStringLiteral("--list"), list,
+                              QStringLiteral("--out"), out, QStringLiteral("--max-running"), QStringLiteral("3")},
+                             300000);
+        QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
+        QStringList zeros;
+        for (int k = 0; k < 11; ++k)
+            zeros << QStringLiteral("0");
+        QCOMPARE(summaryColumn(out, 2), zeros);
+        const QList<QByteArray> jobs = readAll(out + QStringLiteral("/slurm/job")).trimmed().split('\n');
+        QCOMPARE(jobs.size(), 2);
+        QVERIFY2(jobs.at(1).endsWith("\t8"), jobs.at(1).constData());
+        const QByteArray sbatch = readAll(out + QStringLiteral("/jobs.sbatch"));
+        QVERIFY(sbatch.contains("#SBATCH --array=0-7%3\n"));
+        QVERIFY(sbatch.contains("#SBATCH --requeue\n"));
+        // Every task ran once, as itself: its index is the one its folder has.
+        for (int k = 0; k < 11; ++k) {
+            const QJsonObject s = status(out, QStringLiteral("t%1").arg(k));
+            QCOMPARE(s.value(QStringLiteral("index")).toInt(), k);
+            QCOMPARE(s.value(QStringLiteral("attempt")).toInt(), 1);
+        }
+        // At most 3 at any time, over both arrays.
+        QVector<QPair<QDateTime, int>> events;
+        for (int k = 0; k < 11; ++k) {
+            const QJsonObject s = status(out, QStringLiteral("t%1").arg(k));
+            events.append({QDateTime::fromString(s.value(QStringLiteral("start")).toString(), Qt::ISODateWithMs), 1});
+            events.append({QDateTime::fromString(s.value(QStringLiteral("end")).toString(), Qt::ISODateWithMs), -1});
+        }
+        std::sort(events.begin(), events.end(), [](const QPair<QDateTime, int> &a, const QPair<QDateTime, int> &b) {
+            return a.first < b.first || (a.first == b.first && a.second < b.second);
+        });
+        int now = 0, most = 0;
+        for (const auto &e : events)
+            most = std::max(most, now += e.second);
+        QVERIFY2(most <= 3, qPrintable(QString::number(most)));
     }
 
     void cancelledTaskFailsAndResubmissionCoversIt()

@@ -92,15 +92,15 @@ private slots:
         int idle = 0;
         s.setEndHandler([&](const TaskRecord &r) { ended << r.name; });
         s.setIdleHandler([&] { ++idle; });
-        s.start(entries({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
-                         QStringLiteral("e")}));
-        QCOMPARE(fake.running, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        s.start(entries(
+            {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")}));
+        QCOMPARE(fake.running, (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
         fake.end(FakeStarter::record(QStringLiteral("b"), TaskStatus::Succeeded));
-        QCOMPARE(fake.running, (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+        QCOMPARE(fake.running, (QStringList {QStringLiteral("a"), QStringLiteral("c")}));
         // A failed task stops nothing.
         fake.end(FakeStarter::record(QStringLiteral("a"), TaskStatus::Failed, 1));
         fake.end(FakeStarter::record(QStringLiteral("c"), TaskStatus::Failed, 2));
-        QCOMPARE(fake.running, (QStringList{QStringLiteral("d"), QStringLiteral("e")}));
+        QCOMPARE(fake.running, (QStringList {QStringLiteral("d"), QStringLiteral("e")}));
         QCOMPARE(s.runningCount(), 2);
         fake.end(FakeStarter::record(QStringLiteral("e"), TaskStatus::Succeeded));
         QCOMPARE(idle, 0);
@@ -108,10 +108,12 @@ private slots:
         fake.end(FakeStarter::record(QStringLiteral("d"), TaskStatus::Succeeded));
         QCOMPARE(idle, 1);
         QVERIFY(s.idle());
-        QCOMPARE(ended, (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("e"),
-                                     QStringLiteral("d")}));
-        QCOMPARE(fake.startedNames(), (QStringList{QStringLiteral("a#1"), QStringLiteral("b#1"), QStringLiteral("c#1"),
-                                                   QStringLiteral("d#1"), QStringLiteral("e#1")}));
+        QCOMPARE(ended,
+                 (QStringList {QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("e"),
+                               QStringLiteral("d")}));
+        QCOMPARE(fake.startedNames(),
+                 (QStringList {QStringLiteral("a#1"), QStringLiteral("b#1"), QStringLiteral("c#1"),
+                               QStringLiteral("d#1"), QStringLiteral("e#1")}));
     }
 
     void nothingToRunIsIdleAtOnce()
@@ -172,16 +174,18 @@ private slots:
     void aRetriedTaskWaitsBehindTheOthersAndMaySucceed()
     {
         FakeStarter fake;
-        fake.instant.insert(QStringLiteral("a"), {FakeStarter::record(QString(), TaskStatus::Crashed),
-                                                  FakeStarter::record(QString(), TaskStatus::Succeeded)});
+        fake.instant.insert(QStringLiteral("a"),
+                            {FakeStarter::record(QString(), TaskStatus::Crashed),
+                             FakeStarter::record(QString(), TaskStatus::Succeeded)});
         fake.instant.insert(QStringLiteral("b"), {FakeStarter::record(QString(), TaskStatus::Succeeded)});
         fake.instant.insert(QStringLiteral("c"), {FakeStarter::record(QString(), TaskStatus::Succeeded)});
         TaskScheduler s(&fake, {1, 5});
         QVector<TaskRecord> ends;
         s.setEndHandler([&](const TaskRecord &r) { ends << r; });
         s.start(entries({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
-        QCOMPARE(fake.startedNames(), (QStringList{QStringLiteral("a#1"), QStringLiteral("b#1"), QStringLiteral("c#1"),
-                                                   QStringLiteral("a#2")}));
+        QCOMPARE(
+            fake.startedNames(),
+            (QStringList {QStringLiteral("a#1"), QStringLiteral("b#1"), QStringLiteral("c#1"), QStringLiteral("a#2")}));
         QCOMPARE(ends.size(), 3);
         QCOMPARE(ends.last().name, QStringLiteral("a"));
         QVERIFY(ends.last().succeeded());
@@ -195,7 +199,7 @@ private slots:
         fake.instant.insert(QStringLiteral("a"), {FakeStarter::record(QString(), TaskStatus::Crashed)});
         TaskScheduler s(&fake, {1, 1});
         s.start(entries({QStringLiteral("a")}), {{QStringLiteral("a"), 2}});
-        QCOMPARE(fake.startedNames(), (QStringList{QStringLiteral("a#3"), QStringLiteral("a#4")}));
+        QCOMPARE(fake.startedNames(), (QStringList {QStringLiteral("a#3"), QStringLiteral("a#4")}));
     }
 
     void aStopEndsTheRunningAndStartsNoMore()
@@ -208,10 +212,10 @@ private slots:
         s.setIdleHandler([&] { ++idle; });
         s.start(entries({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
         fake.end(FakeStarter::record(QStringLiteral("a"), TaskStatus::Succeeded));
-        QCOMPARE(fake.running, (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+        QCOMPARE(fake.running, (QStringList {QStringLiteral("b"), QStringLiteral("c")}));
         s.stop();
         QVERIFY(s.stopping());
-        QCOMPARE(fake.stopsAsked, (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+        QCOMPARE(fake.stopsAsked, (QStringList {QStringLiteral("b"), QStringLiteral("c")}));
         QVERIFY(fake.running.isEmpty());
         QCOMPARE(idle, 1);
         QCOMPARE(ends.size(), 3);
@@ -234,10 +238,10 @@ private slots:
         s.setEndHandler([&](const TaskRecord &r) { ends << r; });
         s.start(entries({QStringLiteral("a"), QStringLiteral("b")}));
         s.stop();
-        QCOMPARE(fake.stopsAsked, QStringList{QStringLiteral("a")});
+        QCOMPARE(fake.stopsAsked, QStringList {QStringLiteral("a")});
         QCOMPARE(idle, 0);
         fake.end(FakeStarter::record(QStringLiteral("a"), TaskStatus::Crashed));
-        QCOMPARE(fake.startedNames(), QStringList{QStringLiteral("a#1")});
+        QCOMPARE(fake.startedNames(), QStringList {QStringLiteral("a#1")});
         QCOMPARE(ends.size(), 1);
         QCOMPARE(ends.first().status, TaskStatus::Crashed);
         QCOMPARE(idle, 1);
