@@ -68,9 +68,8 @@ QString arrayScriptText(const ArrayScript &s)
     if (!s.mem.isEmpty())
         text += QStringLiteral("#SBATCH --mem=%1\n").arg(s.mem);
     text += QStringLiteral("#SBATCH --requeue\n");
-    text += QStringLiteral(
-                "exec %1 task --out %2 --index \"$((${SORBENTINE_JOBS_OFFSET:-0} + SLURM_ARRAY_TASK_ID))\" "
-                "--program %3 --threads %4%5\n")
+    text += QStringLiteral("exec %1 task --out %2 --index \"$((${SORBENTINE_JOBS_OFFSET:-0} + SLURM_ARRAY_TASK_ID))\" "
+                           "--program %3 --threads %4%5\n")
                 .arg(shellQuote(s.runner), shellQuote(s.out), shellQuote(s.program))
                 .arg(s.threads)
                 .arg(s.retries > 0 ? QStringLiteral(" --retries %1").arg(s.retries) : QString());

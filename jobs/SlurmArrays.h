@@ -27,8 +27,8 @@ QString arrayRange(int count, int maxRunning);
 // What jobs.sbatch holds.
 struct ArrayScript
 {
-    QString out;     // the run's folder, absolute
-    QString runner;  // this program
+    QString out; // the run's folder, absolute
+    QString runner; // this program
     QString program; // the program each task starts
     int threads = 1;
     int retries = 0;

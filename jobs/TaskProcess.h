@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
-#include <QProcess>
+#include <QStringList>
 
 #include <functional>
 
@@ -26,19 +26,37 @@ struct TaskLaunch
 
 // The program's process: a process group of its own, which the runner ends as a whole, and
 // ended by the kernel when the runner dies (a parent-death signal), however the runner ends.
-class TaskProgram : public QProcess
+// Started with vfork: a fork would copy the runner's page tables for every task, which is
+// most of a short task's cost to the runner. Its end is seen through a process file
+// descriptor in the event loop (or, on kernels without them, by looking every 20 ms).
+class TaskProgram : public QObject
 {
+    Q_OBJECT
 public:
-    using QProcess::QProcess;
-    // Ends the process group: SIGTERM, or SIGKILL.
+    using QObject::QObject;
+    ~TaskProgram() override; // kills the process group of a program still running, and reaps it
+
+    // Starts program with args and the environment env ("NAME=VALUE") in folder, its standard
+    // output and error into outputFile, its input from /dev/null. False, with the reason, when
+    // it cannot be started.
+    bool start(const QString &program, const QStringList &args, const QStringList &env, const QString &folder,
+               const QString &outputFile, QString *reason);
+    bool running() const { return pid > 0 && !ended; }
+    qint64 processId() const { return pid; }
+    // Sends signal to the process group (SIGTERM, or SIGKILL).
     void signalGroup(int signal);
 
-protected:
-    void setupChildProcess() override;
+signals:
+    // crashed: ended by a signal; code: else its exit status.
+    void finished(int code, bool crashed);
 
 private:
-    qint64 runner = 0;
-    friend class TaskProcess;
+    void reap();
+
+    qint64 pid = 0;
+    int pidfd = -1;
+    bool ended = false;
+    QObject *watch = nullptr; // the notifier or the timer
 };
 
 // One task's program: started as "PROGRAM -e -b DIR/NAME/task.bat -x" in DIR/NAME, headless,
