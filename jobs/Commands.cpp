@@ -425,10 +425,14 @@ int runArrayTask(const JobOptions &o, int arrayIndex)
         complain(error);
         return 1;
     }
-    if (arrayIndex < 0 || arrayIndex >= map.size()) {
+    // Array task I runs the entries I x N to I x N + N - 1 of jobs.index, one after the other.
+    const int perTask = std::max(1, o.perTask);
+    const qint64 first = qint64(arrayIndex) * perTask;
+    if (arrayIndex < 0 || first >= map.size()) {
         complain(QStringLiteral("%1: no array task %2 in jobs.index").arg(out).arg(arrayIndex));
         return 1;
     }
+    const QVector<TaskEntry> tasks = map.mid(int(first), perTask);
     const QString program = findProgram(o.program);
     if (program.isEmpty()) {
         complain(QStringLiteral("%1: no such program").arg(o.program));
@@ -439,21 +443,23 @@ int runArrayTask(const JobOptions &o, int arrayIndex)
     ProcessStarter starter(TaskLaunch {out, TaskEntry(), program, o.threads, o.timeout},
                            [&stop] { return stop.stopping(); });
     TaskScheduler scheduler(&starter, TaskScheduler::Rules {1, o.retries});
-    TaskRecord last;
+    QVector<TaskRecord> ends;
     scheduler.setEndHandler([&](const TaskRecord &r) {
-        last = r;
-        say(describe(r, 1, 1));
+        ends.append(r);
+        say(describe(r, int(ends.size()), int(tasks.size())));
     });
     scheduler.setIdleHandler([app] { QTimer::singleShot(0, app, [app] { app->exit(0); }); });
     QObject::connect(&stop, &StopSignals::stopRequested, app, [&] { scheduler.stop(); });
     // A task that Slurm requeued (a node lost) is its next attempt.
     const int restarts = qEnvironmentVariableIntValue("SLURM_RESTART_COUNT");
-    const TaskEntry task = map.at(arrayIndex);
-    QTimer::singleShot(0, app, [&] { scheduler.start({task}, {{task.name, restarts}}); });
+    QHash<QString, int> earlier;
+    for (const TaskEntry &t : tasks)
+        earlier.insert(t.name, restarts);
+    QTimer::singleShot(0, app, [&] { scheduler.start(tasks, earlier); });
     app->exec();
-    if (last.status == TaskStatus::Stopped || stop.stopping())
+    if (scheduler.stopping() || stop.stopping())
         return 2;
-    return last.succeeded() ? 0 : 1;
+    return ends.size() == tasks.size() && allSucceeded(ends) ? 0 : 1;
 }
 
 int runSlurm(const JobOptions &o)
@@ -477,10 +483,31 @@ int runSlurm(const JobOptions &o)
     // The submission of an earlier array no longer describes these output files.
     const QString jobFile = QDir(out).filePath(QStringLiteral("slurm/job"));
     QFile::remove(jobFile);
-    const QVector<ArrayPart> parts = splitIntoArrays(p.toRun.size(), slurmMaxArraySize());
-    ArrayScript script {
-        out,   QCoreApplication::applicationFilePath(),      program, o.threads, o.retries, o.partition, o.time,
-        o.mem, arrayRange(parts.first().count, o.maxRunning)};
+    // Slurm starts array tasks in waves; an array task that runs several stacks in turn keeps its
+    // slot busy. By default as many array tasks as may run at once (each of a share of the
+    // list), unless a time limit is given, which is then a stack's.
+    int perTask = o.perTask;
+    if (perTask <= 0)
+        perTask = o.maxRunning > 0 && o.time.isEmpty() ? (p.toRun.size() + o.maxRunning - 1) / o.maxRunning : 1;
+    const int arrayTasks = (p.toRun.size() + perTask - 1) / perTask;
+    const QString perTaskFile = QDir(out).filePath(QStringLiteral("slurm/per-task"));
+    QFile::remove(perTaskFile);
+    if (perTask > 1 && !writeRunFile(perTaskFile, QByteArray::number(perTask) + '\n', &error)) {
+        complain(QStringLiteral("cannot write %1: %2").arg(perTaskFile, error));
+        return 1;
+    }
+    const QVector<ArrayPart> parts = splitIntoArrays(arrayTasks, slurmMaxArraySize());
+    ArrayScript script;
+    script.out = out;
+    script.runner = QCoreApplication::applicationFilePath();
+    script.program = program;
+    script.threads = o.threads;
+    script.retries = o.retries;
+    script.perTask = perTask;
+    script.partition = o.partition;
+    script.time = o.time;
+    script.mem = o.mem;
+    script.firstArray = arrayRange(parts.first().count, o.maxRunning);
     QString memSaid;
     const bool memGiven = std::any_of(o.sbatchArgs.cbegin(), o.sbatchArgs.cend(),
                                       [](const QString &a) { return a.startsWith(QLatin1String("--mem")); });

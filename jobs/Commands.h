@@ -22,6 +22,7 @@ struct JobOptions
     QString partition;
     QString time;
     QString mem; // a task's memory; empty: estimated from the stacks
+    int perTask = 0; // the tasks an array task runs in turn; 0: chosen from the list and maxRunning
     QStringList sbatchArgs;
     bool wait = false;
 };

@@ -295,6 +295,11 @@ QString slurmEnd(const QString &dir, const QString &name)
             index = k;
     if (index < 0)
         return QString();
+    // An array task that runs several tasks in turn (DIR/slurm/per-task) has their output.
+    QFile perTaskFile(QDir(dir).filePath(QStringLiteral("slurm/per-task")));
+    const int perTask
+        = perTaskFile.open(QIODevice::ReadOnly) ? std::max(1, perTaskFile.readAll().trimmed().toInt()) : 1;
+    index /= perTask;
     QString job;
     int array = -1;
     for (const auto &j : qAsConst(jobs))

@@ -69,10 +69,11 @@ QString arrayScriptText(const ArrayScript &s)
         text += QStringLiteral("#SBATCH --mem=%1\n").arg(s.mem);
     text += QStringLiteral("#SBATCH --requeue\n");
     text += QStringLiteral("exec %1 task --out %2 --index \"$((${SORBENTINE_JOBS_OFFSET:-0} + SLURM_ARRAY_TASK_ID))\" "
-                           "--program %3 --threads %4%5\n")
+                           "--program %3 --threads %4%5%6\n")
                 .arg(shellQuote(s.runner), shellQuote(s.out), shellQuote(s.program))
                 .arg(s.threads)
-                .arg(s.retries > 0 ? QStringLiteral(" --retries %1").arg(s.retries) : QString());
+                .arg(s.retries > 0 ? QStringLiteral(" --retries %1").arg(s.retries) : QString())
+                .arg(s.perTask > 1 ? QStringLiteral(" --per-task %1").arg(s.perTask) : QString());
     return text;
 }
 

@@ -32,6 +32,7 @@ struct ArrayScript
     QString program; // the program each task starts
     int threads = 1;
     int retries = 0;
+    int perTask = 1; // the tasks an array task runs in turn
     QString partition, time, mem;
     QString firstArray; // the first array's range; the others are given to sbatch
 };

@@ -13,9 +13,10 @@ const char usage[] = "usage: sorbentine-jobs COMMAND [OPTIONS]\n"
                      "         [--jobs N] [--threads T] [--timeout S] [--retries N] [--force] [--program P]\n"
                      "  slurm  --script T.bat (--list L.tsv | --slices FILE.h5:FIRST-LAST) --out DIR\n"
                      "         [--threads T] [--max-running P] [--partition X] [--time HH:MM:SS] [--mem M]\n"
-                     "         [--retries N] [--sbatch-arg A]... [--wait] [--force] [--program P]\n"
+                     "         [--retries N] [--per-task N] [--sbatch-arg A]... [--wait] [--force] [--program P]\n"
                      "  retry-failed --out DIR [--jobs N] [--threads T] [--timeout S] [--retries N] [--program P]\n"
-                     "  task   --out DIR --index I [--threads T] [--timeout S] [--retries N] [--program P]\n"
+                     "  task   --out DIR --index I [--threads T] [--timeout S] [--retries N] [--per-task N]\n"
+                     "         [--program P]\n"
                      "  status --out DIR\n"
                      "  gather --out DIR --into VOLUME.h5\n"
                      "See sorbentine-jobs(1).\n";
@@ -72,7 +73,7 @@ int main(int argc, char *argv[])
                               QStringLiteral("threads"),   QStringLiteral("timeout"), QStringLiteral("max-running"),
                               QStringLiteral("partition"), QStringLiteral("time"),    QStringLiteral("sbatch-arg"),
                               QStringLiteral("index"),     QStringLiteral("into"),    QStringLiteral("retries"),
-                              QStringLiteral("mem")};
+                              QStringLiteral("mem"),       QStringLiteral("per-task")};
     for (const QString &name : valued)
         p.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
     p.addOption(QCommandLineOption(QStringLiteral("force")));
@@ -95,10 +96,11 @@ int main(int argc, char *argv[])
         allowed << QStringLiteral("jobs") << QStringLiteral("timeout");
     if (command == QLatin1String("slurm"))
         allowed << QStringLiteral("max-running") << QStringLiteral("partition") << QStringLiteral("time")
-                << QStringLiteral("sbatch-arg") << QStringLiteral("wait") << QStringLiteral("mem");
+                << QStringLiteral("sbatch-arg") << QStringLiteral("wait") << QStringLiteral("mem")
+                << QStringLiteral("per-task");
     if (command == QLatin1String("task"))
         allowed << QStringLiteral("index") << QStringLiteral("threads") << QStringLiteral("timeout")
-                << QStringLiteral("program") << QStringLiteral("retries");
+                << QStringLiteral("program") << QStringLiteral("retries") << QStringLiteral("per-task");
     if (command == QLatin1String("retry-failed"))
         allowed << QStringLiteral("jobs") << QStringLiteral("threads") << QStringLiteral("timeout")
                 << QStringLiteral("program") << QStringLiteral("retries");
@@ -125,7 +127,8 @@ int main(int argc, char *argv[])
     int index = -1;
     if (!number(p, QStringLiteral("jobs"), &o.jobs) || !number(p, QStringLiteral("threads"), &o.threads)
         || !number(p, QStringLiteral("timeout"), &o.timeout) || !number(p, QStringLiteral("max-running"), &o.maxRunning)
-        || !number(p, QStringLiteral("index"), &index) || !number(p, QStringLiteral("retries"), &o.retries))
+        || !number(p, QStringLiteral("index"), &index) || !number(p, QStringLiteral("retries"), &o.retries)
+        || !number(p, QStringLiteral("per-task"), &o.perTask))
         return 1;
     if (o.out.isEmpty()) {
         std::fprintf(stderr, "sorbentine-jobs: %s needs --out DIR\n", qPrintable(command));

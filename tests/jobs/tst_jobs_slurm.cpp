@@ -104,7 +104,8 @@ private slots:
         const QString out = path(QStringLiteral("out-eleven"));
         const Result r = run({QStringLiteral("slurm"), QStringLiteral("--wait"), QStringLiteral("--script"),
                               path(QStringLiteral("quick.bat")), QStringLiteral("--list"), list,
-                              QStringLiteral("--out"), out, QStringLiteral("--max-running"), QStringLiteral("3")},
+                              QStringLiteral("--out"), out, QStringLiteral("--max-running"), QStringLiteral("3"),
+                              QStringLiteral("--per-task"), QStringLiteral("1")},
                              300000);
         QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
         QStringList zeros;
@@ -137,6 +138,36 @@ private slots:
         for (const auto &e : events)
             most = std::max(most, now += e.second);
         QVERIFY2(most <= 3, qPrintable(QString::number(most)));
+    }
+
+    // With --max-running and no time limit, each array task runs its share of the list in turn:
+    // 5 tasks, 2 at a time, are 2 array tasks of 3 and 2.
+    void anArrayTaskRunsSeveralInTurn()
+    {
+        QByteArray text = "stack\tname\n";
+        for (int k = 0; k < 5; ++k)
+            text += "example\tp" + QByteArray::number(k) + "\n";
+        const QString list = path(QStringLiteral("five.tsv"));
+        write(list, text);
+        write(path(QStringLiteral("quick.bat")), quickScript());
+        const QString out = path(QStringLiteral("out-five"));
+        const Result r = run({QStringLiteral("slurm"), QStringLiteral("--wait"), QStringLiteral("--script"),
+                              path(QStringLiteral("quick.bat")), QStringLiteral("--list"), list,
+                              QStringLiteral("--out"), out, QStringLiteral("--max-running"), QStringLiteral("2")},
+                             300000);
+        QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
+        QCOMPARE(summaryColumn(out, 2),
+                 (QStringList {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                               QStringLiteral("0")}));
+        const QByteArray sbatch = readAll(out + QStringLiteral("/jobs.sbatch"));
+        QVERIFY2(sbatch.contains("#SBATCH --array=0-1%2\n"), sbatch.constData());
+        QVERIFY2(sbatch.contains(" --per-task 3\n"), sbatch.constData());
+        const QString job = QString::fromUtf8(readAll(out + QStringLiteral("/slurm/job"))).trimmed();
+        const QByteArray first = readAll(out + QStringLiteral("/slurm/%1_0.out").arg(job));
+        QVERIFY2(first.contains("[1/3] p0: 0") && first.contains("[2/3] p1: 0") && first.contains("[3/3] p2: 0"),
+                 first.constData());
+        const QByteArray second = readAll(out + QStringLiteral("/slurm/%1_1.out").arg(job));
+        QVERIFY2(second.contains("[1/2] p3: 0") && second.contains("[2/2] p4: 0"), second.constData());
     }
 
     void cancelledTaskFailsAndResubmissionCoversIt()
