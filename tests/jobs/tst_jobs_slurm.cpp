@@ -24,6 +24,22 @@ private:
 
     QString path(const QString &rel) const { return tmp.filePath(rel); }
 
+    // "slurm --wait" over count quick tasks named PREFIX0, PREFIX1, ... into out.
+    Result runQuick(int count, const QString &prefix, const QString &out, const QStringList &options)
+    {
+        QByteArray text = "stack\tname\n";
+        for (int k = 0; k < count; ++k)
+            text += "example\t" + prefix.toUtf8() + QByteArray::number(k) + "\n";
+        const QString list = out + QStringLiteral(".tsv");
+        write(list, text);
+        write(path(QStringLiteral("quick.bat")), quickScript());
+        return run(QStringList {QStringLiteral("slurm"), QStringLiteral("--wait"), QStringLiteral("--script"),
+                                path(QStringLiteral("quick.bat")), QStringLiteral("--list"), list,
+                                QStringLiteral("--out"), out}
+                       + options,
+                   300000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -95,18 +111,10 @@ private slots:
     // offset of 8, and --max-running holds across them.
     void moreTasksThanTheArrayLimit()
     {
-        QByteArray text = "stack\tname\n";
-        for (int k = 0; k < 11; ++k)
-            text += "example\tt" + QByteArray::number(k) + "\n";
-        const QString list = path(QStringLiteral("eleven.tsv"));
-        write(list, text);
-        write(path(QStringLiteral("quick.bat")), quickScript());
         const QString out = path(QStringLiteral("out-eleven"));
-        const Result r = run({QStringLiteral("slurm"), QStringLiteral("--wait"), QStringLiteral("--script"),
-                              path(QStringLiteral("quick.bat")), QStringLiteral("--list"), list,
-                              QStringLiteral("--out"), out, QStringLiteral("--max-running"), QStringLiteral("3"),
-                              QStringLiteral("--per-task"), QStringLiteral("1")},
-                             300000);
+        const Result r = runQuick(
+            11, QStringLiteral("t"), out,
+            {QStringLiteral("--max-running"), QStringLiteral("3"), QStringLiteral("--per-task"), QStringLiteral("1")});
         QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
         QStringList zeros;
         for (int k = 0; k < 11; ++k)
@@ -144,17 +152,8 @@ private slots:
     // 5 tasks, 2 at a time, are 2 array tasks of 3 and 2.
     void anArrayTaskRunsSeveralInTurn()
     {
-        QByteArray text = "stack\tname\n";
-        for (int k = 0; k < 5; ++k)
-            text += "example\tp" + QByteArray::number(k) + "\n";
-        const QString list = path(QStringLiteral("five.tsv"));
-        write(list, text);
-        write(path(QStringLiteral("quick.bat")), quickScript());
         const QString out = path(QStringLiteral("out-five"));
-        const Result r = run({QStringLiteral("slurm"), QStringLiteral("--wait"), QStringLiteral("--script"),
-                              path(QStringLiteral("quick.bat")), QStringLiteral("--list"), list,
-                              QStringLiteral("--out"), out, QStringLiteral("--max-running"), QStringLiteral("2")},
-                             300000);
+        const Result r = runQuick(5, QStringLiteral("p"), out, {QStringLiteral("--max-running"), QStringLiteral("2")});
         QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
         QCOMPARE(summaryColumn(out, 2),
                  (QStringList {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
