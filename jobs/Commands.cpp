@@ -483,6 +483,7 @@ int runSlurm(const JobOptions &o)
     // The submission of an earlier array no longer describes these output files.
     const QString jobFile = QDir(out).filePath(QStringLiteral("slurm/job"));
     QFile::remove(jobFile);
+    QFile::remove(QDir(out).filePath(QStringLiteral("slurm/states")));
     // Slurm starts array tasks in waves; an array task that runs several stacks in turn keeps its
     // slot busy. By default as many array tasks as may run at once (each of a share of the
     // list), unless a time limit is given, which is then a stack's.
@@ -670,6 +671,17 @@ int runSlurm(const JobOptions &o)
             markSubmitted(sub);
         return 0;
     }
+    // What Slurm says of the array tasks it ended, while it still knows them.
+    QByteArray states;
+    for (const Submission &sub : subs) {
+        const QMap<int, QString> ended = slurmEndedStates(sub.job);
+        for (auto it = ended.cbegin(); it != ended.cend(); ++it)
+            states += QByteArray::number(sub.part.offset + it.key()) + '\t' + it.value().toUtf8() + '\n';
+    }
+    const QString statesFile = QDir(out).filePath(QStringLiteral("slurm/states"));
+    QString e;
+    if (!writeRunFile(statesFile, states, &e))
+        complain(QStringLiteral("cannot write %1: %2").arg(statesFile, e));
     return finalStatus(out, stopped);
 }
 

@@ -328,6 +328,15 @@ QString slurmEnd(const QString &dir, const QString &name)
             return QStringLiteral("PREEMPTED");
         return QStringLiteral("CANCELLED");
     }
+    // A task Slurm ended before it started (pending when its array was cancelled) has no line
+    // of its own; the runner kept what Slurm said of it (DIR/slurm/states: "ARRAYTASK<tab>STATE").
+    QFile states(QDir(dir).filePath(QStringLiteral("slurm/states")));
+    if (states.open(QIODevice::ReadOnly)) {
+        const QByteArray key = QByteArray::number(index) + '\t';
+        for (const QByteArray &line : states.readAll().split('\n'))
+            if (line.startsWith(key))
+                return QString::fromUtf8(line.mid(key.size()).trimmed());
+    }
     return QString();
 }
 

@@ -77,6 +77,39 @@ QString arrayScriptText(const ArrayScript &s)
     return text;
 }
 
+QMap<int, QString> slurmEndedStates(const QString &job)
+{
+    QMap<int, QString> states;
+    QProcess p;
+    p.start(QStringLiteral("scontrol"), {QStringLiteral("-o"), QStringLiteral("show"), QStringLiteral("job"), job});
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        p.kill();
+        p.waitForFinished();
+        return states;
+    }
+    static const QStringList ended {QStringLiteral("CANCELLED"), QStringLiteral("TIMEOUT"), QStringLiteral("NODE_FAIL"),
+                                    QStringLiteral("PREEMPTED")};
+    static const QRegularExpression ids(QStringLiteral("(?:^|\\s)ArrayTaskId=(\\S+)"));
+    static const QRegularExpression state(QStringLiteral("(?:^|\\s)JobState=(\\S+)"));
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch i = ids.match(line), st = state.match(line);
+        if (!i.hasMatch() || !st.hasMatch() || !ended.contains(st.captured(1)))
+            continue;
+        // "3", "1-3", "1-3%2", "0,4-6".
+        for (const QString &part : i.captured(1).section(QLatin1Char('%'), 0, 0).split(QLatin1Char(','))) {
+            bool okFirst = false, okLast = true;
+            const int first = part.section(QLatin1Char('-'), 0, 0).toInt(&okFirst);
+            const int last
+                = part.contains(QLatin1Char('-')) ? part.section(QLatin1Char('-'), 1, 1).toInt(&okLast) : first;
+            if (!okFirst || !okLast || last < first || last - first > (1 << 24))
+                continue;
+            for (int k = first; k <= last; ++k)
+                states.insert(k, st.captured(1));
+        }
+    }
+    return states;
+}
+
 qint64 stackBytes(const QString &stack)
 {
     const QString path = stack.section(QStringLiteral("?slice="), 0, 0);

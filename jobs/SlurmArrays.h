@@ -5,6 +5,7 @@
 // the arrays a list is split into (Slurm's MaxArraySize caps the array index, not the count),
 // and the memory a task asks for.
 
+#include <QMap>
 #include <QString>
 #include <QVector>
 
@@ -41,6 +42,12 @@ struct ArrayScript
 // $SORBENTINE_JOBS_OFFSET + $SLURM_ARRAY_TASK_ID, with --requeue so that a task whose node is
 // lost runs again.
 QString arrayScriptText(const ArrayScript &s);
+
+// The states Slurm gives the tasks of array job `job` that it ended ("CANCELLED", "TIMEOUT",
+// "NODE_FAIL", "PREEMPTED"), by array task id, as "scontrol show job" has them (for MinJobAge
+// seconds after the end). Tasks still pending when an array is cancelled are among them: they
+// leave no output file that says so.
+QMap<int, QString> slurmEndedStates(const QString &job);
 
 // The bytes of a stack's files: a file's own, a folder's files (with its sub-folders), a slice
 // of a 4-D file its whole file.

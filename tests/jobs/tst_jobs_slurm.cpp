@@ -169,6 +169,39 @@ private slots:
         QVERIFY2(second.contains("[1/2] p3: 0") && second.contains("[2/2] p4: 0"), second.constData());
     }
 
+    // Tasks still pending when their array is cancelled left no output: they read what Slurm
+    // said of them, not "no status".
+    void pendingTasksOfACancelledArray()
+    {
+        write(path(QStringLiteral("hang.bat")), hangingScript());
+        const QString list = path(QStringLiteral("pending.tsv"));
+        write(list, "stack\tname\nexample\tq0\nexample\tq1\nexample\tq2\n");
+        const QString out = path(QStringLiteral("out-pending"));
+        Reaper reaper;
+        QProcess runner;
+        runner.start(QStringLiteral(SORBENTINE_JOBS),
+                     {QStringLiteral("slurm"), QStringLiteral("--wait"), QStringLiteral("--script"),
+                      path(QStringLiteral("hang.bat")), QStringLiteral("--list"), list, QStringLiteral("--out"), out,
+                      QStringLiteral("--max-running"), QStringLiteral("1"), QStringLiteral("--per-task"),
+                      QStringLiteral("1")});
+        QVERIFY(runner.waitForStarted());
+        reaper.add(runner.processId());
+        QElapsedTimer t;
+        t.start();
+        while (!(QFileInfo::exists(out + QStringLiteral("/q0/output.txt"))
+                 && QFileInfo::exists(out + QStringLiteral("/slurm/job")))) {
+            QVERIFY2(t.elapsed() < 60000, "the first task did not start");
+            QThread::msleep(100);
+        }
+        const QString job = QString::fromUtf8(readAll(out + QStringLiteral("/slurm/job"))).trimmed();
+        QCOMPARE(QProcess::execute(QStringLiteral("scancel"), {job}), 0);
+        QVERIFY(runner.waitForFinished(120000));
+        QCOMPARE(runner.exitCode(), 1);
+        QCOMPARE(summaryColumn(out, 2),
+                 (QStringList {QStringLiteral("slurm: CANCELLED"), QStringLiteral("slurm: CANCELLED"),
+                               QStringLiteral("slurm: CANCELLED")}));
+    }
+
     void cancelledTaskFailsAndResubmissionCoversIt()
     {
         const QString list = path(QStringLiteral("spin.tsv"));
