@@ -245,6 +245,19 @@ QString describe(const TaskRecord &r, int done, int all)
         .arg(r.name, r.statusText(), QString::number(r.seconds, 'f', 1));
 }
 
+// Submits p.toRun as Slurm arrays (and with --wait, waits for them). Returns the exit status.
+int submitArrays(const QString &out, const Prepared &p, const QString &program, const JobOptions &o, StopSignals &stop);
+
+// The folder is written into jobs.sbatch's "#SBATCH --output=" lines, where Slurm reads "%" as a
+// pattern and a blank as the end of the option.
+bool slurmFolder(const QString &out)
+{
+    if (!out.contains(QLatin1Char('%')) && !out.contains(QRegularExpression(QStringLiteral("\\s"))))
+        return true;
+    complain(QStringLiteral("%1: a folder for Slurm's output files cannot hold \"%\" or a blank").arg(out));
+    return false;
+}
+
 // What run and slurm do before anything starts: the tasks read and filled (reported), the
 // run's folder (with `sub` inside it when named) made and locked, every task's script and the
 // task list written. False (reported) when anything of it fails.
@@ -256,13 +269,8 @@ bool prepareRun(const JobOptions &o, const QString &sub, Prepared *p, QString *o
     if (!fillTasks(o, &tasks, &scripts, program))
         return false;
     *out = QFileInfo(o.out).absoluteFilePath();
-    // The folder is written into jobs.sbatch's "#SBATCH --output=" lines, where Slurm reads "%"
-    // as a pattern and a blank as the end of the option.
-    if (!sub.isEmpty()
-        && (out->contains(QLatin1Char('%')) || out->contains(QRegularExpression(QStringLiteral("\\s"))))) {
-        complain(QStringLiteral("%1: a folder for Slurm's output files cannot hold \"%\" or a blank").arg(*out));
+    if (!sub.isEmpty() && !slurmFolder(*out))
         return false;
-    }
     *lock = lockRunFolder(o.out, sub);
     if (!*lock)
         return false;
@@ -373,7 +381,9 @@ int retryFailed(const JobOptions &o)
         complain(QStringLiteral("%1: no such run folder").arg(out));
         return 1;
     }
-    const std::unique_ptr<RunLock> lock = lockRunFolder(out);
+    if (o.slurm && !slurmFolder(out))
+        return 1;
+    const std::unique_ptr<RunLock> lock = lockRunFolder(out, o.slurm ? QStringLiteral("slurm") : QString());
     if (!lock)
         return 1;
     StopSignals stop;
@@ -410,9 +420,11 @@ int retryFailed(const JobOptions &o)
         say(QStringLiteral("no failed task"));
         return finalStatus(out, false);
     }
+    p.skipped = 0;
+    if (o.slurm)
+        return submitArrays(out, p, program, o, stop);
     // The earlier Slurm array no longer describes these tasks.
     QFile::remove(QDir(out).filePath(QStringLiteral("slurm/job")));
-    p.skipped = 0;
     return runTasks(out, p, program, o, stop);
 }
 
@@ -465,11 +477,19 @@ int runArrayTask(const JobOptions &o, int arrayIndex)
 int runSlurm(const JobOptions &o)
 {
     Prepared p;
-    QString out, program, error;
+    QString out, program;
     std::unique_ptr<RunLock> lock;
     StopSignals stop;
     if (!prepareRun(o, QStringLiteral("slurm"), &p, &out, &program, &lock))
         return 1;
+    return submitArrays(out, p, program, o, stop);
+}
+
+namespace {
+
+int submitArrays(const QString &out, const Prepared &p, const QString &program, const JobOptions &o, StopSignals &stop)
+{
+    QString error;
     if (p.skipped > 0)
         say(QStringLiteral("%1 of %2 tasks already done").arg(p.skipped).arg(p.all.size()));
     if (p.toRun.isEmpty()) {
@@ -684,6 +704,8 @@ int runSlurm(const JobOptions &o)
         complain(QStringLiteral("cannot write %1: %2").arg(statesFile, e));
     return finalStatus(out, stopped);
 }
+
+} // namespace
 
 int writeStatus(const QString &out)
 {

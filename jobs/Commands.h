@@ -25,6 +25,7 @@ struct JobOptions
     int perTask = 0; // the tasks an array task runs in turn; 0: chosen from the list and maxRunning
     QStringList sbatchArgs;
     bool wait = false;
+    bool slurm = false; // retry-failed: as a Slurm array
 };
 
 // Each returns the program's exit status: 0 when every task ended with 0, 1 when one failed
@@ -32,7 +33,8 @@ struct JobOptions
 int runLocal(const JobOptions &options);
 int runSlurm(const JobOptions &options);
 int runArrayTask(const JobOptions &options, int arrayIndex);
-// Runs again, on this machine, the tasks of the run's folder whose last end was a failure.
+// Runs again, on this machine (or, with options.slurm, as a Slurm array), the tasks of the run's
+// folder whose last end was a failure.
 int retryFailed(const JobOptions &options);
 int writeStatus(const QString &out);
 int gatherSlices(const QString &out, const QString &into);

@@ -15,6 +15,8 @@ const char usage[] = "usage: sorbentine-jobs COMMAND [OPTIONS]\n"
                      "         [--threads T] [--max-running P] [--partition X] [--time HH:MM:SS] [--mem M]\n"
                      "         [--retries N] [--per-task N] [--sbatch-arg A]... [--wait] [--force] [--program P]\n"
                      "  retry-failed --out DIR [--jobs N] [--threads T] [--timeout S] [--retries N] [--program P]\n"
+                     "         [--slurm [--max-running P] [--partition X] [--time HH:MM:SS] [--mem M] [--per-task N]\n"
+                     "         [--sbatch-arg A]... [--wait]]\n"
                      "  task   --out DIR --index I [--threads T] [--timeout S] [--retries N] [--per-task N]\n"
                      "         [--program P]\n"
                      "  status --out DIR\n"
@@ -78,6 +80,7 @@ int main(int argc, char *argv[])
         p.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
     p.addOption(QCommandLineOption(QStringLiteral("force")));
     p.addOption(QCommandLineOption(QStringLiteral("wait")));
+    p.addOption(QCommandLineOption(QStringLiteral("slurm")));
     if (!p.parse(args)) {
         std::fprintf(stderr, "sorbentine-jobs: %s\n%s", qPrintable(p.errorText()), usage);
         return 1;
@@ -101,9 +104,16 @@ int main(int argc, char *argv[])
     if (command == QLatin1String("task"))
         allowed << QStringLiteral("index") << QStringLiteral("threads") << QStringLiteral("timeout")
                 << QStringLiteral("program") << QStringLiteral("retries") << QStringLiteral("per-task");
-    if (command == QLatin1String("retry-failed"))
-        allowed << QStringLiteral("jobs") << QStringLiteral("threads") << QStringLiteral("timeout")
-                << QStringLiteral("program") << QStringLiteral("retries");
+    if (command == QLatin1String("retry-failed")) {
+        allowed << QStringLiteral("threads") << QStringLiteral("program") << QStringLiteral("retries")
+                << QStringLiteral("slurm");
+        if (p.isSet(QStringLiteral("slurm")))
+            allowed << QStringLiteral("max-running") << QStringLiteral("partition") << QStringLiteral("time")
+                    << QStringLiteral("sbatch-arg") << QStringLiteral("wait") << QStringLiteral("mem")
+                    << QStringLiteral("per-task");
+        else
+            allowed << QStringLiteral("jobs") << QStringLiteral("timeout");
+    }
     if (command == QLatin1String("gather"))
         allowed << QStringLiteral("into");
     for (const QString &name : p.optionNames())
@@ -120,6 +130,7 @@ int main(int argc, char *argv[])
         o.program = p.value(QStringLiteral("program"));
     o.force = p.isSet(QStringLiteral("force"));
     o.wait = p.isSet(QStringLiteral("wait"));
+    o.slurm = p.isSet(QStringLiteral("slurm"));
     o.partition = p.value(QStringLiteral("partition"));
     o.time = p.value(QStringLiteral("time"));
     o.mem = p.value(QStringLiteral("mem"));

@@ -134,6 +134,18 @@ private:
         return kids;
     }
 
+    // An environment whose sbatch is a shell script of body, in dir/bin.
+    static QProcessEnvironment fakeSbatch(const QString &dir, const QByteArray &body)
+    {
+        const QString bin = dir + QStringLiteral("/bin");
+        QDir().mkpath(bin);
+        write(bin + QStringLiteral("/sbatch"), "#!/bin/sh\n" + body);
+        QFile::setPermissions(bin + QStringLiteral("/sbatch"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        return env;
+    }
+
     static bool waitFor(const std::function<bool()> &ready, int ms = 30000)
     {
         QElapsedTimer t;
@@ -441,6 +453,24 @@ private slots:
         QCOMPARE(summaryColumn(out2, 2),
                  (QStringList {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("no status")}));
         QCOMPARE(summaryColumn(out2, 8), (QStringList {QStringLiteral("1"), QStringLiteral("2"), QString()}));
+
+        // As a Slurm array: only the failed one is submitted.
+        QTemporaryDir d;
+        r = run({QStringLiteral("retry-failed"), QStringLiteral("--out"), out2, QStringLiteral("--slurm"),
+                 QStringLiteral("--mem"), QStringLiteral("2G")},
+                60000, QString(), fakeSbatch(d.path(), "echo 55\n"));
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QStringLiteral("55\n"));
+        QCOMPARE(readAll(out2 + QStringLiteral("/jobs.index")), QByteArray("array\tindex\tname\n0\t1\tbad\n"));
+
+        // An array task that Slurm requeued (its node lost) is the task's next attempt.
+        QProcessEnvironment requeued = QProcessEnvironment::systemEnvironment();
+        requeued.insert(QStringLiteral("SLURM_RESTART_COUNT"), QStringLiteral("1"));
+        r = run({QStringLiteral("task"), QStringLiteral("--out"), out2, QStringLiteral("--index"), QStringLiteral("0")},
+                60000, QString(), requeued);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(status(out2, QStringLiteral("bad")).value(QStringLiteral("attempt")).toInt(), 2);
+        QVERIFY(!QFileInfo::exists(out2 + QStringLiteral("/bad/running.json")));
     }
 
     // An sbatch that fails, or prints no job id, fails the command with what it said and leaves
@@ -465,15 +495,10 @@ private slots:
         QFETCH(QByteArray, sbatch);
         QFETCH(QString, error);
         QTemporaryDir d;
-        const QString bin = d.filePath(QStringLiteral("bin"));
-        QDir().mkpath(bin);
-        write(bin + QStringLiteral("/sbatch"), "#!/bin/sh\n" + sbatch);
-        QFile::setPermissions(bin + QStringLiteral("/sbatch"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QProcessEnvironment env = fakeSbatch(d.path(), sbatch);
         write(d.filePath(QStringLiteral("T.bat")), quickScript());
         QDir().mkpath(d.filePath(QStringLiteral("stacks/a")));
         write(d.filePath(QStringLiteral("L.tsv")), "stack\nstacks/a\n");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
         const QString out = d.filePath(QStringLiteral("out"));
         const Result r
             = run({QStringLiteral("slurm"), QStringLiteral("--script"), d.filePath(QStringLiteral("T.bat")),
@@ -514,11 +539,8 @@ private slots:
         QFETCH(QByteArray, mem);
         QFETCH(QString, said);
         QTemporaryDir d;
-        const QString bin = d.filePath(QStringLiteral("bin"));
-        QDir().mkpath(bin);
-        write(bin + QStringLiteral("/sbatch"),
-              "#!/bin/sh\necho \"$@\" > " + d.filePath(QStringLiteral("args")).toUtf8() + "\necho 77\n");
-        QFile::setPermissions(bin + QStringLiteral("/sbatch"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QProcessEnvironment env
+            = fakeSbatch(d.path(), "echo \"$@\" > " + d.filePath(QStringLiteral("args")).toUtf8() + "\necho 77\n");
         write(d.filePath(QStringLiteral("T.bat")), quickScript());
         // A stack of a sparse file: its size without its blocks.
         QDir().mkpath(d.filePath(QStringLiteral("stacks/a")));
@@ -528,8 +550,6 @@ private slots:
         big.close();
         QDir().mkpath(d.filePath(QStringLiteral("stacks/b")));
         write(d.filePath(QStringLiteral("L.tsv")), "stack\nstacks/a\nstacks/b\n");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
         const QString out = d.filePath(QStringLiteral("out"));
         const Result r = run(QStringList {QStringLiteral("slurm"), QStringLiteral("--script"),
                                           d.filePath(QStringLiteral("T.bat")), QStringLiteral("--list"),
