@@ -85,20 +85,33 @@ inline QByteArray hangingScript()
     return "# ${STACK}\n:for spin @i@ 1 999999999\n# turn @i@\n:next spin\nquit\n";
 }
 
-// Processes a test started, ended by their process ids when the test ends, also when it fails.
+// Processes a test started, ended by their process ids when the test ends, also when it fails;
+// a process id is used again once its process has gone, so each is ended only while its
+// start time is the one it had.
 class Reaper
 {
 public:
-    void add(qint64 pid) { pids.append(pid); }
+    void add(qint64 pid) { pids.append({pid, startTime(pid)}); }
     ~Reaper()
     {
-        for (qint64 pid : pids)
-            if (pid > 0)
-                ::kill(pid_t(pid), SIGKILL);
+        for (const auto &p : pids)
+            if (p.first > 0 && !p.second.isEmpty() && startTime(p.first) == p.second)
+                ::kill(pid_t(p.first), SIGKILL);
     }
 
 private:
-    QList<qint64> pids;
+    // Field 22 of /proc/PID/stat: the process's start, in clock ticks since boot.
+    static QByteArray startTime(qint64 pid)
+    {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        const QByteArray stat = f.readAll();
+        const int close = stat.lastIndexOf(')');
+        return close < 0 ? QByteArray() : stat.mid(close + 2).split(' ').value(19);
+    }
+
+    QList<QPair<qint64, QByteArray>> pids;
 };
 
 } // namespace JobsRun
