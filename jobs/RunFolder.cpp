@@ -8,7 +8,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSysInfo>
-#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -16,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 QString scriptHash(const QByteArray &script)
 {
@@ -82,17 +83,33 @@ bool TaskRecord::setStatusText(const QString &text)
 
 bool writeRunFile(const QString &file, const QByteArray &bytes, QString *reason)
 {
-    QTemporaryFile part(file + QStringLiteral(".XXXXXX"));
-    if (!part.open() || part.write(bytes) != bytes.size() || !part.flush()) {
-        *reason = part.errorString();
-        return false;
-    }
-    part.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(file).constData()) != 0) {
+    // A name of this process's own beside the file: two processes (a runner and a status) may
+    // write one file at once.
+    const QByteArray target = QFile::encodeName(file);
+    const QByteArray part = target + ".part-" + QByteArray::number(qint64(::getpid()));
+    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
         *reason = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    part.setAutoRemove(false);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *reason = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+            ::close(fd);
+            ::unlink(part.constData());
+            return false;
+        }
+        done += n;
+    }
+    if (::close(fd) != 0 || ::rename(part.constData(), target.constData()) != 0) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(part.constData());
+        return false;
+    }
     return true;
 }
 
