@@ -407,11 +407,22 @@ bool copyInto(const QString &built, const QString &into, QString *reason)
 }
 } // namespace
 
-bool gatherVolume(const QVector<SliceResult> &slices, const QString &into, QString *error)
+bool gatherVolume(const QVector<SliceResult> &slices, const QString &into, QString *error, QVector<int> *failed)
 {
     QString dummy;
     if (!error)
         error = &dummy;
+    // The volume would take the place of a slice's own results before they are read.
+    const QString target = QFileInfo(into).canonicalFilePath();
+    for (const SliceResult &s : slices) {
+        if (!target.isEmpty() && QFileInfo(s.resultsFile).canonicalFilePath() == target) {
+            *error
+                = QCoreApplication::translate("VolumeGather", "%1 is the results file of slice %2, one of the inputs")
+                      .arg(into)
+                      .arg(s.slice);
+            return false;
+        }
+    }
     Gather g;
     g.slices = slices;
     std::stable_sort(g.slices.begin(), g.slices.end(),
@@ -465,6 +476,12 @@ bool gatherVolume(const QVector<SliceResult> &slices, const QString &into, QStri
     if (!copyInto(built.fileName(), into, &reason)) {
         *error = QCoreApplication::translate("VolumeGather", "Can't write %1 : %2").arg(into, reason);
         return false;
+    }
+    if (failed) {
+        failed->clear();
+        for (int s = 0; s < g.slices.size(); ++s)
+            if (!g.readable.at(s))
+                failed->append(g.slices.at(s).slice);
     }
     return true;
 }
