@@ -164,6 +164,11 @@ void WindowCare::placeOnFirstShow()
             view->raise();
         }
     });
+    // Every other window, once framed, fits its screen (a panel that comes up taller than a
+    // small screen, say), down to its least size.
+    for (const auto &p : windows.placed)
+        if (p.first != &body)
+            onFirstShow(p.first, [w = p.first] { fitFrameOnScreen(w); });
     // The batch window, when it first comes up (for a red line, say).
     BatchCtrl *batchCtrl = windows.batchCtrl;
     onFirstShow(batchCtrl, [this, batchCtrl, besideBody] {

@@ -233,6 +233,46 @@ private slots:
                  screen.topLeft() + QPoint(70, 60));
     }
 
+    void sizesComeBack_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::newRow("main window") << QStringLiteral("MainWindow");
+        QTest::newRow("Stack Analysis panel") << QStringLiteral("StackAnalysisPanel");
+        QTest::newRow("batch guide") << QStringLiteral("BatchGuide");
+        QTest::newRow("spectrum view") << QStringLiteral("SpectrumAtThePosition");
+    }
+
+    // A window comes back as large as it was left, also when its contents would make it larger
+    // (the main window's, all asked for until it is first shown).
+    void sizesComeBack()
+    {
+        QFETCH(QString, group);
+        Body body(nullptr);
+        QWidget *window = nullptr;
+        for (const auto &p : body.parts().windowCare.placedWindows())
+            if (p.second == group)
+                window = p.first;
+        if (!window && group == QLatin1String("StackAnalysisPanel") && SORBENTINE_BUILD != 0)
+            QSKIP("only the current build has the phase analysis");
+        QVERIFY2(window, qPrintable(group));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        // Smaller than the screen with its frame, larger than the window's least size.
+        const QSize least = group == QLatin1String("MainWindow") ? QSize(300, 200) : window->minimumSizeHint();
+        const QSize left = least.expandedTo(QSize(300, 200)) + QSize(20, 10);
+        if (left.width() + 40 > screen.width() || left.height() + 100 > screen.height())
+            QSKIP(qPrintable(QStringLiteral("%1 x %2 does not fit this screen").arg(left.width()).arg(left.height())));
+        QSettings settings(QString::fromLatin1(settingsOrganization), QString::fromLatin1(settingsApplication));
+        settings.setValue(QStringLiteral("windows/%1/pos").arg(group), screen.topLeft() + QPoint(20, 40));
+        settings.setValue(QStringLiteral("windows/%1/size").arg(group), left);
+        settings.sync();
+        body.parts().windowCare.restoreWindowPlaces(false);
+        body.show();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(100);
+        QTRY_COMPARE(window->size(), left);
+    }
+
     void analysisPanelRows_data() { addLanguageRows(); }
 
     // With 30 reference rows and 30 element rows the panel stays within a 1000-pixel screen;
