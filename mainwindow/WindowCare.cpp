@@ -149,6 +149,12 @@ void WindowCare::placeOnFirstShow()
         const QRect free = s ? s->availableGeometry() : QRect();
         QRect panel = frameOf(analyzer, &body);
         if (!restored.contains(analyzer)) {
+            // Without room beside the main window it comes up no taller than its rows need, so
+            // that it hides as little of the image view as it can.
+            if (free.right() - body.frameGeometry().right() < panel.width()) {
+                analyzer->resize(analyzer->width(), analyzer->minimumSizeHint().height());
+                panel = frameOf(analyzer, &body);
+            }
             const QPoint barRight = windows.colorBar->mapToGlobal(QPoint(windows.colorBar->width(), 0));
             const QPoint at = leastCovering(analyzer, {QPoint(barRight.x() + 4, body.frameGeometry().top())});
             moveFrame(analyzer, at);
