@@ -117,6 +117,13 @@ Body::Body(QWidget *parent)
     qRegisterMetaType<AnalyzeCond>("AnalyzeCond");
 
     ui.setupUi(this);
+    // Laid out tighter than the style's margins and spacings: with its menu bar the window keeps
+    // within a full-HD screen's height in both languages, nothing cut.
+    ui.gridLayout->setContentsMargins(4, 4, 4, 4);
+    ui.gridLayout->setSpacing(3);
+    ui.gridLayout_18->setSpacing(3);
+    ui.gridLayout_16->setContentsMargins(0, 0, 0, 0);
+    ui.ToolBox->layout()->setSpacing(0);
     fitToolBoxPages(ui.ToolBox);
     makeCentralScrollable(this);
 

@@ -1,47 +1,64 @@
 // The main window's care of its windows (mainwindow/WindowCare.h) built with the windows it
-// places, the shortcuts with the batch guide, and the save panel's results file.
+// places, the menus and their keys with the batch guide, and the save panel's results file.
 #include "mainwindow/Body.h"
 
+#include "app/BuildVariant.h"
 #include "app/Globals.h"
+#include "gui/ProgramInfo.h"
+#include "panels/Analyzer.h"
+#include "panels/Analyzer2.h"
 #include "panels/BatchCtrl.h"
 #include "panels/CalibCtrl.h"
 #include "panels/EOFSetup.h"
+#include "panels/ImgProc.h"
 #include "panels/SaveDataCfg.h"
 #include "panels/SelectDataFiles.h"
+#include "panels/SelectImgDialog.h"
+#include "panels/StackAnalysis.h"
+#include "panels/XafsFileSelect.h"
 #include "widgets/FileDialogs.h"
+#include "widgets/Tavrinel.h"
+#include "widgets/WindowFit.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QShortcut>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTextBrowser>
 
 namespace {
-// The batch guide, from the program's resources, in a window of its own over `parent`.
-void showBatchGuide(QWidget *parent)
+// The batch guide, from the program's resources, in a window of its own over `parent`, built
+// hidden with the main window so that its place is kept with the others'.
+QTextBrowser *makeBatchGuide(QWidget *parent)
 {
-    auto *guide = parent->findChild<QTextBrowser *>(QStringLiteral("batchGuide"));
-    if (!guide) {
-        guide = new QTextBrowser(parent);
-        guide->setObjectName(QStringLiteral("batchGuide"));
-        guide->setWindowFlag(Qt::Window);
-        guide->setWindowTitle(Body::tr("Batch Guide"));
-        guide->setOpenExternalLinks(true);
+    auto *guide = new QTextBrowser(parent);
+    guide->setObjectName(QStringLiteral("batchGuide"));
+    guide->setWindowFlag(Qt::Window);
+    guide->setWindowTitle(Body::tr("Batch Guide"));
+    guide->setOpenExternalLinks(true);
+    guide->resize(900, 700);
+    return guide;
+}
+
+void showBatchGuide(QTextBrowser *guide)
+{
+    if (guide->document()->isEmpty()) {
         QFile file(QStringLiteral(":/docs/batch.md"));
         if (file.open(QIODevice::ReadOnly))
             guide->setMarkdown(QString::fromUtf8(file.readAll()));
-        guide->resize(900, 700);
     }
-    guide->show();
-    guide->raise();
-    guide->activateWindow();
+    bringToFront(guide);
 }
 } // namespace
 
 void Body::setupWindowCare()
 {
+    QTextBrowser *guide = makeBatchGuide(this);
     // The windows whose places are kept, each under the name of its settings group.
-    const QVector<QPair<QWidget *, QString>> placed = {
+    QVector<QPair<QWidget *, QString>> placed = {
         {this, QStringLiteral("MainWindow")},
         {analyzer, QStringLiteral("AnalysisPanel")},
         {analyzer->view, QStringLiteral("AnalyzingSpectrum")},
@@ -53,28 +70,35 @@ void Body::setupWindowCare()
         {ui.SelectI1Files->eofSetup, QStringLiteral("EnergyPanelI1")},
         {ui.SelectI0Files->eofSetup, QStringLiteral("EnergyPanelI0")},
         {batchCtrl, QStringLiteral("BatchWindow")},
+        {guide, QStringLiteral("BatchGuide")},
     };
+    if (analyzer->ShowStackAnalysis)
+        placed.append({stackAnalysis, QStringLiteral("StackAnalysisPanel")});
     care = std::make_unique<WindowCare>(*this, WindowCare::Windows {analyzer, spectrumView, batchCtrl, ui.CBar, placed},
                                         *runs.frame);
 
-    // Shortcuts: the files, the save, quitting by the same way as closing, the guide, the panels.
-    auto key = [this](const QKeySequence &k, auto f) {
-        auto *s = new QShortcut(k, this);
-        s->setContext(Qt::ApplicationShortcut);
-        connect(s, &QShortcut::activated, this, f);
+    // Every button that shows a window also brings it to the front when it is open behind others.
+    const QVector<QPair<QAbstractButton *, QWidget *>> showButtons = {
+        {ui.ShowTavrinel, spectrumView},      {ui.ShowAnalyzer, analyzer},
+        {ui.ShowAnalyzer2, analyzer2},        {ui.OpenCalibCtrl, calibCtrl},
+        {ui.ShowImgProc, &imgProc},           {ui.SaveDataCfgB, saveDataCfg},
+        {ui.BatchCtrlB, batchCtrl},           {ui.ShowBG, &bgView},
+        {ui.SelectBG, &bgFileSelect},         {ui.SelectDark, &darkDialog},
+        {ui.SaveImage, saveImageDialog},      {ui.SaveEachSpectrum, saveEachDialog},
+        {analyzer->ShowView, analyzer->view},
     };
-    key(QKeySequence::Open, [this] { ui.SelectI1Files->Select->click(); });
-    key(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_O), [this] { ui.SelectI0Files->Select->click(); });
-    key(QKeySequence::Save, [this] { ui.SaveData->click(); });
-    key(QKeySequence(Qt::CTRL + Qt::Key_Q), [this] { close(); });
-    key(QKeySequence(Qt::Key_F1), [this] { showBatchGuide(this); });
-    key(QKeySequence(Qt::Key_F2), [this] { analyzer->show(); analyzer->raise(); });
-    key(QKeySequence(Qt::Key_F3), [this] { calibCtrl->show(); calibCtrl->raise(); });
-    key(QKeySequence(Qt::Key_F4), [this] { imgProc.show(); imgProc.raise(); });
-    key(QKeySequence(Qt::Key_F5), [this] { spectrumView->show(); spectrumView->raise(); });
-    key(QKeySequence(Qt::Key_F6), [this] { saveDataCfg->show(); saveDataCfg->raise(); });
-    key(QKeySequence(Qt::Key_F7), [this] { batchCtrl->show(); batchCtrl->raise(); });
-    key(QKeySequence(Qt::Key_F12), [this] { care->showAbout(); });
+    for (const auto &b : showButtons)
+        connect(b.first, &QAbstractButton::clicked, b.second, [w = b.second] { bringToFront(w); });
+    if (analyzer->ShowStackAnalysis)
+        connect(analyzer->ShowStackAnalysis, &QAbstractButton::clicked, stackAnalysis,
+                [w = stackAnalysis] { bringToFront(w); });
+    setupMenus(guide);
+
+    // The other two programs say which they are in their title.
+    if constexpr (thisBuild == Build::SorbentineC)
+        setWindowTitle(tr("SorbentineC"));
+    if constexpr (thisBuild == Build::SorbentineD)
+        setWindowTitle(tr("SorbentineD"));
 
     // The save panel's results file.
     saveResultsDialog = new QFileDialog(saveDataCfg, tr("Save Results (HDF5)"), existingFolderOr(DataRoot), QString());
@@ -89,4 +113,47 @@ void Body::setupWindowCare()
         if (flows.mapExport->saveResults(f))
             care->showStatusLine(tr("Saved %1").arg(QFileInfo(f).fileName()), false);
     });
+}
+
+void Body::setupMenus(QTextBrowser *guide)
+{
+    // The menus list the files, the panels and the help with their keys; the keys work from
+    // every window of the program.
+    auto item = [this](QMenu *menu, const QString &text, const QKeySequence &key, auto f) {
+        QAction *a = menu->addAction(text);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::ApplicationShortcut);
+        connect(a, &QAction::triggered, this, f);
+        return a;
+    };
+    QMenu *file = menuBar()->addMenu(tr("&File"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    item(file, tr("Open I1 Images..."), QKeySequence::Open, [this] { ui.SelectI1Files->Select->click(); });
+    item(file, tr("Open I0 Images..."), QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_O),
+         [this] { ui.SelectI0Files->Select->click(); });
+    item(file, tr("Save Data..."), QKeySequence::Save, [this] { ui.SaveData->click(); });
+    file->addSeparator();
+    // Quitting goes the same way as closing the window.
+    item(file, tr("Quit"), QKeySequence(Qt::CTRL + Qt::Key_Q), [this] { close(); });
+
+    QMenu *panels = menuBar()->addMenu(tr("&Window"));
+    panels->setObjectName(QStringLiteral("windowMenu"));
+    const QVector<std::tuple<QString, QKeySequence, QWidget *>> shown = {
+        {tr("Analyzer"), QKeySequence(Qt::Key_F2), analyzer},
+        {tr("Calibration"), QKeySequence(Qt::Key_F3), calibCtrl},
+        {tr("Image Processor"), QKeySequence(Qt::Key_F4), &imgProc},
+        {tr("Spectrum at the position"), QKeySequence(Qt::Key_F5), spectrumView},
+        {tr("Save Data Configuration"), QKeySequence(Qt::Key_F6), saveDataCfg},
+        {tr("Batch Window"), QKeySequence(Qt::Key_F7), batchCtrl},
+    };
+    for (const auto &[text, key, window] : shown)
+        item(panels, text, key, [w = window] { bringToFront(w); });
+    if (analyzer->ShowStackAnalysis)
+        item(panels, tr("Stack Analysis"), QKeySequence(), [this] { analyzer->ShowStackAnalysis->click(); });
+
+    QMenu *help = menuBar()->addMenu(tr("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    item(help, tr("Batch Guide"), QKeySequence(Qt::Key_F1), [guide] { showBatchGuide(guide); });
+    item(help, tr("About %1").arg(QString::fromLatin1(programName())), QKeySequence(Qt::Key_F12),
+         [this] { care->showAbout(); });
 }

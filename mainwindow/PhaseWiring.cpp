@@ -6,6 +6,7 @@
 #include "panels/LCFReference.h"
 #include "widgets/ColorTables.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -65,6 +66,8 @@ StackAnalysis::ClustersView clustersView(const ClusterResult &r)
 PhaseWiring::PhaseWiring(Parts p)
     : parts(p)
 {
+    // The colour bar's caption, in the language of the interface.
+    phaseMap.quantity = QCoreApplication::translate("PhaseWiring", "Phase Map");
     if (parts.analyzer->ShowStackAnalysis)
         connect(parts.analyzer, &Analyzer::stackAnalysisAsked, parts.panel, [this] {
             parts.panel->show();

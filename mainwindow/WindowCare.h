@@ -13,8 +13,10 @@
 //
 // Threads: the main thread only.
 
+#include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -29,6 +31,7 @@ class BatchCtrl;
 class Body;
 class MapRunFrame;
 class QLabel;
+class QRect;
 class QResizeEvent;
 class QWidget;
 class Tavrinel;
@@ -88,6 +91,11 @@ protected:
 
 private:
     void placeOnFirstShow();
+    // Of the places `preferred`, then the corners and edges of the main window's screen, the
+    // first where `w` hides the least of the image view, its colour bar and the controls of the
+    // other windows shown (its frame's top-left corner); also of `panel` (a panel's frame where
+    // it is being put) when given.
+    QPoint leastCovering(const QWidget *w, const QList<QPoint> &preferred, const QRect *panel = nullptr) const;
     void clearLine();
     // A panel that was wholly on its screen and grows past its edge (its rows grew wider, say)
     // moves back onto it, when it fits there.

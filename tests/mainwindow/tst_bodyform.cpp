@@ -439,7 +439,12 @@ void TestBodyForm::windowFrame()
     auto *scroll = qobject_cast<QScrollArea *>(body->centralWidget());
     QVERIFY(scroll);
     QCOMPARE(scroll->widget(), formWidget<QWidget>(*body, "centralwidget"));
-    QVERIFY(body->menuBar()->actions().isEmpty());
+    // The form's empty menu bar holds the window's three menus.
+    QCOMPARE(body->menuBar(), formWidget<QMenuBar>(*body, "menubar"));
+    QStringList menus;
+    for (QAction *m : body->menuBar()->actions())
+        menus << m->text();
+    QCOMPARE(menus, QStringList({QStringLiteral("&File"), QStringLiteral("&Window"), QStringLiteral("&Help")}));
     QVERIFY(body->findChildren<QToolBar *>().isEmpty());
     QVERIFY(body->findChildren<QStatusBar *>().isEmpty());
     QCOMPARE(currentColorBar, formWidget<ColorBar>(*body, "CBar"));
@@ -621,6 +626,8 @@ void TestBodyForm::panelsFit()
     language.leave();
     b.show();
     QVERIFY(QTest::qWaitForWindowExposed(&b));
+    // Once its frame is known, the window is fitted to the screen with it.
+    QTRY_VERIFY(!b.findChild<QObject *>(QStringLiteral("framePlacer"), Qt::FindDirectChildrenOnly));
     const QSize start = b.size();
     QCOMPARE(formWidget<QToolBox>(b, "ToolBox")->currentIndex(), 0);
     for (int i = formWidget<QToolBox>(b, "ToolBox")->count() - 1; i >= 0; --i) {

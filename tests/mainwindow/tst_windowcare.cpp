@@ -15,15 +15,16 @@
 #include "support/TestSupport.h"
 #include "widgets/WindowFit.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QShortcut>
-#include <QTextBrowser>
-#include <QTimer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -31,6 +32,8 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -228,6 +231,46 @@ private slots:
         settings.sync();
         QCOMPARE(settings.value(QStringLiteral("windows/CalibrationPanel/pos")).toPoint(),
                  screen.topLeft() + QPoint(70, 60));
+    }
+
+    void sizesComeBack_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::newRow("main window") << QStringLiteral("MainWindow");
+        QTest::newRow("Stack Analysis panel") << QStringLiteral("StackAnalysisPanel");
+        QTest::newRow("batch guide") << QStringLiteral("BatchGuide");
+        QTest::newRow("spectrum view") << QStringLiteral("SpectrumAtThePosition");
+    }
+
+    // A window comes back as large as it was left, also when its contents would make it larger
+    // (the main window's, all asked for until it is first shown).
+    void sizesComeBack()
+    {
+        QFETCH(QString, group);
+        Body body(nullptr);
+        QWidget *window = nullptr;
+        for (const auto &p : body.parts().windowCare.placedWindows())
+            if (p.second == group)
+                window = p.first;
+        if (!window && group == QLatin1String("StackAnalysisPanel") && SORBENTINE_BUILD != 0)
+            QSKIP("only the current build has the phase analysis");
+        QVERIFY2(window, qPrintable(group));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        // Smaller than the screen with its frame, larger than the window's least size.
+        const QSize least = group == QLatin1String("MainWindow") ? QSize(300, 200) : window->minimumSizeHint();
+        const QSize left = least.expandedTo(QSize(300, 200)) + QSize(20, 10);
+        if (left.width() + 40 > screen.width() || left.height() + 100 > screen.height())
+            QSKIP(qPrintable(QStringLiteral("%1 x %2 does not fit this screen").arg(left.width()).arg(left.height())));
+        QSettings settings(QString::fromLatin1(settingsOrganization), QString::fromLatin1(settingsApplication));
+        settings.setValue(QStringLiteral("windows/%1/pos").arg(group), screen.topLeft() + QPoint(20, 40));
+        settings.setValue(QStringLiteral("windows/%1/size").arg(group), left);
+        settings.sync();
+        body.parts().windowCare.restoreWindowPlaces(false);
+        body.show();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(100);
+        QTRY_COMPARE(window->size(), left);
     }
 
     void analysisPanelRows_data() { addLanguageRows(); }
@@ -502,16 +545,17 @@ private slots:
     }
 
     // The keys: the I1 and I0 files, the data save, the guide, a key per panel, the About box
-    // with the version, and quitting through the same way as closing (so it asks too).
+    // with the version, and quitting through the same way as closing (so it asks too). Each is
+    // an entry of the menu bar.
     void shortcuts()
     {
         Body b(nullptr);
         b.show();
         QVERIFY(QTest::qWaitForWindowExposed(&b));
         auto fire = [&b](const QKeySequence &k) {
-            for (QShortcut *s : b.findChildren<QShortcut *>())
-                if (s->key() == k) {
-                    emit s->activated();
+            for (QAction *a : b.menuBar()->findChildren<QAction *>())
+                if (a->shortcut() == k && a->shortcutContext() == Qt::ApplicationShortcut) {
+                    a->trigger();
                     return true;
                 }
             return false;
@@ -551,6 +595,98 @@ private slots:
         // Ctrl+Q closes as closing the window does.
         QVERIFY(fire(QKeySequence(Qt::CTRL + Qt::Key_Q)));
         QTRY_VERIFY(!b.isVisible());
+    }
+
+    void menus_data() { addLanguageRows(); }
+
+    // The menu bar lists the files, the panels and the help, each entry with its key, in the
+    // language of the interface; the title names the program, and the phase map's caption is
+    // translated too.
+    void menus()
+    {
+        QFETCH(bool, japanese);
+        Language language(japanese);
+        QVERIFY(language.ok());
+        Body b(nullptr);
+        QStringList titles;
+        for (QAction *m : b.menuBar()->actions())
+            titles << m->text();
+        const QStringList expected = japanese
+            ? QStringList {QString::fromUtf8("ファイル(&F)"), QString::fromUtf8("ウィンドウ(&W)"),
+                           QString::fromUtf8("ヘルプ(&H)")}
+            : QStringList {QStringLiteral("&File"), QStringLiteral("&Window"), QStringLiteral("&Help")};
+        QCOMPARE(titles, expected);
+        QList<QKeySequence> keys;
+        for (QAction *m : b.menuBar()->actions())
+            for (QAction *a : m->menu()->actions()) {
+                if (a->isSeparator())
+                    continue;
+                // Every entry is translated: no Latin letter but in a file kind or a name.
+                if (japanese)
+                    QVERIFY2(!a->text().contains(QRegularExpression(QStringLiteral("^[A-Za-z .]+$"))),
+                             qPrintable(a->text()));
+                if (!a->shortcut().isEmpty())
+                    keys << a->shortcut();
+            }
+        const QList<QKeySequence> all
+            = {QKeySequence(Qt::CTRL + Qt::Key_O), QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_O),
+               QKeySequence(Qt::CTRL + Qt::Key_S), QKeySequence(Qt::CTRL + Qt::Key_Q),
+               QKeySequence(Qt::Key_F2),           QKeySequence(Qt::Key_F3),
+               QKeySequence(Qt::Key_F4),           QKeySequence(Qt::Key_F5),
+               QKeySequence(Qt::Key_F6),           QKeySequence(Qt::Key_F7),
+               QKeySequence(Qt::Key_F1),           QKeySequence(Qt::Key_F12)};
+        QCOMPARE(keys, all);
+        // The phase analysis's map is captioned in the same language.
+        QCOMPARE(b.parts().phaseMap.shownQuantity(),
+                 japanese ? QString::fromUtf8("相マップ") : QStringLiteral("Phase Map"));
+        const QString title = QString::fromLatin1(programName());
+        if (japanese)
+            QVERIFY2(b.windowTitle().startsWith(title + QChar(0xff08)), qPrintable(b.windowTitle()));
+        else
+            QCOMPARE(b.windowTitle(), title);
+    }
+
+    void showRaises_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Show Analyzer") << QStringLiteral("ShowAnalyzer") << QStringLiteral("Analyzer");
+        QTest::newRow("Show Spectrum") << QStringLiteral("ShowTavrinel") << QStringLiteral("spectrum");
+        QTest::newRow("calibration") << QStringLiteral("OpenCalibCtrl") << QStringLiteral("calibration");
+        QTest::newRow("image processor") << QStringLiteral("ShowImgProc") << QStringLiteral("imgProc");
+        QTest::newRow("save panel") << QStringLiteral("SaveDataCfgB") << QStringLiteral("save");
+        QTest::newRow("batch window") << QStringLiteral("BatchCtrlB") << QStringLiteral("batch");
+        QTest::newRow("F2") << QStringLiteral("F2") << QStringLiteral("Analyzer");
+        QTest::newRow("F5") << QStringLiteral("F5") << QStringLiteral("spectrum");
+    }
+
+    // A window already open behind the main window comes to the front, active, by its button or
+    // its key alike.
+    void showRaises()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, window);
+        Body b(nullptr);
+        const QMap<QString, QWidget *> windows = {
+            {QStringLiteral("Analyzer"), b.parts().analyzer},     {QStringLiteral("spectrum"), b.parts().spectrumView},
+            {QStringLiteral("calibration"), b.parts().calibCtrl}, {QStringLiteral("imgProc"), &b.parts().imgProc},
+            {QStringLiteral("save"), b.parts().saveDataCfg},      {QStringLiteral("batch"), b.parts().batchCtrl},
+        };
+        QWidget *w = windows.value(window);
+        QVERIFY(w);
+        b.show();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        b.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &b);
+        if (button.startsWith(QLatin1Char('F'))) {
+            QTest::keyClick(&b, Qt::Key(Qt::Key_F1 + button.mid(1).toInt() - 1));
+        } else {
+            auto *press = b.findChild<QAbstractButton *>(button);
+            QVERIFY(press);
+            press->click();
+        }
+        QTRY_COMPARE(QApplication::activeWindow(), w);
     }
 
     // The save panel's button saves the results file as save_results_h5 does.
