@@ -34,7 +34,8 @@ inline QObject *&keptObject()
     return kept;
 }
 
-// At exit, before the libraries' own statics go: the kept object, then the application. A file
+// At exit, before the libraries' own statics go: the kept object, then the application (once:
+// both pointers are null after it). A file
 // dialog's model reads its folder on a thread of its own, and that thread still running while
 // Qt's statics are destroyed crashes the process after the last input.
 inline void endInOrder()
@@ -44,22 +45,15 @@ inline void endInOrder()
     delete qApp;
 }
 
-} // namespace fuzz
-
-// The replay driver's last step (fuzz/FuzzReplay.cpp), for a target built with this header: the
-// same order, before main returns. Either way it runs once: both pointers are null after it. Not
-// inline, so that it is there for the driver's weak reference (one source a target includes this).
-extern "C" void fuzzEndInOrder()
-{
-    fuzz::endInOrder();
-}
-
-namespace fuzz {
-
-// Keeps `object` (a top-level widget) until the process ends, and deletes it then in order.
+// Keeps `object` (a top-level widget) until the process ends, and deletes it then in order. The
+// exit handlers run in the reverse order of their registration, the destructors of the
+// libraries' statics among them: endInOrder, registered again here, runs before the statics
+// that the object's making and anything before it made (the file dialogs' last folder, the
+// settings' paths), which its destruction reads. Called once the object is ready.
 template<class T> T *keepToEnd(T *object)
 {
     keptObject() = object;
+    std::atexit(endInOrder);
     return object;
 }
 
