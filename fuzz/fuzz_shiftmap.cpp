@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz::startOffscreenApp("fuzz_shiftmap");
     initSorbentineResources();
-    body = new Body(nullptr);
+    body = fuzz::keepToEnd(new Body(nullptr));
     inputPath = fuzz::scratchPath("fuzz_shiftmap", "emp");
     // One map read and shown before the first input, so that the fonts and caches set up on
     // first use do not count as a leak of that input.
@@ -56,7 +56,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     body->loadMap(inputPath, body->parts().stacks.shiftMap(), h);
     QCoreApplication::processEvents();
     QFile::remove(inputPath);
-    fuzz::keepToEnd(body);
     return 0;
 }
 
