@@ -54,8 +54,7 @@ template<class T> T *keepToEnd(T *object)
 }
 
 // The program's globals and an offscreen application named `name` (kept to the process end),
-// with settings in the test location; the
-// readers' debug output is quiet from then on.
+// with settings in the test location; the readers' debug output is quiet from then on.
 inline void startOffscreenApp(const char *name)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
