@@ -223,10 +223,17 @@ QStringList PhaseWiring::useClustersAsReferences(const QString &folder)
     return files;
 }
 
-// Each cluster's colour, number and member count, and the colour of the bins left out.
+// Each cluster's colour, number and member count, and the colour of the bins left out; or the
+// legend of the analysis panel's map of classes (the best subsets) while the view shows it.
 void PhaseWiring::drawLegend(QPainter *p) const
 {
-    if (!mapShown() || phaseMap.classColours().isEmpty() || !parts.runs.hasClusters())
+    if (!mapShown()) {
+        const Analyzed2DRes *map = parts.ui.ShowResAnalysis->isChecked() ? parts.analyzer->currentMap() : nullptr;
+        if (map && map->imgValid && !map->classColours().isEmpty())
+            Analyzed2DRes::drawLegend(p, map->classColours(), map->classNames);
+        return;
+    }
+    if (phaseMap.classColours().isEmpty() || !parts.runs.hasClusters())
         return;
     const QVector<QColor> &colours = phaseMap.classColours();
     const QVector<int> &counts = parts.runs.clusters().counts;
@@ -234,21 +241,5 @@ void PhaseWiring::drawLegend(QPainter *p) const
     for (int i = 0; i < colours.size(); ++i)
         texts << QStringLiteral("%1 (%2)").arg(i + 1).arg(counts.value(i));
     texts << Body::tr("left out");
-    const QFontMetrics fm = p->fontMetrics();
-    int width = 0;
-    for (const QString &t : qAsConst(texts))
-        width = std::max(width, fm.horizontalAdvance(t));
-    const int row = fm.height() + 2;
-    p->save();
-    p->setPen(Qt::NoPen);
-    p->setBrush(QColor(255, 255, 255, 210));
-    p->drawRect(4, 4, width + 30, row * texts.size() + 6);
-    for (int i = 0; i < texts.size(); ++i) {
-        const int y = 7 + i * row;
-        p->fillRect(QRect(8, y + (row - 10) / 2, 14, 10),
-                    i < colours.size() ? colours[i] : Analyzed2DRes::leftOutColour());
-        p->setPen(Qt::black);
-        p->drawText(26, y + fm.ascent(), texts[i]);
-    }
-    p->restore();
+    Analyzed2DRes::drawLegend(p, colours, texts);
 }

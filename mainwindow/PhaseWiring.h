@@ -68,7 +68,8 @@ public:
     // The result map the view shows and the map exports save: the phase map while the view
     // shows it, else the analysis panel's current map.
     Analyzed2DRes *shownResultMap();
-    // The legend of the cluster map while the view shows it, in the view's top left corner.
+    // The legend of the cluster map, or of the analysis panel's map of classes, while the view
+    // shows it, in the view's top left corner.
     void drawLegend(QPainter *p) const;
 
 private:

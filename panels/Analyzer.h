@@ -248,6 +248,12 @@ public:
     // What the colour bar names the values of one of the panel's maps; the map's name for any
     // other.
     QString quantityOf(const MapData &values);
+    // Reference row `row` by the file it read ("Ref n", counted from 1, before one is read).
+    QString referenceLabel(int row) const;
+    // The panel's map whose values `values` are holds classes: value i in entry i of a discrete
+    // table, named names[i] in the view's legend (see Analyzed2DRes::setClassColours); value 0
+    // takes the colour of what no class holds.
+    void showClasses(const MapData &values, const QStringList &names);
     // A 2D LCF run's latest bin: its answer is the panel's last (lcfResult), its residual is
     // shown when its fit ran, and its fitted curve, when one is given, is the panel's.
     void setLatestLcfAnswer(const LCFResult &result, const XafsSpectrum *fittedCurve);

@@ -8,9 +8,12 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <vector>
+
+class QPainter;
 
 // One named result map: the values of MapData (region, values by pixel and by bin, extremes,
 // processed copy, deglitch filters, exports) with display-scale settings and a false-colour
@@ -68,6 +71,12 @@ public:
     void setClassColours(const QVector<QColor> &table);
     const QVector<QColor> &classColours() const { return classTable; }
     static QColor leftOutColour() { return QColor(96, 96, 96); }
+    // What each entry of the discrete table stands for, in the legend of the view that shows the
+    // map; an entry without a text (or past the list) is left out of it.
+    QStringList classNames;
+    // A legend in the painter's top left corner: one swatch and text a line, texts[i] beside
+    // colours[i] and the texts past the colours beside leftOutColour; empty texts are left out.
+    static void drawLegend(QPainter *p, const QVector<QColor> &colours, const QStringList &texts);
 
 public slots:
     void clear() override;

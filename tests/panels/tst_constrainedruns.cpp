@@ -12,6 +12,7 @@
 #include "mainwindow/Body.h"
 #include "mainwindow/BodyTestKit.h"
 #include "panels/Analyzer.h"
+#include "panels/BatchCtrl.h"
 #include "panels/LCFReference.h"
 #include "spectrum/ElementTable.h"
 #include "support/AnalyzerFixture.h"
@@ -166,6 +167,8 @@ private slots:
     void plainRunLeavesEveryMapAsItWas();
     void sameBitsAtAnyThreadCount();
     void bestSubsetRun();
+    void everyMapOfARunIsShown_data();
+    void everyMapOfARunIsShown();
     void fitAtTheCursorAndCombinatorialList();
     void weightsTable();
     void goodnessOfFitMapsSaveAsMaps();
@@ -365,6 +368,66 @@ void TestConstrainedRuns::bestSubsetRun()
     b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_LCF")), false);
     QVERIFY(!b->parts().runFrame.running());
     QCOMPARE(failureLinesWritten(), before + 1);
+}
+
+// Every map a run fills has its picture: chosen on the panel, the view draws it and the colour
+// bar takes its name and range, and the run's summary line names it. The best subsets' map is
+// painted in the discrete table, entry s for subset s, named by the subset's references.
+void TestConstrainedRuns::everyMapOfARunIsShown_data()
+{
+    QTest::addColumn<bool>("bestSubset");
+    QTest::newRow("constrained") << false;
+    QTest::newRow("best subset") << true;
+}
+
+void TestConstrainedRuns::everyMapOfARunIsShown()
+{
+    QFETCH(bool, bestSubset);
+    Body *b = newBody();
+    QVERIFY(b);
+    Analyzer &a = *b->parts().analyzer;
+    line(*b, QStringLiteral("analyzer_set_LCF_constraint 1"));
+    a.BestSubset->setChecked(bestSubset);
+    const QString logBefore = b->parts().batchCtrl->BatchLogs->toPlainText();
+    QVERIFY(run(*b));
+    const QString logged = b->parts().batchCtrl->BatchLogs->toPlainText().mid(logBefore.size());
+
+    struct Shown
+    {
+        QRadioButton *button;
+        Analyzed2DRes *map;
+    };
+    QVector<Shown> shown {{a.ShowRFactor, &a.rFactorMap}, {a.ShowChi2, &a.chi2Map}};
+    if (bestSubset)
+        shown.append({a.ShowSubset, &a.subsetMap});
+    QVERIFY(!a.subsetMap.imgValid || bestSubset);
+    for (const Shown &s : qAsConst(shown)) {
+        const QString what = s.map->shownQuantity();
+        QVERIFY2(s.map->imgValid, qPrintable(what));
+        QVERIFY2(logged.contains(what), qPrintable(what + QStringLiteral(" | ") + logged));
+        s.button->click();
+        QCOMPARE(a.currentMap(), s.map);
+        QCOMPARE(currentColorBar->quantity, what);
+        double lo, hi;
+        s.map->activeRange(lo, hi);
+        QCOMPARE(currentColorBar->valueMin, lo);
+        QCOMPARE(currentColorBar->valueMax, hi);
+        QVERIFY2(!s.map->picture().isNull(), qPrintable(what));
+    }
+    if (!bestSubset)
+        return;
+    // Bits: A 1, B 2, C 4; the bins hold subsets 7, 3, 5 and 6 among others.
+    const QStringList &names = a.subsetMap.classNames;
+    QCOMPARE(names.size(), 8);
+    QCOMPARE(names.at(7), QStringLiteral("ref0 + ref1 + ref2"));
+    QCOMPARE(names.at(3), QStringLiteral("ref0 + ref1"));
+    QCOMPARE(names.at(5), QStringLiteral("ref0 + ref2"));
+    QCOMPARE(names.at(6), QStringLiteral("ref1 + ref2"));
+    QCOMPARE(names.at(0), QString()); // no subset: out of the legend
+    const QImage picture = a.subsetMap.picture();
+    QCOMPARE(picture.pixelColor(0, 0), clusterColour(7));
+    QCOMPARE(picture.pixelColor(0, 1), clusterColour(3));
+    QCOMPARE(picture.pixelColor(3, 1), clusterColour(5));
 }
 
 // The fit at the cursor under a constraint shows its statistics; the combinatorial fit lists
