@@ -441,14 +441,8 @@ ImageStacks::Hooks Body::stackHooks()
         if (s == ImageStacks::Stack::I1) {
             clearI1Files();
             spectrumView->autoScale = true;
-        } else if (imageStacks.images(ImageStacks::Stack::I0).contains(ui.dispA->data)) {
-            clearI0Files();
         } else {
-            // The view shows no I0 image: it keeps what it shows.
-            stopPassBeforeDataChange();
-            ui.SelectI0Files->clearFiles();
-            imgProc.forgetImages(imageStacks.images(ImageStacks::Stack::I0));
-            imageStacks.clear(ImageStacks::Stack::I0);
+            clearI0Files();
         }
     };
     return h;

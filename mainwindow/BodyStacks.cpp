@@ -125,8 +125,11 @@ void Body::clearI1Files()
 void Body::clearI0Files()
 {
     stopPassBeforeDataChange();
-    ui.dispA->setData(nullptr);
-    ui.dispA->overlay = nullptr;
+    // The view lets go only of an I0 image: the I1 image it shows stays on it.
+    if (imageStacks.images(ImageStacks::Stack::I0).contains(ui.dispA->data)) {
+        ui.dispA->setData(nullptr);
+        ui.dispA->overlay = nullptr;
+    }
     ui.SelectI0Files->clearFiles();
     imgProc.forgetImages(imageStacks.images(ImageStacks::Stack::I0));
     imageStacks.clear(ImageStacks::Stack::I0);
