@@ -352,6 +352,13 @@ void Body::setupAnalyzer()
     connect(analyzer, &Analyzer::askAnalyze, this, &Body::startLCF2DAnalysis);
     connect(analyzer, &Analyzer::askAnalyze, analyzer, &Analyzer::showFirstUsedReference);
     connect(analyzer, &Analyzer::askAnalyzeElems, this, &Body::startElems2DAnalysis);
+    // The run a panel's button started, shown when it ends.
+    for (auto asked : {&Analyzer::askAnalyze, &Analyzer::askAnalyzeElems}) {
+        connect(analyzer, asked, this, [this] {
+            if (runs.frame->running())
+                panelRun = runs.frame->serial();
+        });
+    }
     connect(analyzer, &Analyzer::askRAAnalyze, this, &Body::startRA2DAnalysis);
     connect(analyzer, &Analyzer::changedSelection, this, &Body::selectedNewRef);
     connect(ui.ShowResAnalysis, &QRadioButton::toggled, this, &Body::showResAnalysis);

@@ -310,6 +310,7 @@ private:
     // the view (mainwindow/PhaseWiring.h), gone before the panel.
     StackAnalysis *stackAnalysis = nullptr;
     std::unique_ptr<PhaseWiring> phaseWiring;
+    quint64 panelRun = 0; // the serial of the last 2D run a panel's button started
     bool closing = false; // the destructor has begun: late images are only deleted
 
 private:

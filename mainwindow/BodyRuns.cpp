@@ -6,6 +6,7 @@
 
 #include "mainwindow/PhaseWiring.h"
 #include "panels/BatchCtrl.h"
+#include "widgets/RunProgress.h"
 
 bool Body::fillAnalyzeCond(AnalyzeCond &ac)
 {
@@ -57,6 +58,13 @@ void Body::setupRunConnections()
     hooks.runSummary = [this](const QString &line) {
         if (batchCtrl)
             batchCtrl->Log(line + QLatin1Char('\n'));
+        // A run started from the panel ends on its first map; a script's view stays as it is.
+        if (runs.frame->serial() == panelRun && !ui.ShowResAnalysis->isChecked())
+            ui.ShowResAnalysis->setChecked(true);
+    };
+    hooks.runStopped = [this](RunKind kind, qint64 done, qint64 total) {
+        RunProgress *bar = kind == RunKind::Elems ? analyzer->elemsRunBar() : analyzer->lcfRunBar();
+        bar->showNote(tr("Stopped after %1 of %2 bins: the maps keep those").arg(done).arg(total));
     };
     runs.frame = std::make_unique<MapRunFrame>(runEngine, std::move(hooks));
     runs.lcf = std::make_unique<LcfRun>(*runs.frame, LcfRun::hooksOn(*analyzer));

@@ -96,7 +96,7 @@ public:
     // under way (of either kind), the timed line is written.
     void stop() override;
     // The maps' pictures as they stand, shown on the view.
-    void generateImages();
+    void generateImages() override;
     // The panel's analysis mode changed: a run under way in another mode ends.
     void modeChanged();
     // The panel's reference row `row` is about to go, with its maps.

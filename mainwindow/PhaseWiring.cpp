@@ -69,8 +69,15 @@ PhaseWiring::PhaseWiring(Parts p)
             parts.panel->show();
             parts.panel->raise();
         });
-    connect(parts.panel, &StackAnalysis::componentsRequested, this, [this] { startComponents(); });
-    connect(parts.panel, &StackAnalysis::clustersRequested, this, [this] { startClusters(); });
+    // A step the panel's button started shows its first map when it ends.
+    connect(parts.panel, &StackAnalysis::componentsRequested, this, [this] {
+        if (startComponents())
+            panelStep = runningStep;
+    });
+    connect(parts.panel, &StackAnalysis::clustersRequested, this, [this] {
+        if (startClusters())
+            panelStep = runningStep;
+    });
     connect(parts.panel, &StackAnalysis::componentsStopRequested, this, [this] {
         if (parts.runs.currentStep() == PhaseRuns::Step::Components)
             parts.runs.stop();
@@ -161,6 +168,12 @@ void PhaseWiring::stepFinished(PhaseRuns::Step kind, bool ok)
     } else {
         parts.panel->setClustersProgress(100);
         parts.panel->showClusters(clustersView(parts.runs.clusters()));
+    }
+    if (runningStep == panelStep) {
+        if (kind == PhaseRuns::Step::Components)
+            showMap(StackAnalysis::MapKind::Score, 1);
+        else
+            showMap(StackAnalysis::MapKind::Clusters, 0);
     }
 }
 

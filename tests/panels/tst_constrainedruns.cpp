@@ -21,6 +21,8 @@
 #include "support/TestSupport.h"
 #include "widgets/ColorBar.h"
 #include "widgets/ColorTables.h"
+#include "widgets/ImgDispA.h"
+#include "widgets/RunProgress.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -169,6 +171,9 @@ private slots:
     void bestSubsetRun();
     void everyMapOfARunIsShown_data();
     void everyMapOfARunIsShown();
+    void panelRunEndsOnItsFirstMap_data();
+    void panelRunEndsOnItsFirstMap();
+    void stoppedRunSaysWhatItKept();
     void fitAtTheCursorAndCombinatorialList();
     void weightsTable();
     void goodnessOfFitMapsSaveAsMaps();
@@ -428,6 +433,56 @@ void TestConstrainedRuns::everyMapOfARunIsShown()
     QCOMPARE(picture.pixelColor(0, 0), clusterColour(7));
     QCOMPARE(picture.pixelColor(0, 1), clusterColour(3));
     QCOMPARE(picture.pixelColor(3, 1), clusterColour(5));
+}
+
+// A run started by the panel's Analyze ends with its first map on the view; a script's run
+// leaves the view on the image it showed.
+void TestConstrainedRuns::panelRunEndsOnItsFirstMap_data()
+{
+    QTest::addColumn<bool>("fromPanel");
+    QTest::newRow("panel") << true;
+    QTest::newRow("script") << false;
+}
+
+void TestConstrainedRuns::panelRunEndsOnItsFirstMap()
+{
+    QFETCH(bool, fromPanel);
+    Body *b = newBody();
+    QVERIFY(b);
+    Analyzer &a = *b->parts().analyzer;
+    if (fromPanel) {
+        a.AskAnalyze->click();
+        QVERIFY(b->parts().runFrame.running());
+        QVERIFY(QTest::qWaitFor([b] { return !b->parts().runFrame.running(); }, 30000));
+    } else {
+        QVERIFY(run(*b));
+    }
+    auto *shownMap = formWidget<QRadioButton>(*b, "ShowResAnalysis");
+    QCOMPARE(shownMap->isChecked(), fromPanel);
+    QCOMPARE(formWidget<QRadioButton>(*b, "ShowData")->isChecked(), !fromPanel);
+    if (fromPanel) {
+        QCOMPARE(formWidget<ImgDispA>(*b, "dispA")->overlay, a.refs[0]->maps[a.lcfMapKind()]);
+        QVERIFY(formWidget<ImgDispA>(*b, "dispA")->overlay->imgValid);
+    }
+}
+
+// A Stop keeps what was recorded, drawn, and the panel says how far the run came.
+void TestConstrainedRuns::stoppedRunSaysWhatItKept()
+{
+    Body *b = newBody();
+    QVERIFY(b);
+    Analyzer &a = *b->parts().analyzer;
+    formWidget<QRadioButton>(*b, "ShowResAnalysis")->setChecked(true);
+    a.AskAnalyze->click();
+    QVERIFY(b->parts().runFrame.running());
+    a.AskAnalyze->click(); // its Stop, before any bin was recorded
+    QVERIFY(!b->parts().runFrame.running());
+    QCOMPARE(a.lcfRunBar()->note(), QStringLiteral("Stopped after 0 of 12 bins: the maps keep those"));
+    QVERIFY(a.refs[0]->maps[a.lcfMapKind()]->imgValid);
+    QVERIFY(formWidget<QRadioButton>(*b, "ShowResAnalysis")->isChecked());
+    // The next run's progress takes the note's place.
+    QVERIFY(run(*b));
+    QCOMPARE(a.lcfRunBar()->note(), QString());
 }
 
 // The fit at the cursor under a constraint shows its statistics; the combinatorial fit lists
