@@ -94,7 +94,7 @@ void Body::setupMapExport()
         if (phases && phases->addClustersEntry(clusters))
             entries.append(clusters);
     };
-    h.resultsSaved = [this] { care->noteResultsSaved(); };
+    h.resultsSaved = [this](const MapData *saved) { care->noteResultsSaved(saved); };
     h.showSaved = [this](const QString &line) { care->showStatusLine(line, false); };
     h.logSaved = [this](const QStringList &fileNames) { care->logSaved(fileNames); };
     flows.mapExport

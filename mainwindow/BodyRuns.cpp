@@ -54,7 +54,10 @@ void Body::setupRunConnections()
     hooks.updateView = [this] { ui.dispA->update(); };
     // A batch line waiting for the run that ends is answered; one that waits for another run,
     // or for none, is not.
-    hooks.runEnded = [this] { batch.runEnded(runs.frame->serial()); };
+    hooks.runEnded = [this] {
+        noteMapsMade(runs.frame->lastKind());
+        batch.runEnded(runs.frame->serial());
+    };
     hooks.runSummary = [this](const QString &line) {
         if (batchCtrl)
             batchCtrl->Log(line + QLatin1Char('\n'));
@@ -63,6 +66,7 @@ void Body::setupRunConnections()
             ui.ShowResAnalysis->setChecked(true);
     };
     hooks.runStopped = [this](RunKind kind, qint64 done, qint64 total) {
+        noteMapsMade(kind);
         RunProgress *bar = kind == RunKind::Elems ? analyzer->elemsRunBar() : analyzer->lcfRunBar();
         bar->showNote(tr("Stopped after %1 of %2 bins: the maps keep those").arg(done).arg(total));
     };
@@ -83,6 +87,14 @@ void Body::setupRunConnections()
             batch.phaseStepEnded(phaseWiring->endingStep());
     };
     phases = std::make_unique<PhaseRuns>(runEngine, std::move(phaseHooks));
+}
+
+void Body::noteMapsMade(RunKind kind)
+{
+    if (kind == RunKind::LCF)
+        care->noteMapsMade(runs.lcf->maps() + runs.lcf->panelMapsFilled());
+    else if (kind == RunKind::Elems)
+        care->noteMapsMade(runs.elements->maps());
 }
 
 void Body::startLCF2DAnalysis()

@@ -107,6 +107,9 @@ public:
     // The rows' maps the last run filled: amounts of rows 0 … n − 1, then their fractions. A
     // removed reference row takes its maps, and the list, with it.
     const QVector<MapData *> &maps() const { return mapList; }
+    // The panel's own maps the last run filled: the residual map, then the statistics and the
+    // best subsets' map where it made them.
+    QVector<MapData *> panelMapsFilled() const;
 
     // The region, the maps of the last run that hold data, with the run's settings as
     // attributes and the reference curves as used, into its results entry; false when there
@@ -133,9 +136,6 @@ private:
     struct Bin; // what a bin gives the recording
     void recordBin(const Bin &rec);
     QString summary() const;
-    // The panel's own maps the last run filled: the residual map, then the statistics and the
-    // best subsets' map where it made them.
-    QVector<MapData *> panelMapsFilled() const;
     // The best subsets' map named by the references of each subset it holds.
     void nameSubsets();
 

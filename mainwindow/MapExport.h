@@ -84,8 +84,9 @@ public:
         // The entries of the 2D and phase runs (lcf, elements, pca, clusters), those that hold
         // maps, in this order.
         std::function<void(QVector<ResultsEntry> &entries)> runEntries;
-        // The results were saved (a 2D run started since is unsaved again).
-        std::function<void()> resultsSaved;
+        // A map was saved (the shown one, by "Save Data"), or every result (null: the results
+        // file).
+        std::function<void(const MapData *saved)> resultsSaved;
         // The status line after a save by hand that wrote files.
         std::function<void(const QString &line)> showSaved;
         // The Progress Log's line naming the files a save wrote.

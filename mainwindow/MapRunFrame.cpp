@@ -40,6 +40,7 @@ bool MapRunFrame::begin(Run &run, RunKind runKind, AnalyzeCond &region, bool mod
         return false;
     current = &run;
     kind = runKind;
+    lastRunKind = runKind;
     binsRecorded = 0;
     binsInRegion = RunRegion(region).count();
     runClock.start();

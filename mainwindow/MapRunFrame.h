@@ -187,6 +187,8 @@ public:
     RunKind currentKind() const { return kind; }
     // The runs started so far: a batch line waiting for "the run under way" names it thus.
     quint64 serial() const { return runSerial; }
+    // The kind of the run begun last (None before any).
+    RunKind lastKind() const { return lastRunKind; }
     // The seconds since the run under way began, as its summary writes them.
     QString elapsedText() const;
     void showCurrentMap() const { hooks.showCurrentMap(); }
@@ -200,6 +202,7 @@ private:
     Hooks hooks;
     Run *current = nullptr;
     RunKind kind = RunKind::None;
+    RunKind lastRunKind = RunKind::None;
     QElapsedTimer runClock; // since the run under way began
     quint64 runSerial = 0;
     qint64 binsRecorded = 0, binsInRegion = 0; // of the run under way

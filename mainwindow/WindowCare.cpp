@@ -1,7 +1,6 @@
 #include "mainwindow/WindowCare.h"
 
 #include "app/Log.h"
-#include "app/Startup.h"
 #include "gui/ProgramInfo.h"
 #include "gui/WidgetSettings.h"
 #include "mainwindow/Body.h"
@@ -232,18 +231,31 @@ void WindowCare::quitByScriptLine()
 
 bool WindowCare::resultsUnsaved() const
 {
-    return runFrame.serial() != savedRunSerial;
+    return !unsavedMaps.isEmpty() || (runFrame.running() && runFrame.serial() != savedRunSerial);
 }
 
-void WindowCare::noteResultsSaved()
+void WindowCare::noteMapsMade(const QVector<MapData *> &maps)
 {
+    for (const MapData *m : maps) {
+        if (m && m->data)
+            unsavedMaps.insert(m);
+    }
+}
+
+void WindowCare::noteResultsSaved(const MapData *saved)
+{
+    if (saved) {
+        unsavedMaps.remove(saved);
+        return;
+    }
     savedRunSerial = runFrame.serial();
+    unsavedMaps.clear();
 }
 
 bool WindowCare::mayClose()
 {
     // Closed by hand (also by Ctrl+Q) with maps of a 2D run not saved: asked once.
-    if (!quitByScript && !scriptRunGiven() && resultsUnsaved() && !asked) {
+    if (!quitByScript && resultsUnsaved() && !asked) {
         asked = true;
         const bool quit = confirmQuit ? confirmQuit()
                                       : QMessageBox::question(&body, QString::fromLatin1(programName()),
