@@ -181,26 +181,32 @@ bool PhaseWiring::showMap(StackAnalysis::MapKind kind, int n)
 {
     bool filled = false;
     QVector<QColor> classes;
+    QString quantity;
     switch (kind) {
     case StackAnalysis::MapKind::Score:
         filled = parts.runs.fillScoreMap(n - 1, phaseMap);
+        quantity = Body::tr("Score %1").arg(n);
         break;
     case StackAnalysis::MapKind::Clusters:
         filled = parts.runs.fillClusterMap(phaseMap);
         if (filled)
             classes = clusterColours(parts.runs.clusters().counts.size());
+        quantity = Body::tr("Cluster");
         break;
     case StackAnalysis::MapKind::Error:
         filled = parts.runs.fillErrorMap(phaseMap);
+        quantity = Body::tr("Error");
         break;
     }
     if (!filled)
         return false;
+    // Each map goes by its own caption; the clusters count from 1, as in the legend.
+    phaseMap.quantity = quantity;
     phaseMap.setClassColours(classes);
+    phaseMap.classNumberFrom = 1;
     phaseMap.imageFormat = classes.isEmpty() ? GrayFormat : HotFormat;
     phaseMap.genImg();
-    if (classes.isEmpty())
-        phaseMap.updateColorBar();
+    phaseMap.updateColorBar();
     if (!parts.ui.ShowResAnalysis->isChecked())
         parts.ui.ShowResAnalysis->setChecked(true); // shows the panel's map first: replaced below
     parts.ui.dispA->overlay = &phaseMap;

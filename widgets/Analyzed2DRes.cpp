@@ -108,6 +108,16 @@ void Analyzed2DRes::spreadKept(const MapCells &pixelCells)
     cellColours.swap(colours);
 }
 
+void Analyzed2DRes::barRange(double &lo, double &hi) const
+{
+    if (classTable.isEmpty()) {
+        activeRange(lo, hi);
+        return;
+    }
+    lo = classNumberFrom - 0.5;
+    hi = classNumberFrom + classTable.size() - 0.5;
+}
+
 void Analyzed2DRes::activeRange(double &lo, double &hi) const
 {
     if (fixedScale) {
@@ -302,10 +312,11 @@ void Analyzed2DRes::updateColorBar()
     if (!currentColorBar)
         return;
     double lo, hi;
-    activeRange(lo, hi);
+    barRange(lo, hi);
     currentColorBar->valueMin = lo;
     currentColorBar->valueMax = hi;
     currentColorBar->quantity = shownQuantity();
+    currentColorBar->classes = classTable;
     currentColorBar->paintCBar();
 }
 

@@ -17,12 +17,14 @@
 #include "support/AnalyzerFixture.h"
 #include "support/MapPixels.h"
 #include "support/TestSupport.h"
+#include "widgets/ColorBar.h"
 #include "widgets/ColorTables.h"
 #include "widgets/ImgDispA.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -103,6 +105,8 @@ private slots:
     void settingsReachTheAnalysis();
     void wordsBeforeTheirDataChangeNothing();
     void mapsInTheImageView();
+    void eachMapByItsOwnNumbersAndCaption();
+    void panelStepEndsOnItsMap();
 
 private:
     // Runs a line as the interpreter would and waits for its one answer.
@@ -415,6 +419,64 @@ void TestPhaseWords::mapsInTheImageView()
 
     QVERIFY(runLine(b, QStringLiteral("analyzer_select_image 1")));
     QVERIFY(b.parts().phaseWiring.shownResultMap() != &b.parts().phaseMap);
+}
+
+// The clusters count from 1 in the legend, the value under the pointer and the colour bar,
+// which shows their colours in bands; each map has its own caption.
+void TestPhaseWords::eachMapByItsOwnNumbersAndCaption()
+{
+    Body b(nullptr);
+    QVERIFY(prepare(b));
+    QVERIFY(runLine(b, QStringLiteral("pca_exec")));
+    QVERIFY(runLine(b, QStringLiteral("cluster_exec")));
+    StackAnalysis *p = b.parts().stackAnalysis;
+    ImgDispA *view = formWidget<ImgDispA>(b, "dispA");
+    view->resize(W * 50, H * 50);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+
+    p->ShowClusters->setChecked(true);
+    QTest::mouseClick(p->ShowMap, Qt::LeftButton);
+    QCOMPARE(currentColorBar->quantity, QStringLiteral("Cluster"));
+    QCOMPARE(currentColorBar->classes, clusterColours(3));
+    QCOMPARE(currentColorBar->valueMin, 0.5);
+    QCOMPARE(currentColorBar->valueMax, 3.5);
+    // The bar's bands, bottom up: cluster 1, 2, 3.
+    const QImage bar = currentColorBar->grab().toImage();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(QColor(bar.pixel(bar.width() / 2, int(bar.height() * (1 - (i + 0.5) / 3)))), clusterColour(i));
+    view->grab();
+    for (int x = 0; x < W; ++x) {
+        view->setRealMousePos(x + 0.5, 0.5);
+        QCOMPARE(formWidget<QLineEdit>(b, "Value")->text(), QString::number(phaseOf(x) + 1));
+    }
+
+    p->ShowScore->setChecked(true);
+    p->ScoreNo->setValue(2);
+    QTest::mouseClick(p->ShowMap, Qt::LeftButton);
+    QCOMPARE(currentColorBar->quantity, QStringLiteral("Score 2"));
+    QVERIFY(currentColorBar->classes.isEmpty());
+    p->ShowError->setChecked(true);
+    QTest::mouseClick(p->ShowMap, Qt::LeftButton);
+    QCOMPARE(currentColorBar->quantity, QStringLiteral("Error"));
+}
+
+// A step started by the panel's button ends with its map on the view: the first score map, the
+// cluster map. The batch word's step leaves the view as it was.
+void TestPhaseWords::panelStepEndsOnItsMap()
+{
+    Body b(nullptr);
+    QVERIFY(prepare(b));
+    StackAnalysis *p = b.parts().stackAnalysis;
+    QVERIFY(runLine(b, QStringLiteral("pca_exec")));
+    QVERIFY(!b.parts().phaseWiring.mapShown());
+    QTest::mouseClick(p->FindComponents, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(b.parts().phaseWiring.mapShown(), 20000);
+    QCOMPARE(b.parts().phaseMap.shownQuantity(), QStringLiteral("Score 1"));
+    QTest::mouseClick(p->FindClusters, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.parts().phaseMap.classColours().isEmpty(), 20000);
+    QCOMPARE(b.parts().phaseMap.shownQuantity(), QStringLiteral("Cluster"));
+    QVERIFY(b.parts().phaseWiring.mapShown());
 }
 
 QTEST_MAIN(TestPhaseWords)

@@ -414,7 +414,7 @@ void TestConstrainedRuns::everyMapOfARunIsShown()
         QCOMPARE(a.currentMap(), s.map);
         QCOMPARE(currentColorBar->quantity, what);
         double lo, hi;
-        s.map->activeRange(lo, hi);
+        s.map->barRange(lo, hi);
         QCOMPARE(currentColorBar->valueMin, lo);
         QCOMPARE(currentColorBar->valueMax, hi);
         QVERIFY2(!s.map->picture().isNull(), qPrintable(what));
@@ -433,6 +433,10 @@ void TestConstrainedRuns::everyMapOfARunIsShown()
     QCOMPARE(picture.pixelColor(0, 0), clusterColour(7));
     QCOMPARE(picture.pixelColor(0, 1), clusterColour(3));
     QCOMPARE(picture.pixelColor(3, 1), clusterColour(5));
+    // The colour bar numbers the subsets: band s for subset s.
+    QCOMPARE(currentColorBar->classes.size(), 8);
+    QCOMPARE(currentColorBar->valueMin, -0.5);
+    QCOMPARE(currentColorBar->valueMax, 7.5);
 }
 
 // A run started by the panel's Analyze ends with its first map on the view; a script's run
