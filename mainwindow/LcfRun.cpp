@@ -453,21 +453,15 @@ void LcfRun::nameSubsets()
 {
     if (!last || !last->bestSubset || !hooks.showClasses)
         return;
-    QStringList used;
+    QVector<int> used;
     for (const LCFRefSnapshot &r : qAsConst(last->references)) {
         if (r.used)
-            used << hooks.referenceLabel(r.row);
+            used << r.row;
     }
     const int count = 1 << std::min(int(used.size()), Analyzer::bestSubsetMaxReferences);
     QStringList names;
-    for (int s = 0; s < count; ++s) {
-        QStringList parts;
-        for (int j = 0; j < used.size() && s > 0; ++j) {
-            if (s & (1 << j))
-                parts << used.at(j);
-        }
-        names << ((last->subsetsSeen >> s) & 1 ? parts.join(QStringLiteral(" + ")) : QString());
-    }
+    for (int s = 0; s < count; ++s)
+        names << ((last->subsetsSeen >> s) & 1 ? hooks.subsetLabel(quint32(s), used) : QString());
     hooks.showClasses(*hooks.maps().subset, names);
 }
 

@@ -70,8 +70,8 @@ public:
         std::function<QString(const MapData &)> quantity;
         // The pictures of those maps made anew from their values, in the order given.
         std::function<void(const QVector<MapData *> &)> makePictures;
-        // The name of reference row `row` as the panel shows it.
-        std::function<QString(int row)> referenceLabel;
+        // A subset of the used references (bit j: the j-th of usedRows) by their names.
+        std::function<QString(quint32 bits, const QVector<int> &usedRows)> subsetLabel;
         // One of those maps holds classes: value i is painted in a discrete table's entry i,
         // named names[i] in the view's legend (unnamed entries left out of it).
         std::function<void(MapData &map, const QStringList &names)> showClasses;

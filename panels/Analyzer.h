@@ -122,6 +122,7 @@ public:
     // The combinatorial fit's subsets as listed (at most the best 16), best first.
     QVector<SubsetFit> combinatorial;
     static constexpr int combinatorialListed = 16;
+    static constexpr int combinatorialShownRows = 8; // rows in sight without scrolling
     // The 2D best-subset run fits every subset of at most this many used references.
     static constexpr int bestSubsetMaxReferences = 6;
 
@@ -250,6 +251,8 @@ public:
     QString quantityOf(const MapData &values);
     // Reference row `row` by the file it read ("Ref n", counted from 1, before one is read).
     QString referenceLabel(int row) const;
+    // A subset of the used references (bit j: the j-th of usedRows) by their labels, "A + B".
+    QString subsetLabel(quint32 bits, const QVector<int> &usedRows) const;
     // The panel's map whose values `values` are holds classes: value i in entry i of a discrete
     // table, named names[i] in the view's legend (see Analyzed2DRes::setClassColours); value 0
     // takes the colour of what no class holds.

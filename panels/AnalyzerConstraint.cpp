@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -72,7 +73,6 @@ void Analyzer::setupConstraint()
     CombinatorialTable->setObjectName(QStringLiteral("CombinatorialTable"));
     CombinatorialTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CombinatorialTable->verticalHeader()->setVisible(false);
-    CombinatorialTable->setMaximumHeight(120);
     CombinatorialTable->hide();
 
     // Below the row of the fit range.
@@ -145,14 +145,14 @@ bool Analyzer::runCombinatorialFit()
     }
     QStringList headers = {tr("Subset"), tr("Reduced χ²"), tr("Squared R-factor")};
     for (int row : qAsConst(usedRows))
-        headers << tr("Ref %1").arg(row + 1);
+        headers << referenceLabel(row);
     CombinatorialTable->clear();
     CombinatorialTable->setColumnCount(headers.size());
     CombinatorialTable->setHorizontalHeaderLabels(headers);
     CombinatorialTable->setRowCount(combinatorial.size());
     for (int i = 0; i < combinatorial.size(); ++i) {
         const SubsetFit &f = combinatorial.at(i);
-        CombinatorialTable->setItem(i, 0, new QTableWidgetItem(QString::number(f.subset)));
+        CombinatorialTable->setItem(i, 0, new QTableWidgetItem(subsetLabel(f.subset, usedRows)));
         CombinatorialTable->setItem(i, 1, new QTableWidgetItem(number(f.result.reducedChi2)));
         CombinatorialTable->setItem(i, 2, new QTableWidgetItem(number(f.result.rFactor)));
         for (int k = 0; k < f.result.rows.size() && k < f.result.coef.size(); ++k) {
@@ -161,6 +161,12 @@ bool Analyzer::runCombinatorialFit()
                 CombinatorialTable->setItem(i, 3 + column, new QTableWidgetItem(number(f.result.coef.at(k))));
         }
     }
+    CombinatorialTable->resizeColumnsToContents();
+    // Room for the header, combinatorialShownRows rows and a scroll bar across; more rows scroll.
+    const int rowsHeight = CombinatorialTable->verticalHeader()->defaultSectionSize() * combinatorialShownRows;
+    CombinatorialTable->setFixedHeight(CombinatorialTable->horizontalHeader()->sizeHint().height() + rowsHeight
+                                       + CombinatorialTable->horizontalScrollBar()->sizeHint().height()
+                                       + 2 * CombinatorialTable->frameWidth() + 2);
     CombinatorialTable->show();
     return true;
 }

@@ -121,6 +121,16 @@ QString Analyzer::referenceLabel(int row) const
     return tr("Ref %1").arg(row + 1);
 }
 
+QString Analyzer::subsetLabel(quint32 bits, const QVector<int> &usedRows) const
+{
+    QStringList names;
+    for (int j = 0; j < usedRows.size() && j < 32; ++j) {
+        if (bits & (quint32(1) << j))
+            names << referenceLabel(usedRows.at(j));
+    }
+    return names.join(QStringLiteral(" + "));
+}
+
 void Analyzer::showClasses(const MapData &values, const QStringList &names)
 {
     Analyzed2DRes *map = resultMap(&values);

@@ -514,7 +514,20 @@ void TestConstrainedRuns::fitAtTheCursorAndCombinatorialList()
     QCOMPARE(a.combinatorial.size(), 6); // 3 singles, 3 pairs
     QCOMPARE(a.combinatorial.first().subset, quint32(3));
     QCOMPARE(a.CombinatorialTable->rowCount(), 6);
-    QCOMPARE(a.CombinatorialTable->item(0, 0)->text(), QStringLiteral("3"));
+    // The subsets and the columns by the references' names, the headers whole, 8 rows in sight.
+    QTableWidget *table = a.CombinatorialTable;
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("ref0 + ref1"));
+    for (int c = 0; c < 3; ++c)
+        QCOMPARE(table->horizontalHeaderItem(3 + c)->text(), QStringLiteral("ref%1").arg(c));
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const QString text = table->horizontalHeaderItem(c)->text();
+        QVERIFY2(table->horizontalHeader()->sectionSize(c)
+                     >= table->horizontalHeader()->fontMetrics().horizontalAdvance(text),
+                 qPrintable(text));
+    }
+    a.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&a));
+    QVERIFY(table->viewport()->height() >= Analyzer::combinatorialShownRows * table->rowHeight(0));
     const LCFResult &top = a.combinatorial.first().result;
     QCOMPARE(top.rows, (QVector<int> {0, 1}));
     QVERIFY(std::abs(top.coef[0] - 0.5) <= 1e-10 && std::abs(top.coef[1] - 0.5) <= 1e-10);
