@@ -7,6 +7,8 @@
 #include "gui/FileDialogSettings.h"
 #include "image/LoadTiff.h"
 #include "mainwindow/BodyCommands.h"
+#include "mainwindow/LcfRun.h"
+#include "mainwindow/WindowCare.h"
 #include "panels/AElemsConds.h"
 #include "panels/Analyzer2.h"
 #include "panels/BatchCtrl.h"
@@ -360,6 +362,10 @@ void Body::setupAnalyzer()
         });
     }
     connect(analyzer, &Analyzer::askRAAnalyze, this, &Body::startRA2DAnalysis);
+    connect(analyzer, &Analyzer::saveWeightsAsked, this, [this](const QString &file) {
+        if (runs.lcf->saveWeightsTable(file))
+            care->reportSaved({file});
+    });
     connect(analyzer, &Analyzer::changedSelection, this, &Body::selectedNewRef);
     connect(ui.ShowResAnalysis, &QRadioButton::toggled, this, &Body::showResAnalysis);
     connect(analyzer, &Analyzer::loadMap, this, &Body::loadMap);

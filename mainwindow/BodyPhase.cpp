@@ -4,11 +4,13 @@
 #include "mainwindow/Body.h"
 
 #include "mainwindow/PhaseWiring.h"
+#include "mainwindow/WindowCare.h"
 
 void Body::setupStackAnalysis()
 {
     stackAnalysis = new StackAnalysis(nullptr);
     phaseWiring = std::make_unique<PhaseWiring>(PhaseWiring::Parts {ui, stackAnalysis, *phases, analyzer, batch});
+    phaseWiring->savedByHand = [this](const QStringList &files) { care->reportSaved(files); };
 }
 
 Analyzed2DRes *Body::shownResultMap()

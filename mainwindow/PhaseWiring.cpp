@@ -90,12 +90,21 @@ PhaseWiring::PhaseWiring(Parts p)
             [this](int s) { parts.runs.setComponentCount(s); });
     connect(parts.panel, &StackAnalysis::mapRequested, this,
             [this](StackAnalysis::MapKind kind, int n) { showMap(kind, n); });
-    connect(parts.panel, &StackAnalysis::saveTableRequested, this,
-            [this](const QString &f) { parts.runs.saveTable(f); });
-    connect(parts.panel, &StackAnalysis::saveSpectraRequested, this,
-            [this](const QString &f) { parts.runs.saveClusterSpectra(f); });
+    // Each save by the panel's buttons says what it wrote.
+    const auto report = [this](const QStringList &files) {
+        if (savedByHand && !files.isEmpty())
+            savedByHand(files);
+    };
+    connect(parts.panel, &StackAnalysis::saveTableRequested, this, [this, report](const QString &f) {
+        if (parts.runs.saveTable(f))
+            report({f});
+    });
+    connect(parts.panel, &StackAnalysis::saveSpectraRequested, this, [this, report](const QString &f) {
+        if (parts.runs.saveClusterSpectra(f))
+            report({f});
+    });
     connect(parts.panel, &StackAnalysis::useAsReferencesRequested, this,
-            [this](const QString &folder) { useClustersAsReferences(folder); });
+            [this, report](const QString &folder) { report(useClustersAsReferences(folder)); });
 
     connect(&parts.runs, &PhaseRuns::progressed, this, [this](double percent, double) {
         if (stepKind == PhaseRuns::Step::Clusters)

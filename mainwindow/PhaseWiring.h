@@ -26,6 +26,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class Analyzer;
 class BatchAnswers;
 class QPainter;
@@ -70,6 +72,8 @@ public:
     // The result map the view shows and the map exports save: the phase map while the view
     // shows it, else the analysis panel's current map.
     Analyzed2DRes *shownResultMap();
+    // A save the panel's buttons asked for wrote these files.
+    std::function<void(const QStringList &files)> savedByHand;
     // The legend of the cluster map, or of the analysis panel's map of classes, while the view
     // shows it, in the view's top left corner.
     void drawLegend(QPainter *p) const;

@@ -8,6 +8,7 @@
 #include "widgets/WindowFit.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QResizeEvent>
@@ -215,6 +216,17 @@ void WindowCare::logSaved(const QStringList &fileNames)
 {
     if (!fileNames.isEmpty())
         logProgressLine(Body::tr("Saved %1").arg(fileNames.join(QStringLiteral(", "))));
+}
+
+void WindowCare::reportSaved(const QStringList &files)
+{
+    QStringList names;
+    for (const QString &f : files)
+        names << QFileInfo(f).fileName();
+    if (names.isEmpty())
+        return;
+    showStatusLine(Body::tr("Saved %1").arg(names.join(QStringLiteral(", "))), false);
+    logSaved(names);
 }
 
 void WindowCare::logProgressLine(const QString &text)

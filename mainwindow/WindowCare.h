@@ -66,6 +66,8 @@ public:
     QString statusLineText() const;
     // The one line a save ends with in the Progress Log: "Saved fracA-0.tif, fracA-0-cBar.tif".
     void logSaved(const QStringList &fileNames);
+    // A save by hand that wrote these files: the status line and the Progress Log name them.
+    void reportSaved(const QStringList &files);
     // A line of the Progress Log, such as the summary a run ends with.
     void logProgressLine(const QString &line);
 

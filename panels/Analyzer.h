@@ -20,6 +20,7 @@
 class ElemCtrl;
 class LCFReference;
 class QCheckBox;
+class QFileDialog;
 class QComboBox;
 class QLabel;
 class QSpinBox;
@@ -111,6 +112,8 @@ public:
     QRadioButton *ShowRFactor = nullptr;
     QRadioButton *ShowChi2 = nullptr;
     QRadioButton *ShowSubset = nullptr;
+    QPushButton *SaveWeights = nullptr; // the weights table of the last 2D LCF run
+    QFileDialog *weightsDialog = nullptr;
     QCheckBox *BestSubset = nullptr;
     QLabel *FitStatistics = nullptr;
     QPushButton *CombinatorialFit = nullptr;
@@ -272,6 +275,8 @@ public:
 
 signals:
     void askAnalyze();
+    // "Save Weights": the weights table of the last 2D LCF run into this file.
+    void saveWeightsAsked(const QString &file);
 #if SORBENTINE_BUILD == 0
     void analyzeSpectrum0(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, bool isMLCF,
                           double sE0, double eE0, const SuggestElm &sElm);

@@ -3,9 +3,13 @@
 // shown and the combinatorial fit with its list.
 #include "panels/Analyzer.h"
 
+#include "app/Globals.h"
+#include "widgets/FileDialogs.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -61,11 +65,15 @@ void Analyzer::setupConstraint()
     CombinatorialMax->setRange(1, 8);
     CombinatorialMax->setValue(4);
     CombinatorialMax->setToolTip(tr("The largest subset of used references"));
+    SaveWeights = new QPushButton(tr("Save Weights"), row);
+    SaveWeights->setObjectName(QStringLiteral("SaveWeights"));
+    SaveWeights->setToolTip(tr("The last 2D LCF run's weights, squared R-factor and reduced χ² of every bin, as a "
+                               "CSV table"));
     for (QWidget *w :
          {static_cast<QWidget *>(label), static_cast<QWidget *>(LCFConstraintBox), static_cast<QWidget *>(ShowRFactor),
           static_cast<QWidget *>(ShowChi2), static_cast<QWidget *>(ShowSubset), static_cast<QWidget *>(BestSubset),
           static_cast<QWidget *>(FitStatistics), static_cast<QWidget *>(CombinatorialFit),
-          static_cast<QWidget *>(CombinatorialMax)})
+          static_cast<QWidget *>(CombinatorialMax), static_cast<QWidget *>(SaveWeights)})
         layout->addWidget(w);
     layout->addStretch(1);
 
@@ -87,6 +95,19 @@ void Analyzer::setupConstraint()
 #endif
     connect(LCFConstraintBox, QOverload<int>::of(&QComboBox::activated), this, [this] { reAnalyzeSpectrum(); });
     connect(CombinatorialFit, &QPushButton::clicked, this, [this] { runCombinatorialFit(); });
+    // The dialog is made when first asked for: it keeps a thread that reads its folder.
+    connect(SaveWeights, &QPushButton::clicked, this, [this] {
+        if (!weightsDialog) {
+            weightsDialog = new QFileDialog(this, tr("Save Weights Table"), existingFolderOr(DataRoot), QString());
+            weightsDialog->setWindowFlag(Qt::Dialog);
+            weightsDialog->setFileMode(QFileDialog::AnyFile);
+            weightsDialog->setAcceptMode(QFileDialog::AcceptSave);
+            weightsDialog->setNameFilters({tr("CSV File (*.csv)"), tr("Any Files (* *.*)")});
+            setUpFileDialog(weightsDialog);
+            connect(weightsDialog, &QFileDialog::fileSelected, this, &Analyzer::saveWeightsAsked);
+        }
+        weightsDialog->show();
+    });
 }
 
 LCFConstraint Analyzer::lcfConstraint() const

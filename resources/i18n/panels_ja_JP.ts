@@ -4,6 +4,31 @@
 <context>
     <name>Analyzer</name>
     <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp" line="60"/>
+        <source>Any Files (* *.*)</source>
+        <translation>すべてのファイル (* *.*)</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp" line="60"/>
+        <source>CSV File (*.csv)</source>
+        <translation>CSV ファイル (*.csv)</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp" line="60"/>
+        <source>The last 2D LCF run's weights, squared R-factor and reduced χ² of every bin, as a CSV table</source>
+        <translation>直前の 2D LCF 実行の各ビンの重み・R 因子の二乗・換算 χ² を CSV 表として保存</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp" line="60"/>
+        <source>Save Weights Table</source>
+        <translation>重み表の保存</translation>
+    </message>
+    <message>
+        <location filename="../../panels/AnalyzerConstraint.cpp" line="60"/>
+        <source>Save Weights</source>
+        <translation>重みの保存</translation>
+    </message>
+    <message>
         <source>LCF fit residual</source>
         <translation>LCFフィットの残差</translation>
     </message>

@@ -9,6 +9,7 @@
 #include "app/Globals.h"
 #include "app/Log.h"
 #include "mainwindow/PhaseWiring.h"
+#include "mainwindow/WindowCare.h"
 #include "panels/Analyzer.h"
 #include "panels/BatchCtrl.h"
 #include "panels/LCFReference.h"
@@ -107,6 +108,7 @@ private slots:
     void mapsInTheImageView();
     void eachMapByItsOwnNumbersAndCaption();
     void panelStepEndsOnItsMap();
+    void panelSavesSayWhatTheyWrote();
 
 private:
     // Runs a line as the interpreter would and waits for its one answer.
@@ -477,6 +479,28 @@ void TestPhaseWords::panelStepEndsOnItsMap()
     QTRY_VERIFY_WITH_TIMEOUT(!b.parts().phaseMap.classColours().isEmpty(), 20000);
     QCOMPARE(b.parts().phaseMap.shownQuantity(), QStringLiteral("Cluster"));
     QVERIFY(b.parts().phaseWiring.mapShown());
+}
+
+// The eigenvalue table and the cluster spectra saved by the panel's buttons: the status line and
+// the Progress Log name the file.
+void TestPhaseWords::panelSavesSayWhatTheyWrote()
+{
+    Body b(nullptr);
+    QVERIFY(prepare(b));
+    QVERIFY(runLine(b, QStringLiteral("pca_exec")));
+    QVERIFY(runLine(b, QStringLiteral("cluster_exec")));
+    StackAnalysis *p = b.parts().stackAnalysis;
+    for (const char *name : {"eigen.csv", "spectra.csv"}) {
+        const QString file = dir.filePath(QString::fromLatin1(name));
+        if (QString::fromLatin1(name) == QLatin1String("eigen.csv"))
+            emit p->saveTableRequested(file);
+        else
+            emit p->saveSpectraRequested(file);
+        QVERIFY(QFileInfo::exists(file));
+        const QString line = QStringLiteral("Saved %1").arg(QString::fromLatin1(name));
+        QCOMPARE(b.parts().windowCare.statusLineText(), line);
+        QVERIFY(b.parts().batchCtrl->BatchLogs->toPlainText().contains(line));
+    }
 }
 
 QTEST_MAIN(TestPhaseWords)

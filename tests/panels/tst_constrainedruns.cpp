@@ -11,6 +11,7 @@
 #include "app/Log.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/BodyTestKit.h"
+#include "mainwindow/WindowCare.h"
 #include "panels/Analyzer.h"
 #include "panels/BatchCtrl.h"
 #include "panels/LCFReference.h"
@@ -25,7 +26,9 @@
 #include "widgets/RunProgress.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -566,6 +569,18 @@ void TestConstrainedRuns::weightsTable()
     }
     QCOMPARE(lines[W * H].split(',')[3].toDouble(), 0.0); // the negative bin: B held at 0
     QVERIFY(nearlyEqual(lines[W * H].split(',')[2].toDouble(), nnlsNegative.a, 1e-12));
+
+    // The panel's button writes the same table and says so, on the status line and in the log;
+    // the script's word says nothing.
+    QVERIFY(!b->parts().batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("Saved weights.csv")));
+    const QString byHand = dir.filePath(QStringLiteral("by-hand.csv"));
+    a.SaveWeights->click();
+    QVERIFY(a.weightsDialog && a.weightsDialog->isVisible());
+    a.weightsDialog->hide();
+    emit a.weightsDialog->fileSelected(byHand);
+    QCOMPARE(fileContents(byHand), fileContents(file));
+    QCOMPARE(b->parts().windowCare.statusLineText(), QStringLiteral("Saved by-hand.csv"));
+    QVERIFY(b->parts().batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("Saved by-hand.csv")));
 }
 
 // The squared R-factor and reduced χ² maps, chosen in the panel, are the maps save_data_float
