@@ -56,10 +56,17 @@ void Analyzer::setupConstraint()
     BestSubset->setToolTip(tr("Every subset of at most %1 used references fitted at each bin; the one with the "
                               "least reduced χ² kept")
                                .arg(bestSubsetMaxReferences));
+    LCFConstraintBox->setToolTip(tr("What the LCF weights must obey: nothing, not below 0, or not below 0 and "
+                                    "summing to 1"));
+    ShowRFactor->setToolTip(tr("Show the map of the squared R-factor of a constrained or best-subset 2D run"));
+    ShowChi2->setToolTip(tr("Show the map of the reduced χ² of a constrained or best-subset 2D run"));
+    ShowSubset->setToolTip(tr("Show the map of each bin's best subset of references, named in its legend"));
     FitStatistics = new QLabel(row);
     FitStatistics->setObjectName(QStringLiteral("FitStatistics"));
     CombinatorialFit = new QPushButton(tr("Combinatorial fit"), row);
     CombinatorialFit->setObjectName(QStringLiteral("CombinatorialFit"));
+    CombinatorialFit->setToolTip(tr("Fit the spectrum at the cursor with every subset of the used references, best "
+                                    "first"));
     CombinatorialMax = new QSpinBox(row);
     CombinatorialMax->setObjectName(QStringLiteral("CombinatorialMax"));
     CombinatorialMax->setRange(1, 8);

@@ -83,6 +83,11 @@ public:
     void setSeed(quint64 n);
     void setWeightExponent(double g);
     void setDropFirst(bool f);
+    // What the data hold, for the panel's hints: the I1 stack's energy range, which From and To
+    // show while all energies are used (lo > hi: none), and whether an energy-shift map is
+    // loaded, which the note that it is not applied needs.
+    void setStackRange(double lo, double hi);
+    void setShiftMapLoaded(bool loaded);
 
     // The progress and the Stop button of a step: running enables its Stop and disables both
     // starts; percent from 0 to 100.
@@ -102,9 +107,13 @@ signals:
     void saveTableRequested(const QString &file);
     void saveSpectraRequested(const QString &file);
     void useAsReferencesRequested(const QString &folder);
+    // The panel is about to be seen: the hints above are brought up to date.
+    void shown();
 
 private:
     void energyChoiceChanged();
+    void showEvent(QShowEvent *event) override;
+    void addToolTips();
     void askMap();
     void updateButtons();
     // Shows the dialog, made at its first use; what is chosen in it goes out through chosen.
@@ -114,6 +123,7 @@ private:
     bool componentsRunning = false;
     bool clustersRunning = false;
     bool haveComponents = false;
+    double stackLo = 1, stackHi = 0; // the I1 stack's energy range (lo > hi: none)
     bool haveClusters = false;
     QFileDialog *tableDialog = nullptr;
     QFileDialog *spectraDialog = nullptr;

@@ -5,6 +5,10 @@
 #include "support/TestSupport.h"
 #include "widgets/ColorTables.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -276,6 +280,58 @@ private slots:
         QVERIFY(!w.UseAsReferences->isEnabled());
         QTest::mouseClick(w.ShowMap, Qt::LeftButton);
         QCOMPARE(maps.last().at(0).value<StackAnalysis::MapKind>(), StackAnalysis::MapKind::Score);
+    }
+
+    // Every control says what it does; the note on the energy-shift map shows only while one
+    // is loaded; From and To show the stack's range while all energies are used; the scree plot
+    // has a key to its marks once it has components.
+    void panelGuides()
+    {
+        StackAnalysis w;
+        w.resize(760, 860);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QList<QWidget *> controls = w.findChildren<QWidget *>();
+        int checked = 0;
+        for (QWidget *c : controls) {
+            if (!qobject_cast<QAbstractButton *>(c) && !qobject_cast<QAbstractSpinBox *>(c)
+                && !qobject_cast<QLineEdit *>(c) && !qobject_cast<QComboBox *>(c) && !qobject_cast<CurvePlot *>(c))
+                continue;
+            if (qobject_cast<QLineEdit *>(c) && qobject_cast<QAbstractSpinBox *>(c->parentWidget()))
+                continue; // a spin box's own field
+            ++checked;
+            QVERIFY2(!c->toolTip().isEmpty(), qPrintable(c->objectName()));
+        }
+        QVERIFY(checked > 20);
+
+        QVERIFY(w.ShiftMapNote->isHidden());
+        w.setShiftMapLoaded(true);
+        QVERIFY(!w.ShiftMapNote->isHidden());
+        w.setShiftMapLoaded(false);
+        QVERIFY(w.ShiftMapNote->isHidden());
+
+        w.setEnergyWindow(0, 0);
+        w.setStackRange(8950, 9100.5);
+        QCOMPARE(w.EnergyFrom->text(), QStringLiteral("8950"));
+        QCOMPARE(w.EnergyTo->text(), QStringLiteral("9100.5"));
+        QVERIFY(w.settings().allEnergies);
+        w.setEnergyWindow(9000, 9050); // a window of its own stays
+        w.setStackRange(8950, 9100.5);
+        QCOMPARE(w.EnergyFrom->text(), QStringLiteral("9000"));
+
+        QVERIFY(w.Scree->keyArea().isEmpty());
+        w.showComponents(fiveComponents());
+        const QImage shot = w.Scree->grab().toImage();
+        const QRect key = w.Scree->keyArea();
+        QVERIFY(!key.isEmpty());
+        bool red = false, green = false;
+        for (int y = key.top(); y <= key.bottom(); ++y)
+            for (int x = key.left(); x < key.left() + 20; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red = red || (c.red() > 180 && c.green() < 80 && c.blue() < 80);
+                green = green || (c.green() > 110 && c.red() < 60 && c.blue() < 60);
+            }
+        QVERIFY(red && green);
     }
 };
 
