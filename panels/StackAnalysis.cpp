@@ -6,10 +6,14 @@
 #include "widgets/FileDialogs.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QShowEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 StackAnalysis::StackAnalysis(QWidget *parent)
     : QFrame(parent)
@@ -20,6 +24,30 @@ StackAnalysis::StackAnalysis(QWidget *parent)
     ClusterSpectra->setAxisTitles(tr("Energy (eV)"), tr("Cluster spectra"));
     ShiftMapNote->setStyleSheet(QStringLiteral("color: rgb(160, 80, 0);"));
     ShiftMapNote->hide(); // until a map is loaded
+
+    // The clusters' spectra scaled beside the raw ones, in the row the raw ones had alone.
+    ClusterShapes = new CurvePlot(ClustersBox);
+    ClusterShapes->setObjectName(QStringLiteral("ClusterShapes"));
+    ClusterShapes->setAxisTitles(tr("Energy (eV)"), tr("Scaled 0 to 1"));
+    if (auto *grid = qobject_cast<QGridLayout *>(ClustersBox->layout())) {
+        int row = 0, column = 0, rows = 1, columns = 1;
+        grid->getItemPosition(grid->indexOf(ClusterSpectra), &row, &column, &rows, &columns);
+        grid->removeWidget(ClusterSpectra);
+        auto *pair = new QHBoxLayout;
+        pair->addWidget(ClusterSpectra, 1);
+        pair->addWidget(ClusterShapes, 1);
+        grid->addLayout(pair, row, column, rows, columns);
+        // The hint goes on DropFirst's row, after the box.
+        grid->getItemPosition(grid->indexOf(DropFirst), &row, &column, &rows, &columns);
+        grid->removeWidget(DropFirst);
+        auto *dropRow = new QHBoxLayout;
+        DropFirstHint = new QLabel(tr("(the first component mostly holds the thickness)"), ClustersBox);
+        DropFirstHint->setObjectName(QStringLiteral("DropFirstHint"));
+        DropFirstHint->setStyleSheet(QStringLiteral("color: rgb(90, 90, 90);"));
+        dropRow->addWidget(DropFirst);
+        dropRow->addWidget(DropFirstHint, 1);
+        grid->addLayout(dropRow, row, column, rows, columns);
+    }
     addToolTips();
 
     connect(AllEnergies, &QCheckBox::toggled, this, &StackAnalysis::energyChoiceChanged);
@@ -142,6 +170,8 @@ void StackAnalysis::addToolTips()
     FindClusters->setToolTip(tr("k-means clusters of the bins' scores"));
     StopClusters->setToolTip(tr("Stop the clustering"));
     ClusterSpectra->setToolTip(tr("The mean spectrum of each cluster, in the cluster map's colours"));
+    ClusterShapes->setToolTip(tr("The cluster spectra each scaled from 0 to 1: clusters that differ only in "
+                                 "thickness lie on one another"));
     SaveClusterSpectra->setToolTip(tr("Save the cluster spectra as a CSV table"));
     UseAsReferences->setToolTip(tr("Write the cluster spectra as reference files and use them in the analysis "
                                    "panel's reference rows"));
@@ -223,6 +253,7 @@ void StackAnalysis::showComponents(const ComponentsView &v)
     BinsText->setText(haveComponents ? tr("%1 bins, %2 left out").arg(v.bins).arg(v.leftOut) : QString());
     haveClusters = false;
     ClusterSpectra->setCurves({});
+    ClusterShapes->setCurves({});
     CountsText->clear();
     updateButtons();
 }
@@ -238,6 +269,19 @@ void StackAnalysis::showClusters(const ClustersView &v)
         counts << QString::number(members);
     }
     ClusterSpectra->setCurves(curves);
+    // Values that are not finite stay gaps.
+    for (CurvePlot::Curve &c : curves) {
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        for (double y : qAsConst(c.y)) {
+            if (std::isfinite(y))
+                low = std::min(low, y), high = std::max(high, y);
+        }
+        for (double &y : c.y) {
+            if (std::isfinite(y))
+                y = high > low ? (y - low) / (high - low) : 0;
+        }
+    }
+    ClusterShapes->setCurves(curves);
     CountsText->setText(haveClusters ? tr("Members: %1").arg(counts.join(QStringLiteral(", "))) : QString());
     updateButtons();
 }

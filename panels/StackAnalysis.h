@@ -110,6 +110,13 @@ signals:
     // The panel is about to be seen: the hints above are brought up to date.
     void shown();
 
+public:
+    // Beside the cluster spectra, the same spectra each scaled to run from 0 at its lowest to 1
+    // at its highest value: clusters that differ only in thickness coincide there.
+    CurvePlot *ClusterShapes = nullptr;
+    // Beside "Drop the first component": what the first component holds.
+    QLabel *DropFirstHint = nullptr;
+
 private:
     void energyChoiceChanged();
     void showEvent(QShowEvent *event) override;

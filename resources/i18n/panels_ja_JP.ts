@@ -292,6 +292,18 @@
 <context>
     <name>StackAnalysis</name>
     <message>
+        <source>The cluster spectra each scaled from 0 to 1: clusters that differ only in thickness lie on one another</source>
+        <translation>各クラスタースペクトルを 0〜1 に規格化: 厚さだけが異なるクラスターは重なります</translation>
+    </message>
+    <message>
+        <source>(the first component mostly holds the thickness)</source>
+        <translation>(第 1 成分は主に厚さを表します)</translation>
+    </message>
+    <message>
+        <source>Scaled 0 to 1</source>
+        <translation>0〜1 に規格化</translation>
+    </message>
+    <message>
         <source>Show the chosen map in the image view</source>
         <translation>選んだマップを画像表示に表示します</translation>
     </message>

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -280,6 +281,47 @@ private slots:
         QVERIFY(!w.UseAsReferences->isEnabled());
         QTest::mouseClick(w.ShowMap, Qt::LeftButton);
         QCOMPARE(maps.last().at(0).value<StackAnalysis::MapKind>(), StackAnalysis::MapKind::Score);
+    }
+
+    // Beside the raw cluster spectra, each scaled from 0 at its lowest to 1 at its highest: two
+    // clusters that differ only by thickness (one spectrum twice the other) lie on one another
+    // there, clusters of different shapes do not. A gap stays a gap.
+    void clusterShapes_data()
+    {
+        QTest::addColumn<QVector<double>>("second");
+        QTest::addColumn<bool>("alike");
+        QTest::newRow("thickness only") << QVector<double> {0.2, 0.4, 1.6, 2.0} << true;
+        QTest::newRow("another shape") << QVector<double> {0.1, 0.9, 1.0, 0.8} << false;
+    }
+    void clusterShapes()
+    {
+        QFETCH(QVector<double>, second);
+        QFETCH(bool, alike);
+        StackAnalysis w;
+        w.showComponents(fiveComponents());
+        StackAnalysis::ClustersView v;
+        v.energies = {9000, 9010, 9020, 9030};
+        v.spectra = {{0.1, 0.2, 0.8, 1.0}, second};
+        v.counts = {4, 6};
+        w.showClusters(v);
+        const QVector<CurvePlot::Curve> shapes = w.ClusterShapes->curves();
+        QCOMPARE(shapes.size(), 2);
+        // (y - 0.1) / 0.9 for the first: 0, 1/9, 7/9, 1.
+        const QVector<double> first {0, 1.0 / 9, 7.0 / 9, 1};
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(std::abs(shapes[0].y[i] - first[i]) < 1e-12);
+        bool same = true;
+        for (int i = 0; i < 4; ++i)
+            same = same && std::abs(shapes[1].y[i] - first[i]) < 1e-12;
+        QCOMPARE(same, alike);
+        QCOMPARE(shapes[1].colour, clusterColour(1));
+        QVERIFY(w.DropFirstHint && !w.DropFirstHint->text().isEmpty());
+
+        v.spectra[0][1] = std::nan("");
+        w.showClusters(v);
+        QVERIFY(std::isnan(w.ClusterShapes->curves()[0].y[1]));
+        w.showComponents(fiveComponents()); // new components drop the clusters
+        QVERIFY(w.ClusterShapes->curves().isEmpty());
     }
 
     // Every control says what it does; the note on the energy-shift map shows only while one
