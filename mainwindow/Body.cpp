@@ -7,6 +7,8 @@
 #include "gui/FileDialogSettings.h"
 #include "image/LoadTiff.h"
 #include "mainwindow/BodyCommands.h"
+#include "mainwindow/LcfRun.h"
+#include "mainwindow/WindowCare.h"
 #include "panels/AElemsConds.h"
 #include "panels/Analyzer2.h"
 #include "panels/BatchCtrl.h"
@@ -359,7 +361,18 @@ void Body::setupAnalyzer()
     connect(analyzer, &Analyzer::askAnalyze, this, &Body::startLCF2DAnalysis);
     connect(analyzer, &Analyzer::askAnalyze, analyzer, &Analyzer::showFirstUsedReference);
     connect(analyzer, &Analyzer::askAnalyzeElems, this, &Body::startElems2DAnalysis);
+    // The run a panel's button started, shown when it ends.
+    for (auto asked : {&Analyzer::askAnalyze, &Analyzer::askAnalyzeElems}) {
+        connect(analyzer, asked, this, [this] {
+            if (runs.frame->running())
+                panelRun = runs.frame->serial();
+        });
+    }
     connect(analyzer, &Analyzer::askRAAnalyze, this, &Body::startRA2DAnalysis);
+    connect(analyzer, &Analyzer::saveWeightsAsked, this, [this](const QString &file) {
+        if (runs.lcf->saveWeightsTable(file))
+            care->reportSaved({file});
+    });
     connect(analyzer, &Analyzer::changedSelection, this, &Body::selectedNewRef);
     connect(ui.ShowResAnalysis, &QRadioButton::toggled, this, &Body::showResAnalysis);
     connect(analyzer, &Analyzer::loadMap, this, &Body::loadMap);
@@ -449,14 +462,8 @@ ImageStacks::Hooks Body::stackHooks()
         if (s == ImageStacks::Stack::I1) {
             clearI1Files();
             spectrumView->autoScale = true;
-        } else if (imageStacks.images(ImageStacks::Stack::I0).contains(ui.dispA->data)) {
-            clearI0Files();
         } else {
-            // The view shows no I0 image: it keeps what it shows.
-            stopPassBeforeDataChange();
-            ui.SelectI0Files->clearFiles();
-            imgProc.forgetImages(imageStacks.images(ImageStacks::Stack::I0));
-            imageStacks.clear(ImageStacks::Stack::I0);
+            clearI0Files();
         }
     };
     return h;

@@ -311,6 +311,9 @@ private:
     // the view (mainwindow/PhaseWiring.h), gone before the panel.
     StackAnalysis *stackAnalysis = nullptr;
     std::unique_ptr<PhaseWiring> phaseWiring;
+    quint64 panelRun = 0; // the serial of the last 2D run a panel's button started
+    // The maps the 2D run of this kind made are unsaved until saved.
+    void noteMapsMade(RunKind kind);
     bool closing = false; // the destructor has begun: late images are only deleted
 
 private:

@@ -95,7 +95,7 @@ void Body::setupMapExport()
             entries.append(clusters);
     };
     h.shiftMapInputs = [this] { return calib->mapInputs(); };
-    h.resultsSaved = [this] { care->noteResultsSaved(); };
+    h.resultsSaved = [this](const MapData *saved) { care->noteResultsSaved(saved); };
     h.showSaved = [this](const QString &line) { care->showStatusLine(line, false); };
     h.logSaved = [this](const QStringList &fileNames) { care->logSaved(fileNames); };
     flows.mapExport

@@ -102,7 +102,7 @@ public:
     // under way (of either kind).
     void stop() override;
     // The maps' pictures as they stand, shown on the view.
-    void generateImages();
+    void generateImages() override;
     // Files the panel's latest element answer at the region's current bin (nothing without the
     // maps of an element run).
     void recordElemsAtRegion();

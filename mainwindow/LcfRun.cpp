@@ -117,6 +117,7 @@ struct LcfRun::Snapshot
     bool statistics() const { return constraint != LCFConstraint::None || bestSubset; }
     Bin last; // of the last bin recorded
     quint32 lastFittedSubset = 0; // the subset of lastFitted, in a best-subset run
+    quint64 subsetsSeen = 0; // bit s set when a bin's best subset was s (at most 6 references)
     qint64 lastFitted = -1; // the last bin recorded whose fit ran: the panel shows its curve
 };
 
@@ -334,8 +335,11 @@ void LcfRun::launchPass(const std::shared_ptr<Snapshot> &run)
             panel.rFactor->setData(cond.cx, cond.cy, cond.bx, cond.by, rec.result.rFactor);
             panel.chi2->setData(cond.cx, cond.cy, cond.bx, cond.by, rec.result.reducedChi2);
         }
-        if (run->bestSubset)
+        if (run->bestSubset) {
             panel.subset->setData(cond.cx, cond.cy, cond.bx, cond.by, rec.subset);
+            if (rec.subset < 64)
+                run->subsetsSeen |= quint64(1) << rec.subset;
+        }
         if (rec.result.ranFit()) {
             run->lastFitted = bin.index;
             run->lastFittedSubset = rec.subset;
@@ -434,7 +438,8 @@ QString LcfRun::summary() const
         for (const MapData *m : p.rows.at(j))
             maps << hooks.quantity(*m);
     }
-    maps << hooks.quantity(*p.residual);
+    for (const MapData *m : panelMapsFilled())
+        maps << hooks.quantity(*m);
     return tr("LCF run: %1 bins in %2 s, %3 references, maps %4")
         .arg(bins)
         .arg(frame.elapsedText())
@@ -442,9 +447,39 @@ QString LcfRun::summary() const
         .arg(maps.join(QStringLiteral(", ")));
 }
 
+QVector<MapData *> LcfRun::panelMapsFilled() const
+{
+    const PanelMaps p = hooks.maps();
+    QVector<MapData *> maps {p.residual};
+    if (last && last->statistics())
+        maps << p.rFactor << p.chi2;
+    if (last && last->bestSubset)
+        maps << p.subset;
+    return maps;
+}
+
+// Subset s holds the j-th used reference (in row order) where its bit j is set; a bin without
+// a fit holds 0, which no subset is.
+void LcfRun::nameSubsets()
+{
+    if (!last || !last->bestSubset || !hooks.showClasses)
+        return;
+    QVector<int> used;
+    for (const LCFRefSnapshot &r : qAsConst(last->references)) {
+        if (r.used)
+            used << r.row;
+    }
+    const int count = 1 << std::min(int(used.size()), Analyzer::bestSubsetMaxReferences);
+    QStringList names;
+    for (int s = 0; s < count; ++s)
+        names << ((last->subsetsSeen >> s) & 1 ? hooks.subsetLabel(quint32(s), used) : QString());
+    hooks.showClasses(*hooks.maps().subset, names);
+}
+
 void LcfRun::generateImages()
 {
-    hooks.makePictures(mapList + QVector<MapData *> {hooks.maps().residual});
+    nameSubsets();
+    hooks.makePictures(mapList + panelMapsFilled());
     frame.showCurrentMap();
 }
 

@@ -141,7 +141,7 @@ void MapExport::saveData(const QString &fname) const
             written << QFileInfo(files[i]).fileName();
     }
     if (!written.isEmpty()) {
-        hooks.resultsSaved();
+        hooks.resultsSaved(hooks.shownMap());
         hooks.showSaved(QCoreApplication::translate("Body", "Saved %1").arg(written.join(QStringLiteral(", "))));
         if (hooks.logSaved)
             hooks.logSaved(written);
@@ -270,7 +270,7 @@ bool MapExport::saveResults(const QString &fname) const
 
     const bool written = writeResultsH5(fname, c);
     if (written) {
-        hooks.resultsSaved();
+        hooks.resultsSaved(nullptr);
         if (hooks.logSaved)
             hooks.logSaved({QFileInfo(fname).fileName()});
     }

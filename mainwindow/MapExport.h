@@ -90,8 +90,9 @@ public:
         // The stack the energy-shift map was made from (null: none known, the map is written
         // with the loaded stack's inputs).
         std::function<std::shared_ptr<const ResultsInputs>()> shiftMapInputs;
-        // The results were saved (a 2D run started since is unsaved again).
-        std::function<void()> resultsSaved;
+        // A map was saved (the shown one, by "Save Data"), or every result (null: the results
+        // file).
+        std::function<void(const MapData *saved)> resultsSaved;
         // The status line after a save by hand that wrote files.
         std::function<void(const QString &line)> showSaved;
         // The Progress Log's line naming the files a save wrote.

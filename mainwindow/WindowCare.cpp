@@ -1,7 +1,6 @@
 #include "mainwindow/WindowCare.h"
 
 #include "app/Log.h"
-#include "app/Startup.h"
 #include "gui/ProgramInfo.h"
 #include "gui/WidgetSettings.h"
 #include "mainwindow/Body.h"
@@ -9,6 +8,7 @@
 #include "widgets/WindowFit.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QResizeEvent>
@@ -294,6 +294,17 @@ void WindowCare::logSaved(const QStringList &fileNames)
         logProgressLine(Body::tr("Saved %1").arg(fileNames.join(QStringLiteral(", "))));
 }
 
+void WindowCare::reportSaved(const QStringList &files)
+{
+    QStringList names;
+    for (const QString &f : files)
+        names << QFileInfo(f).fileName();
+    if (names.isEmpty())
+        return;
+    showStatusLine(Body::tr("Saved %1").arg(names.join(QStringLiteral(", "))), false);
+    logSaved(names);
+}
+
 void WindowCare::logProgressLine(const QString &text)
 {
     if (windows.batchCtrl)
@@ -308,18 +319,31 @@ void WindowCare::quitByScriptLine()
 
 bool WindowCare::resultsUnsaved() const
 {
-    return runFrame.serial() != savedRunSerial;
+    return !unsavedMaps.isEmpty() || (runFrame.running() && runFrame.serial() != savedRunSerial);
 }
 
-void WindowCare::noteResultsSaved()
+void WindowCare::noteMapsMade(const QVector<MapData *> &maps)
 {
+    for (const MapData *m : maps) {
+        if (m && m->data)
+            unsavedMaps.insert(m);
+    }
+}
+
+void WindowCare::noteResultsSaved(const MapData *saved)
+{
+    if (saved) {
+        unsavedMaps.remove(saved);
+        return;
+    }
     savedRunSerial = runFrame.serial();
+    unsavedMaps.clear();
 }
 
 bool WindowCare::mayClose()
 {
     // Closed by hand (also by Ctrl+Q) with maps of a 2D run not saved: asked once.
-    if (!quitByScript && !scriptRunGiven() && resultsUnsaved() && !asked) {
+    if (!quitByScript && resultsUnsaved() && !asked) {
         asked = true;
         const bool quit = confirmQuit ? confirmQuit()
                                       : QMessageBox::question(&body, QString::fromLatin1(programName()),

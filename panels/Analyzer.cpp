@@ -38,6 +38,10 @@ void Analyzer::setupPanel()
     ratioMap.quantity = tr("ratio (residual absorption)");
     elemsCorMap.quantity = tr("correlation of the elements");
     elemsCorThMap.quantity = tr("correlation above the threshold");
+    // The goodness of fit and the best subsets go by their buttons' names.
+    rFactorMap.quantity = tr("Squared R-factor");
+    chi2Map.quantity = tr("Reduced χ²");
+    subsetMap.quantity = tr("Best subset");
     settingCorrelation = false;
 
     modeGroup = new QButtonGroup();

@@ -20,6 +20,7 @@
 class ElemCtrl;
 class LCFReference;
 class QCheckBox;
+class QFileDialog;
 class QComboBox;
 class QLabel;
 class QSpinBox;
@@ -111,6 +112,8 @@ public:
     QRadioButton *ShowRFactor = nullptr;
     QRadioButton *ShowChi2 = nullptr;
     QRadioButton *ShowSubset = nullptr;
+    QPushButton *SaveWeights = nullptr; // the weights table of the last 2D LCF run
+    QFileDialog *weightsDialog = nullptr;
     QCheckBox *BestSubset = nullptr;
     QLabel *FitStatistics = nullptr;
     QPushButton *CombinatorialFit = nullptr;
@@ -122,6 +125,7 @@ public:
     // The combinatorial fit's subsets as listed (at most the best 16), best first.
     QVector<SubsetFit> combinatorial;
     static constexpr int combinatorialListed = 16;
+    static constexpr int combinatorialShownRows = 8; // rows in sight without scrolling
     // The 2D best-subset run fits every subset of at most this many used references.
     static constexpr int bestSubsetMaxReferences = 6;
 
@@ -254,6 +258,14 @@ public:
     // What the colour bar names the values of one of the panel's maps; the map's name for any
     // other.
     QString quantityOf(const MapData &values);
+    // Reference row `row` by the file it read ("Ref n", counted from 1, before one is read).
+    QString referenceLabel(int row) const;
+    // A subset of the used references (bit j: the j-th of usedRows) by their labels, "A + B".
+    QString subsetLabel(quint32 bits, const QVector<int> &usedRows) const;
+    // The panel's map whose values `values` are holds classes: value i in entry i of a discrete
+    // table, named names[i] in the view's legend (see Analyzed2DRes::setClassColours); value 0
+    // takes the colour of what no class holds.
+    void showClasses(const MapData &values, const QStringList &names);
     // A 2D LCF run's latest bin: its answer is the panel's last (lcfResult), its residual is
     // shown when its fit ran, and its fitted curve, when one is given, is the panel's.
     void setLatestLcfAnswer(const LCFResult &result, const XafsSpectrum *fittedCurve);
@@ -269,6 +281,8 @@ public:
 
 signals:
     void askAnalyze();
+    // "Save Weights": the weights table of the last 2D LCF run into this file.
+    void saveWeightsAsked(const QString &file);
 #if SORBENTINE_BUILD == 0
     void analyzeSpectrum0(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, bool isMLCF,
                           double sE0, double eE0, const SuggestElm &sElm);

@@ -3,6 +3,8 @@
 
 #include "panels/ElemCtrl.h"
 #include "panels/LCFReference.h"
+#include "widgets/ColorMapping.h"
+#include "widgets/ColorTables.h"
 
 #include <QButtonGroup>
 #include <QDebug>
@@ -109,6 +111,37 @@ void Analyzer::makePictures(const QVector<MapData *> &maps)
         if (Analyzed2DRes *map = resultMap(values))
             map->genImg();
     }
+}
+
+QString Analyzer::referenceLabel(int row) const
+{
+    const LCFReference *r = refs.value(row);
+    if (r && !r->legendName.isEmpty())
+        return r->legendName;
+    return tr("Ref %1").arg(row + 1);
+}
+
+QString Analyzer::subsetLabel(quint32 bits, const QVector<int> &usedRows) const
+{
+    QStringList names;
+    for (int j = 0; j < usedRows.size() && j < 32; ++j) {
+        if (bits & (quint32(1) << j))
+            names << referenceLabel(usedRows.at(j));
+    }
+    return names.join(QStringLiteral(" + "));
+}
+
+void Analyzer::showClasses(const MapData &values, const QStringList &names)
+{
+    Analyzed2DRes *map = resultMap(&values);
+    if (!map)
+        return;
+    QVector<QColor> colours = clusterColours(names.size());
+    if (!colours.isEmpty())
+        colours[0] = Analyzed2DRes::leftOutColour();
+    map->setClassColours(colours);
+    map->classNames = names;
+    map->imageFormat = HotFormat;
 }
 
 QString Analyzer::quantityOf(const MapData &values)

@@ -4,6 +4,26 @@
 <context>
     <name>Body</name>
     <message>
+        <location filename="../../mainwindow/PhaseWiring.cpp" line="170"/>
+        <source>Error</source>
+        <translation>誤差</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseWiring.cpp" line="170"/>
+        <source>Cluster</source>
+        <translation>クラスター</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseWiring.cpp" line="170"/>
+        <source>Score %1</source>
+        <translation>スコア %1</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyRuns.cpp" line="63"/>
+        <source>Stopped after %1 of %2 bins: the maps keep those</source>
+        <translation>%2 ビン中 %1 ビンで停止しました: マップはそれらを保持します</translation>
+    </message>
+    <message>
         <location filename="../../mainwindow/Body.cpp" line="203"/>
         <source>Total I0 of I1</source>
         <translation>I1 の総 I0</translation>

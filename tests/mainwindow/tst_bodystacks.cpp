@@ -59,6 +59,8 @@ private slots:
     void i0SelectionNeverShows_data();
     void i0SelectionNeverShows();
     void switchingToStackWithoutSelection();
+    void newI0ListKeepsTheI1Image_data();
+    void newI0ListKeepsTheI1Image();
     void selectionBox_data();
     void selectionBox();
     void hugeBandsAndRegions_data();
@@ -508,7 +510,6 @@ void TestBodyStacks::i0SelectionNeverShows_data()
 void TestBodyStacks::i0SelectionNeverShows()
 {
     QFETCH(bool, showI0);
-    // A new I0 list clears the view as well, so it comes first.
     QVERIFY(load(false, i0Files, true));
     QVERIFY(load(true, i1Files.mid(0, 3), true));
     QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI0Files")->Selected->count(), 2);
@@ -543,6 +544,37 @@ void TestBodyStacks::switchingToStackWithoutSelection()
     formWidget<QRadioButton>(*body, "ShowData")->setChecked(true);
     QCOMPARE(formWidget<QLineEdit>(*body, "ImgNo")->text(), QStringLiteral("2"));
     QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->parts().stacks.images(ImageStacks::Stack::I1).at(2));
+}
+
+// A new I0 list, by its panel or a script, leaves the I1 image on the view while it loads and
+// after; an I0 image on the view goes with its list.
+void TestBodyStacks::newI0ListKeepsTheI1Image_data()
+{
+    QTest::addColumn<bool>("showI0");
+    QTest::newRow("showing I1") << false;
+    QTest::newRow("showing I0") << true;
+}
+
+void TestBodyStacks::newI0ListKeepsTheI1Image()
+{
+    QFETCH(bool, showI0);
+    QVERIFY(showBody());
+    QVERIFY(load(true, i1Files.mid(0, 3), true));
+    QVERIFY(load(false, i0Files, true));
+    auto *view = formWidget<ImgDispA>(*body, "dispA");
+    if (showI0)
+        formWidget<QRadioButton>(*body, "ShowI0")->setChecked(true);
+    TiffData *shown = view->data;
+    QVERIFY(shown);
+    LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I0));
+    body->readI0Files(i0Files, true);
+    QCOMPARE(view->data, showI0 ? nullptr : shown);
+    QVERIFY(watch.waitFor(1));
+    if (showI0)
+        return;
+    QCOMPARE(view->data, shown);
+    view->grab(); // drawn with its picture
+    QVERIFY(view->image != nullptr);
 }
 
 void TestBodyStacks::selectionBox_data()

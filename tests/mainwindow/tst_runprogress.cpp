@@ -280,7 +280,11 @@ void TestRunProgress::elementRunBesideItsPercentage()
     QVERIFY(!b->parts().runEngine.isActive());
     QVERIFY(!a->contAccess);
     b->parts().runEngine.setBlockGate(-1);
-    QVERIFY(a->elemsRunBar()->isHidden());
+    // In the bar's place, the note of how far the run came.
+    QVERIFY(a->elemsRunBar()->bar()->isHidden());
+    QVERIFY(a->elemsRunBar()->stopButton()->isHidden());
+    QVERIFY2(a->elemsRunBar()->note().startsWith(QStringLiteral("Stopped after ")),
+             qPrintable(a->elemsRunBar()->note()));
 }
 
 // The status line's Stop during a series ends the load at its next file: the files read so far

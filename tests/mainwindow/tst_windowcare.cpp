@@ -5,8 +5,11 @@
 #include "mainwindow/BodyTestKit.h"
 
 #include "app/Log.h"
+#include "app/Startup.h"
 #include "gui/ProgramInfo.h"
 #include "gui/WidgetSettings.h"
+#include "mainwindow/MapExport.h"
+#include "mainwindow/Workflows.h"
 #include "panels/BatchCtrl.h"
 #include "panels/CalibCtrl.h"
 #include "panels/ElemCtrl.h"
@@ -488,8 +491,9 @@ private slots:
 
     void closeQuestion_data() { addLanguageRows(); }
 
-    // After a 2D run whose maps were not saved, closing by hand asks once; "no" keeps the window.
-    // A script's quit and a saved result never ask.
+    // After a 2D run whose maps were not saved, closing by hand asks once; "no" keeps the window;
+    // so too after a script run (started with "-x"). A script's quit and saved results never
+    // ask; one "Save Data" saves only the map shown, the others still ask.
     void closeQuestion()
     {
         QFETCH(bool, japanese);
@@ -501,7 +505,7 @@ private slots:
             files << energyFileName(dir.path(), QStringLiteral("s"), 9000 + k);
             QVERIFY(writeImage(files.last(), 4, 4, [k](int x, int) { return 1000 + 10 * k + x; }));
         }
-        for (const char *how : {"by hand", "quit", "saved"}) {
+        for (const char *how : {"by hand", "quit", "saved", "one map saved", "after a script"}) {
             Body b(nullptr);
             int asked = 0;
             bool answer = false;
@@ -518,7 +522,11 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!b.parts().runFrame.running(), 20000);
             QVERIFY(b.parts().windowCare.resultsUnsaved());
             const std::string h = how;
-            if (h == "by hand") {
+            if (h == "after a script") {
+                scriptRunStarted();
+                scriptRunEnded();
+            }
+            if (h == "by hand" || h == "after a script") {
                 b.close();
                 QCOMPARE(asked, 1);
                 QVERIFY(b.isVisible());
@@ -530,14 +538,20 @@ private slots:
                 b.execCmdSlot(cmdLine(QStringLiteral("quit")), false);
                 QTRY_VERIFY(!b.isVisible());
                 QCOMPARE(asked, 0);
-            } else {
+            } else if (h == "one map saved") {
                 b.parts().analyzer->refs.first()->Show->setChecked(true);
                 b.parts().saveDataCfg->SaveAsFloatTiff->setChecked(true);
                 b.saveData(dir.filePath(QStringLiteral("frac.tif")));
-                QVERIFY(!b.parts().windowCare.resultsUnsaved());
                 // The status line names what was written.
                 QVERIFY2(b.parts().windowCare.statusLineText().contains(QStringLiteral("frac-")),
                          qPrintable(b.parts().windowCare.statusLineText()));
+                QVERIFY(b.parts().windowCare.resultsUnsaved()); // the residual map is not saved
+                answer = true;
+                b.close();
+                QCOMPARE(asked, 1);
+            } else {
+                QVERIFY(b.parts().workflows.mapExport->saveResults(dir.filePath(QStringLiteral("all.h5"))));
+                QVERIFY(!b.parts().windowCare.resultsUnsaved());
                 b.close();
                 QCOMPARE(asked, 0);
             }
