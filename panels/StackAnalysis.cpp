@@ -99,6 +99,7 @@ void StackAnalysis::buildExtraControls()
     SuggestionCapNote->setStyleSheet(QStringLiteral("color: rgb(160, 80, 0);"));
     KeepMoreScores = new QPushButton(this);
     KeepMoreScores->setObjectName(QStringLiteral("KeepMoreScores"));
+    KeepMoreScores->setToolTip(tr("Keep as many score maps as the suggestion needs and find the components again"));
     const int at = componentCountRow->indexOf(SuggestionText) + 1;
     componentCountRow->insertWidget(at, SuggestionCapNote);
     componentCountRow->insertWidget(at + 1, KeepMoreScores);

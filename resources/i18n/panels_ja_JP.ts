@@ -513,5 +513,9 @@
         <source>Keep %1 Score Maps</source>
         <translation>スコアマップを %1 個保持</translation>
     </message>
+    <message>
+        <source>Keep as many score maps as the suggestion needs and find the components again</source>
+        <translation>推奨数に必要なだけのスコアマップを保持し、主成分を求め直します</translation>
+    </message>
 </context>
 </TS>

@@ -568,10 +568,15 @@ void TestBodyStacks::newI0ListKeepsTheI1Image()
     QVERIFY(shown);
     LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I0));
     body->readI0Files(i0Files, true);
-    QCOMPARE(view->data, showI0 ? nullptr : shown);
+    // The old list stays, and with it the image shown, until the new list's first image comes.
+    QCOMPARE(view->data, shown);
     QVERIFY(watch.waitFor(1));
-    if (showI0)
+    if (showI0) {
+        // Then an I0 image on the view goes with its list: nothing or an image of the new one.
+        const QVector<TiffData *> &i0 = body->parts().stacks.images(ImageStacks::Stack::I0);
+        QVERIFY(!view->data || i0.contains(view->data));
         return;
+    }
     QCOMPARE(view->data, shown);
     view->grab(); // drawn with its picture
     QVERIFY(view->image != nullptr);
