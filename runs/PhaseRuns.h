@@ -91,7 +91,7 @@ struct ComponentResult
     int bins = 0;                // bins of the region
     int leftOutBins = 0;         // of them, with a value that is not finite
     int scoreCount = 0;          // K as used: at most the energies
-    AnalyzeCond region;          // the region as the analysis began (cx, cy at its first bin)
+    AnalyzeCond region; // the region as the analysis began (cx, cy at its first bin)
     // The scores: bins × scoreCount, bin-major in region order; NaN for a left-out bin.
     QVector<double> scores;
     double score(int bin, int component) const { return scores.at(bin * scoreCount + component); }
