@@ -30,7 +30,10 @@ constexpr int AnalyzerRemoveLCFStdCode = Cmd::analyzer_remove_LCF_std; // 138
 constexpr int SetLCFConstraintCode = Cmd::analyzer_set_LCF_constraint; // 139
 constexpr int SaveWeightsTableCode = Cmd::analyzer_save_weights_table; // 140
 constexpr int ViewSquarePixelsCode = Cmd::view_square_pixels; // 141
-constexpr int CmdCodeCount = Cmd::view_square_pixels + 1; // codes 0 .. 141, NotCmdWord included
+// The edge and white-line words, codes 160 (edge_set_edge_window) to 166 (edge_save_map).
+constexpr int FirstEdgeCode = Cmd::edge_set_edge_window; // 160
+constexpr int LastEdgeCode = Cmd::edge_save_map; // 166
+constexpr int CmdCodeCount = Cmd::edge_save_map + 1; // codes 0 .. 166, NotCmdWord included
 
 // One parsed script line; travels by value from the batch thread to the GUI thread.
 class CmdLine

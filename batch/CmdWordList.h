@@ -65,6 +65,14 @@ enum Code : int {
     analyzer_save_weights_table,
     // The image view's square pixels.
     view_square_pixels,
+    // The edge and white-line maps.
+    edge_set_edge_window = 160,
+    edge_set_white_line_window,
+    edge_set_method,
+    edge_set_threshold,
+    edge_exec,
+    edge_save_table,
+    edge_save_map,
 };
 
 } // namespace Cmd

@@ -93,6 +93,11 @@ void Body::setupMapExport()
         clusters.name = QStringLiteral("clusters");
         if (phases && phases->addClustersEntry(clusters))
             entries.append(clusters);
+
+        ResultsEntry features;
+        features.name = QStringLiteral("features");
+        if (edges && edges->addEntry(features))
+            entries.append(features);
     };
     h.resultsSaved = [this] { care->noteResultsSaved(); };
     h.showSaved = [this](const QString &line) { care->showStatusLine(line, false); };

@@ -12,6 +12,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -81,6 +82,24 @@ double EdgeRuns::mapValue(const EdgeFeatures &f, int map)
     }
 }
 
+EdgeFeatureSettings EdgeRuns::unsetWindows()
+{
+    EdgeFeatureSettings s;
+    s.edgeFrom = s.edgeTo = s.lineFrom = s.lineTo = std::numeric_limits<double>::quiet_NaN();
+    return s;
+}
+
+EdgeFeatureSettings EdgeRuns::resolvedSettings() const
+{
+    const EdgeFeatureSettings around = EdgeFeatureSettings::around(hooks.suggestedEdge ? hooks.suggestedEdge() : 0);
+    EdgeFeatureSettings s = next;
+    for (auto field : {&EdgeFeatureSettings::edgeFrom, &EdgeFeatureSettings::edgeTo, &EdgeFeatureSettings::lineFrom,
+                       &EdgeFeatureSettings::lineTo})
+        if (std::isnan(s.*field))
+            s.*field = around.*field;
+    return s;
+}
+
 EdgeRuns::EdgeRuns(Hooks runHooks)
     : hooks(std::move(runHooks))
 {
@@ -112,13 +131,14 @@ bool EdgeRuns::start()
     QVector<double> energies;
     for (const TiffData *image : run->source.i1)
         energies.append(image->energy);
-    run->plan = planEdgeFeatures(energies, next);
+    const EdgeFeatureSettings taken = resolvedSettings();
+    run->plan = planEdgeFeatures(energies, taken);
     if (!run->plan.problem.isEmpty())
         return refuse(run->plan.problem);
 
     auto &r = run->result;
     r = std::make_unique<Result>();
-    r->settings = next;
+    r->settings = taken;
     r->region = run->region;
     const RunRegion bins(run->region);
     r->bins.resize(int(bins.count()));

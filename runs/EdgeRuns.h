@@ -76,6 +76,9 @@ public:
         std::function<bool(AnalyzeCond &)> region;
         std::function<BinSpectrumSource()> source;
         std::function<BinRecipe()> recipe;
+        // The suggested edge E0 (eV) the windows not set are placed around
+        // (EdgeFeatureSettings::around). May be empty: 0.
+        std::function<double()> suggestedEdge;
         // Starts the pass (the window: as a holding pass; a test: on its engine).
         std::function<void(RunEngine::Pass<Record>)> startPass;
         // A run ended complete (true) or could not start (false). May be empty.
@@ -98,8 +101,12 @@ public:
     explicit EdgeRuns(Hooks hooks);
     ~EdgeRuns();
 
+    // The settings of the next run; a window end that is NaN (each is, until set) is taken
+    // from the suggested edge as the run starts.
     const EdgeFeatureSettings &settings() const { return next; }
     void setSettings(const EdgeFeatureSettings &s) { next = s; }
+    // The settings a run started now would take.
+    EdgeFeatureSettings resolvedSettings() const;
 
     // Starts a run as described above; false when it cannot start.
     bool start();
@@ -109,6 +116,7 @@ public:
     const Result &result() const { return *last; }
     // Valid while hasResult().
     const MapData &map(int m) const { return *last->maps[size_t(m)]; }
+    MapData &map(int m) { return *last->maps[size_t(m)]; } // for the exports
     // The features of the bin whose box holds pixel (x, y); false without a result or outside
     // its region.
     bool featuresAt(int x, int y, EdgeFeatures &out) const;
@@ -126,7 +134,8 @@ private:
     bool refuse(const QString &why);
 
     Hooks hooks;
-    EdgeFeatureSettings next;
+    EdgeFeatureSettings next = unsetWindows();
+    static EdgeFeatureSettings unsetWindows();
     std::shared_ptr<Run> underWay;
     std::unique_ptr<Result> last;
 };

@@ -136,20 +136,12 @@ void TestPhaseWords::init()
 
 bool TestPhaseWords::runLine(Body &b, const QString &line)
 {
-    QSignalSpy answered(&b, &Body::finishBatchExec);
-    b.execCmdSlot(cmdLine(line), false);
-    if (answered.isEmpty() && !answered.wait(workTimeoutMs))
-        return false;
-    QCoreApplication::sendPostedEvents();
-    return waitForPass(b) && answered.count() == 1;
+    return runBatchLine(b, line, workTimeoutMs);
 }
 
 bool TestPhaseWords::prepare(Body &b)
 {
-    formWidget<QCheckBox>(b, "UseI0")->setChecked(false);
-    formWidget<QLineEdit>(b, "HWidth")->setText(QStringLiteral("0"));
-    formWidget<QLineEdit>(b, "VWidth")->setText(QStringLiteral("0"));
-    return loadI1Stack(b, stackFiles);
+    return loadOnePixelBins(b, stackFiles);
 }
 
 // The script through the batch window: every step answers at its end, so each line reads
@@ -327,7 +319,10 @@ void TestPhaseWords::wordsBeforeTheirDataChangeNothing()
         {"cluster_set_seed -1", {}, "cluster_set_seed -1", "out of its range", ""},
         {"cluster_set_weight_exponent 1.5", {}, "cluster_set_weight_exponent 1.5", "out of its range", ""},
         {"cluster_set_weight_exponent -0.1", {}, "cluster_set_weight_exponent -0.1", "out of its range", ""},
-        {"cluster_save_spectra before cluster_exec", {"pca_exec"}, "cluster_save_spectra \"@/s.csv\"", "",
+        {"cluster_save_spectra before cluster_exec",
+         {"pca_exec"},
+         "cluster_save_spectra \"@/s.csv\"",
+         "",
          "file:s.csv"},
         {"cluster_use_as_references before cluster_exec", {}, "cluster_use_as_references \"@/r\"", "", "refs"},
         {"pca_set_components 0", {}, "pca_set_components 0", "out of its range", ""},

@@ -268,6 +268,29 @@ private slots:
         QVERIFY(!runs.running());
     }
 
+    void unsetWindowsFromSuggestedEdge()
+    {
+        auto stack = shiftedStack();
+        RunEngine engine;
+        int ended = 0;
+        EdgeRuns::Hooks h = stack->hooks(engine, &ended);
+        h.suggestedEdge = [] { return 7110.0; };
+        EdgeRuns runs(std::move(h));
+        QVERIFY(std::isnan(runs.settings().edgeFrom));
+        EdgeFeatureSettings s = runs.settings();
+        s.lineTo = 7145;
+        s.method = WhiteLineMethod::Direct;
+        runs.setSettings(s);
+        QVERIFY(runToEnd(runs, ended));
+        const EdgeFeatureSettings &taken = runs.result().settings;
+        QCOMPARE(taken.edgeFrom, 7090.0);
+        QCOMPARE(taken.edgeTo, 7130.0);
+        QCOMPARE(taken.lineFrom, 7110.0);
+        QCOMPARE(taken.lineTo, 7145.0);
+        QVERIFY(taken.method == WhiteLineMethod::Direct);
+        QVERIFY(std::isnan(runs.settings().edgeFrom)); // still taken from the edge next time
+    }
+
     void tableAndEntry()
     {
         auto stack = std::make_unique<Stack>(3, 2, [](int x, int, double E) { return absorption(E, x); });
