@@ -162,8 +162,7 @@ int main(int argc, char *argv[])
     QByteArray ceilingOut;
     double speedUp = -1;
     if (timed(bin + QStringLiteral("/bench/bench_ceiling"), {QStringLiteral("3"), QString::number(cores)}, QString(),
-              QProcessEnvironment::systemEnvironment(), &ceilingOut)
-        > 0) {
+              QProcessEnvironment::systemEnvironment(), &ceilingOut) > 0) {
         const QRegularExpressionMatch m
             = QRegularExpression(
                   QStringLiteral("\\b%1 thread\\(s\\): [0-9.]+ s for \\d+ shares, ([0-9.]+)x").arg(cores))

@@ -68,30 +68,12 @@ void Body::setupWindowCare()
     key(QKeySequence::Save, [this] { ui.SaveData->click(); });
     key(QKeySequence(Qt::CTRL + Qt::Key_Q), [this] { close(); });
     key(QKeySequence(Qt::Key_F1), [this] { showBatchGuide(this); });
-    key(QKeySequence(Qt::Key_F2), [this] {
-        analyzer->show();
-        analyzer->raise();
-    });
-    key(QKeySequence(Qt::Key_F3), [this] {
-        calibCtrl->show();
-        calibCtrl->raise();
-    });
-    key(QKeySequence(Qt::Key_F4), [this] {
-        imgProc.show();
-        imgProc.raise();
-    });
-    key(QKeySequence(Qt::Key_F5), [this] {
-        spectrumView->show();
-        spectrumView->raise();
-    });
-    key(QKeySequence(Qt::Key_F6), [this] {
-        saveDataCfg->show();
-        saveDataCfg->raise();
-    });
-    key(QKeySequence(Qt::Key_F7), [this] {
-        batchCtrl->show();
-        batchCtrl->raise();
-    });
+    key(QKeySequence(Qt::Key_F2), [this] { analyzer->show(); analyzer->raise(); });
+    key(QKeySequence(Qt::Key_F3), [this] { calibCtrl->show(); calibCtrl->raise(); });
+    key(QKeySequence(Qt::Key_F4), [this] { imgProc.show(); imgProc.raise(); });
+    key(QKeySequence(Qt::Key_F5), [this] { spectrumView->show(); spectrumView->raise(); });
+    key(QKeySequence(Qt::Key_F6), [this] { saveDataCfg->show(); saveDataCfg->raise(); });
+    key(QKeySequence(Qt::Key_F7), [this] { batchCtrl->show(); batchCtrl->raise(); });
     key(QKeySequence(Qt::Key_F12), [this] { care->showAbout(); });
 
     // The save panel's results file.

@@ -154,7 +154,7 @@ struct PhaseRuns::ClustersRun
     std::shared_ptr<const ComponentResult> components;
     std::shared_ptr<ClusterResult> result;
     std::vector<double> points; // the weighted scores of the bins not left out, bins × S
-    QVector<int> pointBins; // their bins
+    QVector<int> pointBins;     // their bins
     int S = 0;
     KMeansSettings kmeans;
     std::vector<KMeansRestart> restarts;
@@ -520,8 +520,8 @@ bool PhaseRuns::startClusters(const ClusterSettings &settings)
     run->points.resize(size_t(run->pointBins.size()) * S);
     for (int p = 0; p < run->pointBins.size(); ++p)
         for (int j = 0; j < S; ++j)
-            run->points[size_t(p) * S + j]
-                = (c.score(run->pointBins.at(p), first + j) - mean[size_t(j)]) * weight[size_t(j)];
+            run->points[size_t(p) * S + j] =
+                (c.score(run->pointBins.at(p), first + j) - mean[size_t(j)]) * weight[size_t(j)];
 
     run->kmeans.k = s.count;
     run->kmeans.seed = s.seed;
@@ -564,7 +564,8 @@ void PhaseRuns::runKMeansPass(const std::shared_ptr<ClustersRun> &run)
     std::shared_ptr<const ClustersRun> in = run;
     pass.makeKernel = [in]() -> RunEngine::Pass<RestartRecord>::Kernel {
         return [in](const RunBin &restart, RestartRecord &rec) {
-            rec.restart = kmeansRestart(in->points.data(), in->pointBins.size(), in->S, in->kmeans, int(restart.index));
+            rec.restart = kmeansRestart(in->points.data(), in->pointBins.size(), in->S, in->kmeans,
+                                        int(restart.index));
         };
     };
     // Only the best restart so far is kept (the first of equal sums): in restart order, as
@@ -678,12 +679,11 @@ void PhaseRuns::runErrorPass(const std::shared_ptr<ClustersRun> &run)
         QStringList sizes;
         for (int c : r.counts)
             sizes << QString::number(c);
-        succeed(Step::Clusters,
-                phaseText("Clusters: %1 clusters on %2 components of %3 bins, sizes %4")
-                    .arg(r.counts.size())
-                    .arg(r.settings.components)
-                    .arg(run->pointBins.size())
-                    .arg(sizes.join(QLatin1Char(' '))));
+        succeed(Step::Clusters, phaseText("Clusters: %1 clusters on %2 components of %3 bins, sizes %4")
+                                    .arg(r.counts.size())
+                                    .arg(r.settings.components)
+                                    .arg(run->pointBins.size())
+                                    .arg(sizes.join(QLatin1Char(' '))));
     };
     startPass(std::move(pass), run->input->chunks, 70, 30);
 }

@@ -57,7 +57,7 @@ struct PhaseSettings
     double e2 = std::numeric_limits<double>::infinity();
     bool normalised = false; // the LCF run's normalisation of each bin, else the values as they are
     bool centred = false;    // the mean spectrum subtracted
-    int scoreCount = 10; // K: the components whose score maps are kept, 1 … maxScores
+    int scoreCount = 10;     // K: the components whose score maps are kept, 1 … maxScores
     static constexpr int maxScores = 40;
 };
 
@@ -88,10 +88,10 @@ struct ComponentResult
     QVector<double> mean;        // the mean spectrum subtracted (centred only)
     int suggested = 0;           // the n of the smallest IND (1 when c < 2)
     int elbow = 0;               // the scree elbow on ln λ
-    int bins = 0; // bins of the region
-    int leftOutBins = 0; // of them, with a value that is not finite
+    int bins = 0;                // bins of the region
+    int leftOutBins = 0;         // of them, with a value that is not finite
     int scoreCount = 0;          // K as used: at most the energies
-    AnalyzeCond region; // the region as the analysis began (cx, cy at its first bin)
+    AnalyzeCond region;          // the region as the analysis began (cx, cy at its first bin)
     // The scores: bins × scoreCount, bin-major in region order; NaN for a left-out bin.
     QVector<double> scores;
     double score(int bin, int component) const { return scores.at(bin * scoreCount + component); }
@@ -107,8 +107,8 @@ struct ClusterResult
     double withinSS = 0;           // the kept restart's within-cluster sum of squares
     int iterations = 0;            // its Lloyd steps
     AnalyzeCond region;
-    QVector<int> labels; // per bin in region order; −1 for a left-out bin
-    QVector<double> error; // per bin; NaN for a left-out bin
+    QVector<int> labels;           // per bin in region order; −1 for a left-out bin
+    QVector<double> error;         // per bin; NaN for a left-out bin
 };
 
 class PhaseRuns : public QObject

@@ -79,7 +79,7 @@ private slots:
     {
         const KMeansResult r = run(flat({{10, 10}, {0, 0}, {10.1, 10}, {0.1, 0}}), 2, 2);
         QVERIFY(r.ok);
-        QCOMPARE(r.labels, (QVector<int> {0, 1, 0, 1}));
+        QCOMPARE(r.labels, (QVector<int>{0, 1, 0, 1}));
         QCOMPARE(r.counts, (QVector<int>{2, 2}));
     }
 
@@ -128,13 +128,13 @@ private slots:
         const KMeansResult same = run(flat({{1, 2}, {1, 2}, {1, 2}, {1, 2}, {1, 2}}), 2, 2);
         QVERIFY(same.ok);
         QCOMPARE(same.counts, (QVector<int>{5, 0}));
-        QCOMPARE(same.labels, (QVector<int> {0, 0, 0, 0, 0}));
+        QCOMPARE(same.labels, (QVector<int>{0, 0, 0, 0, 0}));
         QCOMPARE(same.withinSS, 0.0);
 
         const KMeansResult each = run(three, 2, 3);
         QVERIFY(each.ok);
         QCOMPARE(each.counts, (QVector<int>{1, 1, 1}));
-        QCOMPARE(each.labels, (QVector<int> {0, 1, 2}));
+        QCOMPARE(each.labels, (QVector<int>{0, 1, 2}));
     }
 };
 

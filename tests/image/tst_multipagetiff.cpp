@@ -580,8 +580,7 @@ void TestMultiPageTiff::refused_data()
     QVERIFY(writeTestFile(d + QStringLiteral("strips.tif"), strips));
     QTest::newRow("cut in the pixels") << "cut.tif" << "Page 3 can't be read";
     QTest::newRow("cut in a directory") << "cutdirectory.tif" << "Page 3 can't be read";
-    QTest::newRow("directories in a loop") << "loop.tif"
-                                           << "Page 4 can't be read";
+    QTest::newRow("directories in a loop") << "loop.tif" << "Page 4 can't be read";
     QTest::newRow("link past the end") << "lost.tif" << "Page 3 can't be read";
     QTest::newRow("pixels past the end") << "strips.tif" << "Error on reading rows 0 to 3 of page 3";
 }

@@ -19,9 +19,9 @@
 
 #include <cmath>
 #include <csignal>
+#include <vector>
 #include <sys/types.h>
 #include <unistd.h>
-#include <vector>
 
 using namespace JobsRun;
 

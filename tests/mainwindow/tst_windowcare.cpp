@@ -21,16 +21,16 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QShortcut>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBrowser>
-#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>

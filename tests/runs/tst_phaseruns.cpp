@@ -489,8 +489,7 @@ private slots:
         QTest::newRow("no clusters") << "k0" << "Clusters: the number of clusters must be 1 to 65535";
         QTest::newRow("exponent above 1") << "gamma" << "Clusters: the weighting exponent must lie between 0 and 1";
         QTest::newRow("more components than scores")
-            << "S"
-            << "Clusters: 10 components asked (from component 2 on), the analysis kept the scores of 10";
+            << "S" << "Clusters: 10 components asked (from component 2 on), the analysis kept the scores of 10";
         QTest::newRow("every bin left out")
             << "all left out" << "Stack analysis: every bin of the region has a value that is not finite in the window";
     }

@@ -30,8 +30,8 @@
 
 #include <dlfcn.h>
 #include <pthread.h>
-#include <sanitizer/tsan_interface.h>
 #include <sched.h>
+#include <sanitizer/tsan_interface.h>
 
 #include <array>
 #include <atomic>
