@@ -8,12 +8,19 @@
 #include "app/Globals.h"
 #include "app/Log.h"
 #include "image/Hdf5.h"
+#include "panels/Analyzer.h"
 #include "panels/BatchCtrl.h"
+#include "panels/EdgeWhiteLine.h"
 #include "panels/SaveDataCfg.h"
 #include "support/Hdf5Reader.h"
 #include "support/TestSupport.h"
 
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -61,6 +68,7 @@ class TestEdgeWords : public QObject
 private slots:
     void initTestCase();
     void scriptMakesTheMaps();
+    void panelRunsAndShows();
     void badValuesChangeNothing_data();
     void badValuesChangeNothing();
     void cleanupTestCase() { bare.reset(); }
@@ -173,6 +181,37 @@ void TestEdgeWords::scriptMakesTheMaps()
     Hid entry(H5Gopen2(f, "features", H5P_DEFAULT));
     for (const char *a : {"edge_window_start_eV", "white_line_window_end_eV", "white_line_method", "mask_threshold"})
         QVERIFY2(H5Aexists(entry, a) > 0, a);
+}
+
+// The panel opened from the analysis panel shows the windows around the suggested edge; its Run
+// makes the maps, it shows the chosen one and the values of the bin under the pointer.
+void TestEdgeWords::panelRunsAndShows()
+{
+    Body b(nullptr);
+    QVERIFY(prepare(b));
+    QVERIFY(b.parts().analyzer->ShowEdgeWhiteLine);
+    b.parts().analyzer->ShowEdgeWhiteLine->click();
+    EdgeWhiteLine *panel = b.edgePanel;
+    QVERIFY(panel->isVisible());
+    const double E0 = b.binRecipe().suggestion.E0;
+    QCOMPARE(panel->settings().edgeFrom, std::round((E0 - 20) * 100) / 100);
+    panel->EdgeFrom->setValue(8970);
+    panel->EdgeTo->setValue(9010);
+    panel->LineFrom->setValue(8990);
+    panel->LineTo->setValue(9020);
+    panel->Run->click();
+    QVERIFY(QTest::qWaitFor([&b] { return b.edges->hasResult() && !b.edges->running(); }, workTimeoutMs));
+    QCOMPARE(b.edges->result().settings.edgeFrom, 8970.0);
+    QCOMPARE(panel->Progress->value(), 100);
+    QVERIFY(panel->Run->isEnabled());
+    panel->MapChoice->setCurrentIndex(EdgeRuns::EdgeHalfJump);
+    QCOMPARE(panel->mapPicture().size(), QSize(W, H));
+    QVERIFY(panel->Range->text().endsWith(QStringLiteral(" eV")));
+    b.showEdgeBinAt(2, 1);
+    EdgeFeatures f;
+    QVERIFY(b.edges->featuresAt(2, 1, f));
+    QVERIFY2(panel->BinValues->text().contains(QString::number(f.edgeHalfJump, 'f', 2)),
+             qPrintable(panel->BinValues->text()));
 }
 
 void TestEdgeWords::badValuesChangeNothing_data()
