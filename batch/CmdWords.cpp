@@ -14,9 +14,10 @@ const char *const commandWords[] = {
 #undef SORBENTINE_COMMAND_TEXT
 };
 static_assert(sizeof(commandWords) / sizeof(commandWords[0]) == NotCmdWord, "121 command words");
-static_assert(Cmd::CommonWordCount == NotCmdWord && Cmd::pca_set_score_count + 1 == CmdCodeCount);
+static_assert(Cmd::CommonWordCount == NotCmdWord && Cmd::edge_save_map + 1 == CmdCodeCount);
 static_assert(Cmd::view_square_pixels == 141, "the square pixels' code");
 static_assert(Cmd::pca_set_jump_threshold == 142 && Cmd::pca_set_score_count == 143, "the later phase words' codes");
+static_assert(Cmd::edge_set_edge_window == 160 && Cmd::edge_save_map == 166, "the edge words' codes");
 static_assert(Cmd::pca_set_energy_range == 125 && Cmd::pca_save_table == 137, "the phase words' codes");
 
 // SorbentineD has the common words less the I0 switch and the edge-suggestion words, the last
@@ -84,6 +85,17 @@ void initBatchWords()
         cmdWordTable.append({Cmd::view_square_pixels, QStringLiteral("view_square_pixels")});
         cmdWordTable.append({Cmd::pca_set_jump_threshold, QStringLiteral("pca_set_jump_threshold")});
         cmdWordTable.append({Cmd::pca_set_score_count, QStringLiteral("pca_set_score_count")});
+        // The edge and white-line maps.
+        static const char *const edgeWords[] = {"edge_set_edge_window",
+                                                "edge_set_white_line_window",
+                                                "edge_set_method",
+                                                "edge_set_threshold",
+                                                "edge_exec",
+                                                "edge_save_table",
+                                                "edge_save_map"};
+        static_assert(sizeof(edgeWords) / sizeof(edgeWords[0]) == LastEdgeCode - FirstEdgeCode + 1);
+        for (int c = FirstEdgeCode; c <= LastEdgeCode; ++c)
+            cmdWordTable.append({c, QString::fromLatin1(edgeWords[c - FirstEdgeCode])});
     }
 }
 

@@ -527,10 +527,12 @@ Body::~Body()
     calibCtrl = nullptr;
     runs.reset(); // it holds the panel and the panel's maps
     phases.reset();
+    edges.reset();
     flows.release(); // they hold the panel's maps
     phaseWiring.reset(); // it wires the panel
     delete stackAnalysis;
     stackAnalysis = nullptr;
+    edgePanel = nullptr; // a window of this one's, deleted with its children
     delete analyzer;
     analyzer = nullptr;
     delete saveImageDialog;

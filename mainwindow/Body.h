@@ -20,6 +20,7 @@
 #include "panels/StackAnalysis.h"
 #include "panels/XafsFileSelect.h"
 #include "runs/BinSpectrumSource.h"
+#include "runs/EdgeRuns.h"
 #include "runs/PhaseRuns.h"
 #include "runs/RunEngine.h"
 #include "spectrum/FFTHelper.h"
@@ -45,6 +46,7 @@ class Analyzer2;
 class BatchCtrl;
 class BatchDispatcher;
 class CalibCtrl;
+class EdgeWhiteLine;
 class LoadTiff;
 class WorkProgress;
 class QCloseEvent;
@@ -137,6 +139,10 @@ public:
     // How the 2D runs make the spectrum of a bin (runs/BinRecipe.h), read from the form and the
     // calibration panel at once.
     BinRecipe binRecipe();
+    // The edge and white-line run, built with the other runs, and its panel (a window of its own,
+    // a child of this one's).
+    std::unique_ptr<EdgeRuns> edges;
+    EdgeWhiteLine *edgePanel = nullptr;
     // The spectrum of the bin centred on (ac.cx, ac.cy), handed to the analysis panel.
     void analyzeAPoint(AnalyzeCond &ac);
     void runRA2DAnalysis();
@@ -188,6 +194,12 @@ public slots:
     void stop2DAnalysis();
     void generateResImages();
     void startRA2DAnalysis();
+    // The edge and white-line maps (runs/EdgeRuns.h, mainwindow/BodyEdge.cpp): a run from the
+    // settings as they stand, false when it cannot start; the panel shows the run's settings
+    // anew.
+    bool startEdgeRun();
+    void showEdgeSettings();
+    void showEdgeBinAt(int x, int y); // the panel's values of the bin under the pointer
     void generateRAResImage();
     void startElems2DAnalysis();
     void stopElems2DAnalysis();
@@ -302,6 +314,8 @@ private:
     } runs;
     std::unique_ptr<PhaseRuns> phases;
     void setupRunConnections();
+    void setupEdgeRun(); // mainwindow/BodyEdge.cpp
+    void showEdgeMap();  // the panel's chosen map of the last run
     // The workflows built with the analysis panel after the runs (mainwindow/BodyWorkflows.cpp).
     Workflows flows;
     void setupWorkflows();

@@ -93,6 +93,11 @@ void Body::setupMapExport()
         clusters.name = QStringLiteral("clusters");
         if (phases && phases->addClustersEntry(clusters))
             entries.append(clusters);
+
+        ResultsEntry features;
+        features.name = QStringLiteral("features");
+        if (edges && edges->addEntry(features))
+            entries.append(features);
     };
     h.shiftMapInputs = [this] { return calib->mapInputs(); };
     h.resultsSaved = [this](const MapData *saved) { care->noteResultsSaved(saved); };

@@ -87,6 +87,7 @@ void Body::setupRunConnections()
             batch.phaseStepEnded(phaseWiring->endingStep());
     };
     phases = std::make_unique<PhaseRuns>(runEngine, std::move(phaseHooks));
+    setupEdgeRun();
 }
 
 void Body::noteMapsMade(RunKind kind)

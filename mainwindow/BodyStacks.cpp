@@ -326,6 +326,7 @@ void Body::onMouseMovedInDispA()
     }
     if (imageStacks.dark())
         ui.DarkValue->setText(withThousandsSeparators(QString::number(imageStacks.dark()->pixelValue(x, y), 'g', 6)));
+    showEdgeBinAt(x, y);
 }
 
 // What the profiles show. They are always made from an image of a stack, the I1 image for

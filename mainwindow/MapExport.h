@@ -119,6 +119,10 @@ public:
     bool saveFloatTiff(const QString &fname, int ext) const;
     // The shown map as text dir/base-ext.dat; a map without data writes no file.
     void saveText(const QString &fname, int ext) const;
+    // Another map (the edge and white-line maps) as the save panel chooses: a 16-bit TIFF over
+    // the panel's scale (without a colour scale picture), a 32-bit float TIFF or text, named
+    // dir/base-tag.tif or .dat; a map without data writes no file (a failure line).
+    void saveMapFiles(MapData &map, const QString &fname, const QString &tag) const;
     // "flat.dat" and "dark.dat" of the image size; none (a failure line) before an image.
     void saveFlatDark() const;
     // The results file; false when it was not written.
@@ -132,6 +136,10 @@ public:
     static bool savePicture(const QImage &picture, const QString &file);
 
 private:
+    // The writers of saveTiff, saveFloatTiff and saveText on a map and a file named already.
+    void writeTiff(MapData *map, const QString &file) const;
+    bool writeFloatTiffOf(const MapData *map, const QString &fname, const QString &file) const;
+    void writeText(MapData *map, const QString &file) const;
     void saveColourScale(const QString &file, double lo, double hi) const;
 
     const ResidualAbsorption &residual;

@@ -99,6 +99,10 @@ void Analyzer::setupPanel()
             ShowStackAnalysis->setObjectName(QStringLiteral("ShowStackAnalysis"));
             row->insertWidget(row->indexOf(AddRef) + 1, ShowStackAnalysis);
             connect(ShowStackAnalysis, &QPushButton::clicked, this, &Analyzer::stackAnalysisAsked);
+            ShowEdgeWhiteLine = new QPushButton(tr("Edge and White Line..."), AddRef->parentWidget());
+            ShowEdgeWhiteLine->setObjectName(QStringLiteral("ShowEdgeWhiteLine"));
+            row->insertWidget(row->indexOf(ShowStackAnalysis) + 1, ShowEdgeWhiteLine);
+            connect(ShowEdgeWhiteLine, &QPushButton::clicked, this, &Analyzer::edgeWhiteLineAsked);
         }
     }
     connect(ShowView, &QPushButton::clicked, view, &QWidget::show);

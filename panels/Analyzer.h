@@ -103,6 +103,9 @@ public:
     // The button that opens the panel "Stack Analysis" (stackAnalysisAsked); none in the earlier
     // builds.
     QPushButton *ShowStackAnalysis = nullptr;
+    // The button that opens the panel "Edge and White Line" (edgeWhiteLineAsked); none in the
+    // earlier builds.
+    QPushButton *ShowEdgeWhiteLine = nullptr;
 
     // The constrained fit (this build only; the earlier builds fit without constraint and
     // leave these null and the maps empty): the constraint, the maps of a constrained 2D run
@@ -307,6 +310,7 @@ signals:
     // The element rows are about to be replaced (their maps go with them).
     void elemRowsRebuilding();
     void stackAnalysisAsked();
+    void edgeWhiteLineAsked();
     // A reference row is about to go: what holds its maps lets them go.
     void refRowRemoving(int row);
 

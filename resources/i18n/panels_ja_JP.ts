@@ -118,6 +118,11 @@
         <translation>スタック解析...</translation>
     </message>
     <message>
+        <location filename="../../panels/Analyzer.cpp"/>
+        <source>Edge and White Line...</source>
+        <translation>吸収端とホワイトライン...</translation>
+    </message>
+    <message>
         <location filename="../../panels/AnalyzerConstraint.cpp"/>
         <source>Constraint</source>
         <translation>制約</translation>
@@ -516,6 +521,119 @@
     <message>
         <source>Keep as many score maps as the suggestion needs and find the components again</source>
         <translation>推奨数に必要なだけのスコアマップを保持し、主成分を求め直します</translation>
+    </message>
+</context>
+<context>
+    <name>EdgeWhiteLine</name>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>Edge and White Line</source>
+        <translation>吸収端とホワイトライン</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>quadratic</source>
+        <translation>二次式</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>cubic</source>
+        <translation>三次式</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>direct</source>
+        <translation>最大点</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>Run</source>
+        <translation>実行</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>White-line energy</source>
+        <translation>ホワイトラインのエネルギー</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>White-line height</source>
+        <translation>ホワイトラインの高さ</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>Edge at half the jump</source>
+        <translation>ジャンプの半分での吸収端</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>Edge at half the white line</source>
+        <translation>ホワイトラインの半分での吸収端</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>Edge by the derivative</source>
+        <translation>微分による吸収端</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>Edge by the area</source>
+        <translation>面積による吸収端</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>Edge jump</source>
+        <translation>エッジジャンプ</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>Status</source>
+        <translation>状態</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>Edge window</source>
+        <translation>吸収端の範囲</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>White-line window</source>
+        <translation>ホワイトラインの範囲</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>White line by</source>
+        <translation>ホワイトラインの求め方</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>Mask threshold (× pre-edge rms)</source>
+        <translation>マスクのしきい値 (× プレエッジの rms)</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>Map</source>
+        <translation>マップ</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>No values</source>
+        <translation>値がありません</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>%1 to %2%3</source>
+        <translation>%1 ～ %2%3</translation>
+    </message>
+    <message>
+        <location filename="../../panels/EdgeWhiteLine.cpp"/>
+        <source>White line %1 eV (height %2); edge at half the jump %3 eV, at half the white line %4 eV, by the derivative %5 eV, by the area %6 eV; jump %7; status %8</source>
+        <translation>ホワイトライン %1 eV (高さ %2)、ジャンプの半分での吸収端 %3 eV、ホワイトラインの半分での吸収端 %4 eV、微分による吸収端 %5 eV、面積による吸収端 %6 eV、ジャンプ %7、状態 %8</translation>
     </message>
 </context>
 </TS>

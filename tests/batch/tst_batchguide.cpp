@@ -22,6 +22,7 @@ struct Arity
 // The arguments each command reads, by code, as the executor takes them.
 inline Arity arityOf(int code)
 {
+    // clang-format off
     static const Arity arities[CmdCodeCount] = {
         {0}, {0},  {1}, {1}, {2, true}, {2, true}, {2, true}, {2, true}, {1}, {1}, // 0 to 9
         {1}, {1},  {1}, {1}, {1},       {1},       {0},       {0},       {1}, {1}, // 10 to 19
@@ -38,7 +39,11 @@ inline Arity arityOf(int code)
         {1}, {-1}, {1}, {1}, {1},       {2},       {1},       {1},       {0}, {1}, // 120 to 129
         {1}, {1},  {1}, {1}, {0},       {1},       {1},       {1},       {1}, {1}, // 130 to 139
         {1}, {1},  {1}, {1}, // 140 to 143
+        {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, // 144 to 149: no words
+        {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, // 150 to 159: no words
+        {2}, {2}, {1}, {1}, {0}, {1}, {2}, // 160 to 166
     };
+    // clang-format on
     return code >= 0 && code < CmdCodeCount ? arities[code] : Arity{-1};
 }
 
@@ -173,7 +178,14 @@ inline void compareWithWordTable(const QString &path)
                            QStringLiteral("cluster_exec"),
                            QStringLiteral("cluster_save_spectra"),
                            QStringLiteral("cluster_use_as_references"),
-                           QStringLiteral("pca_save_table")}));
+                           QStringLiteral("pca_save_table"),
+                           QStringLiteral("edge_set_edge_window"),
+                           QStringLiteral("edge_set_white_line_window"),
+                           QStringLiteral("edge_set_method"),
+                           QStringLiteral("edge_set_threshold"),
+                           QStringLiteral("edge_exec"),
+                           QStringLiteral("edge_save_table"),
+                           QStringLiteral("edge_save_map")}));
     const bool lacking = SORBENTINE_BUILD == 2;
     const bool earlier = SORBENTINE_BUILD != 0;
 

@@ -142,20 +142,12 @@ void TestPhaseWords::init()
 
 bool TestPhaseWords::runLine(Body &b, const QString &line)
 {
-    QSignalSpy answered(&b, &Body::finishBatchExec);
-    b.execCmdSlot(cmdLine(line), false);
-    if (answered.isEmpty() && !answered.wait(workTimeoutMs))
-        return false;
-    QCoreApplication::sendPostedEvents();
-    return waitForPass(b) && answered.count() == 1;
+    return runBatchLine(b, line, workTimeoutMs);
 }
 
 bool TestPhaseWords::prepare(Body &b)
 {
-    formWidget<QCheckBox>(b, "UseI0")->setChecked(false);
-    formWidget<QLineEdit>(b, "HWidth")->setText(QStringLiteral("0"));
-    formWidget<QLineEdit>(b, "VWidth")->setText(QStringLiteral("0"));
-    return loadI1Stack(b, stackFiles);
+    return loadOnePixelBins(b, stackFiles);
 }
 
 // The script through the batch window: every step answers at its end, so each line reads
