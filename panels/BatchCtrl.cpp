@@ -19,8 +19,7 @@
 
 namespace {
 // Opened from the batch window, it comes up in front of it.
-QFileDialog *newBatchDialog(QWidget *window, QFileDialog::AcceptMode mode, const QString &folder,
-                            const QString &title)
+QFileDialog *newBatchDialog(QWidget *window, QFileDialog::AcceptMode mode, const QString &folder, const QString &title)
 {
     auto *d = new QFileDialog(nullptr, QString(), folder);
     d->setFileMode(QFileDialog::AnyFile);
