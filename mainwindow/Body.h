@@ -77,7 +77,8 @@ private:
     // (mainwindow/ImageStacks.h); its hooks reach this window's slots.
     ImageStacks imageStacks{stackHooks()};
     ImageStacks::Hooks stackHooks();
-    SelectImgDialog darkDialog;
+    QString dataFolder; // where the window's own file dialogs open: the data folder at start
+    OnFirstUse<SelectImgDialog> darkDialog;
     Tavrinel *spectrumView = nullptr; // "Spectrum at the position"; deleted through windows
     QVector<QWidget *> windows;
     QButtonGroup dispModeGroup;
@@ -90,10 +91,10 @@ private:
     int cy = 0;
     Analyzer *analyzer = nullptr;
     Analyzer2 *analyzer2 = nullptr;
-    QFileDialog *saveImageDialog = nullptr;
-    QFileDialog *saveDataDialog = nullptr;
+    OnFirstUse<QFileDialog> saveImageDialog;
+    OnFirstUse<QFileDialog> saveDataDialog;
     SaveDataCfg *saveDataCfg = nullptr;
-    QFileDialog *saveEachDialog = nullptr;
+    OnFirstUse<QFileDialog> saveEachDialog;
     QThread *batchThread = nullptr;
     BatchDispatcher *dispatcher = nullptr;
     BatchCtrl *batchCtrl = nullptr;
@@ -335,7 +336,7 @@ private:
     // built with the shortcuts (mainwindow/BodyWindows.cpp) once every window it places exists.
     std::unique_ptr<WindowCare> care;
     // The save panel's "Save Results (HDF5)": a file dialog, then what save_results_h5 does.
-    QFileDialog *saveResultsDialog = nullptr;
+    OnFirstUse<QFileDialog> saveResultsDialog;
     void setupWindowCare();
     // The menu bar: the files, the panels and the help, each with its key.
     void setupMenus(QTextBrowser *guide);

@@ -125,11 +125,12 @@ void Body::saveAllImages(QString fname)
 void Body::showSaveDataDialog()
 {
     const SaveDataCfg::Choice save = saveDataCfg->choice();
+    QFileDialog *d = saveDataDialog();
     if (save.tiff || save.floatTiff)
-        saveDataDialog->setNameFilters({tr("Tiff File (*.tif)"), tr("Any Files (* *.*)")});
+        d->setNameFilters({tr("Tiff File (*.tif)"), tr("Any Files (* *.*)")});
     else
-        saveDataDialog->setNameFilters({tr("Data File (*.dat)"), tr("Any Files (* *.*)")});
-    saveDataDialog->show();
+        d->setNameFilters({tr("Data File (*.dat)"), tr("Any Files (* *.*)")});
+    d->show();
 }
 
 void Body::saveData(QString fname)

@@ -41,8 +41,12 @@ void Body::requestLoad(ImageStacks::Stack s, const QStringList &files, bool newF
         const QDir folder = QFileInfo(files.last()).absoluteDir();
         if (folder.exists())
             for (SelectDataFiles *p : {ui.SelectI1Files, ui.SelectI0Files})
-                if (!p->dialog->isVisible())
-                    p->dialog->setDirectory(folder);
+                p->dialog.change(
+                    [folder](SelectImgDialog *d) {
+                        if (!d->isVisible())
+                            d->setDirectory(folder);
+                    },
+                    "folder");
     }
     emitLoad(*this, s, files, options);
 }

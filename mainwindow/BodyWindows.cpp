@@ -79,16 +79,25 @@ void Body::setupWindowCare()
 
     // Every button that shows a window also brings it to the front when it is open behind others.
     const QVector<QPair<QAbstractButton *, QWidget *>> showButtons = {
-        {ui.ShowTavrinel, spectrumView},      {ui.ShowAnalyzer, analyzer},
-        {ui.ShowAnalyzer2, analyzer2},        {ui.OpenCalibCtrl, calibCtrl},
-        {ui.ShowImgProc, &imgProc},           {ui.SaveDataCfgB, saveDataCfg},
-        {ui.BatchCtrlB, batchCtrl},           {ui.ShowBG, &bgView},
-        {ui.SelectBG, &bgFileSelect},         {ui.SelectDark, &darkDialog},
-        {ui.SaveImage, saveImageDialog},      {ui.SaveEachSpectrum, saveEachDialog},
+        {ui.ShowTavrinel, spectrumView},      {ui.ShowAnalyzer, analyzer}, {ui.ShowAnalyzer2, analyzer2},
+        {ui.OpenCalibCtrl, calibCtrl},        {ui.ShowImgProc, &imgProc},  {ui.SaveDataCfgB, saveDataCfg},
+        {ui.BatchCtrlB, batchCtrl},           {ui.ShowBG, &bgView},        {ui.SelectBG, &bgFileSelect},
         {analyzer->ShowView, analyzer->view},
     };
     for (const auto &b : showButtons)
         connect(b.first, &QAbstractButton::clicked, b.second, [w = b.second] { bringToFront(w); });
+    // The dialogs, made by the first click.
+    const QVector<QPair<QAbstractButton *, OnFirstUse<QFileDialog> *>> dialogButtons
+        = {{ui.SaveImage, &saveImageDialog}, {ui.SaveEachSpectrum, &saveEachDialog}};
+    for (const auto &b : dialogButtons)
+        connect(b.first, &QAbstractButton::clicked, this, [d = b.second] {
+            if (QFileDialog *w = d->made())
+                bringToFront(w);
+        });
+    connect(ui.SelectDark, &QAbstractButton::clicked, this, [this] {
+        if (QFileDialog *w = darkDialog.made())
+            bringToFront(w);
+    });
     if (analyzer->ShowStackAnalysis)
         connect(analyzer->ShowStackAnalysis, &QAbstractButton::clicked, stackAnalysis,
                 [w = stackAnalysis] { bringToFront(w); });
@@ -101,17 +110,23 @@ void Body::setupWindowCare()
         setWindowTitle(tr("SorbentineD"));
 
     // The save panel's results file.
-    saveResultsDialog = new QFileDialog(saveDataCfg, tr("Save Results (HDF5)"), existingFolderOr(DataRoot), QString());
-    saveResultsDialog->setWindowFlag(Qt::Dialog);
-    setUpFileDialog(saveResultsDialog);
-    saveResultsDialog->setFileMode(QFileDialog::AnyFile);
-    saveResultsDialog->setAcceptMode(QFileDialog::AcceptSave);
-    saveResultsDialog->setNameFilters({tr("HDF5 Files (*.h5 *.hdf5)"), tr("Any Files (* *.*)")});
-    saveResultsDialog->setDefaultSuffix(QStringLiteral("h5"));
-    connect(saveDataCfg, &SaveDataCfg::saveResults, saveResultsDialog, &QWidget::show);
-    connect(saveResultsDialog, &QFileDialog::fileSelected, this, [this](const QString &f) {
-        if (flows.mapExport->saveResults(f))
-            care->showStatusLine(tr("Saved %1").arg(QFileInfo(f).fileName()), false);
+    saveResultsDialog.makeWith([this, folder = existingFolderOr(DataRoot)] {
+        auto *d = new QFileDialog(saveDataCfg, tr("Save Results (HDF5)"), folder, QString());
+        d->setWindowFlag(Qt::Dialog);
+        setUpFileDialog(d);
+        d->setFileMode(QFileDialog::AnyFile);
+        d->setAcceptMode(QFileDialog::AcceptSave);
+        d->setNameFilters({tr("HDF5 Files (*.h5 *.hdf5)"), tr("Any Files (* *.*)")});
+        d->setDefaultSuffix(QStringLiteral("h5"));
+        connect(d, &QFileDialog::fileSelected, this, [this](const QString &f) {
+            if (flows.mapExport->saveResults(f))
+                care->showStatusLine(tr("Saved %1").arg(QFileInfo(f).fileName()), false);
+        });
+        return d;
+    });
+    connect(saveDataCfg, &SaveDataCfg::saveResults, this, [this] {
+        if (QFileDialog *d = saveResultsDialog())
+            d->show();
     });
 }
 

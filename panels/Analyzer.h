@@ -3,15 +3,16 @@
 
 #include "analysis/AnalyzeCond.h"
 #include "analysis/AnalyzeProc.h"
+#include "analysis/RowSnapshots.h"
 #include "analysis/SubsetFits.h"
-#include "widgets/Analyzed2DRes.h"
 #include "panels/AElemsConds.h"
 #include "panels/EShiftMapDialog.h"
 #include "panels/SumUpCtrl.h"
-#include "analysis/RowSnapshots.h"
 #include "spectrum/SuggestElm.h"
 #include "spectrum/XafsSpectrum.h"
 #include "ui_Analyzer.h"
+#include "widgets/Analyzed2DRes.h"
+#include "widgets/FileDialogs.h"
 
 #include <QFrame>
 #include <QString>
@@ -98,8 +99,8 @@ public:
     Analyzed2DRes processedMap{QStringLiteral("Processed Map")};
     Analyzed2DRes eShiftMap1{QStringLiteral("E-Shift Map 1")};
     Analyzed2DRes eShiftMap2{QStringLiteral("E-Shift Map 2")};
-    EShiftMapDialog map1Dialog{QString(), nullptr};
-    EShiftMapDialog map2Dialog{QString(), nullptr};
+    OnFirstUse<EShiftMapDialog> map1Dialog; // over the panel
+    OnFirstUse<EShiftMapDialog> map2Dialog;
     // The button that opens the panel "Stack Analysis" (stackAnalysisAsked); none in the earlier
     // builds.
     QPushButton *ShowStackAnalysis = nullptr;

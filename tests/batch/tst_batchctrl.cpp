@@ -444,20 +444,20 @@ private slots:
         QPointer<QFileDialog> load;
         {
             BatchCtrl w;
-            save = w.saveDialog;
-            load = w.loadDialog;
+            save = w.saveDialog();
+            load = w.loadDialog();
             QVERIFY(save && load);
         }
         QVERIFY(!save && !load);
 
         BatchCtrl kept;
-        save = kept.saveDialog;
-        load = kept.loadDialog;
+        save = kept.saveDialog();
+        load = kept.loadDialog();
         QMetaObject::invokeMethod(
             qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
         QCoreApplication::exec();
         QVERIFY(!save && !load);
-        QVERIFY(!kept.saveDialog && !kept.loadDialog);
+        QVERIFY(!kept.saveDialog() && !kept.loadDialog());
         QTest::mouseClick(kept.Save, Qt::LeftButton); // no dialog left to show: nothing happens
     }
 };

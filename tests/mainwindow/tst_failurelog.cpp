@@ -198,7 +198,7 @@ private slots:
         QFETCH(QString, named);
         QTemporaryDir tmp;
         Body b(nullptr);
-        SelectImgDialog *dialog = formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog;
+        SelectImgDialog *dialog = formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog();
         QVERIFY(dialog);
         dialog->setDirectory(tmp.path());
         QSignalSpy chosen(dialog, &QFileDialog::filesSelected);

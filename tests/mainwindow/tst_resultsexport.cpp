@@ -394,8 +394,8 @@ void TestResultsExport::floatTiffChoiceOfThePanel()
     QVERIFY(cfg->TiffCfg->isEnabled() && cfg->TiffAsAnalyzed->isEnabled() && !cfg->TextCfg->isEnabled());
     QVERIFY(!cfg->TiffFixedScale->isEnabled() && !cfg->TiffScaleMin->isEnabled() && !cfg->TiffScaleMax->isEnabled());
     b->showSaveDataDialog();
-    QCOMPARE(b->parts().saveDataDialog->nameFilters().value(0), QStringLiteral("Tiff File (*.tif)"));
-    b->parts().saveDataDialog->hide();
+    QCOMPARE(b->parts().saveDataDialog()->nameFilters().value(0), QStringLiteral("Tiff File (*.tif)"));
+    b->parts().saveDataDialog()->hide();
     QVERIFY(run(*b, QStringLiteral("save_data \"%1\"").arg(dir.filePath(QStringLiteral("panel.tif")))));
     const FloatImage img = readFloatTiff(dir.filePath(QStringLiteral("panel-1.tif")));
     QCOMPARE(img.w, 3);

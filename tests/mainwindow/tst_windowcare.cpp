@@ -438,17 +438,17 @@ private slots:
     {
         Body b(nullptr);
         const QList<QPair<QWidget *, QWidget *>> opened = {
-            {b.parts().darkDialog.parentWidget(), &b},
-            {formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog->parentWidget()->window(), &b},
-            {formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog->parentWidget()->window(), &b},
-            {b.parts().saveDataDialog->parentWidget(), &b},
-            {b.parts().saveImageDialog->parentWidget(), &b},
-            {b.parts().saveEachDialog->parentWidget(), &b},
-            {b.parts().calibCtrl->saveDialog->parentWidget(), b.parts().calibCtrl},
-            {b.parts().calibCtrl->loadDialog->parentWidget(), b.parts().calibCtrl},
-            {b.parts().batchCtrl->loadDialog->parentWidget(), b.parts().batchCtrl},
-            {b.parts().analyzer->refs.first()->XFS->dialog->parentWidget()->window(), b.parts().analyzer},
-            {b.parts().spectrumView->saveDialog->parentWidget(), b.parts().spectrumView},
+            {b.parts().darkDialog()->parentWidget(), &b},
+            {formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog()->parentWidget()->window(), &b},
+            {formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog()->parentWidget()->window(), &b},
+            {b.parts().saveDataDialog()->parentWidget(), &b},
+            {b.parts().saveImageDialog()->parentWidget(), &b},
+            {b.parts().saveEachDialog()->parentWidget(), &b},
+            {b.parts().calibCtrl->saveDialog()->parentWidget(), b.parts().calibCtrl},
+            {b.parts().calibCtrl->loadDialog()->parentWidget(), b.parts().calibCtrl},
+            {b.parts().batchCtrl->loadDialog()->parentWidget(), b.parts().batchCtrl},
+            {b.parts().analyzer->refs.first()->XFS->dialog()->parentWidget()->window(), b.parts().analyzer},
+            {b.parts().spectrumView->saveDialog()->parentWidget(), b.parts().spectrumView},
         };
         for (const auto &p : opened)
             QCOMPARE(p.first, p.second);
@@ -457,8 +457,8 @@ private slots:
             if (qobject_cast<QFileDialog *>(w))
                 QVERIFY2(w->parentWidget(), qPrintable(w->windowTitle()));
         // A dialog stays a window of its own.
-        QVERIFY(b.parts().darkDialog.isWindow());
-        QVERIFY(formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog->isWindow());
+        QVERIFY(b.parts().darkDialog()->isWindow());
+        QVERIFY(formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog()->isWindow());
     }
 
     // The I1 and I0 dialogs offer every kind they read first, and open in the folder of the
@@ -468,7 +468,7 @@ private slots:
         QTemporaryDir dir;
         Body b(nullptr);
         for (const char *name : {"SelectI1Files", "SelectI0Files"}) {
-            const QStringList filters = formWidget<SelectDataFiles>(b, name)->dialog->nameFilters();
+            const QStringList filters = formWidget<SelectDataFiles>(b, name)->dialog()->nameFilters();
             QVERIFY(filters.first().startsWith(Body::tr("All supported files (%1)").section(QLatin1Char('('), 0, 0)));
             for (const char *p : {"*.tif", "*.h5", "*.nxs", "*.hdr", "*.txrm"})
                 QVERIFY2(filters.first().contains(QLatin1String(p)), p);
@@ -485,7 +485,7 @@ private slots:
         QVERIFY(writeImage(file, 4, 4, [](int, int) { return 100; }));
         QVERIFY(loadI1Stack(b, {file}));
         for (const char *name : {"SelectI1Files", "SelectI0Files"})
-            QCOMPARE(formWidget<SelectDataFiles>(b, name)->dialog->directory().absolutePath(),
+            QCOMPARE(formWidget<SelectDataFiles>(b, name)->dialog()->directory().absolutePath(),
                      QDir(dir.path()).absolutePath());
     }
 
@@ -575,14 +575,14 @@ private slots:
             return false;
         };
         QVERIFY(fire(QKeySequence(Qt::CTRL + Qt::Key_O)));
-        QTRY_VERIFY(formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog->isVisible());
-        formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog->hide();
+        QTRY_VERIFY(formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog()->isVisible());
+        formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog()->hide();
         QVERIFY(fire(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_O)));
-        QTRY_VERIFY(formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog->isVisible());
-        formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog->hide();
+        QTRY_VERIFY(formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog()->isVisible());
+        formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog()->hide();
         QVERIFY(fire(QKeySequence(Qt::CTRL + Qt::Key_S)));
-        QTRY_VERIFY(b.parts().saveDataDialog->isVisible());
-        b.parts().saveDataDialog->hide();
+        QTRY_VERIFY(b.parts().saveDataDialog()->isVisible());
+        b.parts().saveDataDialog()->hide();
         QVERIFY(fire(QKeySequence(Qt::Key_F1)));
         auto *guide = b.findChild<QTextBrowser *>(QStringLiteral("batchGuide"));
         QVERIFY(guide && guide->isVisible() && guide->isWindow());
@@ -724,7 +724,7 @@ private slots:
         auto *button = b.parts().saveDataCfg->findChild<QPushButton *>(QStringLiteral("SaveResultsH5"));
         QVERIFY(button);
         button->click();
-        QFileDialog *d = b.parts().saveResultsDialog;
+        QFileDialog *d = b.parts().saveResultsDialog();
         QTRY_VERIFY(d->isVisible());
         QCOMPARE(d->parentWidget(), b.parts().saveDataCfg);
         const QString out = dir.filePath(QStringLiteral("results.h5"));
