@@ -327,6 +327,27 @@ private slots:
         QCOMPARE(a.currentMap(), a.refs.at(2)->maps.at(0));
     }
 
+    void analysisPanelOnLaptop_data() { addLanguageRows(); }
+
+    // The analysis panel, title bar and frame with it, fits a 1366-pixel-wide screen, and the
+    // statistics of a fit, however long their numbers, leave it as narrow as it was.
+    void analysisPanelOnLaptop()
+    {
+        QFETCH(bool, japanese);
+        DesktopFont font;
+        Language language(japanese);
+        QVERIFY(language.ok());
+        Analyzer a;
+        // Room for the frame of a window manager's window on either side.
+        const int least = a.minimumSizeHint().width();
+        QVERIFY2(least + 2 * 10 <= 1366, qPrintable(QString::number(least)));
+        if (!a.FitStatistics)
+            return;
+        a.FitStatistics->setText(Analyzer::tr("Squared R-factor %1, reduced χ² %2")
+                                     .arg(QStringLiteral("-1.23457e-305"), QStringLiteral("-1.23457e-305")));
+        QCOMPARE(a.minimumSizeHint().width(), least);
+    }
+
     // The batch word takes the row away as the button does; its answer comes at once.
     void removeWord()
     {
