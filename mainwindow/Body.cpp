@@ -125,8 +125,8 @@ Body::Body(QWidget *parent)
     qRegisterMetaType<AnalyzeCond>("AnalyzeCond");
 
     ui.setupUi(this);
-    // Laid out tighter than the style's margins and spacings: with its menu bar the window keeps
-    // within a full-HD screen's height in both languages, nothing cut.
+    // Laid out tighter than the style's margins and spacings: the window keeps within a full-HD
+    // screen's height in both languages, nothing cut.
     ui.gridLayout->setContentsMargins(4, 4, 4, 4);
     ui.gridLayout->setSpacing(3);
     ui.gridLayout_18->setSpacing(3);

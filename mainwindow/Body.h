@@ -51,7 +51,6 @@ class LoadTiff;
 class WorkProgress;
 class QCloseEvent;
 class QFileDialog;
-class QTextBrowser;
 class QTextStream;
 class QThread;
 class SaveDataCfg;
@@ -338,8 +337,6 @@ private:
     // The save panel's "Save Results (HDF5)": a file dialog, then what save_results_h5 does.
     OnFirstUse<QFileDialog> saveResultsDialog;
     void setupWindowCare();
-    // The menu bar: the files, the panels and the help, each with its key.
-    void setupMenus(QTextBrowser *guide);
 
     // The passes that hold the batch (residual absorption, calibration, spectra export, sum-up,
     // Fourier diagnostic) start through BatchAnswers::startHoldingPass. The text of

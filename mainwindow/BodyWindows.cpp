@@ -1,10 +1,9 @@
 // The main window's care of its windows (mainwindow/WindowCare.h) built with the windows it
-// places, the menus and their keys with the batch guide, and the save panel's results file.
+// places, the keys with the batch guide, and the save panel's results file.
 #include "mainwindow/Body.h"
 
 #include "app/BuildVariant.h"
 #include "app/Globals.h"
-#include "gui/ProgramInfo.h"
 #include "panels/Analyzer.h"
 #include "panels/Analyzer2.h"
 #include "panels/BatchCtrl.h"
@@ -21,12 +20,10 @@
 #include "widgets/WindowFit.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMenu>
-#include <QMenuBar>
+#include <QShortcut>
 #include <QTextBrowser>
 
 namespace {
@@ -101,7 +98,26 @@ void Body::setupWindowCare()
     if (analyzer->ShowStackAnalysis)
         connect(analyzer->ShowStackAnalysis, &QAbstractButton::clicked, stackAnalysis,
                 [w = stackAnalysis] { bringToFront(w); });
-    setupMenus(guide);
+
+    // Keys, working from every window of the program: the files, the save, quitting by the same
+    // way as closing, the guide, the panels, the About box.
+    auto key = [this](const QKeySequence &k, auto f) {
+        auto *s = new QShortcut(k, this);
+        s->setContext(Qt::ApplicationShortcut);
+        connect(s, &QShortcut::activated, this, f);
+    };
+    key(QKeySequence::Open, [this] { ui.SelectI1Files->Select->click(); });
+    key(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_O), [this] { ui.SelectI0Files->Select->click(); });
+    key(QKeySequence::Save, [this] { ui.SaveData->click(); });
+    key(QKeySequence(Qt::CTRL + Qt::Key_Q), [this] { close(); });
+    key(QKeySequence(Qt::Key_F1), [guide] { showBatchGuide(guide); });
+    const QVector<QPair<Qt::Key, QWidget *>> panelKeys = {
+        {Qt::Key_F2, analyzer},     {Qt::Key_F3, calibCtrl},   {Qt::Key_F4, &imgProc},
+        {Qt::Key_F5, spectrumView}, {Qt::Key_F6, saveDataCfg}, {Qt::Key_F7, batchCtrl},
+    };
+    for (const auto &k : panelKeys)
+        key(QKeySequence(k.first), [w = k.second] { bringToFront(w); });
+    key(QKeySequence(Qt::Key_F12), [this] { care->showAbout(); });
 
     // The other two programs say which they are in their title.
     if constexpr (thisBuild == Build::SorbentineC)
@@ -128,47 +144,4 @@ void Body::setupWindowCare()
         if (QFileDialog *d = saveResultsDialog())
             d->show();
     });
-}
-
-void Body::setupMenus(QTextBrowser *guide)
-{
-    // The menus list the files, the panels and the help with their keys; the keys work from
-    // every window of the program.
-    auto item = [this](QMenu *menu, const QString &text, const QKeySequence &key, auto f) {
-        QAction *a = menu->addAction(text);
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::ApplicationShortcut);
-        connect(a, &QAction::triggered, this, f);
-        return a;
-    };
-    QMenu *file = menuBar()->addMenu(tr("&File"));
-    file->setObjectName(QStringLiteral("fileMenu"));
-    item(file, tr("Open I1 Images..."), QKeySequence::Open, [this] { ui.SelectI1Files->Select->click(); });
-    item(file, tr("Open I0 Images..."), QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_O),
-         [this] { ui.SelectI0Files->Select->click(); });
-    item(file, tr("Save Data..."), QKeySequence::Save, [this] { ui.SaveData->click(); });
-    file->addSeparator();
-    // Quitting goes the same way as closing the window.
-    item(file, tr("Quit"), QKeySequence(Qt::CTRL + Qt::Key_Q), [this] { close(); });
-
-    QMenu *panels = menuBar()->addMenu(tr("&Window"));
-    panels->setObjectName(QStringLiteral("windowMenu"));
-    const QVector<std::tuple<QString, QKeySequence, QWidget *>> shown = {
-        {tr("Analyzer"), QKeySequence(Qt::Key_F2), analyzer},
-        {tr("Calibration"), QKeySequence(Qt::Key_F3), calibCtrl},
-        {tr("Image Processor"), QKeySequence(Qt::Key_F4), &imgProc},
-        {tr("Spectrum at the position"), QKeySequence(Qt::Key_F5), spectrumView},
-        {tr("Save Data Configuration"), QKeySequence(Qt::Key_F6), saveDataCfg},
-        {tr("Batch Window"), QKeySequence(Qt::Key_F7), batchCtrl},
-    };
-    for (const auto &[text, key, window] : shown)
-        item(panels, text, key, [w = window] { bringToFront(w); });
-    if (analyzer->ShowStackAnalysis)
-        item(panels, tr("Stack Analysis"), QKeySequence(), [this] { analyzer->ShowStackAnalysis->click(); });
-
-    QMenu *help = menuBar()->addMenu(tr("&Help"));
-    help->setObjectName(QStringLiteral("helpMenu"));
-    item(help, tr("Batch Guide"), QKeySequence(Qt::Key_F1), [guide] { showBatchGuide(guide); });
-    item(help, tr("About %1").arg(QString::fromLatin1(programName())), QKeySequence(Qt::Key_F12),
-         [this] { care->showAbout(); });
 }

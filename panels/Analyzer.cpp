@@ -92,12 +92,13 @@ void Analyzer::setupPanel()
         setupConstraint();
 
     connect(AddRef, &QPushButton::clicked, this, &Analyzer::addNewRef);
-    // Only the current build has the phase analysis.
+    // Only the current build has the phase analysis: its button at the end of the constraint's
+    // second line, where it leaves the row of the fit range as narrow as the other builds have it.
     if constexpr (thisBuild == Build::Sorbentine) {
-        if (auto *row = qobject_cast<QBoxLayout *>(AddRef->parentWidget()->layout())) {
-            ShowStackAnalysis = new QPushButton(tr("Stack Analysis..."), AddRef->parentWidget());
+        if (auto *row = findChild<QBoxLayout *>(QStringLiteral("ConstraintTools"))) {
+            ShowStackAnalysis = new QPushButton(tr("Stack Analysis..."), row->parentWidget());
             ShowStackAnalysis->setObjectName(QStringLiteral("ShowStackAnalysis"));
-            row->insertWidget(row->indexOf(AddRef) + 1, ShowStackAnalysis);
+            row->addWidget(ShowStackAnalysis);
             connect(ShowStackAnalysis, &QPushButton::clicked, this, &Analyzer::stackAnalysisAsked);
             ShowEdgeWhiteLine = new QPushButton(tr("Edge and White Line..."), AddRef->parentWidget());
             ShowEdgeWhiteLine->setObjectName(QStringLiteral("ShowEdgeWhiteLine"));

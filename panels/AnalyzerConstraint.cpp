@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -49,9 +50,19 @@ void Analyzer::setupConstraint()
 {
     auto *row = new QFrame(LCFFrame);
     row->setObjectName(QStringLiteral("ConstraintFrame"));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Two lines, so that the panel is no wider for them than for its other rows: the setting and
+    // the maps to show; the combinatorial fit and the statistics of the spectrum shown, whose
+    // numbers may lengthen the line without widening the panel.
+    auto *lines = new QVBoxLayout(row);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(3);
+    auto *layout = new QHBoxLayout;
     layout->setSpacing(3);
+    auto *tools = new QHBoxLayout;
+    tools->setObjectName(QStringLiteral("ConstraintTools"));
+    tools->setSpacing(3);
+    lines->addLayout(layout);
+    lines->addLayout(tools);
     auto *label = new QLabel(tr("Constraint"), row);
     LCFConstraintBox = new QComboBox(row);
     LCFConstraintBox->setObjectName(QStringLiteral("LCFConstraint"));
@@ -89,11 +100,13 @@ void Analyzer::setupConstraint()
                                "CSV table"));
     for (QWidget *w :
          {static_cast<QWidget *>(label), static_cast<QWidget *>(LCFConstraintBox), static_cast<QWidget *>(ShowRFactor),
-          static_cast<QWidget *>(ShowChi2), static_cast<QWidget *>(ShowSubset), static_cast<QWidget *>(BestSubset),
-          static_cast<QWidget *>(FitStatistics), static_cast<QWidget *>(CombinatorialFit),
-          static_cast<QWidget *>(CombinatorialMax), static_cast<QWidget *>(SaveWeights)})
+          static_cast<QWidget *>(ShowChi2), static_cast<QWidget *>(ShowSubset), static_cast<QWidget *>(BestSubset)})
         layout->addWidget(w);
     layout->addStretch(1);
+    for (QWidget *w : {static_cast<QWidget *>(CombinatorialFit), static_cast<QWidget *>(CombinatorialMax),
+                       static_cast<QWidget *>(SaveWeights), static_cast<QWidget *>(FitStatistics)})
+        tools->addWidget(w);
+    tools->addStretch(1);
 
     CombinatorialTable = new QTableWidget(LCFFrame);
     CombinatorialTable->setObjectName(QStringLiteral("CombinatorialTable"));

@@ -385,58 +385,6 @@
         <translation>参照としてのクラスタスペクトル: %3 の %2 個のファイルのうち %1 個を読み戻せませんでした</translation>
     </message>
     <message>
-        <source>&amp;File</source>
-        <translation>ファイル(&amp;F)</translation>
-    </message>
-    <message>
-        <source>Open I1 Images...</source>
-        <translation>I1 画像を開く...</translation>
-    </message>
-    <message>
-        <source>Open I0 Images...</source>
-        <translation>I0 画像を開く...</translation>
-    </message>
-    <message>
-        <source>Save Data...</source>
-        <translation>データ保存...</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>終了</translation>
-    </message>
-    <message>
-        <source>&amp;Window</source>
-        <translation>ウィンドウ(&amp;W)</translation>
-    </message>
-    <message>
-        <source>Analyzer</source>
-        <translation>アナライザ</translation>
-    </message>
-    <message>
-        <source>Calibration</source>
-        <translation>エネルギー校正</translation>
-    </message>
-    <message>
-        <source>Image Processor</source>
-        <translation>画像処理</translation>
-    </message>
-    <message>
-        <source>Save Data Configuration</source>
-        <translation>データ保存設定</translation>
-    </message>
-    <message>
-        <source>Batch Window</source>
-        <translation>バッチ制御</translation>
-    </message>
-    <message>
-        <source>Stack Analysis</source>
-        <translation>スタック解析</translation>
-    </message>
-    <message>
-        <source>&amp;Help</source>
-        <translation>ヘルプ(&amp;H)</translation>
-    </message>
-    <message>
         <source>SorbentineC</source>
         <translation>SorbentineC（ソルベンティン C）</translation>
     </message>

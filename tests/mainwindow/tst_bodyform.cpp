@@ -439,12 +439,7 @@ void TestBodyForm::windowFrame()
     auto *scroll = qobject_cast<QScrollArea *>(body->centralWidget());
     QVERIFY(scroll);
     QCOMPARE(scroll->widget(), formWidget<QWidget>(*body, "centralwidget"));
-    // The form's empty menu bar holds the window's three menus.
-    QCOMPARE(body->menuBar(), formWidget<QMenuBar>(*body, "menubar"));
-    QStringList menus;
-    for (QAction *m : body->menuBar()->actions())
-        menus << m->text();
-    QCOMPARE(menus, QStringList({QStringLiteral("&File"), QStringLiteral("&Window"), QStringLiteral("&Help")}));
+    QVERIFY(body->menuBar()->actions().isEmpty());
     QVERIFY(body->findChildren<QToolBar *>().isEmpty());
     QVERIFY(body->findChildren<QStatusBar *>().isEmpty());
     QCOMPARE(currentColorBar, formWidget<ColorBar>(*body, "CBar"));

@@ -19,12 +19,10 @@
 #include "widgets/WindowFit.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
-#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -32,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -331,6 +330,27 @@ private slots:
         QCOMPARE(a.currentMap(), a.refs.at(2)->maps.at(0));
     }
 
+    void analysisPanelOnLaptop_data() { addLanguageRows(); }
+
+    // The analysis panel, title bar and frame with it, fits a 1366-pixel-wide screen, and the
+    // statistics of a fit, however long their numbers, leave it as narrow as it was.
+    void analysisPanelOnLaptop()
+    {
+        QFETCH(bool, japanese);
+        DesktopFont font;
+        Language language(japanese);
+        QVERIFY(language.ok());
+        Analyzer a;
+        // Room for the frame of a window manager's window on either side.
+        const int least = a.minimumSizeHint().width();
+        QVERIFY2(least + 2 * 10 <= 1366, qPrintable(QString::number(least)));
+        if (!a.FitStatistics)
+            return;
+        a.FitStatistics->setText(Analyzer::tr("Squared R-factor %1, reduced χ² %2")
+                                     .arg(QStringLiteral("-1.23457e-305"), QStringLiteral("-1.23457e-305")));
+        QCOMPARE(a.minimumSizeHint().width(), least);
+    }
+
     // The batch word takes the row away as the button does; its answer comes at once.
     void removeWord()
     {
@@ -559,17 +579,16 @@ private slots:
     }
 
     // The keys: the I1 and I0 files, the data save, the guide, a key per panel, the About box
-    // with the version, and quitting through the same way as closing (so it asks too). Each is
-    // an entry of the menu bar.
+    // with the version, and quitting through the same way as closing (so it asks too).
     void shortcuts()
     {
         Body b(nullptr);
         b.show();
         QVERIFY(QTest::qWaitForWindowExposed(&b));
         auto fire = [&b](const QKeySequence &k) {
-            for (QAction *a : b.menuBar()->findChildren<QAction *>())
-                if (a->shortcut() == k && a->shortcutContext() == Qt::ApplicationShortcut) {
-                    a->trigger();
+            for (QShortcut *s : b.findChildren<QShortcut *>())
+                if (s->key() == k && s->context() == Qt::ApplicationShortcut) {
+                    emit s->activated();
                     return true;
                 }
             return false;
@@ -611,46 +630,17 @@ private slots:
         QTRY_VERIFY(!b.isVisible());
     }
 
-    void menus_data() { addLanguageRows(); }
+    void titles_data() { addLanguageRows(); }
 
-    // The menu bar lists the files, the panels and the help, each entry with its key, in the
-    // language of the interface; the title names the program, and the phase map's caption is
-    // translated too.
-    void menus()
+    // The title names the program, and the phase map's caption is in the interface's language.
+    void titles()
     {
         QFETCH(bool, japanese);
         Language language(japanese);
         QVERIFY(language.ok());
         Body b(nullptr);
-        QStringList titles;
-        for (QAction *m : b.menuBar()->actions())
-            titles << m->text();
-        const QStringList expected = japanese
-            ? QStringList {QString::fromUtf8("ファイル(&F)"), QString::fromUtf8("ウィンドウ(&W)"),
-                           QString::fromUtf8("ヘルプ(&H)")}
-            : QStringList {QStringLiteral("&File"), QStringLiteral("&Window"), QStringLiteral("&Help")};
-        QCOMPARE(titles, expected);
-        QList<QKeySequence> keys;
-        for (QAction *m : b.menuBar()->actions())
-            for (QAction *a : m->menu()->actions()) {
-                if (a->isSeparator())
-                    continue;
-                // Every entry is translated: no Latin letter but in a file kind or a name.
-                if (japanese)
-                    QVERIFY2(!a->text().contains(QRegularExpression(QStringLiteral("^[A-Za-z .]+$"))),
-                             qPrintable(a->text()));
-                if (!a->shortcut().isEmpty())
-                    keys << a->shortcut();
-            }
-        const QList<QKeySequence> all
-            = {QKeySequence(Qt::CTRL + Qt::Key_O), QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_O),
-               QKeySequence(Qt::CTRL + Qt::Key_S), QKeySequence(Qt::CTRL + Qt::Key_Q),
-               QKeySequence(Qt::Key_F2),           QKeySequence(Qt::Key_F3),
-               QKeySequence(Qt::Key_F4),           QKeySequence(Qt::Key_F5),
-               QKeySequence(Qt::Key_F6),           QKeySequence(Qt::Key_F7),
-               QKeySequence(Qt::Key_F1),           QKeySequence(Qt::Key_F12)};
-        QCOMPARE(keys, all);
-        // The phase analysis's map is captioned in the same language.
+        // The main window shows no menus.
+        QVERIFY(b.menuBar()->actions().isEmpty());
         QCOMPARE(b.parts().phaseMap.shownQuantity(),
                  japanese ? QString::fromUtf8("相マップ") : QStringLiteral("Phase Map"));
         const QString title = QString::fromLatin1(programName());
