@@ -196,7 +196,9 @@ public:
                         return m.entry == entry && m.group == group;
                     });
                     if (known == c.maps.end()) {
-                        if (dims[0] == 0 || dims[1] == 0 || dims[0] * dims[1] > hsize_t(maxImagePixels))
+                        // Each side on its own first: the product of two forged sides can wrap.
+                        if (dims[0] == 0 || dims[1] == 0 || dims[0] > hsize_t(maxImagePixels)
+                            || dims[1] > hsize_t(maxImagePixels) || dims[0] * dims[1] > hsize_t(maxImagePixels))
                             return fail(QCoreApplication::translate("VolumeGather",
                                                                     "The map %1/%2 has no usable size (%3 x %4) : %5")
                                             .arg(entry, group)
