@@ -21,8 +21,6 @@
 #include <vector>
 
 namespace {
-// As many pages as a stack file may hold energies; far more is a damaged file.
-constexpr int maxPages = 100000;
 // An energy list is a few kilobytes; a much larger side file is no energy list.
 constexpr qint64 maxSideFileBytes = 16 * 1024 * 1024;
 // ImageJ's kinds of metadata items, as big-endian numbers: the slice labels.
@@ -487,7 +485,7 @@ bool MultiPageTiff::open(const QString &name, QString *error)
             && TIFFFieldPassCount(itemsField) && TIFFFieldReadCount(itemsField) == TIFF_VARIABLE2
             && TIFFGetField(tif, imageJMetadataCountsTag, &n, &c) && c
             && TIFFGetField(tif, imageJMetadataTag, &bytes, &d) && d) {
-            counts.resize(int(qMin<uint32_t>(n, maxPages + 16)));
+            counts.resize(int(qMin<uint32_t>(n, maxStackPages + 16)));
             std::copy(c, c + counts.size(), counts.begin());
             metadata = QByteArray(reinterpret_cast<const char *>(d), int(qMin<uint32_t>(bytes, 1u << 30)));
         }
@@ -496,14 +494,14 @@ bool MultiPageTiff::open(const QString &name, QString *error)
     // link for one whose page there is the last, and stops at a loop without a reason.
     int chained = 0;
     QString why;
-    if (!checkChain(name, maxPages, chained, &why)) {
+    if (!checkChain(name, maxStackPages, chained, &why)) {
         *error = failure(why);
         return false;
     }
     // Every page's tags, before any pixel is read: all pages as the first one.
     for (pageCount = 0;; ++pageCount) {
-        if (pageCount >= maxPages) {
-            *error = failure(QCoreApplication::translate("Failure", "More than %1 pages").arg(maxPages));
+        if (pageCount >= maxStackPages) {
+            *error = failure(QCoreApplication::translate("Failure", "More than %1 pages").arg(maxStackPages));
             return false;
         }
         Layout layout;

@@ -2,6 +2,7 @@
 
 #include "app/SafeWrite.h"
 #include "image/Hdf5.h"
+#include "image/ReadLimits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace {
-// A map larger than this is no map a run writes: a damaged or forged results file.
-constexpr hsize_t maxMapValues = hsize_t(1) << 28;
 // The volume file is copied into place in blocks of this size.
 constexpr qint64 copyBlock = qint64(4) << 20;
 
@@ -197,7 +196,9 @@ public:
                         return m.entry == entry && m.group == group;
                     });
                     if (known == c.maps.end()) {
-                        if (dims[0] == 0 || dims[1] == 0 || dims[0] * dims[1] > maxMapValues)
+                        // Each side on its own first: the product of two forged sides can wrap.
+                        if (dims[0] == 0 || dims[1] == 0 || dims[0] > hsize_t(maxImagePixels)
+                            || dims[1] > hsize_t(maxImagePixels) || dims[0] * dims[1] > hsize_t(maxImagePixels))
                             return fail(QCoreApplication::translate("VolumeGather",
                                                                     "The map %1/%2 has no usable size (%3 x %4) : %5")
                                             .arg(entry, group)

@@ -178,7 +178,7 @@ LcfRun::Maps LcfRun::runMaps(const PanelMaps &p) const
         for (const QVector<MapData *> &row : p.rows)
             m.rows.append(row[k]);
     m.panel = {p.residual};
-    const Analyzer::LCFSettings settings = hooks.settings();
+    const LCFSettings settings = hooks.settings();
     if (settings.constraint != LCFConstraint::None || settings.bestSubset)
         m.panel << p.rFactor << p.chi2;
     if (settings.bestSubset)
@@ -207,9 +207,9 @@ bool LcfRun::bestSubsetRefused() const
     int used = 0;
     for (const LCFRefSnapshot &r : hooks.references())
         used += r.used ? 1 : 0;
-    if (used >= 1 && used <= Analyzer::bestSubsetMaxReferences)
+    if (used >= 1 && used <= lcfBestSubsetMaxReferences)
         return false;
-    logFailure(windowText("2D best-subset LCF needs 1 to %1 used references").arg(Analyzer::bestSubsetMaxReferences));
+    logFailure(windowText("2D best-subset LCF needs 1 to %1 used references").arg(lcfBestSubsetMaxReferences));
     return true;
 }
 
@@ -219,8 +219,8 @@ void LcfRun::start()
         return;
     // A constraint the fit chosen refuses (the panel does not offer it; its box may still hold it).
     if (!frame.running()) {
-        const Analyzer::LCFSettings settings = hooks.settings();
-        const QString refused = Analyzer::lcfConstraintRefusal(settings.mlcf, settings.constraint);
+        const LCFSettings settings = hooks.settings();
+        const QString refused = hooks.constraintRefusal(settings);
         if (!refused.isEmpty()) {
             logFailure(windowText("2D MLCF not run: %1").arg(refused));
             return;
@@ -240,7 +240,7 @@ void LcfRun::start()
     auto run = std::make_shared<Snapshot>();
     run->input = frame.input(cond);
     run->inputs = run->input.source.resultsInputs();
-    const Analyzer::LCFSettings settings = hooks.settings();
+    const LCFSettings settings = hooks.settings();
     run->mlcf = settings.mlcf;
     run->fitStart = settings.fitStart;
     run->fitEnd = settings.fitEnd;
@@ -255,7 +255,7 @@ void LcfRun::start()
     run->fit.prepareFor(energies);
     if (run->bestSubset) {
         run->subsets = SubsetFits(run->mlcf, run->references, run->fitStart, run->fitEnd, run->constraint,
-                                  Analyzer::bestSubsetMaxReferences);
+                                  lcfBestSubsetMaxReferences);
         run->subsets.prepareFor(energies);
     }
     run->energies = energies;

@@ -7,7 +7,7 @@
 // progress, the run serial).
 //
 // A run
-//   - needs the LCF mode and, for best subsets, 1 to Analyzer::bestSubsetMaxReferences used
+//   - needs the LCF mode and, for best subsets, 1 to lcfBestSubsetMaxReferences used
 //     references; resets the maps it fills: the reference rows' amount and fraction maps, the
 //     residual map, and under a constraint or for best subsets the squared R-factor and
 //     reduced χ² maps (with the best-subset map for those; a run without them empties them);
@@ -36,7 +36,7 @@
 #include "analysis/AnalyzeCond.h"
 #include "analysis/RowSnapshots.h"
 #include "mainwindow/MapRunFrame.h"
-#include "panels/Analyzer.h"
+#include "runs/MapRunSettings.h"
 
 #include <QObject>
 #include <QStringList>
@@ -45,6 +45,7 @@
 #include <functional>
 #include <memory>
 
+class Analyzer;
 class MapData;
 struct LCFResult;
 struct ResultsEntry;
@@ -57,13 +58,15 @@ class LcfRun : public QObject, public MapRunFrame::Run
 public:
     // The panel's maps a run fills, as their values, and what the reference rows show of
     // themselves, in row order.
-    using PanelMaps = Analyzer::LCFRunMaps;
+    using PanelMaps = LCFRunMaps;
 
     // What a run reads of the panel and shows on it, filled in by its owner.
     struct Hooks
     {
         std::function<bool()> modeChosen;
-        std::function<Analyzer::LCFSettings()> settings;
+        std::function<LCFSettings()> settings;
+        // Why the fit those settings choose refuses their constraint; empty when it does not.
+        std::function<QString(const LCFSettings &)> constraintRefusal;
         std::function<LCFRefSnapshots()> references;
         std::function<PanelMaps()> maps;
         // What the colour bar names the values of one of those maps ("fraction of refA").

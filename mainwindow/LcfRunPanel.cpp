@@ -13,6 +13,7 @@ LcfRun::Hooks LcfRun::hooksOn(Analyzer &panel)
     Hooks h;
     h.modeChosen = [a] { return a->lcfModeChosen(); };
     h.settings = [a] { return a->lcfSettings(); };
+    h.constraintRefusal = [](const LCFSettings &s) { return Analyzer::lcfConstraintRefusal(s.mlcf, s.constraint); };
     h.references = [a] { return a->referenceSet(); };
     h.maps = [a] { return a->lcfRunMaps(); };
     h.quantity = [a](const MapData &map) { return a->quantityOf(map); };

@@ -8,6 +8,7 @@
 #include "app/Log.h"
 #include "app/MemoryBudget.h"
 #include "app/SafeWrite.h"
+#include "gui/SafeWriteImage.h"
 #include "image/FloatTiffWriter.h"
 #include "image/TiffData.h"
 #include "image/TiffWriter.h"

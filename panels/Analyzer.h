@@ -8,6 +8,10 @@
 #include "panels/AElemsConds.h"
 #include "panels/EShiftMapDialog.h"
 #include "panels/SumUpCtrl.h"
+#include "analysis/RowSnapshots.h"
+
+#include "runs/MapRunSettings.h"
+
 #include "spectrum/SuggestElm.h"
 #include "spectrum/XafsSpectrum.h"
 #include "ui_Analyzer.h"
@@ -131,7 +135,7 @@ public:
     static constexpr int combinatorialListed = 16;
     static constexpr int combinatorialShownRows = 8; // rows in sight without scrolling
     // The 2D best-subset run fits every subset of at most this many used references.
-    static constexpr int bestSubsetMaxReferences = 6;
+    static constexpr int bestSubsetMaxReferences = lcfBestSubsetMaxReferences;
 
     // The constraint chosen (None in the earlier builds); 0, 1, 2 set it (other values, and 2
     // in the MLCF mode: false).
@@ -188,14 +192,8 @@ public:
     // begins, so then every request takes the rows as they stand.
     LCFRefSnapshots referenceSet();
     ElemCtrlSnapshots elemSnapshots() const;
-    // What the 2D element run reads of the rows besides their conditions: their Use boxes and
-    // standard ratios in row order, and the main target's row (0 without a main-target group).
-    struct ElemsRunRows
-    {
-        QVector<char> used;
-        QVector<double> stdRatios;
-        int mainTarget = 0;
-    };
+    // What the 2D element run reads of the rows besides their conditions (runs/MapRunSettings.h).
+    using ElemsRunRows = ::ElemsRunRows;
     ElemsRunRows elemsRunRows() const;
     // The element rows' Name texts in row order.
     QStringList elemNames() const;
@@ -203,16 +201,8 @@ public:
     // choice is checked), chooses the first used reference's, so that a run's maps are seen.
     void showFirstUsedReference();
 
-    // What the 2D LCF run reads of the panel when it starts: MLCF and the fitting range as
-    // entered (eV).
-    struct LCFSettings
-    {
-        bool mlcf = false;
-        double fitStart = 0;
-        double fitEnd = 0;
-        LCFConstraint constraint = LCFConstraint::None;
-        bool bestSubset = false; // every subset fitted at each bin, the best kept
-    };
+    // What the 2D LCF run reads of the panel when it starts (runs/MapRunSettings.h).
+    using LCFSettings = ::LCFSettings;
     LCFSettings lcfSettings() const;
     // What the residual-absorption run reads: its factor and its energy (eV) as entered.
     struct RASettings
@@ -231,29 +221,13 @@ public:
     AElemsCondsSnapshot elemsBackgrounds() const;
     QVector<SumUpRange> sumUpRanges() const;
 
-    // The maps the 2D LCF run fills, as their values: every reference row's (amounts,
-    // fractions; lcfKinds of them) with the row's Use box and name, in row order, and the
-    // panel's residual, squared R-factor, reduced χ² and best-subset maps.
-    struct LCFRunMaps
-    {
-        QVector<QVector<MapData *>> rows;
-        QVector<char> used; // the row takes part in fits
-        QStringList names;
-        int kinds = 2; // maps of every row a run fills
-        MapData *residual = nullptr;
-        MapData *rFactor = nullptr;
-        MapData *chi2 = nullptr;
-        MapData *subset = nullptr;
-    };
+    // The maps the 2D LCF run fills, as their values (runs/MapRunSettings.h): every reference
+    // row's (amounts, fractions; lcfKinds of them) and the panel's own.
+    using LCFRunMaps = ::LCFRunMaps;
     LCFRunMaps lcfRunMaps();
-    // The maps the 2D element run fills, as their values: every element row's, ElemCtrl::mapKinds
-    // of them in kind order, in row order, and the two correlation maps.
-    struct ElemsRunMaps
-    {
-        QVector<QVector<MapData *>> rows;
-        MapData *correlation = nullptr;
-        MapData *correlationThreshold = nullptr;
-    };
+    // The maps the 2D element run fills, as their values (runs/MapRunSettings.h): every element
+    // row's and the two correlation maps.
+    using ElemsRunMaps = ::ElemsRunMaps;
     ElemsRunMaps elemsRunMaps();
     // The panel's result map (a row's or its own) whose values `values` are; null for any other.
     Analyzed2DRes *resultMap(const MapData *values);

@@ -192,7 +192,7 @@ void TestCalibration::standardBaseLineToggle()
     QCOMPARE(p->standard->linear, 0);
     // The main window keeps the copy taken when the file was read.
     QCOMPARE(body->parts().calibration.standard().linear, 1);
-    p->EdgeEeV->setText(QStringLiteral("1"));
+    p->setEdgeEV(QStringLiteral("1"));
     p->StdBGSimple->setChecked(true);
     QCOMPARE(p->standard->linear, 1);
     QCOMPARE(p->EdgeEeV->text(), QStringLiteral("1"));

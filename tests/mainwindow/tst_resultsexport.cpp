@@ -402,13 +402,13 @@ void TestResultsExport::floatTiffChoiceOfThePanel()
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("panel-1-cBar.tif"))));
 
     // Back to text and to the 16-bit TIFF: the panel is as before.
-    cfg->SaveAsTextData->setChecked(true);
+    cfg->setSaveAsText();
     QVERIFY(!cfg->TiffCfg->isEnabled() && cfg->TextCfg->isEnabled());
-    cfg->SaveAsTiff->setChecked(true);
+    cfg->setSaveAsTiff();
     QVERIFY(cfg->TiffCfg->isEnabled() && !cfg->TextCfg->isEnabled());
     QVERIFY(cfg->TiffFixedScale->isEnabled() && cfg->TiffScaleMin->isEnabled() && cfg->TiffScaleMax->isEnabled());
     cfg->SaveAsFloatTiff->setChecked(true);
-    cfg->SaveAsTiff->setChecked(true);
+    cfg->setSaveAsTiff();
     QVERIFY(cfg->TiffFixedScale->isEnabled() && cfg->TiffCfg->isEnabled() && !cfg->TextCfg->isEnabled());
 }
 

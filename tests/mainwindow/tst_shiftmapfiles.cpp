@@ -283,7 +283,7 @@ void TestShiftMapFiles::enteredEdgeEnergy()
     QFETCH(double, expected);
     const QString file = dir.filePath(QStringLiteral("entered.emp"));
     QVERIFY(writeTestFile(file, header() + values()));
-    body->parts().calibCtrl->EdgeEeV->setText(entered);
+    body->parts().calibCtrl->setEdgeEV(entered);
     body->loadEMap(file);
     QVERIFY(body->parts().stacks.shiftMap().data != nullptr);
     QVERIFY(nearlyEqual(mapPixel(body->parts().stacks.shiftMap(), W - 1), expected, 1e-12));
