@@ -315,7 +315,7 @@ private:
     std::unique_ptr<PhaseRuns> phases;
     void setupRunConnections();
     void setupEdgeRun(); // mainwindow/BodyEdge.cpp
-    void showEdgeMap();  // the panel's chosen map of the last run
+    void showEdgeMap(); // the panel's chosen map of the last run
     // The workflows built with the analysis panel after the runs (mainwindow/BodyWorkflows.cpp).
     Workflows flows;
     void setupWorkflows();

@@ -8,8 +8,6 @@
 #include "panels/AElemsConds.h"
 #include "panels/EShiftMapDialog.h"
 #include "panels/SumUpCtrl.h"
-#include "analysis/RowSnapshots.h"
-
 #include "runs/MapRunSettings.h"
 
 #include "spectrum/SuggestElm.h"
