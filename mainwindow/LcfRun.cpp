@@ -469,7 +469,7 @@ void LcfRun::nameSubsets()
         if (r.used)
             used << r.row;
     }
-    const int count = 1 << std::min(int(used.size()), Analyzer::bestSubsetMaxReferences);
+    const int count = 1 << std::min(int(used.size()), lcfBestSubsetMaxReferences);
     QStringList names;
     for (int s = 0; s < count; ++s)
         names << ((last->subsetsSeen >> s) & 1 ? hooks.subsetLabel(quint32(s), used) : QString());
