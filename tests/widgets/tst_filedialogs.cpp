@@ -57,14 +57,14 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<QStringList>("filters"); // the list's name filters after the first
-        QTest::addColumn<QString>("chosen");      // the name the dialog gives at the end
+        QTest::addColumn<QString>("chosen"); // the name the dialog gives at the end
 
         // A pattern is no name: the list shows what it matches, the next name replaces it.
         QTest::newRow("save, pattern") << true << QStringLiteral("*.tif") << QStringLiteral("new.tif")
                                        << QStringList {QStringLiteral("*.tif")} << QStringLiteral("new.tif");
-        QTest::newRow("open, two patterns") << false << QStringLiteral("a* c*") << QStringLiteral("c.txt")
-                                            << QStringList {QStringLiteral("a*"), QStringLiteral("c*")}
-                                            << QStringLiteral("c.txt");
+        QTest::newRow("open, two patterns")
+            << false << QStringLiteral("a* c*") << QStringLiteral("c.txt")
+            << QStringList {QStringLiteral("a*"), QStringLiteral("c*")} << QStringLiteral("c.txt");
         // Refused names: a file that is not there, an overwrite not confirmed.
         QTest::newRow("open, missing file") << false << QStringLiteral("missing.tif") << QStringLiteral("b.tif")
                                             << QStringList() << QStringLiteral("b.tif");
@@ -128,9 +128,11 @@ private slots:
         QVERIFY(field && field->completer());
         QAbstractItemView *popup = field->completer()->popup();
         field->setFocus();
-        QTRY_COMPARE(d.findChild<QFileSystemModel *>(QStringLiteral("qt_filesystem_model"))->rowCount(
-                         d.findChild<QFileSystemModel *>(QStringLiteral("qt_filesystem_model"))->index(folder.path())),
-                     3);
+        QTRY_COMPARE(
+            d.findChild<QFileSystemModel *>(QStringLiteral("qt_filesystem_model"))
+                ->rowCount(
+                    d.findChild<QFileSystemModel *>(QStringLiteral("qt_filesystem_model"))->index(folder.path())),
+            3);
         field->completer()->setCompletionPrefix(QString());
         field->completer()->complete();
         QVERIFY(popup->isVisible());
