@@ -36,6 +36,25 @@ int labelPixels(const QImage &img, int fromRow, int toRow)
             n += img.pixelColor(x, y) == labelColor;
     return n;
 }
+
+// A bar 20 wide and 401 high with its scale beside it, as the main window holds them, shown.
+struct BarWithScale
+{
+    QWidget host;
+    ColorBar *bar = new ColorBar;
+    ColorBarScale *scale = new ColorBarScale(bar);
+    BarWithScale()
+    {
+        auto *lay = new QHBoxLayout(&host);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(0);
+        bar->setFixedWidth(20);
+        lay->addWidget(bar);
+        lay->addWidget(scale);
+        host.resize(60, 401);
+        host.show();
+    }
+};
 } // namespace
 
 class TestColorBar : public QObject
@@ -455,17 +474,10 @@ private slots:
     // when the bar paints its labels and letters the bar's quantity.
     void scaleFollowsTheBar()
     {
-        QWidget host;
-        auto *lay = new QHBoxLayout(&host);
-        lay->setContentsMargins(0, 0, 0, 0);
-        lay->setSpacing(0);
-        auto *bar = new ColorBar;
-        auto *scale = new ColorBarScale(bar);
-        lay->addWidget(bar);
-        lay->addWidget(scale);
-        host.resize(60, 401);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        BarWithScale shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.host));
+        ColorBar *bar = shown.bar;
+        ColorBarScale *scale = shown.scale;
         bar->valueMin = 0;
         bar->valueMax = 1;
         bar->paintCBar();
@@ -511,18 +523,10 @@ private slots:
     // picture keep their labels.
     void scaleWritesTheEnds()
     {
-        QWidget host;
-        auto *lay = new QHBoxLayout(&host);
-        lay->setContentsMargins(0, 0, 0, 0);
-        lay->setSpacing(0);
-        auto *bar = new ColorBar;
-        bar->setFixedWidth(20);
-        auto *scale = new ColorBarScale(bar);
-        lay->addWidget(bar);
-        lay->addWidget(scale);
-        host.resize(60, 401);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        BarWithScale shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.host));
+        ColorBar *bar = shown.bar;
+        ColorBarScale *scale = shown.scale;
         bar->valueMin = 0;
         bar->valueMax = 7.61; // ticks 0, 2, 4, 6: the highest 85 rows below the top
         bar->paintCBar();
