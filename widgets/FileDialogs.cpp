@@ -105,9 +105,10 @@ public:
     }
 
 private:
+    // "*" and "?" only: brackets stand in file names ("scan[1].tif") more often than in patterns.
     static bool isPattern(const QString &text)
     {
-        return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?')) || text.contains(QLatin1Char('['));
+        return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'));
     }
 
     void nameGiven()
