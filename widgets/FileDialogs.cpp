@@ -105,11 +105,9 @@ public:
     }
 
 private:
-    // "*" and "?" only: brackets stand in file names ("scan[1].tif") more often than in patterns.
-    static bool isPattern(const QString &text)
-    {
-        return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'));
-    }
+    // "*" only: brackets stand in file names ("scan[1].tif"), and "?" starts the slice of a
+    // volume file ("vol.h5?slice=2").
+    static bool isPattern(const QString &text) { return text.contains(QLatin1Char('*')); }
 
     void nameGiven()
     {

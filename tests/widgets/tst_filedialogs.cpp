@@ -65,9 +65,12 @@ private slots:
         QTest::newRow("open, two patterns")
             << false << QStringLiteral("a* c*") << QStringLiteral("c.txt")
             << QStringList {QStringLiteral("a*"), QStringLiteral("c*")} << QStringLiteral("c.txt");
-        // Brackets are part of a name.
+        // Brackets and "?" are part of a name.
         QTest::newRow("open, name with brackets") << false << QStringLiteral("scan[1].tif") << QStringLiteral("a.tif")
                                                   << QStringList() << QStringLiteral("a.tif");
+        QTest::newRow("open, slice of a file not there")
+            << false << QStringLiteral("none.h5?slice=2") << QStringLiteral("a.tif") << QStringList()
+            << QStringLiteral("a.tif");
         // Refused names: a file that is not there, an overwrite not confirmed.
         QTest::newRow("open, missing file") << false << QStringLiteral("missing.tif") << QStringLiteral("b.tif")
                                             << QStringList() << QStringLiteral("b.tif");
