@@ -69,8 +69,9 @@ bool sameBits(double a, double b)
 bool ColorBar::Painted::operator==(const Painted &o) const
 {
     return sameBits(lo, o.lo) && sameBits(hi, o.hi) && sameBits(lower, o.lower) && sameBits(upper, o.upper)
-        && dragLabel == o.dragLabel && (!dragLabel || sameBits(dragged, o.dragged)) && format == o.format
-        && height == o.height && font == o.font && pixmapKey == o.pixmapKey && classes == o.classes;
+        && dragLabel == o.dragLabel && rangeLabelsOnScreen == o.rangeLabelsOnScreen
+        && (!dragLabel || sameBits(dragged, o.dragged)) && format == o.format && height == o.height && font == o.font
+        && pixmapKey == o.pixmapKey && classes == o.classes;
 }
 
 // Every view that shows an image paints its bar with it; the bar is painted again only when
@@ -83,6 +84,7 @@ void ColorBar::paintCBar()
     now.lower = lower;
     now.upper = upper;
     now.dragLabel = dragging;
+    now.rangeLabelsOnScreen = rangeLabelsOnScreen;
     now.dragged = *activeHandle;
     now.format = format;
     now.height = height();
@@ -92,6 +94,12 @@ void ColorBar::paintCBar()
     if (!painted || !(*painted == now)) {
         paintBar(pixmap, valueMin, valueMax, dragging);
         now.pixmapKey = pixmap.cacheKey();
+        if (!rangeLabelsOnScreen) {
+            screenPixmap = QPixmap(barWidth, barHeight);
+            paintBar(screenPixmap, valueMin, valueMax, dragging, false);
+        } else {
+            screenPixmap = QPixmap();
+        }
         painted = now;
     }
     update();
@@ -108,7 +116,7 @@ QImage ColorBar::pictureFor(double lo, double hi)
     return bar.toImage();
 }
 
-void ColorBar::paintBar(QPixmap &bar, double lo, double hi, bool withDragLabel)
+void ColorBar::paintBar(QPixmap &bar, double lo, double hi, bool withDragLabel, bool withRangeLabels)
 {
     const int H = barHeight;
     const int W = barWidth;
@@ -136,10 +144,12 @@ void ColorBar::paintBar(QPixmap &bar, double lo, double hi, bool withDragLabel)
     const QFont font;
     const int left = Qt::AlignLeft | Qt::AlignVCenter;
     const int right = Qt::AlignRight | Qt::AlignVCenter;
-    text.drawRotated(&p, 90, QRectF(W / 2, 50, 95, W), font, left, 1, QString::number(hi, 'g', 6), 10, false,
-                     QColor());
-    text.drawRotated(&p, 90, QRectF(W / 2, H - 50, 95, W), font, right, 1, QString::number(lo, 'g', 6), 10, false,
-                     QColor());
+    if (withRangeLabels) {
+        text.drawRotated(&p, 90, QRectF(W / 2, 50, 95, W), font, left, 1, QString::number(hi, 'g', 6), 10, false,
+                         QColor());
+        text.drawRotated(&p, 90, QRectF(W / 2, H - 50, 95, W), font, right, 1, QString::number(lo, 'g', 6), 10, false,
+                         QColor());
+    }
     if (withDragLabel) {
         const double v = lo + (hi - lo) * *activeHandle;
         text.drawRotated(&p, 90, QRectF(W / 2, H / 2, 95, W), font, right, 1, QString::number(v, 'g', 6), 10, false,
@@ -154,7 +164,8 @@ void ColorBar::draw1(QPainter *p)
 {
     const bool smooth = p->testRenderHint(QPainter::SmoothPixmapTransform);
     p->setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p->drawPixmap(QRectF(0, 0, width(), height()), pixmap, QRectF(0, 0, barWidth, barHeight));
+    const QPixmap &shown = rangeLabelsOnScreen || screenPixmap.isNull() ? pixmap : screenPixmap;
+    p->drawPixmap(QRectF(0, 0, width(), height()), shown, QRectF(0, 0, barWidth, barHeight));
     p->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 

@@ -43,6 +43,9 @@ public:
     // bottom up, one a class, with neither handles nor range labels (the scale beside it numbers
     // the bands through valueMin and valueMax).
     QVector<QColor> classes;
+    // Off: the widget shows the bar without its two range labels (a scale beside it writes the
+    // range); the pixmap and the bar's picture keep them.
+    bool rangeLabelsOnScreen = true;
 
     // x is a fraction of the caller's data range. Writes one grey byte (format 24) or r, g, b
     // (format 13) at out and returns the position after them; nothing for another format.
@@ -70,7 +73,7 @@ public slots:
     QColor colorOfH(int h);
 
 protected:
-    void paintBar(QPixmap &bar, double lo, double hi, bool withDragLabel);
+    void paintBar(QPixmap &bar, double lo, double hi, bool withDragLabel, bool withRangeLabels = true);
     // Held while the GUI thread changes format or handles and while a copy is taken.
     mutable QMutex mappingLock;
 
@@ -80,6 +83,7 @@ private:
     {
         double lo = 0, hi = 0, lower = 0, upper = 0, dragged = 0;
         bool dragLabel = false;
+        bool rangeLabelsOnScreen = true;
         int format = 0;
         int height = 0;
         QVector<QColor> classes;
@@ -88,6 +92,8 @@ private:
         bool operator==(const Painted &o) const;
     };
     std::optional<Painted> painted;
+    // What the widget shows while rangeLabelsOnScreen is off.
+    QPixmap screenPixmap;
 };
 
 #endif

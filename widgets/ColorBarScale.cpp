@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 QVector<double> colorBarTicks(double lo, double hi)
 {
@@ -75,6 +76,8 @@ ColorBarScale::ColorBarScale(ColorBar *bar, QWidget *parent)
     f.setPointSizeF(qMax(6.0, f.pointSizeF() * 0.8));
     setFont(f);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    // The scale writes the range's ends; the bar beside it would print them a second time.
+    bar->rangeLabelsOnScreen = false;
     connect(bar, &ColorBar::labelsPainted, this, QOverload<>::of(&QWidget::update));
 }
 
@@ -103,17 +106,36 @@ void ColorBarScale::paintEvent(QPaintEvent *)
     const QVector<double> ticks = colorBarTicks(colorBar->valueMin, colorBar->valueMax);
     const QStringList labels = colorBarTickLabels(ticks);
     const QFontMetrics fm(font());
-    for (int i = 0; i < ticks.size(); ++i) {
-        const double y = yOf(ticks[i]);
-        p.drawLine(QPointF(0, y), QPointF(tickLength, y));
-        // The value reads upwards, centred on its tick, kept inside the widget.
-        const int len = fm.horizontalAdvance(labels[i]);
-        double centre = qBound(len / 2.0, y, height() - len / 2.0);
+    // Each text reads upwards, centred at `centre`, kept inside the widget; returns the rows it
+    // takes.
+    const auto drawUpwards = [&](const QString &text, double centre) {
+        const int len = fm.horizontalAdvance(text);
+        centre = qBound(len / 2.0, centre, height() - len / 2.0);
         p.save();
         p.translate(tickLength + 1, centre);
         p.rotate(-90);
-        p.drawText(QRectF(-len / 2.0 - 1, 0, len + 2, textBand), Qt::AlignCenter, labels[i]);
+        p.drawText(QRectF(-len / 2.0 - 1, 0, len + 2, textBand), Qt::AlignCenter, text);
         p.restore();
+        return std::make_pair(centre - len / 2.0, centre + len / 2.0);
+    };
+    // The range's ends at the ends of the bar, as the bar's own labels give them; a tick value
+    // that would run into one of them keeps its mark only.
+    QVector<std::pair<double, double>> taken;
+    if (!ticks.isEmpty()) {
+        for (double end : {colorBar->valueMin, colorBar->valueMax})
+            taken.append(drawUpwards(QString::number(end, 'g', 6), yOf(end)));
+    }
+    const double gap = fm.averageCharWidth();
+    for (int i = 0; i < ticks.size(); ++i) {
+        const double y = yOf(ticks[i]);
+        p.drawLine(QPointF(0, y), QPointF(tickLength, y));
+        const double half = fm.horizontalAdvance(labels[i]) / 2.0;
+        const double from = qBound(0.0, y - half, height() - 2 * half), to = from + 2 * half;
+        bool free = true;
+        for (const auto &t : taken)
+            free = free && (to + gap <= t.first || from - gap >= t.second);
+        if (free)
+            drawUpwards(labels[i], y);
     }
     if (!colorBar->quantity.isEmpty()) {
         p.save();

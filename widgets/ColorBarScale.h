@@ -16,8 +16,11 @@ QVector<double> colorBarTicks(double lo, double hi);
 QStringList colorBarTickLabels(const QVector<double> &ticks);
 
 // The scale beside a colour bar: a tick mark and value at each of colorBarTicks(valueMin,
-// valueMax) at the height the bar shows that value, and the bar's quantity along its side.
-// Repainted whenever the bar paints its labels; the bar itself and its picture are untouched.
+// valueMax) at the height the bar shows that value, valueMin and valueMax themselves at the
+// bar's ends (a tick value that would run into them keeps only its mark), and the bar's
+// quantity along its side. The bar on the screen then leaves out its own range labels, which
+// would stand beside the ticks a second time; its pixmap and picture keep them. Repainted
+// whenever the bar paints its labels.
 class ColorBarScale : public QWidget
 {
     Q_OBJECT

@@ -1,16 +1,21 @@
 #include "widgets/FileDialogs.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
-#include <QLocale>
-#include <QSplitter>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSplitter>
 #include <QTreeView>
 
 namespace {
@@ -63,6 +68,83 @@ private:
     QFileDialog *dialog;
     QPointer<QFileSystemModel> model;
 };
+
+// The name field. A pattern ("*.tif", "a*.xdi b*.xdi") entered there lists the files that match
+// it rather than being taken as a name. A name the dialog refuses (a file that is not there, an
+// overwrite that was not confirmed) is left selected, so that the next name typed replaces it.
+// The field's completer list goes when the dialog is hidden, and does not come up while it is.
+class NameFieldCare : public QObject
+{
+public:
+    NameFieldCare(QFileDialog *dialog, QLineEdit *field, QDialogButtonBox *buttons, QFileSystemModel *model)
+        : QObject(dialog)
+        , dialog(dialog)
+        , field(field)
+        , model(model)
+    {
+        setObjectName(QStringLiteral("nameFieldCare"));
+        dialog->installEventFilter(this);
+        // The dialog takes the name when its accept button or Enter in the field says so; this
+        // looks at the name first, and at the dialog after.
+        if (buttons && QObject::disconnect(buttons, SIGNAL(accepted()), dialog, SLOT(accept())))
+            connect(buttons, &QDialogButtonBox::accepted, this, &NameFieldCare::nameGiven);
+        // Enter in the field (which keeps the key to itself).
+        if (QObject::disconnect(field, SIGNAL(returnPressed()), dialog, SLOT(accept())))
+            connect(field, &QLineEdit::returnPressed, this, &NameFieldCare::nameGiven);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == dialog && event->type() == QEvent::Hide)
+            hideCompletions();
+        else if (popup && watched == popup && event->type() == QEvent::Show && !dialog->isVisible())
+            QMetaObject::invokeMethod(this, &NameFieldCare::hideCompletions, Qt::QueuedConnection);
+        else if (watched == dialog && event->type() == QEvent::Show)
+            watchCompletions();
+        return false;
+    }
+
+private:
+    // "*" only: brackets stand in file names ("scan[1].tif"), and "?" starts the slice of a
+    // volume file ("vol.h5?slice=2").
+    static bool isPattern(const QString &text) { return text.contains(QLatin1Char('*')); }
+
+    void nameGiven()
+    {
+        if (field && model && isPattern(field->text())) {
+            model->setNameFilters(field->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts));
+            field->selectAll();
+            return;
+        }
+        // The file dialog's own accept, which may refuse the name.
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        if (dialog->isVisible() && field) {
+            field->setFocus(Qt::OtherFocusReason);
+            field->selectAll();
+        }
+    }
+
+    void watchCompletions()
+    {
+        QCompleter *completer = field ? field->completer() : nullptr;
+        QAbstractItemView *list = completer ? completer->popup() : nullptr;
+        if (list && list != popup) {
+            popup = list;
+            list->installEventFilter(this);
+        }
+    }
+
+    void hideCompletions()
+    {
+        if (popup && !dialog->isVisible())
+            popup->hide();
+    }
+
+    QFileDialog *dialog;
+    QPointer<QLineEdit> field;
+    QPointer<QFileSystemModel> model;
+    QPointer<QAbstractItemView> popup;
+};
 } // namespace
 
 void setUpFileDialog(QFileDialog *dialog)
@@ -74,6 +156,9 @@ void setUpFileDialog(QFileDialog *dialog)
     if (model && dialog->metaObject()->indexOfSlot("_q_pathChanged(QString)") >= 0
         && !dialog->findChild<QObject *>(QStringLiteral("listWhileShown"), Qt::FindDirectChildrenOnly))
         new ListWhileShown(dialog, model);
+    auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (field && !dialog->findChild<QObject *>(QStringLiteral("nameFieldCare"), Qt::FindDirectChildrenOnly))
+        new NameFieldCare(dialog, field, dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")), model);
     const QFontMetrics fm(dialog->font());
     const QString date = QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
     // Each column as wide as a typical entry, with room for the icon and the cell margins.

@@ -7,7 +7,9 @@
 #include "widgets/DisplayImage.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -40,12 +42,64 @@ int truncated(double v)
     return int(qBound(-2e9, v, 2e9));
 }
 
+// The scale bar in the lower left corner: a white bar with its length above it, both edged in
+// black so that they read on any picture.
+void drawScaleBar(QPainter *p, const ScaleBar &bar, int height)
+{
+    const int margin = 10;
+    const int thick = 4;
+    const QFontMetrics fm(p->font());
+    const QRect line(margin, height - margin - thick, bar.pixels, thick);
+    QPainterPath text;
+    text.addText(QPointF(margin, line.top() - 4 - fm.descent()), p->font(), bar.text);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->setPen(QPen(Qt::black, 3));
+    p->setBrush(Qt::NoBrush);
+    p->drawPath(text);
+    p->drawRect(line);
+    p->setPen(Qt::NoPen);
+    p->setBrush(Qt::white);
+    p->drawPath(text);
+    p->drawRect(line);
+    p->restore();
+}
+
 // Mouse modes of the view (MouseC::mouseModeCode of the press).
 constexpr int selectMode = 0;
 constexpr int panMode = 1;
 constexpr int selectZoomMode = 2;
 constexpr int clearMode = 8;
 } // namespace
+
+ScaleBar scaleBarFor(double micronsPerPixel, int maxPixels)
+{
+    ScaleBar bar;
+    if (!std::isfinite(micronsPerPixel) || !(micronsPerPixel > 0) || maxPixels < 8)
+        return bar;
+    const double most = micronsPerPixel * maxPixels;
+    const double power = std::pow(10.0, std::floor(std::log10(most)));
+    double length = power;
+    for (double f : {5.0, 2.0, 1.0}) {
+        // The slack keeps a length the width gives exactly (10 µm on 100 pixels of 0.1 µm).
+        if (f * power <= most * (1 + 1e-9)) {
+            length = f * power;
+            break;
+        }
+    }
+    const int pixels = int(std::lround(length / micronsPerPixel));
+    if (pixels < 8)
+        return bar;
+    bar.microns = length;
+    bar.pixels = qMin(pixels, maxPixels);
+    if (length >= 1000)
+        bar.text = QStringLiteral("%1 mm").arg(QString::number(length / 1000, 'g', 6));
+    else if (length < 1)
+        bar.text = QStringLiteral("%1 nm").arg(QString::number(length * 1000, 'g', 6));
+    else
+        bar.text = QStringLiteral("%1 \u00b5m").arg(QString::number(length, 'g', 6));
+    return bar;
+}
 
 ImgDispA::ImgDispA(QWidget *parent)
     : DispA(parent)
@@ -239,6 +293,11 @@ void ImgDispA::drawImage(QPainter *p)
     }
     coord.setScreen(0, 0, W, H);
     coord.setReal(win.x(), win.y(), win.x() + win.width(), win.y() + win.height());
+    if (data && W > 0 && win.width() > 0) {
+        const ScaleBar bar = scaleBarFor(data->pixelSizeX * win.width() / W, W / 4);
+        if (bar.pixels > 0)
+            drawScaleBar(p, bar, H);
+    }
 }
 
 void ImgDispA::onMousePressed()

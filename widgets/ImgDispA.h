@@ -4,14 +4,29 @@
 #include "widgets/DispA.h"
 
 #include <QImage>
+#include <QString>
 
 class Analyzed2DRes;
 class TiffData;
 
+// The scale bar of a view in which one screen pixel spans `micronsPerPixel` µm: the longest
+// round length (1, 2 or 5 times a power of ten) that is at most `maxPixels` long on the screen,
+// its length in screen pixels and its text ("10 µm", "500 nm", "2 mm"). No bar (0 pixels, no
+// text) for a pixel size not known, or for a bar shorter than 8 pixels.
+struct ScaleBar
+{
+    double microns = 0;
+    int pixels = 0;
+    QString text;
+};
+ScaleBar scaleBarFor(double micronsPerPixel, int maxPixels);
+
 // The main image view: one image of a stack, or a result map as an overlay, shown through a
 // view window given in image pixels. Wheel zooms about the pointer, Shift+drag pans, a drag
 // selects a rectangle (Ctrl+drag selects and zooms to it), a right press clears the selection;
-// moves without a button report the image point under the pointer.
+// moves without a button report the image point under the pointer. Where the stack gives the
+// size of its pixels, a scale bar stands in the lower left corner (on the screen only: the
+// pictures taken of the view leave it out).
 class ImgDispA : public DispA
 {
     Q_OBJECT

@@ -55,7 +55,7 @@ void RunProgress::progressed(qint64 done, qint64 total)
         progressBar->setRange(0, 1000);
         progressBar->setValue(int(qBound<qint64>(0, done * 1000 / total, 1000)));
         progressBar->setFormat(
-            WorkProgress::barText(WorkProgress::secondsLeft(firstDone, done, total, clock.elapsed())));
+            WorkProgress::barText(done, total, WorkProgress::secondsLeft(firstDone, done, total, clock.elapsed())));
     }
     show();
 }

@@ -30,9 +30,17 @@ qint64 WorkProgress::secondsLeft(qint64 firstDone, qint64 done, qint64 total, qi
     return qint64(perStep * double(qMax<qint64>(total - done, 0)) / 1000.0 + 0.5);
 }
 
-QString WorkProgress::barText(qint64 secondsLeft)
+QString WorkProgress::percentText(qint64 done, qint64 total)
 {
-    return secondsLeft < 0 ? QStringLiteral("%p%") : tr("%p%, about %1 left").arg(timeLeftText(secondsLeft));
+    const double part = total < 1 ? 0.0 : qBound(0.0, double(done) / double(total), 1.0);
+    return QString::asprintf("%.2f", part * 100.0);
+}
+
+QString WorkProgress::barText(qint64 done, qint64 total, qint64 secondsLeft)
+{
+    // The bar would write its own %p as a whole number; the text carries the part done itself.
+    QString text = secondsLeft < 0 ? QStringLiteral("%p%") : tr("%p%, about %1 left").arg(timeLeftText(secondsLeft));
+    return text.replace(QLatin1String("%p"), percentText(done, total));
 }
 
 void WorkProgress::report(const QObject *task, qint64 done, qint64 total)
@@ -116,7 +124,7 @@ void WorkProgress::refresh()
         progressBar->setRange(0, 1000);
         progressBar->setValue(int(qBound<qint64>(0, t.done * 1000 / t.total, 1000)));
         const qint64 left = secondsLeft(t.firstDone, t.done, t.total, t.clock.elapsed());
-        progressBar->setFormat(barText(left));
+        progressBar->setFormat(barText(t.done, t.total, left));
     }
     // The window keeps its size; its contents scroll when the line takes room from them.
     const QSize size = window->size();

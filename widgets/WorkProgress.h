@@ -31,9 +31,12 @@ public:
     QPushButton *stopButton() const { return stop; }
     // The task the bar follows; nullptr when none runs.
     const QObject *shownTask() const { return latest; }
-    // The bar's text for the seconds left (-1: nothing can be said yet): "40%" or
-    // "40%, about 45 s left", with %p% for the part done.
-    static QString barText(qint64 secondsLeft);
+    // The bar's text for `done` of `total` steps and the seconds left (-1: nothing can be said
+    // yet): "40.00%" or "40.00%, about 45 s left". The part done is written as the panels write
+    // their own progress, with two decimals and a point in every language.
+    static QString barText(qint64 done, qint64 total, qint64 secondsLeft);
+    // The part done in that form: "18.75".
+    static QString percentText(qint64 done, qint64 total);
     // The estimated time left, in whole seconds, as the bar writes it ("45 s", "2 min 5 s").
     static QString timeLeftText(qint64 seconds);
     // Seconds left when `done` of `total` steps took `elapsedMs` since `firstDone` were done;

@@ -808,7 +808,7 @@ void TestBodyStacks::loadShowsProgressInStatusLine()
     QProgressBar *bar = nullptr;
     QTRY_VERIFY((bar = body->findChild<QProgressBar *>(QStringLiteral("workProgress"))) && bar->value() == 333);
     QCOMPARE(bar->maximum(), 1000);
-    QVERIFY2(bar->text().startsWith(QLatin1String("33%")), qPrintable(bar->text()));
+    QVERIFY2(bar->text().startsWith(QLatin1String("33.33%")), qPrintable(bar->text()));
     auto *line = qobject_cast<QStatusBar *>(bar->parentWidget());
     QVERIFY(line);
     QVERIFY(line->isVisible());

@@ -183,8 +183,8 @@ void TestRunProgress::panelBarsFollowAHeldPass()
     QCOMPARE(b->parts().analyzer->horizontalLayout_1->indexOf(lcfBar),
              b->parts().analyzer->horizontalLayout_1->indexOf(b->parts().analyzer->Progress) + 1);
 
-    const QRegularExpression withTimeLeft(japanese ? QStringLiteral("^\\d+%、残り約 \\d+ (秒|分)")
-                                                   : QStringLiteral("^\\d+%, about \\d+ (s|min)"));
+    const QRegularExpression withTimeLeft(japanese ? QStringLiteral("^\\d+\\.\\d\\d%、残り約 \\d+ (秒|分)")
+                                                   : QStringLiteral("^\\d+\\.\\d\\d%, about \\d+ (s|min)"));
     const auto heldPass = [&](const std::function<void()> &start) {
         b->parts().runEngine.setBlockGate(1);
         start();

@@ -36,6 +36,25 @@ int labelPixels(const QImage &img, int fromRow, int toRow)
             n += img.pixelColor(x, y) == labelColor;
     return n;
 }
+
+// A bar 20 wide and 401 high with its scale beside it, as the main window holds them, shown.
+struct BarWithScale
+{
+    QWidget host;
+    ColorBar *bar = new ColorBar;
+    ColorBarScale *scale = new ColorBarScale(bar);
+    BarWithScale()
+    {
+        auto *lay = new QHBoxLayout(&host);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(0);
+        bar->setFixedWidth(20);
+        lay->addWidget(bar);
+        lay->addWidget(scale);
+        host.resize(60, 401);
+        host.show();
+    }
+};
 } // namespace
 
 class TestColorBar : public QObject
@@ -455,17 +474,10 @@ private slots:
     // when the bar paints its labels and letters the bar's quantity.
     void scaleFollowsTheBar()
     {
-        QWidget host;
-        auto *lay = new QHBoxLayout(&host);
-        lay->setContentsMargins(0, 0, 0, 0);
-        lay->setSpacing(0);
-        auto *bar = new ColorBar;
-        auto *scale = new ColorBarScale(bar);
-        lay->addWidget(bar);
-        lay->addWidget(scale);
-        host.resize(60, 401);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        BarWithScale shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.host));
+        ColorBar *bar = shown.bar;
+        ColorBarScale *scale = shown.scale;
         bar->valueMin = 0;
         bar->valueMax = 1;
         bar->paintCBar();
@@ -504,6 +516,44 @@ private slots:
         bar->quantity = QStringLiteral("fraction of refA_metal");
         bar->paintCBar();
         QVERIFY(inkInBand(scale->grab().toImage()) > 20);
+    }
+
+    // Beside its scale the bar on the screen prints no range labels of its own beside the
+    // ticks: the scale writes the range's ends at the bar's ends. The pixmap and the bar's
+    // picture keep their labels.
+    void scaleWritesTheEnds()
+    {
+        BarWithScale shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.host));
+        ColorBar *bar = shown.bar;
+        ColorBarScale *scale = shown.scale;
+        bar->valueMin = 0;
+        bar->valueMax = 7.61; // ticks 0, 2, 4, 6: the highest 85 rows below the top
+        bar->paintCBar();
+        QVERIFY(labelPixels(bar->pixmap.toImage(), 3, 97) > 0);
+        QVERIFY(labelPixels(bar->pictureFor(0, 7.61), 503, 597) > 0);
+        const QImage onScreen = bar->grab().toImage();
+        int green = 0;
+        for (int y = 0; y < onScreen.height(); ++y)
+            for (int x = 0; x < onScreen.width(); ++x) {
+                const QColor c = onScreen.pixelColor(x, y);
+                // The label colour, smoothed (the handle lines are bluer).
+                green += c.green() > 200 && c.red() < 100 && c.blue() < 230;
+            }
+        QCOMPARE(green, 0);
+
+        const QColor paper = scale->palette().color(QPalette::Window);
+        const QImage shot = scale->grab().toImage();
+        auto inkIn = [&](int fromRow, int toRow) {
+            int n = 0;
+            for (int y = fromRow; y < toRow; ++y)
+                for (int x = 5; x < 5 + 14; ++x)
+                    n += shot.pixelColor(x, y) != paper;
+            return n;
+        };
+        QVERIFY(inkIn(0, 30) > 10); // "7.61" at the top, where no tick stands
+        QCOMPARE(inkIn(30, 70), 0);
+        QVERIFY(inkIn(75, 95) > 0); // "6"
     }
 
     void pressMidwayStillReportsMoves()

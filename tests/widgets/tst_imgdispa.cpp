@@ -370,6 +370,69 @@ private slots:
         v.setData(nullptr);
     }
 
+    // The longest round length within the room given; lengths worked out by hand.
+    void scaleBarFor_data()
+    {
+        QTest::addColumn<double>("micronsPerPixel");
+        QTest::addColumn<int>("maxPixels");
+        QTest::addColumn<double>("microns");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("exactly the room") << 0.1 << 100 << 10.0 << 100 << QStringLiteral("10 \u00b5m");
+        QTest::newRow("five") << 0.5 << 100 << 50.0 << 100 << QStringLiteral("50 \u00b5m");
+        QTest::newRow("two, rounded pixels") << 0.37 << 120 << 20.0 << 54 << QStringLiteral("20 \u00b5m"); // 54.05
+        QTest::newRow("one") << 0.013 << 100 << 1.0 << 77 << QStringLiteral("1 \u00b5m"); // 1.3 of room, 76.9
+        QTest::newRow("nanometres") << 0.004 << 100 << 0.2 << 50 << QStringLiteral("200 nm");
+        QTest::newRow("millimetres") << 30.0 << 100 << 2000.0 << 67 << QStringLiteral("2 mm"); // 66.7
+        QTest::newRow("size not known") << qQNaN() << 100 << 0.0 << 0 << QString();
+        QTest::newRow("no size") << 0.0 << 100 << 0.0 << 0 << QString();
+        QTest::newRow("no room") << 0.1 << 5 << 0.0 << 0 << QString();
+    }
+
+    void scaleBarFor()
+    {
+        QFETCH(double, micronsPerPixel);
+        QFETCH(int, maxPixels);
+        QFETCH(double, microns);
+        QFETCH(int, pixels);
+        QFETCH(QString, text);
+        const ScaleBar bar = ::scaleBarFor(micronsPerPixel, maxPixels);
+        QCOMPARE(bar.microns, microns);
+        QCOMPARE(bar.pixels, pixels);
+        QCOMPARE(bar.text, text);
+    }
+
+    // Where the stack gives its pixel size, the view draws a scale bar in its lower left corner;
+    // the picture taken of the view leaves it out.
+    void scaleBarWhereThePixelSizeIsKnown_data()
+    {
+        QTest::addColumn<double>("pixelSize");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("known") << 0.5 << true;
+        QTest::newRow("not known") << qQNaN() << false;
+    }
+
+    void scaleBarWhereThePixelSizeIsKnown()
+    {
+        QFETCH(double, pixelSize);
+        QFETCH(bool, drawn);
+        auto dark = makeRecord(4, 2, [](int, int) { return 0; });
+        dark->colorBar = bar;
+        dark->pixelSizeX = dark->pixelSizeY = pixelSize;
+        ImgDispA v;
+        v.resize(400, 200);
+        v.setData(dark.get());
+        // 4 pixels of 0.5 um over 400: 0.005 um a screen pixel; a quarter of the width holds
+        // 0.5 um, a bar of 100 pixels from x = 10, its lower edge 10 above the bottom.
+        const QImage shot = v.grab().toImage();
+        const int row = 200 - 10 - 2;
+        QCOMPARE(shot.pixelColor(60, row), drawn ? QColor(Qt::white) : QColor(Qt::black));
+        QCOMPARE(shot.pixelColor(150, row), QColor(Qt::black));
+        QCOMPARE(shot.pixelColor(200, 50), QColor(Qt::black));
+        QCOMPARE(v.copyOfView().pixelColor(0, 1), QColor(Qt::black));
+        v.setData(nullptr);
+    }
+
     // The view colours a record's picture only when it shows it, and only one record has one:
     // what it shows is what the record's whole picture, made at load through the handles of that
     // time, gives drawn over the view window. The reference picture is worked out here from the

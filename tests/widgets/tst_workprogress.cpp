@@ -64,6 +64,43 @@ private slots:
                  expected);
     }
 
+    // The part done is written with two decimals and a point, as the panels write their own
+    // progress beside the bar, in both languages and whatever the locale.
+    void barText_data()
+    {
+        QTest::addColumn<bool>("japanese");
+        QTest::addColumn<qint64>("done");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("left");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("3 of 16") << false << qint64(3) << qint64(16) << qint64(-1) << QStringLiteral("18.75%");
+        QTest::newRow("none done") << false << qint64(0) << qint64(7) << qint64(-1) << QStringLiteral("0.00%");
+        QTest::newRow("all done") << false << qint64(7) << qint64(7) << qint64(0)
+                                  << QStringLiteral("100.00%, about 0 s left");
+        QTest::newRow("1 of 3, time left")
+            << false << qint64(1) << qint64(3) << qint64(125) << QStringLiteral("33.33%, about 2 min 5 s left");
+        QTest::newRow("ja 3 of 16, time left")
+            << true << qint64(3) << qint64(16) << qint64(45) << QStringLiteral("18.75%、残り約 45 秒");
+    }
+
+    void barText()
+    {
+        QFETCH(bool, japanese);
+        QFETCH(qint64, done);
+        QFETCH(qint64, total);
+        QFETCH(qint64, left);
+        QFETCH(QString, text);
+        Language language(japanese);
+        QVERIFY(language.ok());
+        QCOMPARE(WorkProgress::barText(done, total, left), text);
+        // What the bar shows of it: the bar puts nothing of its own in.
+        QProgressBar bar;
+        bar.setRange(0, 1000);
+        bar.setValue(int(done * 1000 / total));
+        bar.setFormat(WorkProgress::barText(done, total, left));
+        QCOMPARE(bar.text(), text);
+    }
+
     // The bar comes with the first task, follows the task that started last, and goes with the
     // last one; the window, smaller than its contents or not, keeps its size.
     void barFollowsTheTasks()
@@ -86,7 +123,7 @@ private slots:
         progress.report(&load, 4, 10);
         QCOMPARE(progress.bar()->value(), 400);
         QCOMPARE(progress.bar()->maximum(), 1000);
-        QVERIFY2(progress.bar()->text().startsWith(QLatin1String("40%")), qPrintable(progress.bar()->text()));
+        QVERIFY2(progress.bar()->text().startsWith(QLatin1String("40.00%")), qPrintable(progress.bar()->text()));
 
         progress.report(&run, 0, 0); // an amount not known: a busy bar
         QCOMPARE(progress.bar()->maximum(), 0);
