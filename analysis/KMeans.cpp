@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <limits>
@@ -124,62 +125,154 @@ struct Problem
     const double *point(qint64 i) const { return points + i * d; }
 };
 
-// k-means++: the first centre uniform, each further one with a probability proportional to the
-// squared distance to the nearest centre chosen. The distances are worked out again where they
-// are needed rather than kept, a few multiplications a point for each centre.
-std::vector<double> seedCentres(const Problem &p, std::mt19937_64 &rng)
+// A restart's share done and whether it is to give up, told and asked chunk by chunk: a pass
+// over the points spans [base, base + span] of the restart.
+struct Tracker
+{
+    const KMeansWatch *watch = nullptr;
+    int chunks = 1;
+    double base = 0, span = 0;
+    std::atomic<int> done {0};
+    std::atomic<bool> stopped {false};
+
+    // Before a pass, on the restart's thread.
+    void begin(double from, double width)
+    {
+        base = from;
+        span = width;
+        done = 0;
+    }
+    // False when the restart gives up: the chunk is then left undone.
+    bool chunkStarts()
+    {
+        if (stopped.load(std::memory_order_relaxed))
+            return false;
+        if (watch && watch->stopping && watch->stopping()) {
+            stopped = true;
+            return false;
+        }
+        return true;
+    }
+    void chunkEnds()
+    {
+        const int d = ++done;
+        if (watch && watch->progressed)
+            watch->progressed(base + span * double(d) / double(chunks));
+    }
+};
+
+// Greedy k-means++: the first centre uniform; each further one the best of
+// greedyCandidates(k) candidates, each drawn with a probability proportional to the squared
+// distance to the nearest centre chosen: the one that leaves the least potential (the sum of
+// those distances once it is a centre; the first of equal ones). The distances to the nearest
+// centre are kept while the centres are chosen, one number a point.
+std::vector<double> seedCentres(const Problem &p, std::mt19937_64 &rng, Tracker &t)
 {
     std::vector<double> centres(size_t(p.k) * p.d);
     std::vector<qint64> chosen;
     qint64 first = std::min<qint64>(p.n - 1, qint64(uniform(rng) * double(p.n)));
     chosen.push_back(first);
     std::copy(p.point(first), p.point(first) + p.d, centres.begin());
+    std::vector<double> closest(size_t(p.n));
     std::vector<double> chunkSum(size_t(p.chunks));
-    for (int c = 1; c < p.k; ++c) {
-        const auto nearest = [&](qint64 i) {
-            double best = squaredDistance(p.point(i), centres.data(), p.d);
-            for (int j = 1; j < c; ++j)
-                best = std::min(best, squaredDistance(p.point(i), centres.data() + size_t(j) * p.d, p.d));
-            return best;
-        };
-        p.runner->run(p.chunks, [&](int ch) {
-            double s = 0;
-            for (qint64 i = p.chunkBegin(ch); i < p.chunkEnd(ch); ++i)
-                s += nearest(i);
-            chunkSum[size_t(ch)] = s;
-        });
+    const int trials = greedyCandidates(p.k);
+    // The seeding is counted as a quarter of a restart.
+    t.begin(0, 0.25 / p.k);
+    p.runner->run(p.chunks, [&](int ch) {
+        if (!t.chunkStarts())
+            return;
+        double s = 0;
+        for (qint64 i = p.chunkBegin(ch); i < p.chunkEnd(ch); ++i) {
+            closest[size_t(i)] = squaredDistance(p.point(i), centres.data(), p.d);
+            s += closest[size_t(i)];
+        }
+        chunkSum[size_t(ch)] = s;
+        t.chunkEnds();
+    });
+    std::vector<qint64> candidates(static_cast<size_t>(trials));
+    std::vector<double> potentials(size_t(p.chunks) * trials);
+    for (int c = 1; c < p.k && !t.stopped; ++c) {
         double total = 0;
         for (double s : chunkSum)
             total += s;
-        qint64 pick = -1;
+        int drawn = 0;
         if (total > 0) {
-            const double target = uniform(rng) * total;
-            double running = 0;
-            int ch = 0;
-            while (ch < p.chunks - 1 && running + chunkSum[size_t(ch)] <= target)
-                running += chunkSum[size_t(ch++)];
-            qint64 lastPositive = -1;
-            for (qint64 i = p.chunkBegin(ch); i < p.chunkEnd(ch); ++i) {
-                const double dist = nearest(i);
-                if (dist > 0)
-                    lastPositive = i;
-                running += dist;
-                if (running > target && dist > 0) {
-                    pick = i;
-                    break;
+            for (; drawn < trials; ++drawn) {
+                const double target = uniform(rng) * total;
+                double running = 0;
+                int ch = 0;
+                while (ch < p.chunks - 1 && running + chunkSum[size_t(ch)] <= target)
+                    running += chunkSum[size_t(ch++)];
+                qint64 pick = -1, lastPositive = -1;
+                for (qint64 i = p.chunkBegin(ch); i < p.chunkEnd(ch); ++i) {
+                    const double dist = closest[size_t(i)];
+                    if (dist > 0)
+                        lastPositive = i;
+                    running += dist;
+                    if (running > target && dist > 0) {
+                        pick = i;
+                        break;
+                    }
                 }
+                if (pick < 0)
+                    pick = lastPositive; // rounding left the target past the chunk's end
+                if (pick < 0)
+                    break;
+                candidates[size_t(drawn)] = pick;
             }
-            if (pick < 0)
-                pick = lastPositive; // rounding left the target past the chunk's end
         }
-        if (pick < 0) {
+        if (drawn == 0) {
             // Every point is on a centre: the first point not chosen yet.
+            qint64 pick = -1;
             for (qint64 i = 0; i < p.n && pick < 0; ++i)
                 if (std::find(chosen.begin(), chosen.end(), i) == chosen.end())
                     pick = i;
+            candidates[0] = pick;
+            drawn = 1;
         }
+        // The potential each candidate would leave, summed chunk by chunk in chunk order.
+        int best = 0;
+        if (drawn > 1) {
+            t.begin(0.25 * c / p.k, 0.125 / p.k);
+            p.runner->run(p.chunks, [&](int ch) {
+                if (!t.chunkStarts())
+                    return;
+                double *pot = potentials.data() + size_t(ch) * trials;
+                std::fill(pot, pot + drawn, 0.0);
+                for (qint64 i = p.chunkBegin(ch); i < p.chunkEnd(ch); ++i)
+                    for (int j = 0; j < drawn; ++j)
+                        pot[j] += std::min(closest[size_t(i)],
+                                           squaredDistance(p.point(i), p.point(candidates[size_t(j)]), p.d));
+                t.chunkEnds();
+            });
+            double bestPotential = std::numeric_limits<double>::infinity();
+            for (int j = 0; j < drawn; ++j) {
+                double s = 0;
+                for (int ch = 0; ch < p.chunks; ++ch)
+                    s += potentials[size_t(ch) * trials + j];
+                if (s < bestPotential) {
+                    bestPotential = s;
+                    best = j;
+                }
+            }
+        }
+        const qint64 pick = candidates[size_t(best)];
         chosen.push_back(pick);
+        const double *centre = centres.data() + size_t(c) * p.d;
         std::copy(p.point(pick), p.point(pick) + p.d, centres.begin() + size_t(c) * p.d);
+        t.begin(0.25 * c / p.k + 0.125 / p.k, 0.125 / p.k);
+        p.runner->run(p.chunks, [&](int ch) {
+            if (!t.chunkStarts())
+                return;
+            double s = 0;
+            for (qint64 i = p.chunkBegin(ch); i < p.chunkEnd(ch); ++i) {
+                double &near = closest[size_t(i)];
+                near = std::min(near, squaredDistance(p.point(i), centre, p.d));
+                s += near;
+            }
+            chunkSum[size_t(ch)] = s;
+            t.chunkEnds();
+        });
     }
     return centres;
 }
@@ -206,7 +299,9 @@ int nearestCentre(const double *x, const double *centres, int k, int d, double &
     return label;
 }
 
-KMeansRestart lloyd(const Problem &p, std::vector<double> centres, int maxIterations)
+// The Lloyd steps from the seeded centres; they span [0.25, 1] of the restart, a step
+// 0.75 / maxIterations of it.
+KMeansRestart lloyd(const Problem &p, std::vector<double> centres, int maxIterations, Tracker &t)
 {
     KMeansRestart r;
     r.labels.assign(size_t(p.n), quint16(kmeansMaxClusters));
@@ -215,13 +310,16 @@ KMeansRestart lloyd(const Problem &p, std::vector<double> centres, int maxIterat
     std::vector<qint64> counts(size_t(p.k));
     bool converged = false;
     int it = 0;
-    while (it < maxIterations) {
+    while (it < maxIterations && !t.stopped) {
+        t.begin(0.25 + 0.75 * it / maxIterations, 0.75 / maxIterations);
         ++it;
         p.runner->run(p.chunks, [&](int ch) {
             ChunkSums &s = part[size_t(ch)];
             s.sums.assign(size_t(p.k) * p.d, 0.0);
             s.counts.assign(size_t(p.k), 0);
             s.changed = 0;
+            if (!t.chunkStarts())
+                return;
             for (qint64 i = p.chunkBegin(ch); i < p.chunkEnd(ch); ++i) {
                 double best;
                 const double *x = p.point(i);
@@ -235,7 +333,10 @@ KMeansRestart lloyd(const Problem &p, std::vector<double> centres, int maxIterat
                     acc[j] += x[j];
                 ++s.counts[size_t(label)];
             }
+            t.chunkEnds();
         });
+        if (t.stopped)
+            break;
         qint64 changed = 0;
         std::fill(sums.begin(), sums.end(), 0.0);
         std::fill(counts.begin(), counts.end(), 0);
@@ -253,6 +354,8 @@ KMeansRestart lloyd(const Problem &p, std::vector<double> centres, int maxIterat
             qint64 far = -1;
             double farthest = 0;
             for (qint64 i = 0; i < p.n; ++i) {
+                if (i % kmeansChunkPoints == 0 && !t.chunkStarts())
+                    break;
                 const int own = r.labels[size_t(i)];
                 if (counts[size_t(own)] < 2)
                     continue;
@@ -262,6 +365,8 @@ KMeansRestart lloyd(const Problem &p, std::vector<double> centres, int maxIterat
                     far = i;
                 }
             }
+            if (t.stopped)
+                break;
             if (far < 0)
                 continue; // every point is on its centre: the cluster stays empty
             const int own = r.labels[size_t(far)];
@@ -286,13 +391,23 @@ KMeansRestart lloyd(const Problem &p, std::vector<double> centres, int maxIterat
             break;
         }
     }
+    if (t.stopped) {
+        r.stopped = true;
+        return r;
+    }
     // The sum of squares to the final centres.
     p.runner->run(p.chunks, [&](int ch) {
+        if (!t.chunkStarts())
+            return;
         double s = 0;
         for (qint64 i = p.chunkBegin(ch); i < p.chunkEnd(ch); ++i)
             s += squaredDistance(p.point(i), centres.data() + size_t(r.labels[size_t(i)]) * p.d, p.d);
         part[size_t(ch)].ss = s;
     });
+    if (t.stopped) {
+        r.stopped = true;
+        return r;
+    }
     r.withinSS = 0;
     for (const ChunkSums &s : part)
         r.withinSS += s.ss;
@@ -317,7 +432,13 @@ QString kmeansRefusal(qint64 n, int d, int k)
     return QString();
 }
 
-KMeansRestart kmeansRestart(const double *points, qint64 n, int d, const KMeansSettings &settings, int restart)
+int greedyCandidates(int k)
+{
+    return 2 + int(std::floor(std::log(double(std::max(1, k)))));
+}
+
+KMeansRestart kmeansRestart(const double *points, qint64 n, int d, const KMeansSettings &settings, int restart,
+                            const KMeansWatch *watch)
 {
     ChunkRunner runner(std::max(1, settings.threads));
     const Problem p{points, n, d, settings.k, int((n + kmeansChunkPoints - 1) / kmeansChunkPoints), &runner};
@@ -327,7 +448,19 @@ KMeansRestart kmeansRestart(const double *points, qint64 n, int d, const KMeansS
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     z ^= z >> 31;
     std::mt19937_64 rng(z);
-    return lloyd(p, seedCentres(p, rng), std::max(1, settings.maxIterations));
+    Tracker t;
+    t.watch = watch;
+    t.chunks = p.chunks;
+    std::vector<double> centres = seedCentres(p, rng, t);
+    if (t.stopped) {
+        KMeansRestart r;
+        r.stopped = true;
+        return r;
+    }
+    KMeansRestart r = lloyd(p, std::move(centres), std::max(1, settings.maxIterations), t);
+    if (!r.stopped && watch && watch->progressed)
+        watch->progressed(1);
+    return r;
 }
 
 KMeansResult kmeansBest(std::vector<KMeansRestart> restarts, qint64 n, int d, int k)
@@ -355,9 +488,9 @@ KMeansResult kmeansBest(std::vector<KMeansRestart> restarts, qint64 n, int d, in
     std::vector<int> newLabel(static_cast<size_t>(k));
     for (int j = 0; j < k; ++j)
         newLabel[size_t(order[size_t(j)])] = j;
-    out.labels.resize(int(n));
+    out.labels.resize(size_t(n));
     for (qint64 i = 0; i < n; ++i)
-        out.labels[int(i)] = newLabel[size_t(best.labels[size_t(i)])];
+        out.labels[size_t(i)] = newLabel[size_t(best.labels[size_t(i)])];
     out.counts.resize(k);
     out.centres.resize(size_t(k) * d);
     for (int j = 0; j < k; ++j) {

@@ -1,7 +1,7 @@
 #ifndef SORBENTINE_KMEANS_H
 #define SORBENTINE_KMEANS_H
 
-// k-means on n points of d coordinates (row-major): k-means++ seeding from a fixed seed, a
+// k-means on n points of d coordinates (row-major): greedy k-means++ seeding from a fixed seed, a
 // number of restarts of Lloyd steps until no label changes (or at most maxIterations), the
 // restart with the least within-cluster sum of squares kept, the clusters then numbered by size,
 // the largest first, ties by their first point.
@@ -13,12 +13,17 @@
 // are made from its top 53 bits here, not by a library distribution. So the restarts may also
 // run side by side (kmeansRestart) and be compared in their order (kmeansBest).
 //
+// The seeding chooses each centre after the first among greedyCandidates(k) points drawn with a
+// probability proportional to their squared distance to the nearest centre so far: the one that
+// leaves the least sum of those distances.
+//
 // A cluster that loses all its points in a step takes the point farthest from its own centre
 // (the first such point), as long as that point is not on its centre.
 
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <vector>
 
 struct KMeansSettings
@@ -34,7 +39,7 @@ struct KMeansResult
 {
     bool ok = false;
     QString error;           // why there is no result
-    QVector<int> labels;     // per point, 0 … k − 1
+    std::vector<int> labels; // per point, 0 … k − 1
     QVector<int> counts;     // per cluster
     std::vector<double> centres; // k × d, row-major
     double withinSS = 0;     // Σ squared distances to the own centre
@@ -57,12 +62,26 @@ struct KMeansRestart
     double withinSS = 0;
     int iterations = 0;
     bool converged = false;
+    bool stopped = false; // given up on the watch's word: nothing else in it holds
 };
+
+// What a restart under way tells and asks, chunk by chunk of points (so within a fraction of a
+// second at any number of points): the share of the restart done, 0 … 1, and whether to give
+// up. Both are called from any of the restart's threads; either may be empty.
+struct KMeansWatch
+{
+    std::function<void(double)> progressed;
+    std::function<bool()> stopping;
+};
+
+// The candidates of each centre of the greedy seeding: 2 + ⌊ln k⌋.
+int greedyCandidates(int k);
 
 // Why these points cannot be clustered so (empty: they can).
 QString kmeansRefusal(qint64 n, int d, int k);
 // Restart `restart` (0-based) of the settings' seed; the settings' threads share its sums.
-KMeansRestart kmeansRestart(const double *points, qint64 n, int d, const KMeansSettings &settings, int restart);
+KMeansRestart kmeansRestart(const double *points, qint64 n, int d, const KMeansSettings &settings, int restart,
+                            const KMeansWatch *watch = nullptr);
 // The restart of least withinSS (the first of equal ones), its clusters numbered by size.
 KMeansResult kmeansBest(std::vector<KMeansRestart> restarts, qint64 n, int d, int k);
 // All restarts one after the other, then kmeansBest.

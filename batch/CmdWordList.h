@@ -65,6 +65,9 @@ enum Code : int {
     analyzer_save_weights_table,
     // The image view's square pixels.
     view_square_pixels,
+    // The phase analysis's jump threshold and the score maps it keeps.
+    pca_set_jump_threshold,
+    pca_set_score_count,
 };
 
 } // namespace Cmd

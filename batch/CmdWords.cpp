@@ -14,8 +14,9 @@ const char *const commandWords[] = {
 #undef SORBENTINE_COMMAND_TEXT
 };
 static_assert(sizeof(commandWords) / sizeof(commandWords[0]) == NotCmdWord, "121 command words");
-static_assert(Cmd::CommonWordCount == NotCmdWord && Cmd::view_square_pixels + 1 == CmdCodeCount);
+static_assert(Cmd::CommonWordCount == NotCmdWord && Cmd::pca_set_score_count + 1 == CmdCodeCount);
 static_assert(Cmd::view_square_pixels == 141, "the square pixels' code");
+static_assert(Cmd::pca_set_jump_threshold == 142 && Cmd::pca_set_score_count == 143, "the later phase words' codes");
 static_assert(Cmd::pca_set_energy_range == 125 && Cmd::pca_save_table == 137, "the phase words' codes");
 
 // SorbentineD has the common words less the I0 switch and the edge-suggestion words, the last
@@ -81,6 +82,8 @@ void initBatchWords()
         cmdWordTable.append({Cmd::analyzer_set_LCF_constraint, QStringLiteral("analyzer_set_LCF_constraint")});
         cmdWordTable.append({Cmd::analyzer_save_weights_table, QStringLiteral("analyzer_save_weights_table")});
         cmdWordTable.append({Cmd::view_square_pixels, QStringLiteral("view_square_pixels")});
+        cmdWordTable.append({Cmd::pca_set_jump_threshold, QStringLiteral("pca_set_jump_threshold")});
+        cmdWordTable.append({Cmd::pca_set_score_count, QStringLiteral("pca_set_score_count")});
     }
 }
 

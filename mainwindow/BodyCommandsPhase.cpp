@@ -42,13 +42,51 @@ bool inRange(const CmdLine &c, double v, double lo, double hi)
     return false;
 }
 
+// Argument i as a number; false, after a failure line naming the word and the value, when it
+// is none (a text that is not a number is not taken as 0).
+bool numberArg(const CmdLine &c, int i, double &v)
+{
+    bool ok = false;
+    v = c.arg(i).toDouble(&ok);
+    if (ok && std::isfinite(v))
+        return true;
+    logFailure(QCoreApplication::translate("Body", "%1: \"%2\" is not a number, nothing changed").arg(c.cmd, c.arg(i)));
+    return false;
+}
+
+// Argument 0 as a whole number in [lo, hi]; false (reported) otherwise.
+bool wholeArg(const CmdLine &c, double lo, double hi, qint64 &n)
+{
+    double v = 0;
+    if (!numberArg(c, 0, v) || !inRange(c, v, lo, hi))
+        return false;
+    if (v != std::floor(v)) {
+        logFailure(
+            QCoreApplication::translate("Body", "%1: %2 is not a whole number, nothing changed").arg(c.cmd, c.arg(0)));
+        return false;
+    }
+    n = qint64(v);
+    return true;
+}
+
 Answer setComponents(Body &, const WindowParts &w, const CmdLine &c)
 {
     if (!haveComponents(w, c))
         return Answer::Now;
     const int found = w.phaseRuns.components().eigenvalues.size();
+    const int kept = w.phaseRuns.components().scoreCount;
     const int s = toInt(c.arg(0));
-    if (inRange(c, s, 1, found) && w.phaseRuns.setComponentCount(s))
+    if (!inRange(c, s, 1, found))
+        return Answer::Now;
+    if (s > kept) {
+        logFailure(QCoreApplication::translate("Body",
+                                               "%1: %2 is more than the %3 score maps kept (K); keep more "
+                                               "with pca_set_score_count and run pca_exec again, nothing changed")
+                       .arg(c.cmd, c.arg(0))
+                       .arg(kept));
+        return Answer::Now;
+    }
+    if (w.phaseRuns.setComponentCount(s))
         w.stackAnalysis->setComponentCount(s);
     return Answer::Now;
 }
@@ -58,7 +96,9 @@ const QVector<Entry> &table()
     static const QVector<Entry> commands = {
         {Cmd::pca_set_energy_range,
          [](Body &, const WindowParts &w, const CmdLine &c) {
-             w.stackAnalysis->setEnergyWindow(toReal(c.arg(0)), toReal(c.arg(1)));
+             double e1 = 0, e2 = 0;
+             if (numberArg(c, 0, e1) && numberArg(c, 1, e2))
+                 w.stackAnalysis->setEnergyWindow(e1, e2);
              return Answer::Now;
          }},
         {Cmd::pca_set_values,
@@ -82,15 +122,15 @@ const QVector<Entry> &table()
          }},
         {Cmd::cluster_set_seed,
          [](Body &, const WindowParts &w, const CmdLine &c) {
-             const qlonglong n = c.arg(0).toLongLong(); // 0 when no number, as toInt
-             if (inRange(c, double(n), 0, w.stackAnalysis->Seed->maximum()))
+             qint64 n = 0;
+             if (wholeArg(c, 0, w.stackAnalysis->Seed->maximum(), n))
                  w.stackAnalysis->setSeed(quint64(n));
              return Answer::Now;
          }},
         {Cmd::cluster_set_weight_exponent,
          [](Body &, const WindowParts &w, const CmdLine &c) {
-             const double g = toReal(c.arg(0));
-             if (inRange(c, g, 0, 1))
+             double g = 0;
+             if (numberArg(c, 0, g) && inRange(c, g, 0, 1))
                  w.stackAnalysis->setWeightExponent(g);
              return Answer::Now;
          }},
@@ -118,6 +158,20 @@ const QVector<Entry> &table()
         {Cmd::pca_save_table,
          [](Body &, const WindowParts &w, const CmdLine &c) {
              w.phaseRuns.saveTable(c.arg(0));
+             return Answer::Now;
+         }},
+        {Cmd::pca_set_jump_threshold,
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             double t = 0;
+             if (numberArg(c, 0, t) && inRange(c, t, 0, PhaseSettings::maxJumpThreshold))
+                 w.stackAnalysis->setJumpThreshold(t);
+             return Answer::Now;
+         }},
+        {Cmd::pca_set_score_count,
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             qint64 k = 0;
+             if (wholeArg(c, 1, PhaseSettings::maxScores, k))
+                 w.stackAnalysis->setScoreCount(int(k));
              return Answer::Now;
          }},
     };

@@ -20,6 +20,7 @@ PhaseSettings componentSettings(const StackAnalysis::Settings &p)
         s.e2 = p.energyTo;
     }
     s.normalised = p.normalised;
+    s.jumpThreshold = p.jumpThreshold;
     s.centred = p.centred;
     s.scoreCount = p.scoreCount;
     return s;
@@ -99,10 +100,15 @@ PhaseWiring::PhaseWiring(Parts p)
     // A step stopped (by its Stop, another pass or a load that changes what it reads) keeps
     // the results before it.
     connect(&parts.runs, &PhaseRuns::stepStopped, this, [this](PhaseRuns::Step) { showStepRunning(); });
-    connect(&parts.runs, &PhaseRuns::componentsFinished, this,
-            [this](bool ok, const QString &) { stepFinished(PhaseRuns::Step::Components, ok); });
-    connect(&parts.runs, &PhaseRuns::clustersFinished, this,
-            [this](bool ok, const QString &) { stepFinished(PhaseRuns::Step::Clusters, ok); });
+    // A step's failure is shown beside its button, whoever started it.
+    connect(&parts.runs, &PhaseRuns::componentsFinished, this, [this](bool ok, const QString &line) {
+        parts.panel->showComponentsFailure(ok ? QString() : line);
+        stepFinished(PhaseRuns::Step::Components, ok);
+    });
+    connect(&parts.runs, &PhaseRuns::clustersFinished, this, [this](bool ok, const QString &line) {
+        parts.panel->showClustersFailure(ok ? QString() : line);
+        stepFinished(PhaseRuns::Step::Clusters, ok);
+    });
 }
 
 bool PhaseWiring::startStep(PhaseRuns::Step kind)
@@ -112,10 +118,13 @@ bool PhaseWiring::startStep(PhaseRuns::Step kind)
     stepKind = kind;
     startingStep = number;
     const bool components = kind == PhaseRuns::Step::Components;
-    if (components)
+    if (components) {
         parts.panel->setComponentsProgress(0);
-    else
+        parts.panel->showComponentsFailure(QString());
+    } else {
         parts.panel->setClustersProgress(0);
+        parts.panel->showClustersFailure(QString());
+    }
     const bool started = components ? parts.runs.startComponents(componentSettings(parts.panel->settings()))
                                     : parts.runs.startClusters(clusterSettings(parts.panel->settings()));
     startingStep = 0;
@@ -213,14 +222,24 @@ QStringList PhaseWiring::useClustersAsReferences(const QString &folder)
         return files;
     while (parts.analyzer->refs.size() < files.size())
         parts.analyzer->AddRef->click();
+    QStringList read;
     for (int i = 0; i < parts.analyzer->refs.size(); ++i) {
-        if (i < files.size())
+        if (i < files.size()) {
             parts.analyzer->setLCFStd(i, true, 0, files.at(i), QStringLiteral("0"));
-        else
+            // Only a file read back is a reference: the row's reader has said why when not.
+            if (parts.analyzer->refs[i]->isUsed())
+                read << files.at(i);
+        } else {
             parts.analyzer->refs[i]->XFS->setUse(false); // the row follows its box
+        }
     }
-    qDebug().noquote() << QStringLiteral("Cluster spectra as references: %1 files in %2").arg(files.size()).arg(folder);
-    return files;
+    if (read.size() < files.size())
+        logFailure(Body::tr("Cluster spectra as references: %1 of the %2 files in %3 could not be read back")
+                       .arg(files.size() - read.size())
+                       .arg(files.size())
+                       .arg(folder));
+    qDebug().noquote() << QStringLiteral("Cluster spectra as references: %1 files in %2").arg(read.size()).arg(folder);
+    return read;
 }
 
 // Each cluster's colour, number and member count, and the colour of the bins left out.

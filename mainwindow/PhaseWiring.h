@@ -57,8 +57,10 @@ public:
     bool showMap(StackAnalysis::MapKind kind, int n);
     // Writes the cluster spectra as spectrum files into folder and puts them into the analysis
     // panel's reference rows from row 0, each used, with straight base lines and no shift; rows
-    // are added as needed and the rows after them are not used. The files written; none
-    // (reported) without clusters or when a file cannot be written, the rows then unchanged.
+    // are added as needed and the rows after them are not used. The files written and read
+    // back into their rows (one that could not be read is reported); none (reported) without
+    // clusters, when a spectrum cannot be normalised or a file cannot be written, the rows then
+    // unchanged.
     QStringList useClustersAsReferences(const QString &folder);
 
     // The map shown when the panel asked for one.

@@ -18,6 +18,7 @@ StackAnalysis::StackAnalysis(QWidget *parent)
     EigenSpectra->setAxisTitles(tr("Energy (eV)"), tr("Eigen-spectra"));
     ClusterSpectra->setAxisTitles(tr("Energy (eV)"), tr("Cluster spectra"));
     ShiftMapNote->setStyleSheet(QStringLiteral("color: rgb(160, 80, 0);"));
+    buildExtraControls();
 
     connect(AllEnergies, &QCheckBox::toggled, this, &StackAnalysis::energyChoiceChanged);
     connect(FindComponents, &QPushButton::clicked, this, &StackAnalysis::componentsRequested);
@@ -42,6 +43,56 @@ StackAnalysis::StackAnalysis(QWidget *parent)
         openDialog(folderDialog, tr("Folder for the Cluster Spectra"), true, &StackAnalysis::useAsReferencesRequested);
     });
     updateButtons();
+}
+
+void StackAnalysis::buildExtraControls()
+{
+    jumpThresholdLabel = new QLabel(tr("Jump threshold:"), this);
+    JumpThreshold = new QDoubleSpinBox(this);
+    JumpThreshold->setObjectName(QStringLiteral("JumpThreshold"));
+    JumpThreshold->setDecimals(2);
+    JumpThreshold->setRange(0, 1000);
+    JumpThreshold->setSingleStep(0.5);
+    JumpThreshold->setValue(1);
+    JumpThreshold->setToolTip(tr("Normalised values: a bin whose edge jump is not above this many times its "
+                                 "pre-edge noise is left out"));
+    jumpThresholdLabel->setBuddy(JumpThreshold);
+    scoreCountRow->insertWidget(0, jumpThresholdLabel);
+    scoreCountRow->insertWidget(1, JumpThreshold);
+    connect(ValuesChoice, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this] { JumpThreshold->setEnabled(ValuesChoice->currentIndex() == 1); });
+    JumpThreshold->setEnabled(ValuesChoice->currentIndex() == 1);
+
+    SuggestionCapNote = new QLabel(this);
+    SuggestionCapNote->setObjectName(QStringLiteral("SuggestionCapNote"));
+    SuggestionCapNote->setStyleSheet(QStringLiteral("color: rgb(160, 80, 0);"));
+    KeepMoreScores = new QPushButton(this);
+    KeepMoreScores->setObjectName(QStringLiteral("KeepMoreScores"));
+    const int at = componentCountRow->indexOf(SuggestionText) + 1;
+    componentCountRow->insertWidget(at, SuggestionCapNote);
+    componentCountRow->insertWidget(at + 1, KeepMoreScores);
+    SuggestionCapNote->hide();
+    KeepMoreScores->hide();
+    connect(KeepMoreScores, &QPushButton::clicked, this, [this] {
+        if (scoresWanted <= 0)
+            return;
+        ScoreCount->setValue(scoresWanted);
+        emit componentsRequested();
+    });
+
+    const auto failureLabel = [this](QBoxLayout *row, QWidget *button, const char *name) {
+        auto *label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0);"));
+        label->setWordWrap(true);
+        label->setMaximumWidth(420);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        row->insertWidget(row->indexOf(button) + 1, label, 1);
+        label->hide();
+        return label;
+    };
+    ComponentsFailure = failureLabel(componentsRunRow, FindComponents, "ComponentsFailure");
+    ClustersFailure = failureLabel(clustersRunRow, FindClusters, "ClustersFailure");
 }
 
 StackAnalysis::~StackAnalysis()
@@ -78,6 +129,7 @@ StackAnalysis::Settings StackAnalysis::settings() const
     s.energyFrom = std::min(a, b);
     s.energyTo = std::max(a, b);
     s.normalised = ValuesChoice->currentIndex() == 1;
+    s.jumpThreshold = JumpThreshold->value();
     s.centred = Centred->isChecked();
     s.scoreCount = ScoreCount->value();
     s.components = haveComponents ? ComponentCount->value() : 0;
@@ -112,6 +164,16 @@ void StackAnalysis::setNormalised(bool f)
 void StackAnalysis::setCentred(bool f)
 {
     Centred->setChecked(f);
+}
+
+void StackAnalysis::setJumpThreshold(double t)
+{
+    JumpThreshold->setValue(t);
+}
+
+void StackAnalysis::setScoreCount(int k)
+{
+    ScoreCount->setValue(k);
 }
 
 void StackAnalysis::setClusterCount(int k)
@@ -155,9 +217,18 @@ void StackAnalysis::showComponents(const ComponentsView &v)
     EigenSpectra->setCurves(curves);
     {
         const QSignalBlocker block(ComponentCount);
-        ComponentCount->setMaximum(std::max(1, int(v.eigenvalues.size())));
-        ComponentCount->setValue(std::max(1, v.suggested));
+        // S never exceeds the score maps kept: the clusters have no other scores.
+        const int most = std::max(1, std::min(int(v.eigenvalues.size()), v.scoreMaps));
+        ComponentCount->setMaximum(most);
+        ComponentCount->setValue(std::clamp(v.suggested, 1, most));
     }
+    const bool capped = haveComponents && v.suggested > v.scoreMaps;
+    scoresWanted = capped ? std::min(v.suggested, ScoreCount->maximum()) : 0;
+    SuggestionCapNote->setText(
+        capped ? tr("IND suggests %1, more than the %2 score maps kept").arg(v.suggested).arg(v.scoreMaps) : QString());
+    KeepMoreScores->setText(capped ? tr("Keep %1 Score Maps").arg(scoresWanted) : QString());
+    SuggestionCapNote->setVisible(capped);
+    KeepMoreScores->setVisible(capped && scoresWanted > v.scoreMaps);
     Scree->setChosen(ComponentCount->value());
     ScoreNo->setMaximum(std::max(1, v.scoreMaps));
     SuggestionText->setText(haveComponents ? tr("Indicator (IND): %1, elbow: %2").arg(v.suggested).arg(v.elbow)
@@ -187,6 +258,18 @@ void StackAnalysis::showClusters(const ClustersView &v)
 void StackAnalysis::clearResults()
 {
     showComponents(ComponentsView());
+}
+
+void StackAnalysis::showComponentsFailure(const QString &why)
+{
+    ComponentsFailure->setText(why);
+    ComponentsFailure->setVisible(!why.isEmpty());
+}
+
+void StackAnalysis::showClustersFailure(const QString &why)
+{
+    ClustersFailure->setText(why);
+    ClustersFailure->setVisible(!why.isEmpty());
 }
 
 void StackAnalysis::setComponentsRunning(bool running)
@@ -219,6 +302,7 @@ void StackAnalysis::updateButtons()
     FindClusters->setEnabled(!busy && haveComponents);
     StopClusters->setEnabled(clustersRunning);
     ComponentCount->setEnabled(haveComponents && !busy);
+    KeepMoreScores->setEnabled(!busy);
     SaveTable->setEnabled(haveComponents && !busy);
     SaveClusterSpectra->setEnabled(haveClusters && !busy);
     UseAsReferences->setEnabled(haveClusters && !busy);

@@ -3,7 +3,10 @@
 
 #include "ui_StackAnalysis.h"
 
+#include <QDoubleSpinBox>
 #include <QFrame>
+#include <QLabel>
+#include <QPushButton>
 #include <QString>
 #include <QVector>
 
@@ -38,6 +41,7 @@ public:
         double energyFrom = 0; // eV, the smaller end of the window
         double energyTo = 0;   // eV, the larger end
         bool normalised = false;
+        double jumpThreshold = 1; // normalised values: bins with a smaller jump / pre-edge noise left out
         bool centred = false;
         int scoreCount = 10; // K, 1 to 40
         int components = 0;  // S, 0 before any components were found
@@ -56,11 +60,13 @@ public:
         QVector<QVector<double>> eigenvectors;    // one spectrum over energies per component
         int suggested = 0;                        // by the indicator function
         int elbow = 0;                            // of the scree plot
-        int bins = 0;                             // bins of the region
-        int leftOut = 0;                          // of them, left out (values not finite)
+        qint64 bins = 0; // bins of the region
+        qint64 leftOut = 0; // of them, left out (values not finite, small jumps)
         int scoreMaps = 0;                        // score maps made (K, at most the components)
     };
-    // Shows them and sets S to the suggestion; an empty view clears the plots.
+    // Shows them and sets S to the suggestion, at most the score maps made: a larger
+    // suggestion is said beside S, with a button that keeps as many score maps as it needs
+    // (at most 40) and analyses again. An empty view clears the plots.
     void showComponents(const ComponentsView &v);
     struct ClustersView
     {
@@ -79,6 +85,8 @@ public:
     void setEnergyWindow(double e1, double e2);
     void setNormalised(bool f);
     void setCentred(bool f);
+    void setJumpThreshold(double t);
+    void setScoreCount(int k);
     void setClusterCount(int k);
     void setSeed(quint64 n);
     void setWeightExponent(double g);
@@ -90,7 +98,20 @@ public:
     void setClustersRunning(bool running);
     void setComponentsProgress(double percent);
     void setClustersProgress(double percent);
+    // Why the step failed, beside its button (empty: the text goes); a step that starts or ends
+    // complete takes it away.
+    void showComponentsFailure(const QString &why);
+    void showClustersFailure(const QString &why);
 
+    // Made here, beside the form's own: the jump threshold (beside the score maps), the note and
+    // the button of a suggestion larger than the score maps kept (beside S), and each step's
+    // failure (beside its button).
+    QLabel *jumpThresholdLabel = nullptr;
+    QDoubleSpinBox *JumpThreshold = nullptr;
+    QLabel *SuggestionCapNote = nullptr;
+    QPushButton *KeepMoreScores = nullptr;
+    QLabel *ComponentsFailure = nullptr;
+    QLabel *ClustersFailure = nullptr;
 
 signals:
     void componentsRequested();
@@ -104,6 +125,7 @@ signals:
     void useAsReferencesRequested(const QString &folder);
 
 private:
+    void buildExtraControls();
     void energyChoiceChanged();
     void askMap();
     void updateButtons();
@@ -115,6 +137,7 @@ private:
     bool clustersRunning = false;
     bool haveComponents = false;
     bool haveClusters = false;
+    int scoresWanted = 0; // the score maps the last suggestion needs, 0 when they were kept
     QFileDialog *tableDialog = nullptr;
     QFileDialog *spectraDialog = nullptr;
     QFileDialog *folderDialog = nullptr;

@@ -8,6 +8,7 @@
 #include "analysis/ResultsH5.h"
 #include "app/BuildVariant.h"
 #include "app/Log.h"
+#include "app/MemoryBudget.h"
 #include "app/SafeWrite.h"
 #include "runs/BinAbsorption.h"
 #include "runs/BinSpectrumSums.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +51,7 @@ template<class Step>
 void walk(AnalyzeCond ac, Step step)
 {
     ac.begin();
-    int i = 0;
+    qint64 i = 0;
     do {
         step(ac, i++);
     } while (ac.next());
@@ -59,6 +61,19 @@ QString csvNumber(double v)
 {
     return std::isfinite(v) ? QString::number(v, 'g', 17) : QString();
 }
+
+// The refusal of a step that would hold `needed` bytes for `what` when the memory budget does
+// not have them; empty when it does (or nothing is known).
+QString memoryRefusal(qint64 needed, const QString &what)
+{
+    const qint64 available = MemoryBudget::availableBytes();
+    if (available < 0 || needed <= available)
+        return QString();
+    return MemoryBudget::refusal(what, needed, available);
+}
+
+// What a bin gives a step.
+enum class BinValues { Kept, NotFinite, SmallJump };
 } // namespace
 
 // What every bin of a step reads, taken on the main thread as the step begins.
@@ -85,9 +100,10 @@ struct PhaseRuns::Input
     };
     static constexpr qint64 gatherRun = 32;
 
-    // The values of bin `index` at every energy into out; false when one in the window is not
-    // finite.
-    bool values(qint64 index, Gathered &g, double *out) const
+    // The values of bin `index` at every energy into out, and whether the bin is kept: not when
+    // one in the window is not finite, nor, on normalised values, when its edge jump is not
+    // above the threshold times its pre-edge noise.
+    BinValues values(qint64 index, Gathered &g, double *out) const
     {
         const RunBin bin = bins.bin(index);
         if (g.first < 0 || index < g.first || index >= g.first + g.sums.count) {
@@ -107,10 +123,7 @@ struct PhaseRuns::Input
                 const double N = binPixelCount(region.bx, region.by);
                 for (int i = 0; i < n; ++i)
                     out[i] = inside ? binAbsorption(source, g.sums, k, i, darkSum, N) : NaN;
-                for (int i : window)
-                    if (!std::isfinite(out[i]))
-                        return false;
-                return true;
+                return finiteInWindow(out) ? BinValues::Kept : BinValues::NotFinite;
             }
         }
         const Spectrum raw = binSpectrumFromSums(source, g.sums, k, bin.cx, bin.cy, region.bx, region.by);
@@ -125,8 +138,17 @@ struct PhaseRuns::Input
         const bool whole = points->size() == n;
         for (int i = 0; i < n; ++i)
             out[i] = whole ? points->at(i).y() : NaN;
+        if (!finiteInWindow(out))
+            return BinValues::NotFinite;
+        if (settings.normalised && !(normalised.dMut > settings.jumpThreshold * normalised.pre.rms))
+            return BinValues::SmallJump;
+        return BinValues::Kept;
+    }
+
+    bool finiteInWindow(const double *values) const
+    {
         for (int i : window)
-            if (!std::isfinite(out[i]))
+            if (!std::isfinite(values[i]))
                 return false;
         return true;
     }
@@ -143,7 +165,7 @@ struct PhaseRuns::ComponentsRun
 {
     std::shared_ptr<Input> input;
     GramSum gram;
-    QVector<int> leftOut; // bins, in region order
+    qint64 notFinite = 0, smallJump = 0; // bins left out
     std::shared_ptr<ComponentResult> result;
     ComponentDecomposition decomposition;
 };
@@ -154,7 +176,7 @@ struct PhaseRuns::ClustersRun
     std::shared_ptr<const ComponentResult> components;
     std::shared_ptr<ClusterResult> result;
     std::vector<double> points; // the weighted scores of the bins not left out, bins × S
-    QVector<int> pointBins;     // their bins
+    std::vector<qint64> pointBins; // their bins
     int S = 0;
     KMeansSettings kmeans;
     std::vector<KMeansRestart> restarts;
@@ -197,6 +219,9 @@ PhaseRuns::PhaseRuns(RunEngine &runEngine, Hooks runHooks, QObject *parent)
     , hooks(std::move(runHooks))
 {
     connect(&engine, &RunEngine::progressed, this, &PhaseRuns::passProgressed);
+    restartTimer = new QTimer(this);
+    restartTimer->setInterval(250);
+    connect(restartTimer, &QTimer::timeout, this, &PhaseRuns::restartsProgressed);
 }
 
 PhaseRuns::~PhaseRuns() = default;
@@ -215,6 +240,7 @@ bool PhaseRuns::refuse(Step kind, const QString &why)
 
 void PhaseRuns::fail(Step kind, const QString &why)
 {
+    restartTimer->stop();
     step = Step::None;
     passOfStep = false;
     refuse(kind, why);
@@ -246,6 +272,7 @@ void PhaseRuns::startPass(RunEngine::Pass<Record> pass, qint64 count, double bas
     pass.region = itemRegion(count);
     const Step kind = step;
     pass.stopped = [this, kind] {
+        restartTimer->stop();
         step = Step::None;
         passOfStep = false;
         emit stepStopped(kind);
@@ -277,6 +304,10 @@ bool PhaseRuns::startComponents(const PhaseSettings &settings)
             phaseText("Stack analysis: the number of score maps must be 1 to %1").arg(PhaseSettings::maxScores));
     if (!(settings.e1 <= settings.e2))
         return refuse(Step::Components, phaseText("Stack analysis: the window's start lies above its end"));
+    if (!(settings.jumpThreshold >= 0 && settings.jumpThreshold <= PhaseSettings::maxJumpThreshold))
+        return refuse(Step::Components,
+                      phaseText("Stack analysis: the jump threshold must lie between 0 and %1")
+                          .arg(PhaseSettings::maxJumpThreshold));
     AnalyzeCond region;
     if (!hooks.region || !hooks.region(region))
         return refuse(Step::Components, phaseText("Stack analysis needs I1 images"));
@@ -285,6 +316,13 @@ bool PhaseRuns::startComponents(const PhaseSettings &settings)
     const QString why = takeInput(settings, region, hooks.source(), hooks.recipe(), *run->input);
     if (!why.isEmpty())
         return refuse(Step::Components, why);
+    // What the step holds: the scores of every bin (those it has now stay until it ends).
+    const qint64 K = std::min<qint64>(settings.scoreCount, run->input->window.size());
+    const QString memory
+        = memoryRefusal(run->input->count * K * qint64(sizeof(double)),
+                        phaseText("the scores of %1 bins on %2 components").arg(run->input->count).arg(K));
+    if (!memory.isEmpty())
+        return refuse(Step::Components, memory);
     run->gram = GramSum(run->input->window.size());
     stop();
     step = Step::Components;
@@ -298,7 +336,7 @@ namespace {
 struct GramChunk
 {
     std::shared_ptr<GramSum> sum;
-    QVector<int> leftOut;
+    qint64 notFinite = 0, smallJump = 0; // bins left out
 };
 
 struct ScoreChunk
@@ -319,13 +357,14 @@ void PhaseRuns::runGramPass(const std::shared_ptr<ComponentsRun> &run)
             const int nw = in->window.size();
             rows->resize(size_t(subBlockBins) * nw);
             all->resize(size_t(in->energies.size()));
-            rec.leftOut.clear();
+            rec.notFinite = rec.smallJump = 0;
             rec.sum = std::make_shared<GramSum>(nw);
             // The bins kept are added subBlockBins rows at a time, in region order.
             int kept = 0;
             for (qint64 i = in->chunkBegin(chunk.index); i < in->chunkEnd(chunk.index); ++i) {
-                if (!in->values(i, *gathered, all->data())) {
-                    rec.leftOut.append(int(i));
+                const BinValues v = in->values(i, *gathered, all->data());
+                if (v != BinValues::Kept) {
+                    ++(v == BinValues::NotFinite ? rec.notFinite : rec.smallJump);
                     continue;
                 }
                 in->windowValues(all->data(), rows->data() + size_t(kept) * nw);
@@ -340,13 +379,19 @@ void PhaseRuns::runGramPass(const std::shared_ptr<ComponentsRun> &run)
     pass.record = [run](const RunBin &, GramChunk &rec) {
         run->gram.add(*rec.sum);
         rec.sum.reset();
-        run->leftOut += rec.leftOut;
+        run->notFinite += rec.notFinite;
+        run->smallJump += rec.smallJump;
     };
     pass.finished = [this, run] {
         const Input &in = *run->input;
         if (run->gram.rows() == 0) {
             fail(Step::Components,
-                 phaseText("Stack analysis: every bin of the region has a value that is not finite in the window"));
+                 run->smallJump > 0
+                     ? phaseText("Stack analysis: no bin of the region has an edge jump above %1 times its pre-edge "
+                                 "noise; lower the jump threshold")
+                           .arg(in.settings.jumpThreshold)
+                     : phaseText(
+                         "Stack analysis: every bin of the region has a value that is not finite in the window"));
             return;
         }
         run->decomposition = decomposeGram(run->gram, in.settings.centred);
@@ -373,15 +418,23 @@ void PhaseRuns::runGramPass(const std::shared_ptr<ComponentsRun> &run)
         r->elbow = screeElbow(d.eigenvalues, run->gram.rows());
         for (int e = 0; e < d.mean.size(); ++e)
             r->mean.append(d.mean(e));
-        r->bins = int(in.count);
-        r->leftOutBins = run->leftOut.size();
+        r->bins = in.count;
+        r->leftOutBins = run->notFinite + run->smallJump;
+        r->smallJumpBins = run->smallJump;
         r->scoreCount = std::min(in.settings.scoreCount, n);
         r->region = in.region;
         r->inputs = in.source.resultsInputs();
         run->result = r;
         qDebug().noquote() << phaseText("Stack analysis: %1 of %2 bins left out (a value that is not finite)")
-                                  .arg(r->leftOutBins)
+                                  .arg(run->notFinite)
                                   .arg(r->bins);
+        if (in.settings.normalised)
+            qDebug().noquote()
+                << phaseText(
+                       "Stack analysis: %1 of %2 bins left out (an edge jump not above %3 times the pre-edge noise)")
+                       .arg(run->smallJump)
+                       .arg(r->bins)
+                       .arg(in.settings.jumpThreshold);
         runScorePass(run);
     };
     startPass(std::move(pass), run->input->chunks, 0, 50);
@@ -391,7 +444,7 @@ void PhaseRuns::runScorePass(const std::shared_ptr<ComponentsRun> &run)
 {
     // The scores of every bin in its own storage, NaN for the bins left out.
     const int K = run->result->scoreCount;
-    run->result->scores = QVector<double>(int(run->input->count) * K, NaN);
+    run->result->scores.assign(size_t(run->input->count) * size_t(K), NaN);
     RunEngine::Pass<ScoreChunk> pass;
     const std::shared_ptr<const Input> in = run->input;
     auto V = std::make_shared<Eigen::MatrixXd>(run->decomposition.eigenvectors.leftCols(K));
@@ -412,7 +465,7 @@ void PhaseRuns::runScorePass(const std::shared_ptr<ComponentsRun> &run)
                 const int m = std::min(subBlockBins, n - from);
                 rows->resize(m, nw);
                 for (int i = 0; i < m; ++i) {
-                    finite[size_t(i)] = in->values(first + from + i, *gathered, all->data());
+                    finite[size_t(i)] = in->values(first + from + i, *gathered, all->data()) == BinValues::Kept;
                     in->windowValues(all->data(), rows->data() + size_t(i) * nw);
                 }
                 if (mean->size())
@@ -427,14 +480,19 @@ void PhaseRuns::runScorePass(const std::shared_ptr<ComponentsRun> &run)
     };
     pass.record = [run, K](const RunBin &chunk, ScoreChunk &rec) {
         const qint64 first = run->input->chunkBegin(chunk.index);
-        std::copy(rec.scores.begin(), rec.scores.end(), run->result->scores.begin() + first * K);
+        std::copy(rec.scores.begin(), rec.scores.end(), run->result->scores.begin() + size_t(first * K));
         rec.scores = {};
     };
     pass.finished = [this, run] {
         const ComponentResult &r = *run->result;
         comp = run->result;
         clus.reset(); // made from the scores before
-        chosenS = r.suggested;
+        chosenS = std::min(r.suggested, r.scoreCount);
+        if (r.suggested > r.scoreCount)
+            qDebug().noquote() << phaseText("Stack analysis: IND suggests %1 components, the analysis kept the "
+                                            "scores of %2: the clusters take %2 unless more score maps are kept")
+                                      .arg(r.suggested)
+                                      .arg(r.scoreCount);
         succeed(Step::Components,
                 phaseText("Principal components of %1 bins over %2 energies: %3 suggested by IND, scree elbow at %4, "
                           "%5 bins left out")
@@ -449,7 +507,7 @@ void PhaseRuns::runScorePass(const std::shared_ptr<ComponentsRun> &run)
 
 bool PhaseRuns::setComponentCount(int S)
 {
-    if (!comp || S < 1 || S > comp->energies.size())
+    if (!comp || S < 1 || S > comp->scoreCount)
         return false;
     chosenS = S;
     return true;
@@ -474,11 +532,12 @@ bool PhaseRuns::startClusters(const ClusterSettings &settings)
     if (s.components < 1 || first + s.components > c.scoreCount)
         return refuse(
             Step::Clusters,
-            phaseText("Clusters: %1 components asked (from component %2 on), the analysis kept the scores of %3")
+            phaseText("Clusters: %1 components asked (from component %2 on), the analysis kept the scores of %3: ask "
+                      "for fewer components or keep more score maps")
                 .arg(s.components)
                 .arg(first + 1)
                 .arg(c.scoreCount));
-    const int valid = c.bins - c.leftOutBins;
+    const qint64 valid = c.bins - c.leftOutBins;
     if (s.count > valid)
         return refuse(Step::Clusters, phaseText("Clusters: %1 clusters asked of %2 bins").arg(s.count).arg(valid));
     if (s.weightExponent > 0)
@@ -507,22 +566,33 @@ bool PhaseRuns::startClusters(const ClusterSettings &settings)
     std::vector<double> weight(static_cast<size_t>(S)), mean(static_cast<size_t>(S), 0.0);
     for (int j = 0; j < S; ++j)
         weight[size_t(j)] = std::pow(c.eigenvalues.at(0) / c.eigenvalues.at(first + j), s.weightExponent);
-    for (int b = 0; b < c.bins; ++b) {
+    // What the step holds: the points and their bins, for each restart under way its labels and
+    // the seeding's distances and the labels of the best restart so far, then the labels and the
+    // error of every bin and the best restart's labels numbered by size.
+    const qint64 restartsAtOnce = std::min<qint64>(std::max(1, s.restarts), std::max(1, engine.threadCount()));
+    const qint64 needed = valid * (qint64(S) * qint64(sizeof(double)) + qint64(sizeof(qint64)))
+        + restartsAtOnce * valid * qint64(sizeof(quint16) + sizeof(double)) + valid * qint64(sizeof(quint16))
+        + c.bins * qint64(sizeof(int) + sizeof(double)) + valid * qint64(sizeof(int));
+    const QString memory
+        = memoryRefusal(needed, phaseText("%1 clusters of %2 bins on %3 components").arg(s.count).arg(valid).arg(S));
+    if (!memory.isEmpty())
+        return refuse(Step::Clusters, memory);
+    run->pointBins.reserve(size_t(valid));
+    for (qint64 b = 0; b < c.bins; ++b) {
         if (std::isnan(c.score(b, 0)))
             continue;
-        run->pointBins.append(b);
+        run->pointBins.push_back(b);
     }
     for (int j = 0; j < S; ++j) {
         double sum = 0;
-        for (int b : qAsConst(run->pointBins))
+        for (qint64 b : run->pointBins)
             sum += c.score(b, first + j);
         mean[size_t(j)] = sum / double(run->pointBins.size());
     }
-    run->points.resize(size_t(run->pointBins.size()) * S);
-    for (int p = 0; p < run->pointBins.size(); ++p)
+    run->points.resize(run->pointBins.size() * size_t(S));
+    for (size_t p = 0; p < run->pointBins.size(); ++p)
         for (int j = 0; j < S; ++j)
-            run->points[size_t(p) * S + j] =
-                (c.score(run->pointBins.at(p), first + j) - mean[size_t(j)]) * weight[size_t(j)];
+            run->points[p * S + j] = (c.score(run->pointBins[p], first + j) - mean[size_t(j)]) * weight[size_t(j)];
 
     run->kmeans.k = s.count;
     run->kmeans.seed = s.seed;
@@ -564,15 +634,26 @@ void PhaseRuns::runKMeansPass(const std::shared_ptr<ClustersRun> &run)
 {
     RunEngine::Pass<RestartRecord> pass;
     std::shared_ptr<const ClustersRun> in = run;
-    pass.makeKernel = [in]() -> RunEngine::Pass<RestartRecord>::Kernel {
-        return [in](const RunBin &restart, RestartRecord &rec) {
-            rec.restart = kmeansRestart(in->points.data(), in->pointBins.size(), in->S, in->kmeans,
-                                        int(restart.index));
+    // Each restart tells its share done and gives up as soon as the engine stops the pass.
+    auto shares = std::make_shared<std::vector<std::atomic<int>>>(size_t(run->kmeans.restarts));
+    restartShares = shares;
+    RunEngine *pool = &engine;
+    pass.makeKernel = [in, shares, pool]() -> RunEngine::Pass<RestartRecord>::Kernel {
+        return [in, shares, pool](const RunBin &restart, RestartRecord &rec) {
+            std::atomic<int> &share = (*shares)[size_t(restart.index)];
+            KMeansWatch watch;
+            watch.progressed = [&share](double f) { share.store(int(f * 1000), std::memory_order_relaxed); };
+            watch.stopping = [pool] { return pool->cancelling(); };
+            rec.restart = kmeansRestart(in->points.data(), qint64(in->pointBins.size()), in->S, in->kmeans,
+                                        int(restart.index), &watch);
         };
     };
+
     // Only the best restart so far is kept (the first of equal sums): in restart order, as
     // kmeansBest compares them.
     pass.record = [run](const RunBin &, RestartRecord &rec) {
+        if (rec.restart.stopped)
+            return; // the pass is being stopped: nothing of it is kept
         if (run->restarts.empty())
             run->restarts.push_back(std::move(rec.restart));
         else if (rec.restart.withinSS < run->restarts.front().withinSS)
@@ -580,12 +661,26 @@ void PhaseRuns::runKMeansPass(const std::shared_ptr<ClustersRun> &run)
         rec.restart = KMeansRestart();
     };
     pass.finished = [this, run] {
-        const KMeansResult best = kmeansBest(std::move(run->restarts), run->pointBins.size(), run->S, run->kmeans.k);
+        restartTimer->stop();
+        restartShares.reset();
+        const KMeansResult best
+            = kmeansBest(std::move(run->restarts), qint64(run->pointBins.size()), run->S, run->kmeans.k);
         run->restarts.clear();
+        // A cluster left without a bin has no spectrum and no place on the map: the bins' scores
+        // hold fewer distinct points than clusters were asked.
+        const int filled = int(std::count_if(best.counts.begin(), best.counts.end(), [](int n) { return n > 0; }));
+        if (filled < run->kmeans.k) {
+            fail(Step::Clusters,
+                 phaseText("Clusters: only %1 of the %2 clusters hold bins (the bins' scores take fewer "
+                           "distinct values than clusters); ask for at most %1 clusters")
+                     .arg(filled)
+                     .arg(run->kmeans.k));
+            return;
+        }
         ClusterResult &r = *run->result;
-        r.labels = QVector<int>(int(run->input->count), -1);
-        for (int p = 0; p < run->pointBins.size(); ++p)
-            r.labels[run->pointBins.at(p)] = best.labels.at(p);
+        r.labels.assign(size_t(run->input->count), -1);
+        for (size_t p = 0; p < run->pointBins.size(); ++p)
+            r.labels[size_t(run->pointBins[p])] = best.labels[p];
         r.counts = best.counts;
         r.withinSS = best.withinSS;
         r.iterations = best.iterations;
@@ -593,6 +688,20 @@ void PhaseRuns::runKMeansPass(const std::shared_ptr<ClustersRun> &run)
         runSpectraPass(run);
     };
     startPass(std::move(pass), run->kmeans.restarts, 0, 40);
+    if (passOfStep)
+        restartTimer->start();
+}
+
+void PhaseRuns::restartsProgressed()
+{
+    if (!passOfStep || step != Step::Clusters || !restartShares || restartShares->empty())
+        return;
+    double done = 0;
+    for (const std::atomic<int> &share : *restartShares)
+        done += share.load(std::memory_order_relaxed) / 1000.0;
+    const double percent = passBase + passSpan * done / double(restartShares->size());
+    const double elapsed = stepClock.elapsed() / 1000.0;
+    emit progressed(percent, percent > 0 ? elapsed * (100 - percent) / percent : -1);
 }
 
 void PhaseRuns::runSpectraPass(const std::shared_ptr<ClustersRun> &run)
@@ -611,7 +720,7 @@ void PhaseRuns::runSpectraPass(const std::shared_ptr<ClustersRun> &run)
             rec.members.assign(size_t(k), 0);
             const Input &input = *in->input;
             for (qint64 i = input.chunkBegin(chunk.index); i < input.chunkEnd(chunk.index); ++i) {
-                const int label = in->result->labels.at(int(i));
+                const int label = in->result->labels[size_t(i)];
                 if (label < 0)
                     continue;
                 input.values(i, *gathered, all->data());
@@ -646,7 +755,7 @@ void PhaseRuns::runSpectraPass(const std::shared_ptr<ClustersRun> &run)
 
 void PhaseRuns::runErrorPass(const std::shared_ptr<ClustersRun> &run)
 {
-    run->result->error = QVector<double>(int(run->input->count), NaN);
+    run->result->error.assign(size_t(run->input->count), NaN);
     RunEngine::Pass<ErrorChunk> pass;
     std::shared_ptr<const ClustersRun> in = run;
     pass.makeKernel = [in]() -> RunEngine::Pass<ErrorChunk>::Kernel {
@@ -657,7 +766,7 @@ void PhaseRuns::runErrorPass(const std::shared_ptr<ClustersRun> &run)
             const qint64 first = input.chunkBegin(chunk.index);
             rec.error.assign(size_t(input.chunkEnd(chunk.index) - first), NaN);
             for (qint64 i = first; i < input.chunkEnd(chunk.index); ++i) {
-                const int label = in->result->labels.at(int(i));
+                const int label = in->result->labels[size_t(i)];
                 if (label < 0)
                     continue;
                 input.values(i, *gathered, all->data());
@@ -672,7 +781,8 @@ void PhaseRuns::runErrorPass(const std::shared_ptr<ClustersRun> &run)
         };
     };
     pass.record = [run](const RunBin &chunk, ErrorChunk &rec) {
-        std::copy(rec.error.begin(), rec.error.end(), run->result->error.begin() + run->input->chunkBegin(chunk.index));
+        std::copy(rec.error.begin(), rec.error.end(),
+                  run->result->error.begin() + size_t(run->input->chunkBegin(chunk.index)));
         rec.error = {};
     };
     pass.finished = [this, run] {
@@ -681,11 +791,12 @@ void PhaseRuns::runErrorPass(const std::shared_ptr<ClustersRun> &run)
         QStringList sizes;
         for (int c : r.counts)
             sizes << QString::number(c);
-        succeed(Step::Clusters, phaseText("Clusters: %1 clusters on %2 components of %3 bins, sizes %4")
-                                    .arg(r.counts.size())
-                                    .arg(r.settings.components)
-                                    .arg(run->pointBins.size())
-                                    .arg(sizes.join(QLatin1Char(' '))));
+        succeed(Step::Clusters,
+                phaseText("Clusters: %1 clusters on %2 components of %3 bins, sizes %4")
+                    .arg(r.counts.size())
+                    .arg(r.settings.components)
+                    .arg(qint64(run->pointBins.size()))
+                    .arg(sizes.join(QLatin1Char(' '))));
     };
     startPass(std::move(pass), run->input->chunks, 70, 30);
 }
@@ -697,7 +808,7 @@ template<class Value>
 void fillMap(MapData &map, const AnalyzeCond &region, Value value)
 {
     map.resetToRegion(region);
-    walk(region, [&](const AnalyzeCond &ac, int i) { map.setData(ac.cx, ac.cy, ac.bx, ac.by, value(i)); });
+    walk(region, [&](const AnalyzeCond &ac, qint64 i) { map.setData(ac.cx, ac.cy, ac.bx, ac.by, value(i)); });
 }
 } // namespace
 
@@ -706,7 +817,7 @@ bool PhaseRuns::fillScoreMap(int component, MapData &map) const
     if (!comp || component < 0 || component >= comp->scoreCount)
         return false;
     const ComponentResult &c = *comp;
-    fillMap(map, c.region, [&](int i) { return c.score(i, component); });
+    fillMap(map, c.region, [&](qint64 i) { return c.score(i, component); });
     return true;
 }
 
@@ -715,7 +826,7 @@ bool PhaseRuns::fillClusterMap(MapData &map) const
     if (!clus)
         return false;
     const ClusterResult &c = *clus;
-    fillMap(map, c.region, [&](int i) { return double(c.labels.at(i)); });
+    fillMap(map, c.region, [&](qint64 i) { return double(c.labels[size_t(i)]); });
     return true;
 }
 
@@ -724,7 +835,7 @@ bool PhaseRuns::fillErrorMap(MapData &map) const
     if (!clus)
         return false;
     const ClusterResult &c = *clus;
-    fillMap(map, c.region, [&](int i) { return c.error.at(i); });
+    fillMap(map, c.region, [&](qint64 i) { return c.error[size_t(i)]; });
     return true;
 }
 
@@ -787,7 +898,10 @@ QStringList PhaseRuns::writeReferenceSpectra(const QString &folder) const
     }
     const ClusterResult &c = *clus;
     const BinRecipe recipe = hooks.recipe ? hooks.recipe() : BinRecipe();
-    QStringList files;
+    // Every spectrum is normalised before any file is written: a reference file holds the
+    // normalised curve, and one that is not a number at some energy could not be read back.
+    QVector<XafsSpectrum> spectra;
+    QStringList names;
     for (int j = 0; j < c.spectra.size(); ++j) {
         Spectrum points;
         for (int e = 0; e < c.energies.size(); ++e)
@@ -801,9 +915,29 @@ QStringList PhaseRuns::writeReferenceSpectra(const QString &folder) const
         }
         XafsSpectrum s = recipe.spectrum(points, name, 0.0);
         s.name = name;
-        if (!s.save(file, false))
+        bool finite = std::isfinite(s.edge) && std::isfinite(s.dMut)
+            && s.preBaseDoubleNormalized.points.size() == s.points.size();
+        for (int i = 0; finite && i < s.points.size(); ++i) {
+            const double E = s.effectiveX(i);
+            finite = std::isfinite(s.preBaseDoubleNormalized.points.at(i).y()) && std::isfinite(s.pre.lineValue(E))
+                && std::isfinite(s.post.lineValue(E));
+        }
+        if (!finite) {
+            logFailure(phaseText("Cluster %1's spectrum over %2 energies cannot be normalised (no pre-edge and "
+                                 "post-edge to fit lines to): no reference file written into %3")
+                           .arg(j + 1)
+                           .arg(s.points.size())
+                           .arg(folder));
             return {};
-        files << file;
+        }
+        spectra.append(s);
+        names << file;
+    }
+    QStringList files;
+    for (int j = 0; j < spectra.size(); ++j) {
+        if (!spectra[j].save(names[j], false))
+            return {};
+        files << names[j];
     }
     return files;
 }

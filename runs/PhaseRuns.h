@@ -9,7 +9,10 @@
 // in the window [e1, e2], as they are or normalised with the LCF run's recipe (the pre-edge
 // based double-normalised curve of Hooks::recipe, no energy shift). An energy-shift map is not
 // applied. A bin with any value in the window that is not finite is left out of every step: its
-// scores are NaN, its label −1; the count of left-out bins is logged.
+// scores are NaN, its label −1; the count of left-out bins is logged. On normalised values a bin
+// is also left out when its edge jump is not above the jump threshold times its pre-edge noise
+// (the root mean square of its pre-edge points about the pre-edge line): a bin with next to no
+// edge would be all noise once divided by its jump. Those are counted on a log line of their own.
 //
 // The steps, each a chain of passes on the window's run engine over the region in fixed chunks
 // of bins (chunkBins, whatever the thread count), whose partial sums are reduced in chunk order
@@ -21,7 +24,14 @@
 //     spectra (the members' mean at every energy of the stack), one pass the error map (each
 //     bin's sum of squared differences from its cluster's spectrum over the window).
 // No bins × energies matrix is held: memory is the stack, the scores (bins × K) and, for the
-// clustering, their weighted copy (bins × S) and 16-bit labels for each restart under way.
+// clustering, their weighted copy (bins × S), for each restart under way 16-bit labels and the
+// seeding's distances, then the labels and the error map. Each step asks the memory budget
+// (app/MemoryBudget.h) for what it will hold before it starts, and is refused with what it
+// would need when that is not there. Every size is counted in 64 bits.
+//
+// The clustering's restarts run one on each pool thread; a restart is given up chunk by chunk
+// of points once the engine stops its pass, and tells its share done, so that a Stop takes
+// effect at once and the progress moves within a restart.
 //
 // Owns: the results of the last complete step of each kind. A new component analysis drops the
 // clusters. Not owned: the engine, shared with the 2D
@@ -42,11 +52,13 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <memory>
 
 class MapData;
+class QTimer;
 struct ResultsEntry;
 struct ResultsInputs;
 
@@ -59,7 +71,11 @@ struct PhaseSettings
     bool normalised = false; // the LCF run's normalisation of each bin, else the values as they are
     bool centred = false;    // the mean spectrum subtracted
     int scoreCount = 10;     // K: the components whose score maps are kept, 1 … maxScores
+    // Normalised values only: a bin whose edge jump is not above this many times its pre-edge
+    // noise is left out; at least 0.
+    double jumpThreshold = 1.0;
     static constexpr int maxScores = 40;
+    static constexpr double maxJumpThreshold = 1000;
 };
 
 // The settings of the clustering.
@@ -89,14 +105,15 @@ struct ComponentResult
     QVector<double> mean;        // the mean spectrum subtracted (centred only)
     int suggested = 0;           // the n of the smallest IND (1 when c < 2)
     int elbow = 0;               // the scree elbow on ln λ
-    int bins = 0;                // bins of the region
-    int leftOutBins = 0;         // of them, with a value that is not finite
+    qint64 bins = 0; // bins of the region
+    qint64 leftOutBins = 0; // of them, left out: a value that is not finite or too small a jump
+    qint64 smallJumpBins = 0; // of those, left out for their edge jump (normalised values)
     int scoreCount = 0;          // K as used: at most the energies
-    AnalyzeCond region;          // the region as the analysis began (cx, cy at its first bin)
+    AnalyzeCond region; // the region as the analysis began (cx, cy at its first bin)
     std::shared_ptr<const ResultsInputs> inputs; // the stack it read
     // The scores: bins × scoreCount, bin-major in region order; NaN for a left-out bin.
-    QVector<double> scores;
-    double score(int bin, int component) const { return scores.at(bin * scoreCount + component); }
+    std::vector<double> scores;
+    double score(qint64 bin, int component) const { return scores[size_t(bin * scoreCount + component)]; }
 };
 
 // What a clustering found. Cluster j is numbered by size, the largest first.
@@ -110,8 +127,8 @@ struct ClusterResult
     int iterations = 0;            // its Lloyd steps
     AnalyzeCond region;
     std::shared_ptr<const ResultsInputs> inputs; // the stack it read
-    QVector<int> labels;           // per bin in region order; −1 for a left-out bin
-    QVector<double> error;         // per bin; NaN for a left-out bin
+    std::vector<int> labels; // per bin in region order; −1 for a left-out bin
+    std::vector<double> error; // per bin; NaN for a left-out bin
 };
 
 class PhaseRuns : public QObject
@@ -169,8 +186,9 @@ public:
     const ClusterResult &clusters() const { return *clus; }
 
     // S, the number of components the clustering uses by default: the suggestion of the last
-    // analysis until set. setComponentCount is false (nothing changes) without a component
-    // result or when S is not in 1 … its energies.
+    // analysis, at most the score maps kept (K; the capping is logged), until set.
+    // setComponentCount is false (nothing changes) without a component result or when S is
+    // not in 1 … K.
     int componentCount() const { return chosenS; }
     bool setComponentCount(int S);
 
@@ -230,6 +248,9 @@ private:
     template<class Record>
     void startPass(RunEngine::Pass<Record> pass, qint64 count, double base, double span);
     void passProgressed(qint64 done, qint64 total);
+    // The k-means pass's progress within its restarts (restartShares), read every few tenths of
+    // a second while it runs.
+    void restartsProgressed();
 
     RunEngine &engine;
     Hooks hooks;
@@ -241,6 +262,10 @@ private:
     double passBase = 0, passSpan = 100;
     bool passOfStep = false; // the engine's pass under way is one of the step's
     QElapsedTimer stepClock;
+    // Per restart of the k-means pass under way, its share done in thousandths; written by the
+    // pool threads.
+    std::shared_ptr<std::vector<std::atomic<int>>> restartShares;
+    QTimer *restartTimer = nullptr;
 };
 
 #endif

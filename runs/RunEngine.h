@@ -141,6 +141,9 @@ public:
     void cancel();
     void stop();
     bool isActive() const { return job != nullptr; }
+    // The pass under way is being cancelled or stopped; any thread. A kernel whose one bin takes
+    // long reads it to end that bin early (its record is then never recorded).
+    bool cancelling() const { return cancelled.load(std::memory_order_relaxed); }
     // cancel(), and no pass starts any more (see above).
     void shutDown();
 

@@ -344,6 +344,26 @@
         <source>Residual absorption run: %1 bins in %2 s, maps edge jump, rest, ratio</source>
         <translation>残存吸収解析: %1 ビン, %2 秒, マップ 吸収端ジャンプ, 残り, 比</translation>
     </message>
+    <message>
+        <location filename="../../mainwindow/BodyCommandsPhase.cpp"/>
+        <source>%1: &quot;%2&quot; is not a number, nothing changed</source>
+        <translation>%1: &quot;%2&quot; は数値ではありません。何も変更していません</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyCommandsPhase.cpp"/>
+        <source>%1: %2 is not a whole number, nothing changed</source>
+        <translation>%1: %2 は整数ではありません。何も変更していません</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyCommandsPhase.cpp"/>
+        <source>%1: %2 is more than the %3 score maps kept (K); keep more with pca_set_score_count and run pca_exec again, nothing changed</source>
+        <translation>%1: %2 は保持したスコアマップ数 %3 (K) を超えています。pca_set_score_count で増やして pca_exec をやり直してください。何も変更していません</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseWiring.cpp"/>
+        <source>Cluster spectra as references: %1 of the %2 files in %3 could not be read back</source>
+        <translation>参照としてのクラスタスペクトル: %3 の %2 個のファイルのうち %1 個を読み戻せませんでした</translation>
+    </message>
 </context>
 <context>
     <name>CalibCtrl</name>
@@ -417,8 +437,8 @@
     </message>
     <message>
         <location filename="../../mainwindow/PhaseRuns.cpp" line="474"/>
-        <source>Clusters: %1 components asked (from component %2 on), the analysis kept the scores of %3</source>
-        <translation>クラスタ: 成分 %2 から %1 個の成分が指定されましたが、解析が保持したスコアは %3 個です</translation>
+        <source>Clusters: %1 components asked (from component %2 on), the analysis kept the scores of %3: ask for fewer components or keep more score maps</source>
+        <translation>クラスタ: 成分 %2 から %1 個の成分が指定されましたが、解析が保持したスコアは %3 個です。成分を減らすか、スコアマップを増やしてください</translation>
     </message>
     <message>
         <location filename="../../mainwindow/PhaseRuns.cpp" line="480"/>
@@ -464,6 +484,46 @@
         <location filename="../../mainwindow/PhaseRuns.cpp" line="795"/>
         <source>Cluster %1 has no spectrum to write into %2</source>
         <translation>クラスタ %1 には %2 に書き込むスペクトルがありません</translation>
+    </message>
+    <message>
+        <location filename="../../runs/PhaseRuns.cpp"/>
+        <source>Stack analysis: the jump threshold must lie between 0 and %1</source>
+        <translation>スタック解析: ジャンプしきい値は 0 ～ %1 でなければなりません</translation>
+    </message>
+    <message>
+        <location filename="../../runs/PhaseRuns.cpp"/>
+        <source>the scores of %1 bins on %2 components</source>
+        <translation>%1 個のビンの %2 成分のスコア</translation>
+    </message>
+    <message>
+        <location filename="../../runs/PhaseRuns.cpp"/>
+        <source>Stack analysis: no bin of the region has an edge jump above %1 times its pre-edge noise; lower the jump threshold</source>
+        <translation>スタック解析: 領域のどのビンもエッジジャンプがプレエッジノイズの %1 倍を超えていません。ジャンプしきい値を下げてください</translation>
+    </message>
+    <message>
+        <location filename="../../runs/PhaseRuns.cpp"/>
+        <source>Stack analysis: %1 of %2 bins left out (an edge jump not above %3 times the pre-edge noise)</source>
+        <translation>スタック解析: %2 個中 %1 個のビンを除外しました (エッジジャンプがプレエッジノイズの %3 倍以下)</translation>
+    </message>
+    <message>
+        <location filename="../../runs/PhaseRuns.cpp"/>
+        <source>Stack analysis: IND suggests %1 components, the analysis kept the scores of %2: the clusters take %2 unless more score maps are kept</source>
+        <translation>スタック解析: IND は %1 成分を示唆していますが、解析が保持したスコアは %2 個です。スコアマップを増やさない限りクラスタは %2 成分を使います</translation>
+    </message>
+    <message>
+        <location filename="../../runs/PhaseRuns.cpp"/>
+        <source>%1 clusters of %2 bins on %3 components</source>
+        <translation>%2 個のビンの %3 成分上の %1 個のクラスタ</translation>
+    </message>
+    <message>
+        <location filename="../../runs/PhaseRuns.cpp"/>
+        <source>Clusters: only %1 of the %2 clusters hold bins (the bins&apos; scores take fewer distinct values than clusters); ask for at most %1 clusters</source>
+        <translation>クラスタ: %2 個のクラスタのうちビンを含むのは %1 個だけです (ビンのスコアの異なる値がクラスタ数より少ない)。クラスタ数を %1 以下にしてください</translation>
+    </message>
+    <message>
+        <location filename="../../runs/PhaseRuns.cpp"/>
+        <source>Cluster %1&apos;s spectrum over %2 energies cannot be normalised (no pre-edge and post-edge to fit lines to): no reference file written into %3</source>
+        <translation>クラスタ %1 のスペクトル (%2 エネルギー) は規格化できません (直線を当てはめるプレエッジとポストエッジがありません): %3 に参照ファイルを書き込んでいません</translation>
     </message>
 </context>
 <context>

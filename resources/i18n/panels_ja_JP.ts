@@ -332,5 +332,25 @@
         <source>Members: %1</source>
         <translation>メンバー数: %1</translation>
     </message>
+    <message>
+        <location filename="../../panels/StackAnalysis.cpp"/>
+        <source>Jump threshold:</source>
+        <translation>ジャンプしきい値:</translation>
+    </message>
+    <message>
+        <location filename="../../panels/StackAnalysis.cpp"/>
+        <source>Normalised values: a bin whose edge jump is not above this many times its pre-edge noise is left out</source>
+        <translation>規格化した値: エッジジャンプがプレエッジノイズのこの倍数以下のビンは除外されます</translation>
+    </message>
+    <message>
+        <location filename="../../panels/StackAnalysis.cpp"/>
+        <source>IND suggests %1, more than the %2 score maps kept</source>
+        <translation>IND の示唆は %1 で、保持したスコアマップ数 %2 を超えています</translation>
+    </message>
+    <message>
+        <location filename="../../panels/StackAnalysis.cpp"/>
+        <source>Keep %1 Score Maps</source>
+        <translation>スコアマップを %1 個保持</translation>
+    </message>
 </context>
 </TS>

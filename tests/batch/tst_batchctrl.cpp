@@ -393,12 +393,12 @@ private slots:
 
     void wordLookup()
     {
-        QCOMPARE(cmdWordTable.size(), 141); // the 121 common words and this build's twenty
+        QCOMPARE(cmdWordTable.size(), 143); // the 121 common words and this build's twenty-two
         QCOMPARE(ctlWordTable.size(), 6);
         // Filling the tables again leaves them as they are.
         const QVector<CmdWord> words = cmdWordTable;
         initBatchWords();
-        QCOMPARE(cmdWordTable.size(), 141);
+        QCOMPARE(cmdWordTable.size(), 143);
         QCOMPARE(ctlWordTable.size(), 6);
         for (int i = 0; i < words.size(); ++i)
             QVERIFY(cmdWordTable.at(i).code == words.at(i).code && cmdWordTable.at(i).word == words.at(i).word);
@@ -428,7 +428,9 @@ private slots:
         QCOMPARE(cmdWordTable.at(136).code, LastPhaseCode);
         QCOMPARE(cmdWordTable.at(137).code, AnalyzerRemoveLCFStdCode);
         QCOMPARE(cmdWordTable.at(139).code, SaveWeightsTableCode);
-        QCOMPARE(cmdWordTable.last().code, ViewSquarePixelsCode);
+        QCOMPARE(cmdWordTable.at(140).code, ViewSquarePixelsCode);
+        QCOMPARE(cmdWordTable.at(141).code, PcaSetJumpThresholdCode);
+        QCOMPARE(cmdWordTable.last().code, PcaSetScoreCountCode);
     }
 
     // The dialogs read folders in threads of their own that must not outlive the process's

@@ -37,7 +37,7 @@ inline Arity arityOf(int code)
         {0}, {0},  {0}, {0}, {1},       {1},       {1},       {1},       {1}, {1}, // 110 to 119
         {1}, {-1}, {1}, {1}, {1},       {2},       {1},       {1},       {0}, {1}, // 120 to 129
         {1}, {1},  {1}, {1}, {0},       {1},       {1},       {1},       {1}, {1}, // 130 to 139
-        {1}, {1}, // 140, 141
+        {1}, {1},  {1}, {1}, // 140 to 143
     };
     return code >= 0 && code < CmdCodeCount ? arities[code] : Arity{-1};
 }
@@ -160,6 +160,8 @@ inline void compareWithWordTable(const QString &path)
                            QStringLiteral("analyzer_save_weights_table"),
                            QStringLiteral("view_square_pixels"),
                            QStringLiteral("pca_set_energy_range"),
+                           QStringLiteral("pca_set_jump_threshold"),
+                           QStringLiteral("pca_set_score_count"),
                            QStringLiteral("pca_set_values"),
                            QStringLiteral("pca_set_centred"),
                            QStringLiteral("pca_exec"),

@@ -96,7 +96,7 @@ const TableWord tableWords[] = {
     {132, "cluster_set_weight_exponent"}, {133, "cluster_set_drop_first"}, {134, "cluster_exec"},
     {135, "cluster_save_spectra"}, {136, "cluster_use_as_references"}, {137, "pca_save_table"},
     {138, "analyzer_remove_LCF_std"}, {139, "analyzer_set_LCF_constraint"}, {140, "analyzer_save_weights_table"},
-    {141, "view_square_pixels"},
+    {141, "view_square_pixels"}, {142, "pca_set_jump_threshold"}, {143, "pca_set_score_count"},
 };
 // clang-format on
 
@@ -878,6 +878,8 @@ void TestCommandTable::commandActs_data()
         "cluster_use_as_references \"" + d + "/cr\"", "now", "ref0:XFS/Selected.text", d + "/cr/cluster_1.dat");
     row("137 pca_save_table", "lcfStack", {"pca_exec"}, "pca_save_table \"" + d + "/pt.csv\"", "now", "@exists:pt.csv",
         true);
+    set("142 pca_set_jump_threshold", "pca_set_jump_threshold 2.5", "sa:JumpThreshold.value", 2.5);
+    set("143 pca_set_score_count", "pca_set_score_count 4", "sa:ScoreCount.value", 4);
 
     // --- 121: words that are no command words ---
     set("121 misspelt word", "set_band_ww 5 # wider", "@log", "Err: set_band_ww 5 \n");

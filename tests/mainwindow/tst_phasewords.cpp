@@ -182,10 +182,10 @@ void TestPhaseWords::scriptFindsThePhasesAndFitsThem()
     const PhaseRuns &phase = b.parts().phaseRuns;
     QVERIFY(phase.hasComponents() && phase.hasClusters());
     QCOMPARE(phase.clusters().counts, (QVector<int>{6, 4, 2}));
-    QVector<int> expectedLabels;
+    std::vector<int> expectedLabels;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            expectedLabels.append(phaseOf(x));
+            expectedLabels.push_back(phaseOf(x));
     QCOMPARE(phase.clusters().labels, expectedLabels);
 
     // The cluster spectra file: the energy, then the built spectra of clusters 1 to 3.
@@ -282,8 +282,14 @@ void TestPhaseWords::settingsReachTheAnalysis()
     QVERIFY(runLine(b, QStringLiteral("pca_set_energy_range 0 0")));
     QVERIFY(runLine(b, QStringLiteral("pca_set_centred 0")));
     QVERIFY(runLine(b, QStringLiteral("pca_set_values 1")));
+    QVERIFY(runLine(b, QStringLiteral("pca_set_jump_threshold 0.5")));
+    QVERIFY(runLine(b, QStringLiteral("pca_set_score_count 5")));
     QVERIFY(runLine(b, QStringLiteral("pca_exec")));
     QCOMPARE(b.parts().phaseRuns.components().energies.size(), 100);
+    QCOMPARE(b.parts().phaseRuns.components().settings.jumpThreshold, 0.5);
+    QCOMPARE(b.parts().phaseRuns.components().scoreCount, 5);
+    QCOMPARE(b.parts().stackAnalysis->JumpThreshold->value(), 0.5);
+    QCOMPARE(b.parts().stackAnalysis->ScoreCount->value(), 5);
     QVERIFY(b.parts().phaseRuns.components().settings.normalised);
     QVERIFY(b.parts().phaseRuns.components().mean.isEmpty());
     // A new analysis takes its own suggestion as S again.
@@ -327,12 +333,43 @@ void TestPhaseWords::wordsBeforeTheirDataChangeNothing()
         {"cluster_set_seed -1", {}, "cluster_set_seed -1", "out of its range", ""},
         {"cluster_set_weight_exponent 1.5", {}, "cluster_set_weight_exponent 1.5", "out of its range", ""},
         {"cluster_set_weight_exponent -0.1", {}, "cluster_set_weight_exponent -0.1", "out of its range", ""},
-        {"cluster_save_spectra before cluster_exec", {"pca_exec"}, "cluster_save_spectra \"@/s.csv\"", "",
+        {"cluster_save_spectra before cluster_exec",
+         {"pca_exec"},
+         "cluster_save_spectra \"@/s.csv\"",
+         "",
          "file:s.csv"},
         {"cluster_use_as_references before cluster_exec", {}, "cluster_use_as_references \"@/r\"", "", "refs"},
         {"pca_set_components 0", {}, "pca_set_components 0", "out of its range", ""},
         {"pca_set_components past the components", {}, "pca_set_components 101", "out of its range", ""},
         {"cluster_exec with more clusters than bins", {"cluster_set_count 13"}, "cluster_exec", "", ""},
+        // Arguments that are not numbers, or not whole ones, are not taken as 0.
+        {"cluster_set_seed 1e30", {}, "cluster_set_seed 1e30", "cluster_set_seed: 1e30 is out of its range", ""},
+        {"cluster_set_seed abc", {}, "cluster_set_seed abc", "cluster_set_seed: \"abc\" is not a number", ""},
+        {"cluster_set_seed 2.5", {}, "cluster_set_seed 2.5", "cluster_set_seed: 2.5 is not a whole number", ""},
+        {"cluster_set_weight_exponent abc",
+         {},
+         "cluster_set_weight_exponent abc",
+         "cluster_set_weight_exponent: \"abc\" is not a number",
+         ""},
+        {"pca_set_energy_range abc def",
+         {},
+         "pca_set_energy_range abc def",
+         "pca_set_energy_range: \"abc\" is not a number",
+         ""},
+        {"pca_set_energy_range 9000 def",
+         {},
+         "pca_set_energy_range 9000 def",
+         "pca_set_energy_range: \"def\" is not a number",
+         ""},
+        {"pca_set_jump_threshold abc", {}, "pca_set_jump_threshold abc", "\"abc\" is not a number", ""},
+        {"pca_set_jump_threshold -1", {}, "pca_set_jump_threshold -1", "out of its range", ""},
+        {"pca_set_score_count 41", {}, "pca_set_score_count 41", "out of its range 1 to 40", ""},
+        {"pca_set_score_count 2.5", {}, "pca_set_score_count 2.5", "not a whole number", ""},
+        {"pca_set_components past the score maps kept",
+         {"cluster_set_count 3", "pca_exec"},
+         "pca_set_components 12",
+         "pca_set_components: 12 is more than the 10 score maps kept (K)",
+         ""},
     };
     Body b(nullptr);
     QVERIFY(prepare(b));
@@ -342,6 +379,8 @@ void TestPhaseWords::wordsBeforeTheirDataChangeNothing()
         for (const QString &l : c.before)
             QVERIFY2(runLine(b, l), qPrintable(where + l));
         const StackAnalysis::Settings panelBefore = b.parts().stackAnalysis->settings();
+        const QString fromBefore = b.parts().stackAnalysis->EnergyFrom->text();
+        const QString toBefore = b.parts().stackAnalysis->EnergyTo->text();
         const int sBefore = b.parts().phaseRuns.componentCount();
         const bool componentsBefore = b.parts().phaseRuns.hasComponents();
         const bool clustersBefore = b.parts().phaseRuns.hasClusters();
@@ -365,6 +404,16 @@ void TestPhaseWords::wordsBeforeTheirDataChangeNothing()
         QCOMPARE(b.parts().stackAnalysis->settings().clusters, panelBefore.clusters);
         QCOMPARE(b.parts().stackAnalysis->settings().seed, panelBefore.seed);
         QCOMPARE(b.parts().stackAnalysis->settings().weightExponent, panelBefore.weightExponent);
+        QCOMPARE(b.parts().stackAnalysis->settings().allEnergies, panelBefore.allEnergies);
+        QCOMPARE(b.parts().stackAnalysis->EnergyFrom->text(), fromBefore);
+        QCOMPARE(b.parts().stackAnalysis->EnergyTo->text(), toBefore);
+        QCOMPARE(b.parts().stackAnalysis->settings().jumpThreshold, panelBefore.jumpThreshold);
+        QCOMPARE(b.parts().stackAnalysis->settings().scoreCount, panelBefore.scoreCount);
+        // A step that fails says so in the panel, beside its button.
+        if (c.line == QLatin1String("cluster_exec") && c.failure.isEmpty())
+            QVERIFY2(!b.parts().stackAnalysis->ClustersFailure->text().isEmpty()
+                         && log.contains(b.parts().stackAnalysis->ClustersFailure->text()),
+                     qPrintable(where + b.parts().stackAnalysis->ClustersFailure->text()));
         if (c.check.startsWith(QLatin1String("file:")))
             QVERIFY2(!QFileInfo::exists(out + QLatin1Char('/') + c.check.mid(5)), qPrintable(where + c.check));
         if (c.check == QLatin1String("refs"))

@@ -178,6 +178,90 @@ private slots:
         QVERIFY(!w.FindClusters->isEnabled());
     }
 
+    // S never exceeds the score maps kept (K). A larger suggestion is said beside S with a button
+    // that keeps as many score maps as it needs (at most 40) and asks for the analysis again;
+    // the jump threshold is read with the normalised values and is on only with them.
+    void suggestionBeyondTheScoresKept_data()
+    {
+        QTest::addColumn<int>("suggested");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<int>("S");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<int>("keep"); // the score maps the button keeps, 0: no button
+        QTest::newRow("within") << 3 << 10 << 3 << QString() << 0;
+        QTest::newRow("12 of 10") << 12 << 10 << 10 << "IND suggests 12, more than the 10 score maps kept" << 12;
+        QTest::newRow("54 of 10") << 54 << 10 << 10 << "IND suggests 54, more than the 10 score maps kept" << 40;
+        QTest::newRow("54 of 40") << 54 << 40 << 40 << "IND suggests 54, more than the 40 score maps kept" << 0;
+    }
+    void suggestionBeyondTheScoresKept()
+    {
+        QFETCH(int, suggested);
+        QFETCH(int, kept);
+        QFETCH(int, S);
+        QFETCH(QString, note);
+        QFETCH(int, keep);
+        StackAnalysis w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        StackAnalysis::ComponentsView v;
+        v.energies = {7100, 7110};
+        for (int i = 0; i < 60; ++i) {
+            v.eigenvalues.append(std::pow(10.0, -i / 10.0));
+            v.eigenvectors.append({1.0, 0.5});
+        }
+        v.suggested = suggested;
+        v.elbow = 4;
+        v.bins = 100;
+        v.scoreMaps = kept;
+        w.ScoreCount->setValue(kept);
+        w.showComponents(v);
+        QCOMPARE(w.settings().components, S);
+        QCOMPARE(w.ComponentCount->maximum(), kept);
+        QVERIFY(!w.setComponentCount(kept + 1));
+        QCOMPARE(w.SuggestionCapNote->isVisible(), !note.isEmpty());
+        QCOMPARE(w.SuggestionCapNote->text(), note);
+        QCOMPARE(w.KeepMoreScores->isVisible(), keep > 0);
+        if (keep > 0) {
+            QCOMPARE(w.KeepMoreScores->text(), QStringLiteral("Keep %1 Score Maps").arg(keep));
+            QSignalSpy asked(&w, &StackAnalysis::componentsRequested);
+            QTest::mouseClick(w.KeepMoreScores, Qt::LeftButton);
+            QCOMPARE(asked.count(), 1);
+            QCOMPARE(w.settings().scoreCount, keep);
+        }
+
+        QVERIFY(!w.JumpThreshold->isEnabled());
+        QCOMPARE(w.settings().jumpThreshold, 1.0);
+        w.setNormalised(true);
+        QVERIFY(w.JumpThreshold->isEnabled());
+        w.setJumpThreshold(2.5);
+        QCOMPARE(w.settings().jumpThreshold, 2.5);
+    }
+
+    // A failed step says why beside its own button until the step starts again.
+    void stepFailureBesideItsButton()
+    {
+        StackAnalysis w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!w.ComponentsFailure->isVisible());
+        QVERIFY(!w.ClustersFailure->isVisible());
+        const QString why = QStringLiteral("Clusters: 13 clusters asked of 12 bins");
+        w.showClustersFailure(why);
+        QVERIFY(w.ClustersFailure->isVisible());
+        QVERIFY(!w.ComponentsFailure->isVisible());
+        QCOMPARE(w.ClustersFailure->text(), why);
+        // Beside the button that was pressed: on its row, right of it.
+        const QRect button = w.FindClusters->geometry();
+        const QRect text = w.ClustersFailure->geometry();
+        QCOMPARE(w.ClustersFailure->parentWidget(), w.FindClusters->parentWidget());
+        QVERIFY(text.left() >= button.right());
+        QVERIFY(text.top() < button.bottom() && text.bottom() > button.top());
+        w.showClustersFailure(QString());
+        QVERIFY(!w.ClustersFailure->isVisible());
+        w.showComponentsFailure(why);
+        QVERIFY(w.ComponentsFailure->isVisible());
+    }
+
     // Each long step has its bar and its Stop: Stop is on only while its step runs and asks
     // for that step's stop; no step starts while one runs.
     void progressAndStop()

@@ -7,6 +7,7 @@
 #include "analysis/MapData.h"
 #include "analysis/ResultsH5.h"
 #include "app/Log.h"
+#include "app/MemoryBudget.h"
 #include "image/Hdf5.h"
 #include "image/TiffData.h"
 #include "runs/PhaseRuns.h"
@@ -40,6 +41,7 @@ struct Stack
     BinSpectrumSource source;
     QRectF area;
     bool hasImages = true;
+    int regionW = 0, regionH = 0; // the image size the region is made for, when not 0
 
     Stack(int w, int h, const QVector<double> &energies, const std::function<double(int x, int y, int e)> &mu)
         : W(w)
@@ -78,7 +80,7 @@ struct Stack
         h.region = [this](AnalyzeCond &ac) {
             if (!hasImages)
                 return false;
-            ac.init(W, H, 0, 0, area, -1, -1);
+            ac.init(regionW ? regionW : W, regionH ? regionH : H, 0, 0, area, -1, -1);
             return true;
         };
         h.source = [this] { return source; };
@@ -144,6 +146,24 @@ std::unique_ptr<Stack> pureStack()
     return std::make_unique<Stack>(12, 8, pureEnergies(), [](int x, int, int e) { return pureMu(regionOf(x), e); });
 }
 
+// 6 × 3 bins over 100 energies from 7000 eV in steps of 21 eV: columns 0 and 1 without an edge,
+// the others with an edge above 8010 eV of 0.2 or 0.4 (by column) × (1 + 0.5 y); every bin with
+// a pre-edge of 0.05 (1 + y) and noise of at most 4 · 10⁻³ (a sum of sines).
+QVector<double> edgeEnergies()
+{
+    QVector<double> E;
+    for (int k = 0; k < 100; ++k)
+        E << 7000 + 21 * k;
+    return E;
+}
+double edgeMu(int x, int y, int e)
+{
+    const double E = edgeEnergies()[e];
+    const double jump = x < 2 ? 0.0 : (x < 4 ? 0.2 : 0.4) * (1 + 0.5 * y);
+    return 0.05 * (1 + y) + (E > 8010 ? jump : 0.0) + 2e-3 * std::sin(1.7 * e + 3 * x + 5 * y)
+        + 2e-3 * std::sin(0.31 * e * e + x);
+}
+
 // Runs a step to its end in the event loop.
 bool finish(QSignalSpy &spy)
 {
@@ -173,11 +193,11 @@ bool sameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-bool sameBits(const QVector<double> &a, const QVector<double> &b)
+template<class Values> bool sameBits(const Values &a, const Values &b)
 {
     if (a.size() != b.size())
         return false;
-    for (int i = 0; i < a.size(); ++i)
+    for (size_t i = 0; i < size_t(a.size()); ++i)
         if (!sameBits(a[i], b[i]))
             return false;
     return true;
@@ -287,8 +307,8 @@ private slots:
         s.centred = centred;
         QVERIFY(components(runs, s));
         const ComponentResult &r = runs.components();
-        QCOMPARE(r.bins, 9000);
-        QCOMPARE(r.leftOutBins, 0);
+        QCOMPARE(r.bins, qint64(9000));
+        QCOMPARE(r.leftOutBins, qint64(0));
         QCOMPARE(r.energies, mixedEnergies());
         QCOMPARE(r.eigenvalues.size(), 16);
         // Rounding in DᵀD is about 10⁻¹⁵ of λ₁ per bin: the noise eigenvalues to 10⁻¹⁰ of λ₁.
@@ -370,8 +390,8 @@ private slots:
         QCOMPARE(ended, 1);
         const ComponentResult &r = runs.components();
         QCOMPARE(r.energies, (QVector<double>{701, 702, 703, 704, 705, 706, 707}));
-        QCOMPARE(r.leftOutBins, 1);
-        QCOMPARE(r.bins, 96);
+        QCOMPARE(r.leftOutBins, qint64(1));
+        QCOMPARE(r.bins, qint64(96));
         QVERIFY(std::isnan(r.score(5 * 12 + 7, 0)));
         QVERIFY(runs.setComponentCount(3));
         QVERIFY(!runs.setComponentCount(8));
@@ -489,7 +509,9 @@ private slots:
         QTest::newRow("no clusters") << "k0" << "Clusters: the number of clusters must be 1 to 65535";
         QTest::newRow("exponent above 1") << "gamma" << "Clusters: the weighting exponent must lie between 0 and 1";
         QTest::newRow("more components than scores")
-            << "S" << "Clusters: 10 components asked (from component 2 on), the analysis kept the scores of 10";
+            << "S"
+            << "Clusters: 10 components asked (from component 2 on), the analysis kept the scores of 10: ask for "
+               "fewer components or keep more score maps";
         QTest::newRow("every bin left out")
             << "all left out" << "Stack analysis: every bin of the region has a value that is not finite in the window";
     }
@@ -589,6 +611,41 @@ private slots:
         QVERIFY(!runs.components().settings.centred);
     }
 
+    // A clustering stopped on its way (its restarts give up at once) keeps the clusters before
+    // it; its progress stays within the k-means pass's share and never goes back.
+    void stopDuringClustering()
+    {
+        auto stack = mixedStack();
+        RunEngine engine;
+        engine.setThreadCount(2);
+        PhaseRuns runs(engine, stack->hooks());
+        QVERIFY(components(runs, PhaseSettings()));
+        ClusterSettings c;
+        c.count = 4;
+        QVERIFY(clusters(runs, c));
+        const std::vector<int> before = runs.clusters().labels;
+        QSignalSpy stopped(&runs, &PhaseRuns::stepStopped);
+        QSignalSpy done(&runs, &PhaseRuns::clustersFinished);
+        QSignalSpy progress(&runs, &PhaseRuns::progressed);
+        c.count = 60;
+        c.restarts = 4;
+        QVERIFY(runs.startClusters(c));
+        QTest::qWait(50);
+        runs.stop();
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(stopped.at(0).at(0).value<PhaseRuns::Step>(), PhaseRuns::Step::Clusters);
+        QCOMPARE(done.count(), 0);
+        QVERIFY(!runs.running());
+        QCOMPARE(runs.clusters().settings.count, 4);
+        QVERIFY(runs.clusters().labels == before);
+        double last = 0;
+        for (const QList<QVariant> &p : progress) {
+            QVERIFY(p.at(0).toDouble() >= last);
+            last = p.at(0).toDouble();
+        }
+        QVERIFY(last <= 40);
+    }
+
     // The eigenvalue table and the cluster spectra as CSV with a decimal point, whatever the
     // locale; the numbers read back are the results' to the bit. The reference spectra read
     // back as spectrum files with the clusters' values.
@@ -635,10 +692,18 @@ private slots:
                 QVERIFY(sameBits(cell(c[e + 1], j + 1), k.spectra[j][e]));
         }
 
+        // The reference spectra of a stack with edges: the clusters' values in the files.
+        Stack edges(6, 3, edgeEnergies(), edgeMu);
+        PhaseRuns edgeRuns(engine, edges.hooks());
+        QVERIFY(components(edgeRuns, PhaseSettings()));
+        ClusterSettings two;
+        two.count = 2;
+        QVERIFY(clusters(edgeRuns, two));
+        const ClusterResult &ke = edgeRuns.clusters();
         const QString folder = dir.filePath(QStringLiteral("refs"));
-        const QStringList files = runs.writeReferenceSpectra(folder);
-        QCOMPARE(files.size(), 3);
-        for (int j = 0; j < 3; ++j) {
+        const QStringList files = edgeRuns.writeReferenceSpectra(folder);
+        QCOMPARE(files.size(), 2);
+        for (int j = 0; j < 2; ++j) {
             QCOMPARE(QFileInfo(files[j]).fileName(), QStringLiteral("cluster_%1.dat").arg(j + 1));
             // The spectrum writer's text: the header, then energy, the normalised value and the
             // value itself on each line.
@@ -648,11 +713,11 @@ private slots:
             for (const QString &l : lines)
                 if (!l.startsWith(QLatin1Char('#')))
                     points << l;
-            QCOMPARE(points.size(), 10);
-            for (int e = 0; e < 10; ++e) {
+            QCOMPARE(points.size(), 100);
+            for (int e = 0; e < 100; ++e) {
                 const QStringList items = points[e].split(QLatin1Char('\t'));
-                QCOMPARE(QLocale::c().toDouble(items.value(0)), pureEnergies()[e]);
-                QVERIFY(std::abs(QLocale::c().toDouble(items.value(2)) - k.spectra[j][e]) < 1e-5); // six digits
+                QCOMPARE(QLocale::c().toDouble(items.value(0)), edgeEnergies()[e]);
+                QVERIFY(std::abs(QLocale::c().toDouble(items.value(2)) - ke.spectra[j][e]) < 1e-5); // six digits
             }
         }
         QLocale::setDefault(saved);
@@ -728,6 +793,243 @@ private slots:
         QCOMPARE(numberAttribute(f, "clusters", "seed"), 7.0);
         QCOMPARE(numberAttribute(f, "clusters", "clusters"), 3.0);
         QCOMPARE(numberAttribute(f, "clusters", "weight_exponent"), 0.0);
+    }
+
+    // On normalised values a bin whose edge jump is not above t times its pre-edge noise (the
+    // root mean square of its pre-edge points about the pre-edge line) is left out and counted on
+    // a line of its own; the eigenvalues add up to the squares of the kept bins' normalised values
+    // only. On the values as they are the threshold leaves nothing out.
+    void jumpThreshold_data()
+    {
+        QTest::addColumn<bool>("normalised");
+        QTest::addColumn<double>("threshold");
+        QTest::addColumn<int>("leftOut");
+        QTest::newRow("normalised, 1") << true << 1.0 << 6;
+        QTest::newRow("normalised, 0") << true << 0.0 << -1; // −1: the bins whose jump is not positive
+        QTest::newRow("as they are") << false << 1.0 << 0;
+    }
+    void jumpThreshold()
+    {
+        QFETCH(bool, normalised);
+        QFETCH(double, threshold);
+        QFETCH(int, leftOut);
+        Stack stack(6, 3, edgeEnergies(), edgeMu);
+        // The rule worked out bin by bin on the recipe's own normalisation of each bin.
+        double squares = 0;
+        int out = 0;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 6; ++x) {
+                Spectrum p;
+                for (int e = 0; e < 100; ++e)
+                    p.append(edgeEnergies()[e], Stack::value(edgeMu(x, y, e)));
+                const XafsSpectrum n = BinRecipe().spectrum(p, 0.0);
+                const bool kept = !normalised || n.dMut > threshold * n.pre.rms;
+                // The flat bins have no jump to speak of, the others one well above their noise.
+                if (x < 2)
+                    QVERIFY(n.dMut < n.pre.rms);
+                else
+                    QVERIFY(n.dMut > 5 * n.pre.rms);
+                if (!kept) {
+                    ++out;
+                    continue;
+                }
+                for (int e = 0; e < 100; ++e) {
+                    const double v = normalised ? n.preBaseDoubleNormalized.points[e].y() : p.points[e].y();
+                    squares += v * v;
+                }
+            }
+        if (leftOut >= 0)
+            QCOMPARE(out, leftOut);
+        RunEngine engine;
+        PhaseRuns runs(engine, stack.hooks());
+        PhaseSettings s;
+        s.normalised = normalised;
+        s.jumpThreshold = threshold;
+        QVERIFY(components(runs, s));
+        const ComponentResult &r = runs.components();
+        QCOMPARE(r.bins, qint64(18));
+        QCOMPARE(r.leftOutBins, qint64(out));
+        QCOMPARE(r.smallJumpBins, qint64(out));
+        double total = 0;
+        for (double l : r.eigenvalues)
+            total += l;
+        QVERIFY2(std::abs(total - squares) < 1e-9 * squares,
+                 qPrintable(QStringLiteral("%1 %2").arg(total).arg(squares)));
+        for (int x = 0; x < 6; ++x)
+            QCOMPARE(std::isnan(r.score(x, 0)), normalised && threshold == 1.0 && x < 2);
+        if (normalised) {
+            // Nothing is left: the failure says what to change.
+            QSignalSpy failed(failureLog(), &FailureLog::failed);
+            s.jumpThreshold = 1000;
+            QVERIFY(!components(runs, s));
+            QCOMPARE(failed.count(), 1);
+            QCOMPARE(failed.at(0).at(0).toString(),
+                     QStringLiteral("Stack analysis: no bin of the region has an edge jump above 1000 times its "
+                                    "pre-edge noise; lower the jump threshold"));
+            s.jumpThreshold = -1;
+            QVERIFY(!runs.startComponents(s));
+            QCOMPARE(failed.at(1).at(0).toString(),
+                     QStringLiteral("Stack analysis: the jump threshold must lie between 0 and 1000"));
+            QCOMPARE(runs.components().settings.jumpThreshold, threshold);
+        }
+    }
+
+    // Each step asks the memory budget for what it will hold, in 64 bits, and is refused with
+    // what it would need: the scores of 2²⁸ bins on 40 components are 2³⁶ · 1.25 bytes, 81920 MB;
+    // the clustering of 96 bins on 3 components with 2 restarts at once holds
+    // 96 · (3 · 8 + 8) + 2 · 96 · (2 + 8) + 96 · 2 + 96 · (4 + 8) + 96 · 4 = 6720 bytes.
+    void memoryBudget_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<qint64>("available");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("2^28 bins") << "huge" << (qint64(1) << 30)
+                                   << "Not enough memory for the scores of 268435456 bins on 40 components: 81920 MB "
+                                      "needed, 1024 MB available";
+        QTest::newRow("components") << "components" << qint64(1000)
+                                    << "Not enough memory for the scores of 96 bins on 10 components: 1 MB needed, 0 "
+                                       "MB available";
+        QTest::newRow("clusters") << "clusters" << qint64(6719)
+                                  << "Not enough memory for 3 clusters of 96 bins on 3 components: 1 MB needed, 0 MB "
+                                     "available";
+    }
+    void memoryBudget()
+    {
+        QFETCH(QString, what);
+        QFETCH(qint64, available);
+        QFETCH(QString, line);
+        std::unique_ptr<Stack> stack;
+        if (what == QLatin1String("huge")) {
+            QVector<double> E;
+            for (int e = 0; e < 40; ++e)
+                E << 700 + e;
+            stack = std::make_unique<Stack>(2, 2, E, [](int, int, int e) { return 0.1 * e; });
+            stack->regionW = stack->regionH = 16384;
+            stack->area = QRectF(0, 0, 16384, 16384);
+        } else {
+            stack = pureStack();
+        }
+        RunEngine engine;
+        engine.setThreadCount(2);
+        PhaseRuns runs(engine, stack->hooks());
+        PhaseSettings s;
+        s.scoreCount = what == QLatin1String("huge") ? 40 : 10;
+        if (what == QLatin1String("clusters")) {
+            QVERIFY(components(runs, s));
+            QCOMPARE(runs.componentCount(), 3);
+        }
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        MemoryBudget::setAvailableForTest(available);
+        const bool started
+            = what == QLatin1String("clusters") ? runs.startClusters(ClusterSettings()) : runs.startComponents(s);
+        MemoryBudget::setAvailableForTest(-1);
+        QVERIFY(!started);
+        QVERIFY(!runs.running());
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), line);
+        QVERIFY(!runs.hasClusters());
+        if (what == QLatin1String("clusters")) {
+            // With one byte more it runs.
+            MemoryBudget::setAvailableForTest(available + 1);
+            QVERIFY(runs.startClusters(ClusterSettings()));
+            MemoryBudget::setAvailableForTest(-1);
+            QSignalSpy done(&runs, &PhaseRuns::clustersFinished);
+            QVERIFY(finish(done));
+        }
+    }
+
+    // The suggestion (3 on the mixed stack) is capped at the score maps kept, and the cap is
+    // logged; S cannot be set past them; the clusters then run on the scores there are.
+    void suggestionCappedAtTheScoresKept()
+    {
+        auto stack = mixedStack();
+        RunEngine engine;
+        PhaseRuns runs(engine, stack->hooks());
+        PhaseSettings s;
+        s.scoreCount = 2;
+        QVERIFY(components(runs, s));
+        QCOMPARE(runs.components().suggested, 3);
+        QCOMPARE(runs.components().scoreCount, 2);
+        QCOMPARE(runs.componentCount(), 2);
+        QVERIFY(!runs.setComponentCount(3));
+        QVERIFY(runs.setComponentCount(1));
+        QVERIFY(runs.setComponentCount(2));
+        ClusterSettings c;
+        c.count = 3;
+        QVERIFY(clusters(runs, c));
+        QCOMPARE(runs.clusters().settings.components, 2);
+    }
+
+    // Bins that are all alike cannot make more clusters than one: the step fails saying how
+    // many clusters hold bins, and keeps the clusters before it.
+    void identicalBinsFail()
+    {
+        Stack stack(10, 8, pureEnergies(), [](int, int, int e) { return pureMu(0, e); });
+        RunEngine engine;
+        PhaseRuns runs(engine, stack.hooks());
+        QVERIFY(components(runs, PhaseSettings()));
+        ClusterSettings one;
+        one.count = 1;
+        QVERIFY(clusters(runs, one));
+        QCOMPARE(runs.clusters().counts, QVector<int> {80});
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        ClusterSettings c;
+        c.count = 3;
+        QVERIFY(!clusters(runs, c));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(),
+                 QStringLiteral("Clusters: only 1 of the 3 clusters hold bins (the bins' scores take fewer distinct "
+                                "values than clusters); ask for at most 1 clusters"));
+        QCOMPARE(runs.clusters().settings.count, 1);
+    }
+
+    // Cluster spectra that cannot be normalised (no edge, or too few energies to fit lines to)
+    // would give reference files of infinities that no reader takes: none is written, and the
+    // failure names the cluster. Spectra with an edge are written and read back.
+    void referenceSpectraReadBack_data()
+    {
+        QTest::addColumn<QString>("stack");
+        QTest::addColumn<int>("files");
+        QTest::newRow("edges") << "edges" << 2;
+        QTest::newRow("no edge") << "pure" << 0;
+        QTest::newRow("two energies") << "two" << 0;
+    }
+    void referenceSpectraReadBack()
+    {
+        QFETCH(QString, stack);
+        QFETCH(int, files);
+        std::unique_ptr<Stack> st;
+        if (stack == QLatin1String("edges"))
+            st = std::make_unique<Stack>(6, 3, edgeEnergies(), edgeMu);
+        else if (stack == QLatin1String("pure"))
+            st = pureStack();
+        else
+            st = std::make_unique<Stack>(12, 8, QVector<double> {700, 710},
+                                         [](int x, int, int e) { return pureMu(regionOf(x), e); });
+        RunEngine engine;
+        PhaseRuns runs(engine, st->hooks());
+        QVERIFY(components(runs, PhaseSettings()));
+        ClusterSettings c;
+        c.count = files ? files : 2;
+        QVERIFY(clusters(runs, c));
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("refs"));
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        const QStringList written = runs.writeReferenceSpectra(folder);
+        QCOMPARE(written.size(), files);
+        if (!files) {
+            QCOMPARE(failed.count(), 1);
+            QVERIFY2(failed.at(0).at(0).toString().startsWith(QStringLiteral("Cluster 1's spectrum over %1 energies "
+                                                                             "cannot be normalised")
+                                                                  .arg(st->source.i1.size())),
+                     qPrintable(failed.at(0).at(0).toString()));
+            QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+        }
+        for (const QString &f : written) {
+            XafsSpectrum back;
+            QVERIFY(back.load(f));
+            QCOMPARE(back.points.size(), 100);
+        }
     }
 };
 
