@@ -21,13 +21,34 @@ QString tr(const char *text)
     return QCoreApplication::translate("Nnma", text);
 }
 
-// The block's sums of its W (after the update) and P = D·Hᵀ.
-void blockSums(const ConstRowMap &Db, const RowMap &Wb, const RowMatrix &P, BlockSums &sums)
+// Rows taken together within a block: their values stay in the cache between the product with
+// H and the product with the updated W.
+constexpr int subRows = 256;
+
+// Adds the sums of rows whose W is updated and P = D·Hᵀ.
+void addSums(const ConstRowMap &Db, const RowMap &Wb, const RowMatrix &P, BlockSums &sums)
 {
-    sums.WtW.noalias() = Wb.transpose() * Wb;
-    sums.WtD.noalias() = Wb.transpose() * Db;
-    sums.colW = Wb.colwise().sum().transpose();
-    sums.dotWP = Wb.cwiseProduct(P).sum();
+    sums.WtW.noalias() += Wb.transpose() * Wb;
+    sums.WtD.noalias() += Wb.transpose() * Db;
+    sums.colW += Wb.colwise().sum().transpose();
+    sums.dotWP += Wb.cwiseProduct(P).sum();
+}
+
+// Runs update(D rows, W rows, P = D·Hᵀ) on the block's rows subRows at a time, then adds their sums.
+template<class Update>
+void bySubBlocks(const double *D, qint64 rows, const Factors &f, double *W, BlockSums &sums, Update update)
+{
+    const int k = f.k(), m = f.energies();
+    sums.reset(k, m);
+    RowMatrix P;
+    for (qint64 first = 0; first < rows; first += subRows) {
+        const qint64 n = std::min<qint64>(subRows, rows - first);
+        const ConstRowMap Db(D + first * m, n, m);
+        RowMap Wb(W + first * k, n, k);
+        P.noalias() = Db * f.H.transpose();
+        update(Db, Wb, P);
+        addSums(Db, Wb, P, sums);
+    }
 }
 } // namespace
 
@@ -77,56 +98,53 @@ void BlockSums::add(const BlockSums &other)
 
 int nnlsBlock(const double *D, qint64 rows, const Factors &f, double *W, BlockSums &sums)
 {
-    const int k = f.k(), m = f.energies();
-    const ConstRowMap Db(D, rows, m);
-    RowMap Wb(W, rows, k);
-    const RowMatrix P = Db * f.H.transpose();
+    const int k = f.k();
     const ConstrainedFit::Matrix A = f.G;
     const std::vector<char> bounded(size_t(k), 0);
     ConstrainedFit::Vector b(k), x(k);
     int failed = 0;
-    for (qint64 r = 0; r < rows; ++r) {
-        for (int j = 0; j < k; ++j)
-            b(j) = P(r, j) - f.lambdaSparse;
-        if (ConstrainedFit::nonNegative(A, b, bounded, x)) {
+    double sumD2 = 0;
+    bySubBlocks(D, rows, f, W, sums, [&](const ConstRowMap &Db, RowMap &Wb, const RowMatrix &P) {
+        for (qint64 r = 0; r < Db.rows(); ++r) {
             for (int j = 0; j < k; ++j)
-                Wb(r, j) = std::max(0.0, x(j));
-        } else {
-            Wb.row(r).setZero();
-            ++failed;
+                b(j) = P(r, j) - f.lambdaSparse;
+            if (ConstrainedFit::nonNegative(A, b, bounded, x)) {
+                for (int j = 0; j < k; ++j)
+                    Wb(r, j) = std::max(0.0, x(j));
+            } else {
+                Wb.row(r).setZero();
+                ++failed;
+            }
         }
-    }
-    blockSums(Db, Wb, P, sums);
-    sums.sumD2 = Db.squaredNorm();
+        sumD2 += Db.squaredNorm();
+    });
+    sums.sumD2 = sumD2;
     return failed;
 }
 
 void updateBlock(const double *D, qint64 rows, const Factors &f, double *W, BlockSums &sums)
 {
-    const int k = f.k(), m = f.energies();
-    const ConstRowMap Db(D, rows, m);
-    RowMap Wb(W, rows, k);
-    const RowMatrix P = Db * f.H.transpose();
-    for (int j = 0; j < k; ++j) {
-        const double g = f.G(j, j);
-        if (!(g > 0)) {
-            // H's row j is 0: W's column does not change the fit, and only the sparsity
-            // term (when there is one) says where it should be.
-            if (f.lambdaSparse > 0)
-                Wb.col(j).setZero();
-            continue;
-        }
-        for (qint64 r = 0; r < rows; ++r) {
-            double num = P(r, j) - f.lambdaSparse;
-            for (int l = 0; l < k; ++l) {
-                if (l != j)
-                    num -= Wb(r, l) * f.G(l, j);
+    const int k = f.k();
+    bySubBlocks(D, rows, f, W, sums, [&](const ConstRowMap &, RowMap &Wb, const RowMatrix &P) {
+        for (int j = 0; j < k; ++j) {
+            const double g = f.G(j, j);
+            if (!(g > 0)) {
+                // H's row j is 0: W's column does not change the fit, and only the sparsity
+                // term (when there is one) says where it should be.
+                if (f.lambdaSparse > 0)
+                    Wb.col(j).setZero();
+                continue;
             }
-            Wb(r, j) = std::max(0.0, num / g);
+            for (qint64 r = 0; r < Wb.rows(); ++r) {
+                double num = P(r, j) - f.lambdaSparse;
+                for (int l = 0; l < k; ++l) {
+                    if (l != j)
+                        num -= Wb(r, l) * f.G(l, j);
+                }
+                Wb(r, j) = std::max(0.0, num / g);
+            }
         }
-    }
-    blockSums(Db, Wb, P, sums);
-    sums.sumD2 = 0;
+    });
 }
 
 void updateSpectra(const BlockSums &total, Factors &f)
@@ -263,7 +281,7 @@ void forBlocks(int threads, int count, const std::function<void(int)> &f)
             f(b);
         return;
     }
-    std::atomic<int> next{0};
+    std::atomic<int> next {0};
     const auto work = [&] {
         for (int b = next.fetch_add(1); b < count; b = next.fetch_add(1))
             f(b);

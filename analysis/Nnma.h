@@ -60,8 +60,8 @@ QString stopReasonText(StopReason r);
 // The spectra as the updates use them.
 struct Factors
 {
-    RowMatrix H;      // k × m
-    RowMatrix H0;     // the start, k × m
+    RowMatrix H; // k × m
+    RowMatrix H0; // the start, k × m
     Eigen::MatrixXd G; // HHᵀ
     double lambdaSparse = 0;
     double lambdaSim = 0;
@@ -75,11 +75,11 @@ Factors makeFactors(const RowMatrix &H0, double lambdaSparse, double lambdaSim);
 // The sums over bins of a block of rows, or of several added in order.
 struct BlockSums
 {
-    Eigen::MatrixXd WtW;  // k × k
-    RowMatrix WtD;        // k × m
+    Eigen::MatrixXd WtW; // k × k
+    RowMatrix WtD; // k × m
     Eigen::VectorXd colW; // Σ over bins of each column of W
-    double dotWP = 0;     // Σ W∘(D·Hᵀ)
-    double sumD2 = 0;     // ‖D‖² (filled by the start's pass, nnlsBlock)
+    double dotWP = 0; // Σ W∘(D·Hᵀ)
+    double sumD2 = 0; // ‖D‖² (filled by the start's pass, nnlsBlock)
 
     void reset(int k, int m);
     void add(const BlockSums &other);
@@ -89,7 +89,7 @@ struct BlockSums
 // minimising ½‖d − w·H‖² + λ_sparse·Σw; returns the rows whose least squares failed (their w is 0).
 // D: rows × m, row-major. sums gets the block's sums, ‖D‖² among them.
 int nnlsBlock(const double *D, qint64 rows, const Factors &f, double *W, BlockSums &sums);
-// One sweep over W's columns for these rows with H fixed, then the block's sums (sumD2 left 0).
+// One sweep over W's columns for these rows with H fixed, then the block's sums (sumD2 0).
 void updateBlock(const double *D, qint64 rows, const Factors &f, double *W, BlockSums &sums);
 // One sweep over H's rows from the sums of the whole matrix; G is computed again.
 void updateSpectra(const BlockSums &total, Factors &f);
@@ -124,8 +124,8 @@ struct Result
 {
     bool ok = false;
     QString error;
-    RowMatrix H;          // k × m, numbered by share
-    RowMatrix W;          // bins × k, in the same order
+    RowMatrix H; // k × m, numbered by share
+    RowMatrix W; // bins × k, in the same order
     std::vector<double> cost; // J of the start, then after each iteration
     std::vector<double> share;
     int iterations = 0;
