@@ -71,9 +71,8 @@ Ours runOurs(const Nnma::RowMatrix &D, int side, int stride, int k, double toler
     clock.start();
     // The start from the components, their sums in blocks added in order.
     std::vector<GramSum> grams(static_cast<size_t>(blocks), GramSum(m));
-    Nnma::forBlocks(threads, blocks, [&](int b) {
-        grams[size_t(b)].addRows(D.data() + qint64(b) * Nnma::blockRows * m, rowsOf(b));
-    });
+    Nnma::forBlocks(threads, blocks,
+                    [&](int b) { grams[size_t(b)].addRows(D.data() + qint64(b) * Nnma::blockRows * m, rowsOf(b)); });
     GramSum gram(m);
     for (const GramSum &g : grams)
         gram.add(g);
@@ -114,7 +113,8 @@ Ours runOurs(const Nnma::RowMatrix &D, int side, int stride, int k, double toler
         Nnma::forBlocks(threads, allBlocks, [&](int b) {
             const qint64 first = qint64(b) * Nnma::blockRows;
             const int rows = int(std::min<qint64>(Nnma::blockRows, all - first));
-            std::vector<double> Db(static_cast<size_t>(rows) * m), W(static_cast<size_t>(rows) * k), res(static_cast<size_t>(rows));
+            std::vector<double> Db(static_cast<size_t>(rows) * m), W(static_cast<size_t>(rows) * k),
+                res(static_cast<size_t>(rows));
             for (int i = 0; i < rows; ++i)
                 makeRow(first + i, side, m, Db.data() + size_t(i) * m);
             Nnma::BlockSums sums;
@@ -214,8 +214,9 @@ int main(int argc, char **argv)
                     c.side, c.m, c.k, stride, static_cast<long long>(n), median, t.front(), t.back(), o.fitSeconds,
                     o.iterations, o.J, qPrintable(Nnma::stopReasonText(o.stop)), tolerance);
         if (a.ok)
-            std::printf("  anchor %.3f s, %d iterations, J %.9g (tol %g), BLAS %s; ratio ours/anchor %.3f, J ratio %.5f\n",
-                        a.seconds, a.iterations, a.J, a.tol, qPrintable(a.blas), median / a.seconds, o.J / a.J);
+            std::printf(
+                "  anchor %.3f s, %d iterations, J %.9g (tol %g), BLAS %s; ratio ours/anchor %.3f, J ratio %.5f\n",
+                a.seconds, a.iterations, a.J, a.tol, qPrintable(a.blas), median / a.seconds, o.J / a.J);
         else
             std::printf("  the anchor did not run (python3-sklearn, libopenblas0-pthread)\n");
         std::printf("  load average: %s\n", loadAverage().constData());
