@@ -32,7 +32,7 @@ constexpr int SaveWeightsTableCode = Cmd::analyzer_save_weights_table; // 140
 constexpr int ViewSquarePixelsCode = Cmd::view_square_pixels; // 141
 constexpr int PcaSetJumpThresholdCode = Cmd::pca_set_jump_threshold; // 142
 constexpr int PcaSetScoreCountCode = Cmd::pca_set_score_count; // 143
-constexpr int CmdCodeCount = Cmd::pca_set_score_count + 1; // codes 0 .. 143, NotCmdWord included
+constexpr int CmdCodeCount = Cmd::nnma_use_as_references + 1; // codes 0 .. 189, NotCmdWord included
 
 // One parsed script line; travels by value from the batch thread to the GUI thread.
 class CmdLine

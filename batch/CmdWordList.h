@@ -68,6 +68,17 @@ enum Code : int {
     // The phase analysis's jump threshold and the score maps it keeps.
     pca_set_jump_threshold,
     pca_set_score_count,
+    // The non-negative components.
+    nnma_set_count = 180,
+    nnma_set_start,
+    nnma_set_lambda_sparse,
+    nnma_set_lambda_sim,
+    nnma_set_tolerance,
+    nnma_set_max_iterations,
+    nnma_set_stride,
+    nnma_exec,
+    nnma_save_spectra,
+    nnma_use_as_references,
 };
 
 } // namespace Cmd

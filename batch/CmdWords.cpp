@@ -14,9 +14,10 @@ const char *const commandWords[] = {
 #undef SORBENTINE_COMMAND_TEXT
 };
 static_assert(sizeof(commandWords) / sizeof(commandWords[0]) == NotCmdWord, "121 command words");
-static_assert(Cmd::CommonWordCount == NotCmdWord && Cmd::pca_set_score_count + 1 == CmdCodeCount);
+static_assert(Cmd::CommonWordCount == NotCmdWord && Cmd::nnma_use_as_references + 1 == CmdCodeCount);
 static_assert(Cmd::view_square_pixels == 141, "the square pixels' code");
 static_assert(Cmd::pca_set_jump_threshold == 142 && Cmd::pca_set_score_count == 143, "the later phase words' codes");
+static_assert(Cmd::nnma_set_count == 180 && Cmd::nnma_use_as_references == 189, "the non-negative words' codes");
 static_assert(Cmd::pca_set_energy_range == 125 && Cmd::pca_save_table == 137, "the phase words' codes");
 
 // SorbentineD has the common words less the I0 switch and the edge-suggestion words, the last
@@ -84,6 +85,14 @@ void initBatchWords()
         cmdWordTable.append({Cmd::view_square_pixels, QStringLiteral("view_square_pixels")});
         cmdWordTable.append({Cmd::pca_set_jump_threshold, QStringLiteral("pca_set_jump_threshold")});
         cmdWordTable.append({Cmd::pca_set_score_count, QStringLiteral("pca_set_score_count")});
+        static const char *const nnmaWords[]
+            = {"nnma_set_count",     "nnma_set_start",          "nnma_set_lambda_sparse", "nnma_set_lambda_sim",
+               "nnma_set_tolerance", "nnma_set_max_iterations", "nnma_set_stride",        "nnma_exec",
+               "nnma_save_spectra",  "nnma_use_as_references"};
+        static_assert(sizeof(nnmaWords) / sizeof(nnmaWords[0])
+                      == Cmd::nnma_use_as_references - Cmd::nnma_set_count + 1);
+        for (int c = Cmd::nnma_set_count; c <= Cmd::nnma_use_as_references; ++c)
+            cmdWordTable.append({c, QString::fromLatin1(nnmaWords[c - Cmd::nnma_set_count])});
     }
 }
 

@@ -93,6 +93,11 @@ void Body::setupMapExport()
         clusters.name = QStringLiteral("clusters");
         if (phases && phases->addClustersEntry(clusters))
             entries.append(clusters);
+
+        ResultsEntry nnma;
+        nnma.name = QStringLiteral("nnma");
+        if (phases && phases->addNnmaEntry(nnma))
+            entries.append(nnma);
     };
     h.shiftMapInputs = [this] { return calib->mapInputs(); };
     h.resultsSaved = [this] { care->noteResultsSaved(); };

@@ -19,6 +19,7 @@ StackAnalysis::StackAnalysis(QWidget *parent)
     ClusterSpectra->setAxisTitles(tr("Energy (eV)"), tr("Cluster spectra"));
     ShiftMapNote->setStyleSheet(QStringLiteral("color: rgb(160, 80, 0);"));
     buildExtraControls();
+    buildNnmaControls();
 
     connect(AllEnergies, &QCheckBox::toggled, this, &StackAnalysis::energyChoiceChanged);
     connect(FindComponents, &QPushButton::clicked, this, &StackAnalysis::componentsRequested);
@@ -100,6 +101,8 @@ StackAnalysis::~StackAnalysis()
     delete tableDialog;
     delete spectraDialog;
     delete folderDialog;
+    delete nnmaSpectraDialog;
+    delete nnmaFolderDialog;
 }
 
 void StackAnalysis::openDialog(QFileDialog *&dialog, const QString &title, bool folder,
@@ -236,6 +239,7 @@ void StackAnalysis::showComponents(const ComponentsView &v)
     BinsText->setText(haveComponents ? tr("%1 bins, %2 left out").arg(v.bins).arg(v.leftOut) : QString());
     haveClusters = false;
     ClusterSpectra->setCurves({});
+    showNnma(NnmaView());
     CountsText->clear();
     updateButtons();
 }
@@ -296,7 +300,7 @@ void StackAnalysis::setClustersProgress(double percent)
 
 void StackAnalysis::updateButtons()
 {
-    const bool busy = componentsRunning || clustersRunning;
+    const bool busy = componentsRunning || clustersRunning || nnmaRunning;
     FindComponents->setEnabled(!busy);
     StopComponents->setEnabled(componentsRunning);
     FindClusters->setEnabled(!busy && haveComponents);
@@ -309,6 +313,12 @@ void StackAnalysis::updateButtons()
     ShowMap->setEnabled(haveComponents && !busy);
     ShowClusters->setEnabled(haveClusters);
     ShowError->setEnabled(haveClusters);
+    RunNnma->setEnabled(!busy && haveComponents);
+    StopNnma->setEnabled(nnmaRunning);
+    SaveNnmaSpectra->setEnabled(haveNnma && !busy);
+    UseNnmaAsReferences->setEnabled(haveNnma && !busy);
+    ShowNnma->setEnabled(haveNnma);
+    ShowNnmaResidual->setEnabled(haveNnma);
 }
 
 void StackAnalysis::askMap()
@@ -317,6 +327,10 @@ void StackAnalysis::askMap()
         emit mapRequested(MapKind::Clusters, 0);
     else if (ShowError->isChecked() && haveClusters)
         emit mapRequested(MapKind::Error, 0);
+    else if (ShowNnma->isChecked() && haveNnma)
+        emit mapRequested(MapKind::Nnma, NnmaNo->value());
+    else if (ShowNnmaResidual->isChecked() && haveNnma)
+        emit mapRequested(MapKind::NnmaResidual, 0);
     else
         emit mapRequested(MapKind::Score, ScoreNo->value());
 }

@@ -492,6 +492,7 @@ void PhaseRuns::runScorePass(const std::shared_ptr<ComponentsRun> &run)
         const ComponentResult &r = *run->result;
         comp = run->result;
         clus.reset(); // made from the scores before
+        nnmaResult.reset();
         chosenS = std::min(r.suggested, r.scoreCount);
         if (r.suggested > r.scoreCount)
             qDebug().noquote() << phaseText("Stack analysis: IND suggests %1 components, the analysis kept the "

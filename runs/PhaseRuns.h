@@ -43,7 +43,7 @@
 //     of the region that fits its map values with the spectra fixed.
 //
 // Owns: the results of the last complete step of each kind. A new component analysis drops the
-// clusters. Not owned: the engine, shared with the 2D
+// clusters and the non-negative components. Not owned: the engine, shared with the 2D
 // runs (a step started stops the pass under way, and a data change stops a step through the
 // engine, like any pass: a stopped step keeps the results it had before it began).
 //

@@ -393,12 +393,12 @@ private slots:
 
     void wordLookup()
     {
-        QCOMPARE(cmdWordTable.size(), 143); // the 121 common words and this build's twenty-two
+        QCOMPARE(cmdWordTable.size(), 153); // the 121 common words and this build's thirty-two
         QCOMPARE(ctlWordTable.size(), 6);
         // Filling the tables again leaves them as they are.
         const QVector<CmdWord> words = cmdWordTable;
         initBatchWords();
-        QCOMPARE(cmdWordTable.size(), 143);
+        QCOMPARE(cmdWordTable.size(), 153);
         QCOMPARE(ctlWordTable.size(), 6);
         for (int i = 0; i < words.size(); ++i)
             QVERIFY(cmdWordTable.at(i).code == words.at(i).code && cmdWordTable.at(i).word == words.at(i).word);
@@ -430,7 +430,9 @@ private slots:
         QCOMPARE(cmdWordTable.at(139).code, SaveWeightsTableCode);
         QCOMPARE(cmdWordTable.at(140).code, ViewSquarePixelsCode);
         QCOMPARE(cmdWordTable.at(141).code, PcaSetJumpThresholdCode);
-        QCOMPARE(cmdWordTable.last().code, PcaSetScoreCountCode);
+        QCOMPARE(cmdWordTable.at(142).code, PcaSetScoreCountCode);
+        QCOMPARE(cmdWordTable.at(143).code, 180); // the non-negative components' words, in code order
+        QCOMPARE(cmdWordTable.last().code, 189);
     }
 
     // The dialogs read folders in threads of their own that must not outlive the process's

@@ -39,6 +39,10 @@ inline Arity arityOf(int code)
         {1}, {1},  {1}, {1}, {0},       {1},       {1},       {1},       {1}, {1}, // 130 to 139
         {1}, {1},  {1}, {1}, // 140 to 143
     };
+    // The non-negative components' words, from code 180 on.
+    static const Arity nnmaArities[] = {{1}, {1}, {1}, {1}, {1}, {1}, {1}, {0}, {1}, {1}};
+    if (code >= Cmd::nnma_set_count && code <= Cmd::nnma_use_as_references)
+        return nnmaArities[code - Cmd::nnma_set_count];
     return code >= 0 && code < CmdCodeCount ? arities[code] : Arity{-1};
 }
 
@@ -173,7 +177,17 @@ inline void compareWithWordTable(const QString &path)
                            QStringLiteral("cluster_exec"),
                            QStringLiteral("cluster_save_spectra"),
                            QStringLiteral("cluster_use_as_references"),
-                           QStringLiteral("pca_save_table")}));
+                           QStringLiteral("pca_save_table"),
+                           QStringLiteral("nnma_set_count"),
+                           QStringLiteral("nnma_set_start"),
+                           QStringLiteral("nnma_set_lambda_sparse"),
+                           QStringLiteral("nnma_set_lambda_sim"),
+                           QStringLiteral("nnma_set_tolerance"),
+                           QStringLiteral("nnma_set_max_iterations"),
+                           QStringLiteral("nnma_set_stride"),
+                           QStringLiteral("nnma_exec"),
+                           QStringLiteral("nnma_save_spectra"),
+                           QStringLiteral("nnma_use_as_references")}));
     const bool lacking = SORBENTINE_BUILD == 2;
     const bool earlier = SORBENTINE_BUILD != 0;
 

@@ -97,6 +97,9 @@ const TableWord tableWords[] = {
     {135, "cluster_save_spectra"}, {136, "cluster_use_as_references"}, {137, "pca_save_table"},
     {138, "analyzer_remove_LCF_std"}, {139, "analyzer_set_LCF_constraint"}, {140, "analyzer_save_weights_table"},
     {141, "view_square_pixels"}, {142, "pca_set_jump_threshold"}, {143, "pca_set_score_count"},
+    {180, "nnma_set_count"}, {181, "nnma_set_start"}, {182, "nnma_set_lambda_sparse"}, {183, "nnma_set_lambda_sim"},
+    {184, "nnma_set_tolerance"}, {185, "nnma_set_max_iterations"}, {186, "nnma_set_stride"}, {187, "nnma_exec"},
+    {188, "nnma_save_spectra"}, {189, "nnma_use_as_references"},
 };
 // clang-format on
 
@@ -880,6 +883,24 @@ void TestCommandTable::commandActs_data()
         true);
     set("142 pca_set_jump_threshold", "pca_set_jump_threshold 2.5", "sa:JumpThreshold.value", 2.5);
     set("143 pca_set_score_count", "pca_set_score_count 4", "sa:ScoreCount.value", 4);
+
+    // --- 180 to 189: the non-negative components ---
+    set("180 nnma_set_count", "nnma_set_count 2", "sa:NnmaCount.value", 2);
+    set("180 nnma_set_count out of range", "nnma_set_count 17", "sa:NnmaCount.value", 0);
+    set("181 nnma_set_start", "nnma_set_start 1", "sa:NnmaStart.currentIndex", 1);
+    set("182 nnma_set_lambda_sparse", "nnma_set_lambda_sparse 0.5", "sa:NnmaLambdaSparse.value", 0.5);
+    set("183 nnma_set_lambda_sim", "nnma_set_lambda_sim 2", "sa:NnmaLambdaSim.value", 2.0);
+    set("184 nnma_set_tolerance", "nnma_set_tolerance 0.001", "sa:NnmaTolerance.value", 0.001);
+    set("184 nnma_set_tolerance not a number", "nnma_set_tolerance x", "sa:NnmaTolerance.value", 0.0001);
+    set("185 nnma_set_max_iterations", "nnma_set_max_iterations 50", "sa:NnmaMaxIterations.value", 50);
+    set("186 nnma_set_stride", "nnma_set_stride 2", "sa:NnmaStride.value", 2);
+    const QStringList nnmaSetup {"pca_exec", "nnma_set_start 1", "nnma_set_count 2"};
+    row("187 nnma_exec", "lcfStack", nnmaSetup, "nnma_exec", "run", "sa:SaveNnmaSpectra.enabled", true);
+    row("187 nnma_exec before pca_exec", "lcfStack", {}, "nnma_exec", "now", "sa:SaveNnmaSpectra.enabled", false);
+    row("188 nnma_save_spectra", "lcfStack", nnmaSetup + QStringList {"nnma_exec"},
+        "nnma_save_spectra \"" + d + "/ns.csv\"", "now", "@exists:ns.csv", true);
+    row("189 nnma_use_as_references", "lcfStack", nnmaSetup + QStringList {"nnma_exec"},
+        "nnma_use_as_references \"" + d + "/nr\"", "now", "ref0:XFS/Selected.text", d + "/nr/nnma_1.dat");
 
     // --- 121: words that are no command words ---
     set("121 misspelt word", "set_band_ww 5 # wider", "@log", "Err: set_band_ww 5 \n");
