@@ -8,7 +8,8 @@
 // (or ours is lowered when the anchor's first J is better). The values are made from a formula
 // in both programs (five spectra, smooth maps, a small disturbance, clipped at 0).
 //
-//   bench_nnma [repetitions]   (default 3; the four cases 512² × 100 and 1024² × 200, k = 3 and 5)
+//   bench_nnma [repetitions] [ours]   (default 3; the four cases 512² × 100 and 1024² × 200, k = 3 and 5;
+//   "ours": without the anchor)
 
 #include "analysis/Components.h"
 #include "analysis/Nnma.h"
@@ -176,6 +177,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bool anchor = !(argc > 2 && QByteArray(argv[2]) == "ours");
     struct Case
     {
         int side, m, k;
@@ -195,7 +197,7 @@ int main(int argc, char **argv)
         std::vector<Ours> runs;
         for (int r = 0; r < repetitions; ++r)
             runs.push_back(runOurs(D, c.side, stride, c.k, tolerance));
-        Anchor a = runAnchor(c.side, c.m, c.k, stride, runs.front().J);
+        Anchor a = anchor ? runAnchor(c.side, c.m, c.k, stride, runs.front().J) : Anchor();
         // The anchor's best is lower than ours: ours goes on until it is as low.
         while (a.ok && runs.front().J > a.J * 1.001 && tolerance > 1e-8) {
             tolerance /= 3;
@@ -218,7 +220,7 @@ int main(int argc, char **argv)
                 "  anchor %.3f s, %d iterations, J %.9g (tol %g), BLAS %s; ratio ours/anchor %.3f, J ratio %.5f\n",
                 a.seconds, a.iterations, a.J, a.tol, qPrintable(a.blas), median / a.seconds, o.J / a.J);
         else
-            std::printf("  the anchor did not run (python3-sklearn, libopenblas0-pthread)\n");
+            std::printf(anchor ? "  the anchor did not run (python3-sklearn, libopenblas0-pthread)\n" : "");
         std::printf("  load average: %s\n", loadAverage().constData());
         std::fflush(stdout);
     }
