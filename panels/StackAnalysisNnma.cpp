@@ -193,7 +193,7 @@ void StackAnalysis::showNnma(const NnmaView &v)
         }
     }
     NnmaCost->setCurves(iterations.isEmpty() ? QVector<CurvePlot::Curve>()
-                                             : QVector<CurvePlot::Curve>{{iterations, logCost, Qt::black, QString()}});
+                                             : QVector<CurvePlot::Curve> {{iterations, logCost, Qt::black, QString()}});
     NnmaNo->setMaximum(std::max(1, int(v.spectra.size())));
     NnmaStatus->setText(haveNnma ? tr("%1 iterations, J = %2 (%3)")
                                        .arg(v.cost.size() - 1)
