@@ -894,7 +894,8 @@ void TestCommandTable::commandActs_data()
     set("184 nnma_set_tolerance not a number", "nnma_set_tolerance x", "sa:NnmaTolerance.value", 0.0001);
     set("185 nnma_set_max_iterations", "nnma_set_max_iterations 50", "sa:NnmaMaxIterations.value", 50);
     set("186 nnma_set_stride", "nnma_set_stride 2", "sa:NnmaStride.value", 2);
-    const QStringList nnmaSetup {"pca_exec", "nnma_set_start 1", "nnma_set_count 2"};
+    // On normalised values: the counts of the LCF stack without I0 give values below 0.
+    const QStringList nnmaSetup {"pca_set_values 1", "pca_exec", "nnma_set_start 1", "nnma_set_count 2"};
     row("187 nnma_exec", "lcfStack", nnmaSetup, "nnma_exec", "run", "sa:SaveNnmaSpectra.enabled", true);
     row("187 nnma_exec before pca_exec", "lcfStack", {}, "nnma_exec", "now", "sa:SaveNnmaSpectra.enabled", false);
     row("188 nnma_save_spectra", "lcfStack", nnmaSetup + QStringList {"nnma_exec"},
