@@ -99,6 +99,10 @@ Ours runOurs(const Nnma::RowMatrix &D, int side, int stride, int k, double toler
     Nnma::Settings s;
     s.k = k;
     s.tolerance = tolerance;
+    // Below the default tolerance ours goes on until it reaches the anchor's J, not to the
+    // default maximum.
+    if (tolerance < 1e-4)
+        s.maxIterations = 100000;
     s.threads = threads;
     QElapsedTimer fit;
     fit.start();
