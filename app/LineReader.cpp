@@ -24,6 +24,8 @@ bool readCappedLines(QTextStream &in, QStringList &lines, qint64 cap)
             lines.clear();
             return false;
         }
+        if (line.isNull())
+            break;
         lines << line;
     }
     return true;

@@ -15,7 +15,9 @@ constexpr qint64 maxLineLength = qint64(16) * 1024 * 1024;
 
 // Reads the next line without its line end into `line`, as QTextStream::readLine does. A line
 // longer than `cap` characters is not read on: `line` is emptied and false returned, and the
-// caller refuses the file (see longLineMessage).
+// caller refuses the file (see longLineMessage). At the end of the text `line` is null (an
+// empty line is not): after QTextStream::pos() in bytes the codec could not decode whole,
+// atEnd() can stay false there for ever, so a loop to the end stops at a null line as well.
 bool readCappedLine(QTextStream &in, QString &line, qint64 cap = maxLineLength);
 
 // Every line to the end of the stream, or false (and `lines` emptied) at a line too long.

@@ -8,8 +8,6 @@
 
 #include <functional>
 
-class QImage;
-
 #include <cerrno>
 #include <csignal>
 
@@ -149,10 +147,5 @@ bool writeFileSafely(const QString &file, QIODevice::OpenMode mode,
 // Writes bytes as the file's whole contents, whole or not at all; reports nothing: false, with
 // the reason in *reason, when the file was not written.
 bool writeBytesSafely(const QString &file, const QByteArray &bytes, QString *reason);
-
-// QImage::save through writeFileSafely: the format named by the suffix, default quality. The
-// picture is encoded in memory first, so that no image writer's own view of a failed write
-// can let a short file through.
-bool saveImageSafely(const QImage &image, const QString &file);
 
 #endif

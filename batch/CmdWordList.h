@@ -68,6 +68,14 @@ enum Code : int {
     // The phase analysis's jump threshold and the score maps it keeps.
     pca_set_jump_threshold,
     pca_set_score_count,
+    // The edge and white-line maps.
+    edge_set_edge_window = 160,
+    edge_set_white_line_window,
+    edge_set_method,
+    edge_set_threshold,
+    edge_exec,
+    edge_save_table,
+    edge_save_map,
     // The non-negative components.
     nnma_set_count = 180,
     nnma_set_start,

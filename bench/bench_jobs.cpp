@@ -1,19 +1,21 @@
-// sorbentine-jobs against the program run by hand: 64 stacks of side x side x 100 images with
-// a 2D LCF (one-pixel bins, two references) each, the script of bench_runs.
+// sorbentine-jobs against the program run by hand: 64 small stacks of side x side x 100 images
+// with a 2D LCF (one-pixel bins, two references) each, the script of bench_runs.
+//  - The program's start: one task of a script of one line "quit" (headless), its wall time and
+//    peak memory, the median of five; thousands of tasks pay it.
+//  - The runner alone: 10 000 tasks of a program that ends at once (/bin/true), 8 at a time.
 //  - One task: the program alone on one stack ("Sorbentine -e -b task.bat -x", one run thread),
 //    wall time, the median of three. This is the anchor: the same work, the same program, the
 //    same files, one after the other with nothing around it.
 //  - Overhead per task: "run --jobs 1 --threads 1" over the first 8 stacks, its wall time less
-//    the sum of the tasks' own seconds (status.json), per task; and its wall time less 8 x the
-//    anchor, per task.
-//  - "run --threads 1" over all 64 (as many at a time as there are cores), against
-//    64 x one task / the speed-up bench_ceiling measures for all the cores (work that shares
-//    nothing: the best the cores give together).
+//    the sum of the tasks' own seconds (status.json), per task.
+//  - "run --jobs 8 --threads 1" over all 64, against the ceiling 64 x one task / 8 and against
+//    the same filled scripts through xargs -P 8.
 //  - The same list through a private single-node Slurm (tests/slurm/cluster.sh, when Slurm is
-//    installed and this runs as root): "slurm --wait --force", against the local run.
+//    installed and this runs as root): "slurm --wait --force --max-running 8", against the
+//    local run.
 // The machine may be shared: the figures say its load average, not how many cores were free.
 //
-//   bench_jobs [stacks=64] [side=256] [images=100]
+//   bench_jobs [stacks=64] [side=64] [images=100] [instant=10000]
 #include "bench/BenchKit.h"
 
 #include <QCoreApplication>
@@ -28,6 +30,7 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -75,8 +78,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int stacks = argc > 1 ? std::atoi(argv[1]) : 64;
-    const int side = argc > 2 ? std::atoi(argv[2]) : 256;
+    const int side = argc > 2 ? std::atoi(argv[2]) : 64;
     const int images = argc > 3 ? std::atoi(argv[3]) : 100;
+    const int instant = argc > 4 ? std::atoi(argv[4]) : 10000;
+    constexpr int atOnce = 8;
     const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
     const QString jobs = bin + QStringLiteral("/sorbentine-jobs");
     const QString program = bin + QStringLiteral("/Sorbentine");
@@ -126,6 +131,53 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The program's start: a task of one line, "quit".
+    {
+        QByteArray quitList = "stack\tname\n" + dir.filePath(QStringLiteral("s00")).toUtf8() + "\tquit\n";
+        writeFile(QStringLiteral("quit.tsv"), quitList);
+        writeFile(QStringLiteral("quit.bat"), "# ${STACK}\nquit\n");
+        std::vector<double> seconds, wall, memory;
+        for (int k = 0; k < 5; ++k) {
+            wall.push_back(timed(jobs,
+                                 {QStringLiteral("run"), QStringLiteral("--force"), QStringLiteral("--script"),
+                                  dir.filePath(QStringLiteral("quit.bat")), QStringLiteral("--list"),
+                                  dir.filePath(QStringLiteral("quit.tsv")), QStringLiteral("--out"),
+                                  dir.filePath(QStringLiteral("quit"))}));
+            QFile f(dir.filePath(QStringLiteral("quit/quit/status.json")));
+            f.open(QIODevice::ReadOnly);
+            const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+            seconds.push_back(o.value(QStringLiteral("seconds")).toDouble());
+            memory.push_back(o.value(QStringLiteral("peak_memory_kb")).toDouble() / 1024);
+        }
+        std::printf("one task of \"quit\": %.3f s its program (min %.3f, max %.3f), %.3f s the runner's whole "
+                    "run; peak memory %.0f MB (medians of 5)\n",
+                    BenchKit::median(seconds), *std::min_element(seconds.begin(), seconds.end()),
+                    *std::max_element(seconds.begin(), seconds.end()), BenchKit::median(wall),
+                    BenchKit::median(memory));
+        std::fflush(stdout);
+    }
+
+    // The runner alone: tasks whose program ends at once.
+    if (instant > 0) {
+        QByteArray text = "stack\tname\n";
+        for (int k = 0; k < instant; ++k)
+            text += "none\tt" + QByteArray::number(k) + "\n";
+        writeFile(QStringLiteral("instant.tsv"), text);
+        std::vector<double> runs;
+        for (int k = 0; k < 3; ++k)
+            runs.push_back(timed(jobs,
+                                 {QStringLiteral("run"), QStringLiteral("--force"), QStringLiteral("--script"),
+                                  dir.filePath(QStringLiteral("quit.bat")), QStringLiteral("--list"),
+                                  dir.filePath(QStringLiteral("instant.tsv")), QStringLiteral("--out"),
+                                  dir.filePath(QStringLiteral("instant")), QStringLiteral("--program"),
+                                  QStringLiteral("/bin/true"), QStringLiteral("--jobs"), QString::number(atOnce)}));
+        std::printf("%d tasks of /bin/true, %d at a time: %.2f s (min %.2f, max %.2f; median of 3); load average %s\n",
+                    instant, atOnce, BenchKit::median(runs), *std::min_element(runs.begin(), runs.end()),
+                    *std::max_element(runs.begin(), runs.end()), BenchKit::loadAverage().constData());
+        std::fflush(stdout);
+        QDir(dir.filePath(QStringLiteral("instant"))).removeRecursively();
+    }
+
     // The anchor: the program alone on one stack, one run thread.
     QString plainScript = QString::fromUtf8(script);
     plainScript.replace(QStringLiteral("${STACK}"), dir.filePath(QStringLiteral("s00")));
@@ -158,50 +210,36 @@ int main(int argc, char *argv[])
                 n8, serial, own, (serial - own) / n8, n8, (serial - n8 * task) / n8);
     std::fflush(stdout);
 
-    // The speed-up the cores give to work that shares nothing.
-    QByteArray ceilingOut;
-    double speedUp = -1;
-    if (timed(bin + QStringLiteral("/bench/bench_ceiling"), {QStringLiteral("3"), QString::number(cores)}, QString(),
-              QProcessEnvironment::systemEnvironment(), &ceilingOut) > 0) {
-        const QRegularExpressionMatch m
-            = QRegularExpression(
-                  QStringLiteral("\\b%1 thread\\(s\\): [0-9.]+ s for \\d+ shares, ([0-9.]+)x").arg(cores))
-                  .match(QString::fromUtf8(ceilingOut));
-        if (m.hasMatch())
-            speedUp = m.captured(1).toDouble();
-    }
-    std::printf("bench_ceiling: %d threads give %.2fx one thread's rate\n", cores, speedUp);
-    std::fflush(stdout);
-
     const QString out = dir.filePath(QStringLiteral("all"));
     const QStringList common {QStringLiteral("--script"), dir.filePath(QStringLiteral("lcf.bat")),
                               QStringLiteral("--list"),   dir.filePath(QStringLiteral("all.tsv")),
                               QStringLiteral("--out"),    out};
-    const double local
-        = timed(jobs, QStringList {QStringLiteral("run"), QStringLiteral("--threads"), QStringLiteral("1")} + common);
-    const double bound = 1.2 * stacks * task / speedUp;
-    std::printf("run --threads 1 over %d: %.2f s; bound 1.2 x %d x %.2f s / %.2f = %.2f s; ratio to %d x task / "
-                "speed-up %.2f\n",
-                stacks, local, stacks, task, speedUp, bound, stacks, local / (stacks * task / speedUp));
+    const double local = timed(jobs,
+                               QStringList {QStringLiteral("run"), QStringLiteral("--threads"), QStringLiteral("1"),
+                                            QStringLiteral("--jobs"), QString::number(atOnce)}
+                                   + common);
+    const double ceiling = stacks * task / atOnce;
+    std::printf("run --jobs %d --threads 1 over %d: %.2f s; ceiling %d x %.2f s / %d = %.2f s; ceiling / run %.3f\n",
+                atOnce, stacks, local, stacks, task, atOnce, ceiling, ceiling / local);
     const double parallelOwn = taskSeconds(out, stacks);
     std::printf("  the tasks' own seconds: %.2f in all, %.2f s a task (alone: %.2f s)\n", parallelOwn,
                 parallelOwn / stacks, task);
     std::printf("  load average after: %s\n", BenchKit::loadAverage().constData());
     std::fflush(stdout);
 
-    // A second anchor under the same conditions: the same filled scripts through a plain
-    // process pool (xargs -P, as many at a time as the runner ran), the program alone in each
-    // task's folder, right after the runner.
+    // The same filled scripts through a plain process pool, as many at a time, the program
+    // alone in each task's folder, right after the runner.
     const double pool = timed(
         QStringLiteral("/bin/sh"),
         {QStringLiteral("-c"),
          QStringLiteral("ls -d %1/s*/ | xargs -P %2 -I{} sh -c 'cd {} && XDG_DATA_HOME={} QT_QPA_PLATFORM=offscreen "
                         "SORBENTINE_RUN_THREADS=1 %3 -e -b {}task.bat -x >/dev/null 2>&1'")
              .arg(out)
-             .arg(cores)
+             .arg(atOnce)
              .arg(program)});
-    std::printf("plain pool (xargs -P %d) over the same %d scripts: %.2f s; runner / pool %.3f\n", cores, stacks, pool,
-                local / pool);
+    std::printf("xargs -P %d over the same %d scripts: %.2f s; pool / runner %.3f (the runner's throughput "
+                "against the pool's)\n",
+                atOnce, stacks, pool, pool / local);
     std::fflush(stdout);
 
     // The private cluster.
@@ -218,12 +256,13 @@ int main(int argc, char *argv[])
     slurmEnv.insert(QStringLiteral("SLURM_CONF"), clusterDir + QStringLiteral("/slurm.conf"));
     const double slurm = timed(jobs,
                                QStringList {QStringLiteral("slurm"), QStringLiteral("--wait"),
-                                            QStringLiteral("--force"), QStringLiteral("--threads"), QStringLiteral("1")}
+                                            QStringLiteral("--force"), QStringLiteral("--threads"), QStringLiteral("1"),
+                                            QStringLiteral("--max-running"), QString::number(atOnce)}
                                    + common,
                                QString(), slurmEnv);
     QProcess::execute(cluster, {QStringLiteral("stop"), clusterDir});
-    std::printf("slurm --wait over %d: %.2f s; local %.2f s; ratio %.3f (bound 1.15)\n", stacks, slurm, local,
-                slurm / local);
+    std::printf("slurm --wait --max-running %d over %d: %.2f s; local %.2f s; ratio %.3f\n", atOnce, stacks, slurm,
+                local, slurm / local);
     std::printf("  load average after: %s\n", BenchKit::loadAverage().constData());
     return 0;
 }

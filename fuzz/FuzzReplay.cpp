@@ -21,8 +21,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 // Not every target has one.
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);
-// A target with an application ends it here (fuzz/FuzzSupport.h).
-extern "C" __attribute__((weak)) void fuzzEndInOrder();
 
 namespace {
 // The files a path stands for; false when it is neither a file nor a folder.
@@ -78,7 +76,7 @@ int main(int argc, char **argv)
     }
     std::printf("%lld inputs run\n", static_cast<long long>(files.size()));
     std::fflush(stdout);
-    if (fuzzEndInOrder)
-        fuzzEndInOrder();
+    // The target's application ends in the exit handlers, as after a libFuzzer run: a
+    // destruction that needs what those handlers have destroyed already fails here too.
     return 0;
 }

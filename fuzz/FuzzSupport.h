@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QStandardPaths>
 #include <QString>
 #include <QtGlobal>
@@ -34,27 +35,16 @@ inline QObject *&keptObject()
     return kept;
 }
 
-// At exit, before the libraries' own statics go: the kept object, then the application. A file
-// dialog's model reads its folder on a thread of its own, and that thread still running while
-// Qt's statics are destroyed crashes the process after the last input.
+// At exit, before the libraries' own statics go: the kept object. A file dialog's model reads
+// its folder on a thread of its own, and that thread still running while Qt's statics are
+// destroyed crashes the process after the last input. The application stays, reachable to the
+// end: destroyed, it leaves the offscreen platform's screens behind, which the leak check at
+// exit would report.
 inline void endInOrder()
 {
     delete keptObject();
     keptObject() = nullptr;
-    delete qApp;
 }
-
-} // namespace fuzz
-
-// The replay driver's last step (fuzz/FuzzReplay.cpp), for a target built with this header: the
-// same order, before main returns. Either way it runs once: both pointers are null after it. Not
-// inline, so that it is there for the driver's weak reference (one source a target includes this).
-extern "C" void fuzzEndInOrder()
-{
-    fuzz::endInOrder();
-}
-
-namespace fuzz {
 
 // Keeps `object` (a top-level widget) until the process ends, and deletes it then in order.
 template<class T> T *keepToEnd(T *object)
@@ -63,9 +53,8 @@ template<class T> T *keepToEnd(T *object)
     return object;
 }
 
-// The program's globals and an offscreen application named `name` (kept to the process end and
-// deleted then, after the object keepToEnd names), with settings in the test location; the
-// readers' debug output is quiet from then on.
+// The program's globals and an offscreen application named `name` (kept to the process end),
+// with settings in the test location; the readers' debug output is quiet from then on.
 inline void startOffscreenApp(const char *name)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -77,6 +66,14 @@ inline void startOffscreenApp(const char *name)
     static QByteArray appName(name);
     static char *argv[] = {appName.data(), nullptr};
     new QApplication(argc, argv);
+    // The exit handlers run in the reverse order of their registration, the destructors of
+    // Qt's statics among them, which are made on first use. A file dialog made and destroyed
+    // here makes those a window's file dialogs read as they go (their last folder, the
+    // settings' paths and files), so that they are still there when endInOrder runs.
+    {
+        QFileDialog first;
+        first.setOption(QFileDialog::DontUseNativeDialog);
+    }
     std::atexit(endInOrder);
     qInstallMessageHandler(quiet);
 }

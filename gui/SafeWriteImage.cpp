@@ -1,4 +1,6 @@
 // Pictures through writeBytesSafely: encoded in memory, then written whole.
+#include "gui/SafeWriteImage.h"
+
 #include "app/SafeWrite.h"
 
 #include <QBuffer>

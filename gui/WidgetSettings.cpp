@@ -1,15 +1,19 @@
 #include "gui/WidgetSettings.h"
 
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPoint>
-#include <QScreen>
-#include <QVariant>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QSize>
+#include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 const char *const settingsOrganization = "Vexmoor Qrin";
 const char *const settingsApplication = "Sorbentine";
@@ -56,8 +60,99 @@ bool restoreWindowPlace(QWidget *window, const QString &group, const QList<QRect
     const QSize title(std::max(0, frame.width()), std::max(titleAllowance, frame.height()));
     const QRect place = clampedToScreens(QRect(pos.toPoint(), size.toSize() + title), screens);
     window->resize(place.size() - title);
-    window->move(place.topLeft());
+    moveFrame(window, place.topLeft());
     return true;
+}
+
+namespace {
+// Gives a window's frame its place again once the window manager has framed the window.
+class FramePlacer : public QObject
+{
+public:
+    FramePlacer(QWidget *window, std::optional<QPoint> at)
+        : QObject(window)
+        , window(window)
+        , at(at)
+    {
+        setObjectName(QStringLiteral("framePlacer"));
+        window->installEventFilter(this);
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, this, [this] { check(); });
+        if (window->isVisible())
+            start();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            start();
+        return false;
+    }
+
+private:
+    static constexpr int patienceMs = 3000;
+    void start()
+    {
+        shown.start();
+        timer.start();
+    }
+    void check()
+    {
+        // A frame is known when it is larger than the window.
+        QRect frame = window->frameGeometry();
+        if (frame.size() != window->geometry().size()) {
+            // Where the place was worked out for a frame not yet known, the frame is kept on its
+            // screen, the window made smaller (down to its least size) where it is larger.
+            QPoint to = at.value_or(frame.topLeft());
+            if (const QScreen *s = window->screen()) {
+                const QRect free = s->availableGeometry();
+                const QSize over = (frame.size() - free.size()).expandedTo(QSize(0, 0));
+                if (over.width() > 0 || over.height() > 0) {
+                    window->resize(window->size() - over);
+                    frame = window->frameGeometry();
+                }
+                if (frame.width() <= free.width())
+                    to.setX(std::max(free.left(), std::min(to.x(), free.right() + 1 - frame.width())));
+                if (frame.height() <= free.height())
+                    to.setY(std::max(free.top(), std::min(to.y(), free.bottom() + 1 - frame.height())));
+                to.setX(std::max(to.x(), free.left()));
+                to.setY(std::max(to.y(), free.top()));
+            }
+            if (frame.topLeft() != to)
+                window->move(to);
+            finish();
+        } else if (shown.elapsed() > patienceMs) {
+            finish();
+        }
+    }
+    void finish()
+    {
+        timer.stop();
+        window->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget *window;
+    std::optional<QPoint> at; // none: where the window manager put it
+    QTimer timer;
+    QElapsedTimer shown;
+};
+} // namespace
+
+void fitFrameOnScreen(QWidget *window)
+{
+    if (!window->findChild<QObject *>(QStringLiteral("framePlacer"), Qt::FindDirectChildrenOnly))
+        new FramePlacer(window, std::optional<QPoint>());
+}
+
+void moveFrame(QWidget *window, QPoint frameTopLeft)
+{
+    // The last place asked for holds.
+    delete window->findChild<QObject *>(QStringLiteral("framePlacer"), Qt::FindDirectChildrenOnly);
+    window->move(frameTopLeft);
+    if (window->isWindow() && !(window->isVisible() && window->frameGeometry().size() != window->size()))
+        new FramePlacer(window, frameTopLeft);
 }
 
 QRect clampedToScreens(QRect saved, const QList<QRect> &screens)

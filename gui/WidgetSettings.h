@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -21,6 +22,15 @@ bool restoreWindowPlace(QWidget *window, const QString &group, const QList<QRect
 // on the screen it overlaps most (the first when it overlaps none), no larger than that screen,
 // and moved just enough to lie wholly on it. Without screens it is returned as it is.
 QRect clampedToScreens(QRect saved, const QList<QRect> &screens);
+
+// Puts the frame of the top-level `window` (its title bar included) at `frameTopLeft`. A window
+// manager that frames a window only once it is shown takes a place given before for the place of
+// the window below its title bar, so that the title bar ends above it: the place is then given
+// again as soon as the frame is known, within a few seconds of the window's showing.
+void moveFrame(QWidget *window, QPoint frameTopLeft);
+// Once the window manager has framed `window`, makes it no larger than its screen's free area
+// (down to its least size) and moves its frame wholly onto it.
+void fitFrameOnScreen(QWidget *window);
 
 // The free areas of the screens present.
 QList<QRect> availableScreenAreas();

@@ -11,8 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <limits>
 #include <cmath>
+#include <limits>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -330,6 +331,18 @@ bool Hdf5Stack::open(const QString &fileName, const QVector<StackLayout> &layout
         sliceAxis = l.sliceAxis;
         if (!openSource(imagePath, images, error))
             return false;
+        // A file may declare far more than it holds (a sparse dataset of a few kilobytes): the
+        // images it declares are asked of the memory budget before anything is read or
+        // allocated for them, its flats and dark image too.
+        {
+            const qint64 need
+                = qint64(images.count) * images.width * images.height * qint64(elementBytes(images.pixelType));
+            const qint64 available = MemoryBudget::availableBytes();
+            if (available >= 0 && need > available) {
+                *error = MemoryBudget::refusal(fileName, need, available);
+                return false;
+            }
+        }
         if (slice >= 0 && images.rank != 4)
             return fail(
                 QCoreApplication::translate("Failure", "No slice %1 in %2 : %3 is not a 4-D dataset (layout %4)")
@@ -447,6 +460,36 @@ size_t chunkCacheBytes(hid_t set, const hsize_t dims[3], size_t *chunksPerImage)
     return size_t(std::max(std::min(bytes * 1.01, limit), 1024.0 * 1024.0));
 }
 
+// The images of a dataset along its first axis in one chunk; 1 when it is not chunked.
+hsize_t imagesPerChunk(hid_t set)
+{
+    Hid dcpl(H5Dget_create_plist(set));
+    hsize_t chunk[3] = {0, 0, 0};
+    if (!dcpl || H5Pget_layout(dcpl) != H5D_CHUNKED || H5Pget_chunk(dcpl, 3, chunk) != 3 || chunk[0] == 0) {
+        H5Eclear2(H5E_DEFAULT);
+        return 1;
+    }
+    return chunk[0];
+}
+
+// Images read by one hyperslab. A dataset chunked across several images is read as many at a
+// time as a chunk holds: HDF5 then looks up each chunk once for all its images, not once for
+// every image (with small chunks, as (energies, 1, 1), the look-ups take far longer than the
+// reading), and reads it whole, without the cache. At most a sixteenth of the memory left and
+// 256 MB: a block that holds fewer images than a chunk still shares each look-up among them,
+// and the chunk cache keeps the chunks for the next block.
+int imagesPerRead(hsize_t chunkImages, int count, qint64 imageBytes)
+{
+    if (chunkImages <= 1 || count <= 1 || imageBytes <= 0)
+        return 1;
+    qint64 limit = qint64(256) * 1024 * 1024;
+    const qint64 available = MemoryBudget::availableBytes();
+    if (available > 0)
+        limit = std::min(limit, available / 16);
+    const qint64 fit = std::max<qint64>(1, limit / imageBytes);
+    return int(std::min<qint64>({qint64(std::min<hsize_t>(chunkImages, hsize_t(count))), fit}));
+}
+
 // A prime number of hash slots, about a hundred per chunk the cache holds, as HDF5 advises.
 size_t cacheSlots(size_t chunks)
 {
@@ -506,8 +549,13 @@ bool Hdf5Stack::openSource(const QString &path, Source &src, QString *error)
                             .arg(dims[0])
                             .arg(dims[1])
                             .arg(dims[2]));
+        const hsize_t chunkImages = imagesPerChunk(object);
+        src.block = imagesPerRead(chunkImages, int(dims[0]),
+                                  qint64(dims[1]) * qint64(dims[2]) * qint64(elementBytes(src.pixelType)));
         size_t chunks = 0;
-        const size_t cache = chunkCacheBytes(object, dims, &chunks);
+        // Blocks of whole chunks read each chunk once, without the cache.
+        const size_t cache
+            = hsize_t(src.block) >= std::min(chunkImages, dims[0]) ? 0 : chunkCacheBytes(object, dims, &chunks);
         if (cache > 0) {
             // Opened again with the cache: a dataset still open elsewhere would keep its own.
             Hid dapl = localDatasetAccess();
@@ -765,12 +813,9 @@ bool Hdf5Stack::read(StackPart part, int i, TiffData &out, QString *error) const
     if (src.rank == 4) {
         r = readSlice(src, i, out.pixelStart());
     } else if (src.dataset) {
-        const hsize_t start[3] = {hsize_t(i), 0, 0};
-        const hsize_t count[3] = {1, src.height, src.width};
-        r = H5Sselect_hyperslab(src.fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr);
-        if (r >= 0)
-            r = H5Dread(src.dataset, src.memType, src.memSpace, src.fileSpace, H5P_DEFAULT, out.pixelStart());
+        r = src.block > 1 ? readBlock(src, i, out.pixelStart()) : readImages(src, i, 1, src.memSpace, out.pixelStart());
     } else {
+        ++reads;
         r = H5Dread(src.items.at(size_t(i)), src.memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.pixelStart());
     }
     if (r < 0) {
@@ -901,6 +946,42 @@ bool Hdf5Stack::checkSlices(QString *error) const
     return true;
 }
 
+herr_t Hdf5Stack::readImages(const Source &src, int first, int n, hid_t memSpace, void *pixels) const
+{
+    const hsize_t start[3] = {hsize_t(first), 0, 0};
+    const hsize_t count[3] = {hsize_t(n), src.height, src.width};
+    const herr_t r = H5Sselect_hyperslab(src.fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr);
+    ++reads;
+    return r < 0 ? r : H5Dread(src.dataset, src.memType, memSpace, src.fileSpace, H5P_DEFAULT, pixels);
+}
+
+herr_t Hdf5Stack::readBlock(const Source &src, int i, void *pixels) const
+{
+    const size_t bytes = size_t(src.width) * src.height * elementBytes(src.pixelType);
+    Block &held = src.held;
+    if (!held.pixels || i < held.first || i >= held.first + held.count) {
+        // The block of whole chunks that holds image i, whatever order the images are read in.
+        const int first = i / src.block * src.block;
+        const int n = std::min(src.block, src.count - first);
+        held.pixels.reset();
+        held.count = 0;
+        held.pixels.reset(new (std::nothrow) unsigned char[size_t(n) * bytes]);
+        if (!held.pixels)
+            return readImages(src, i, 1, src.memSpace, pixels);
+        const hsize_t dims[3] = {hsize_t(n), src.height, src.width};
+        Hid memSpace(H5Screate_simple(3, dims, nullptr));
+        const herr_t r = memSpace ? readImages(src, first, n, memSpace, held.pixels.get()) : herr_t(-1);
+        if (r < 0) {
+            held.pixels.reset();
+            return r;
+        }
+        held.first = first;
+        held.count = n;
+    }
+    memcpy(pixels, held.pixels.get() + size_t(i - held.first) * bytes, bytes);
+    return 0;
+}
+
 herr_t Hdf5Stack::readSlice(const Source &src, int i, void *pixels) const
 {
     hsize_t start[4];
@@ -917,5 +998,6 @@ herr_t Hdf5Stack::readSlice(const Source &src, int i, void *pixels) const
         }
     }
     const herr_t r = H5Sselect_hyperslab(src.fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr);
+    ++reads;
     return r < 0 ? r : H5Dread(src.dataset, src.memType, src.memSpace, src.fileSpace, H5P_DEFAULT, pixels);
 }

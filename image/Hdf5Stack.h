@@ -10,13 +10,15 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
 class TiffData;
 
 // A stack in an HDF5 file, found through the first layout whose images the file has. Every
 // HDF5 call is made under the Hdf5Lock; images are read one at a time by hyperslab straight
-// into the rows of the image they fill. Every handle it holds is a Hid, closed (under the lock)
+// into the rows of the image they fill, or, for a dataset chunked across several images, a block
+// of whole chunks at a time. Every handle it holds is a Hid, closed (under the lock)
 // when the stack goes.
 class Hdf5Stack
 {
@@ -60,6 +62,13 @@ public:
     // The mean of all images of the part, as float.
     bool readMean(StackPart part, TiffData &out, QString *error) const;
 
+    // Images read together, kept until the next block is read.
+    struct Block
+    {
+        std::unique_ptr<unsigned char[]> pixels;
+        int first = 0;
+        int count = 0;
+    };
     struct Source
     {
         QString path;
@@ -75,7 +84,12 @@ public:
         hid_t memType = -1; // native type the pixels are read as (HDF5's own, never closed)
         int rank = 3;           // 4: one slice of a 4-D dataset, of the extent
         hsize_t extent[4] = {}; // (along the layout's axes)
+        int block = 1; // images read by one hyperslab of the 3-D dataset
+        mutable Block held; // the block read last, while block > 1
     };
+    // The reads of pixels from the file so far: a hyperslab of one or more images, or a 2-D
+    // dataset of a group.
+    int pixelReads() const { return reads; }
     // The source of a part: its sizes and type, known before any image is read.
     const Source &sourceOf(StackPart part) const { return source(part); }
 
@@ -93,6 +107,10 @@ private:
     bool openSlice(Hid set, Hid space, Source &src, QString *error);
     bool checkSlices(QString *error) const;
     herr_t readSlice(const Source &src, int i, void *pixels) const;
+    // n images from `first` of a 3-D dataset into pixels, laid out as memSpace says.
+    herr_t readImages(const Source &src, int first, int n, hid_t memSpace, void *pixels) const;
+    // Image i through the block that holds it, read when it is not the one held.
+    herr_t readBlock(const Source &src, int i, void *pixels) const;
 
     QString file;
     QString layout;
@@ -103,6 +121,7 @@ private:
     Source darks;
     int sliceAxis = -1; // of the layout; -1: no 4-D datasets
     int slice = -1;     // the slice chosen
+    mutable int reads = 0;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QtEndian>
 
 #include <tiffio.h>
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace {
-// As many pages as a stack file may hold energies; far more is a damaged file.
-constexpr int maxPages = 100000;
 // An energy list is a few kilobytes; a much larger side file is no energy list.
 constexpr qint64 maxSideFileBytes = 16 * 1024 * 1024;
 // ImageJ's kinds of metadata items, as big-endian numbers: the slice labels.
@@ -116,42 +115,147 @@ MultiPageTiff::~MultiPageTiff()
         TIFFClose(tif);
 }
 
+namespace {
+// A TIFF's chain of directories as its header and links give it, read without libtiff: the
+// whole file is walked before any directory is taken for a page, so that a file cut short or
+// linked in a loop is told apart from one whose last page says it is the last.
+class DirectoryChain
+{
+public:
+    explicit DirectoryChain(QFile &file)
+        : f(file)
+    {
+    }
+
+    // The header; false when the file is no TIFF (classic or BigTIFF).
+    bool readHeader()
+    {
+        size = quint64(f.size());
+        char head[16];
+        if (!readAt(f, 0, head, 16) || (memcmp(head, "II", 2) != 0 && memcmp(head, "MM", 2) != 0))
+            return false;
+        big = head[0] == 'M';
+        const quint16 magic = fromOrder<quint16>(head + 2, big);
+        bigTiff = magic == 43;
+        if (magic != 42 && !(bigTiff && fromOrder<quint16>(head + 4, big) == 8))
+            return false;
+        first = bigTiff ? fromOrder<quint64>(head + 8, big) : fromOrder<quint32>(head + 4, big);
+        return true;
+    }
+    quint64 firstDirectory() const { return first; }
+    quint64 fileSize() const { return size; }
+
+    enum class Read { Whole, Outside, CutEntries, CutLink };
+    // The directory at `at`: its entry count and the offset of the next one (0 for none).
+    Read directory(quint64 at, quint64 &next) const
+    {
+        const quint64 countBytes = bigTiff ? 8 : 2;
+        const quint64 entryBytes = bigTiff ? 20 : 12;
+        const quint64 linkBytes = bigTiff ? 8 : 4;
+        char c[8];
+        if (at < 8 || at >= size)
+            return Read::Outside;
+        if (!readAt(f, at, c, qint64(countBytes)))
+            return Read::CutEntries;
+        const quint64 n = bigTiff ? fromOrder<quint64>(c, big) : fromOrder<quint16>(c, big);
+        if (n == 0 || n > (size - at) / entryBytes || at + countBytes + n * entryBytes > size)
+            return Read::CutEntries;
+        const quint64 linkAt = at + countBytes + n * entryBytes;
+        if (linkAt + linkBytes > size || !readAt(f, linkAt, c, qint64(linkBytes)))
+            return Read::CutLink;
+        next = bigTiff ? fromOrder<quint64>(c, big) : fromOrder<quint32>(c, big);
+        return Read::Whole;
+    }
+
+private:
+    QFile &f;
+    quint64 size = 0;
+    quint64 first = 0;
+    bool big = false;
+    bool bigTiff = false;
+};
+} // namespace
+
 bool MultiPageTiff::isMultiPage(const QString &file)
 {
     QFile f(file);
     // Unbuffered: the few bytes asked for alone are read.
     if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    char head[16];
-    if (f.read(head, 16) != 16 || (memcmp(head, "II", 2) != 0 && memcmp(head, "MM", 2) != 0))
+    DirectoryChain chain(f);
+    if (!chain.readHeader())
         return false;
-    const bool big = head[0] == 'M';
-    const quint16 magic = fromOrder<quint16>(head + 2, big);
-    const bool bigTiff = magic == 43;
-    if (magic != 42 && !(bigTiff && fromOrder<quint16>(head + 4, big) == 8))
+    quint64 second = 0;
+    quint64 third = 0;
+    return chain.directory(chain.firstDirectory(), second) == DirectoryChain::Read::Whole && second != 0
+        && second != chain.firstDirectory() && chain.directory(second, third) == DirectoryChain::Read::Whole;
+}
+
+bool MultiPageTiff::checkChain(const QString &file, int maxCount, int &pages, QString *why)
+{
+    pages = 0;
+    QFile f(file);
+    DirectoryChain chain(f);
+    if (!f.open(QIODevice::ReadOnly) || !chain.readHeader()) {
+        *why = QCoreApplication::translate("Failure", "Not a TIFF");
         return false;
-    const quint64 size = quint64(f.size());
-    // A directory: its entry count, its entries, the offset of the next one.
-    const quint64 countBytes = bigTiff ? 8 : 2;
-    const quint64 entryBytes = bigTiff ? 20 : 12;
-    const quint64 linkBytes = bigTiff ? 8 : 4;
-    auto entries = [&](quint64 at, quint64 &n) {
-        char c[8];
-        if (at < 8 || at >= size || !readAt(f, at, c, qint64(countBytes)))
+    }
+    // Where each page's directory stands, to find a link back to one of them.
+    QHash<quint64, int> pageAt;
+    for (quint64 at = chain.firstDirectory(); at != 0;) {
+        const auto seen = pageAt.constFind(at);
+        if (seen != pageAt.constEnd()) {
+            *why = QCoreApplication::translate("Failure",
+                                               "Page %1 can't be read (page %2 links back to page %3: "
+                                               "the pages run in a loop)")
+                       .arg(pages + 1)
+                       .arg(pages)
+                       .arg(seen.value() + 1);
             return false;
-        n = bigTiff ? fromOrder<quint64>(c, big) : fromOrder<quint16>(c, big);
-        return n > 0 && n <= (size - at) / entryBytes && at + countBytes + n * entryBytes + linkBytes <= size;
-    };
-    const quint64 firstAt = bigTiff ? fromOrder<quint64>(head + 8, big) : fromOrder<quint32>(head + 4, big);
-    quint64 n = 0;
-    if (!entries(firstAt, n))
-        return false;
-    char link[8];
-    if (!readAt(f, firstAt + countBytes + n * entryBytes, link, qint64(linkBytes)))
-        return false;
-    const quint64 secondAt = bigTiff ? fromOrder<quint64>(link, big) : fromOrder<quint32>(link, big);
-    quint64 m = 0;
-    return secondAt != 0 && secondAt != firstAt && entries(secondAt, m);
+        }
+        if (pages >= maxCount) {
+            *why = QCoreApplication::translate("Failure", "More than %1 pages").arg(maxCount);
+            return false;
+        }
+        quint64 next = 0;
+        switch (chain.directory(at, next)) {
+        case DirectoryChain::Read::Whole:
+            break;
+        case DirectoryChain::Read::Outside:
+            if (pages == 0) {
+                *why = QCoreApplication::translate("Failure",
+                                                   "Page 1 can't be read (the header links to byte %1, "
+                                                   "past the end of the file of %2 bytes)")
+                           .arg(at)
+                           .arg(chain.fileSize());
+                return false;
+            }
+            *why = QCoreApplication::translate("Failure",
+                                               "Page %1 can't be read (page %2 links to byte %3, past the end "
+                                               "of the file of %4 bytes)")
+                       .arg(pages + 1)
+                       .arg(pages)
+                       .arg(at)
+                       .arg(chain.fileSize());
+            return false;
+        case DirectoryChain::Read::CutEntries:
+            *why = QCoreApplication::translate("Failure",
+                                               "Page %1 can't be read (truncated: the file ends inside "
+                                               "its directory)")
+                       .arg(pages + 1);
+            return false;
+        case DirectoryChain::Read::CutLink:
+            *why = QCoreApplication::translate("Failure",
+                                               "Truncated: the file ends inside page %1's link to the "
+                                               "next page")
+                       .arg(pages + 1);
+            return false;
+        }
+        pageAt.insert(at, pages);
+        ++pages;
+        at = next;
+    }
+    return true;
 }
 
 QString MultiPageTiff::sideFileName(const QString &file)
@@ -381,15 +485,23 @@ bool MultiPageTiff::open(const QString &name, QString *error)
             && TIFFFieldPassCount(itemsField) && TIFFFieldReadCount(itemsField) == TIFF_VARIABLE2
             && TIFFGetField(tif, imageJMetadataCountsTag, &n, &c) && c
             && TIFFGetField(tif, imageJMetadataTag, &bytes, &d) && d) {
-            counts.resize(int(qMin<uint32_t>(n, maxPages + 16)));
+            counts.resize(int(qMin<uint32_t>(n, maxStackPages + 16)));
             std::copy(c, c + counts.size(), counts.begin());
             metadata = QByteArray(reinterpret_cast<const char *>(d), int(qMin<uint32_t>(bytes, 1u << 30)));
         }
     }
+    // The chain of pages whole, before libtiff follows it: libtiff takes a file cut inside a
+    // link for one whose page there is the last, and stops at a loop without a reason.
+    int chained = 0;
+    QString why;
+    if (!checkChain(name, maxStackPages, chained, &why)) {
+        *error = failure(why);
+        return false;
+    }
     // Every page's tags, before any pixel is read: all pages as the first one.
     for (pageCount = 0;; ++pageCount) {
-        if (pageCount >= maxPages) {
-            *error = failure(QCoreApplication::translate("Failure", "More than %1 pages").arg(maxPages));
+        if (pageCount >= maxStackPages) {
+            *error = failure(QCoreApplication::translate("Failure", "More than %1 pages").arg(maxStackPages));
             return false;
         }
         Layout layout;

@@ -38,6 +38,11 @@ public:
     // to a second one inside the file: a look at the header and the first directory's link
     // alone, without libtiff. A single-page TIFF is no stack.
     static bool isMultiPage(const QString &file);
+    // Follows the file's chain of directories from the header, without libtiff: false, with
+    // the reason in *why, when the file ends inside a directory or its link to the next one, a
+    // link points past the end of the file or back to an earlier page, or the chain holds more
+    // than maxCount pages; else the number of pages in `pages`.
+    static bool checkChain(const QString &file, int maxCount, int &pages, QString *why);
     // "NAME.energies.txt" for "NAME.tif".
     static QString sideFileName(const QString &file);
     // The energies of a side file's text for `pages` pages; false with the reason in *error.

@@ -130,6 +130,12 @@ bool StackLayout::parse(const QByteArray &text, StackLayout &layout, QString *er
         *error = QStringLiteral("too large");
         return false;
     }
+    // JSON has no raw NUL character, in a string or out of one; Qt's parser, given one, keeps
+    // part of what it has built to the process end.
+    if (const int nul = text.indexOf('\0'); nul >= 0) {
+        *error = QStringLiteral("JSON error at %1: a NUL character").arg(nul);
+        return false;
+    }
     if (!jsonKeysUnique(text, error))
         return false;
     QJsonParseError pe;

@@ -15,8 +15,6 @@
 namespace {
 // A header is a few kilobytes; a much larger one is no header.
 constexpr qint64 maxHeaderBytes = 16 * 1024 * 1024;
-// A scanning microscope records hundreds of energies; far more is a damaged header.
-constexpr int maxEnergies = 100000;
 constexpr int maxDepth = 64;
 // An ".xim" image of 16384 x 16384 pixels in text is over a gigabyte: files above this are
 // refused before they are read.
@@ -115,10 +113,10 @@ public:
             *error = QCoreApplication::translate("Failure", "StackAxis Points does not begin with a count");
             return false;
         }
-        if (n > maxEnergies) {
+        if (n > maxHeaderEnergies) {
             *error = QCoreApplication::translate("Failure", "StackAxis Points declares %1 energies, more than %2")
                          .arg(n)
-                         .arg(maxEnergies);
+                         .arg(maxHeaderEnergies);
             return false;
         }
         if (points.size() - 1 != int(n)) {
@@ -273,9 +271,9 @@ private:
                 return fail(QCoreApplication::translate("Failure", "a text without its closing quote"));
             if (t.kind == Token::Mark && t.mark == ')' && items.isEmpty())
                 return true;
-            if (items.size() > maxEnergies + 1)
+            if (items.size() > maxHeaderEnergies + 1)
                 return fail(QCoreApplication::translate("Failure", "more than %1 items in %2")
-                                .arg(maxEnergies)
+                                .arg(maxHeaderEnergies)
                                 .arg(keyText(key)));
             if (t.kind == Token::Item) {
                 items.append(t.text);

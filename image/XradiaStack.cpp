@@ -1,6 +1,7 @@
 #include "image/XradiaStack.h"
 
 #include "app/TextUtils.h"
+#include "image/ReadLimits.h"
 #include "image/TiffData.h"
 
 // Debian's libolecf says it has the file I/O handles of libbfio, whose headers come in another
@@ -463,7 +464,7 @@ bool XradiaStack::open(const QString &name, QString *error)
         *error = QCoreApplication::translate("Failure", "Unknown data type %2 in %1").arg(shown).arg(type);
         return false;
     }
-    if (width == 0 || height == 0 || width > 65535 || height > 65535) {
+    if (width == 0 || height == 0 || width > maxOleImageSide || height > maxOleImageSide) {
         *error = QCoreApplication::translate("Failure", "Implausible image size %2 x %3 in %1")
                      .arg(shown)
                      .arg(width)
@@ -493,7 +494,8 @@ bool XradiaStack::open(const QString &name, QString *error)
         && ole->u32(QStringLiteral("ImageInfo/MosiacRows"), rows) && columns * quint64(rows) > 1) {
         const qint64 bytes = ole->size(QStringLiteral("ImageData1/Image1"));
         const qint64 tile = qint64(w) * h * elementBytes(dataType);
-        if (bytes >= tile * columns * rows && qint64(w) * columns <= 65535 && qint64(h) * rows <= 65535) {
+        if (bytes >= tile * columns * rows && qint64(w) * columns <= maxOleImageSide
+            && qint64(h) * rows <= maxOleImageSide) {
             w *= columns;
             h *= rows;
         }

@@ -11,7 +11,9 @@
 #include <cstdio>
 
 // The results file a task's script writes: the argument of its last save_results_h5 line (its
-// first word, unquoted), read against the task's folder, where the program ran.
+// first word, unquoted), read against the task's folder, where the program ran. A path into a
+// folder of the task's name in another run folder (the script of a copied run folder names the
+// original's) is read in this task's folder.
 QString resultsFileOfTask(const QString &folder)
 {
     QFile f(QDir(folder).filePath(QStringLiteral("task.bat")));
@@ -25,7 +27,16 @@ QString resultsFileOfTask(const QString &folder)
         if (m.hasMatch())
             file = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
     }
-    return file.isEmpty() ? QString() : QDir(folder).absoluteFilePath(file);
+    if (file.isEmpty())
+        return QString();
+    const QString path = QDir::cleanPath(QDir(folder).absoluteFilePath(file));
+    const QString own = QDir::cleanPath(folder) + QLatin1Char('/');
+    const QString name = QFileInfo(folder).fileName();
+    const QString marker = QLatin1Char('/') + name + QLatin1Char('/');
+    const int at = path.lastIndexOf(marker);
+    if (!path.startsWith(own) && at >= 0)
+        return own + path.mid(at + marker.size());
+    return path;
 }
 
 int gatherSlices(const QString &outDir, const QString &into)
@@ -45,7 +56,7 @@ int gatherSlices(const QString &outDir, const QString &into)
             return 1;
         }
         TaskRecord r;
-        const bool ok = readTaskRecord(out, t.name, &r) && r.status == QLatin1String("0");
+        const bool ok = readTaskRecord(out, t.name, &r) && r.succeeded();
         const QString file = resultsFileOfTask(taskFolder(out, t.name));
         if (file.isEmpty()) {
             std::fprintf(stderr, "sorbentine-jobs: %s: its script has no save_results_h5 line\n",
@@ -54,13 +65,12 @@ int gatherSlices(const QString &outDir, const QString &into)
         }
         slices.append(SliceResult{t.slice, file, ok});
     }
-    if (!gatherVolume(slices, QFileInfo(into).absoluteFilePath(), &error)) {
+    QVector<int> failed;
+    if (!gatherVolume(slices, QFileInfo(into).absoluteFilePath(), &error, &failed)) {
         std::fprintf(stderr, "sorbentine-jobs: %s\n", qPrintable(error));
         return 1;
     }
-    int failed = 0;
-    for (const SliceResult &s : slices)
-        failed += s.ok ? 0 : 1;
-    std::fprintf(stdout, "%s: %d slices, %d failed\n", qPrintable(into), int(slices.size()), failed);
-    return 0;
+    // Every slice that is not in the volume: its task failed, or its file is missing or unreadable.
+    std::fprintf(stdout, "%s: %d slices, %d failed\n", qPrintable(into), int(slices.size()), int(failed.size()));
+    return failed.isEmpty() ? 0 : 1;
 }

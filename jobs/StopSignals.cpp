@@ -33,6 +33,8 @@ StopSignals::StopSignals(QObject *parent)
         sa.sa_flags = SA_RESTART;
         sigaction(SIGINT, &sa, nullptr);
         sigaction(SIGTERM, &sa, nullptr);
+        // A lost login: the terminal hangs up.
+        sigaction(SIGHUP, &sa, nullptr);
         notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this, [this] {
             const bool before = stopped;
@@ -47,6 +49,7 @@ StopSignals::~StopSignals()
 {
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
 }
 
 void StopSignals::drain()

@@ -5,7 +5,7 @@
 
 class QSocketNotifier;
 
-// SIGINT and SIGTERM as a Qt signal: the handler only writes a byte into a pipe, whose reading
+// SIGINT, SIGTERM and SIGHUP as a Qt signal: the handler only writes a byte into a pipe, whose reading
 // end a socket notifier watches in the event loop. Once one has come, stopping() stays true.
 class StopSignals : public QObject
 {

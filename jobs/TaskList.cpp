@@ -16,7 +16,25 @@ bool isTaskName(const QString &name)
     return true;
 }
 
+QChar uncarriedCharacter(const QString &text)
+{
+    for (const QChar c : text)
+        if (c == QLatin1Char('"') || c == QLatin1Char('#') || c.category() == QChar::Other_Control)
+            return c;
+    return QChar();
+}
+
 namespace {
+
+// What a message says of a text holding c, a character a batch script cannot carry.
+QString uncarried(QChar c)
+{
+    const QString shown = c == QLatin1Char('"') ? QStringLiteral("a quote")
+        : c.category() == QChar::Other_Control
+        ? QStringLiteral("the control character U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
+        : QStringLiteral("\"%1\"").arg(c);
+    return QStringLiteral("holds %1, which a batch script cannot carry whole").arg(shown);
+}
 
 // The run's folder holds these beside the tasks' folders.
 const QStringList &reservedNames()
@@ -49,6 +67,13 @@ bool checkNames(const QVector<JobTask> &tasks, const QString &file, const QVecto
                          .arg(file)
                          .arg(lines.value(k))
                          .arg(name);
+            return false;
+        }
+        // The name is filled into the script (${NAME}, ${OUT}), where such a character would
+        // end the quoted file name early and send the task's writes elsewhere.
+        const QChar c = uncarriedCharacter(name);
+        if (!c.isNull()) {
+            *error = QStringLiteral("%1:%2: the name \"%3\" %4").arg(file).arg(lines.value(k)).arg(name, uncarried(c));
             return false;
         }
         if (reservedNames().contains(name)) {
@@ -139,6 +164,7 @@ bool readTaskList(const QString &file, QVector<JobTask> *tasks, QString *error)
         }
         task.stack = QDir::cleanPath(base.absoluteFilePath(stack));
         task.name = nameColumn >= 0 ? cells.at(nameColumn).trimmed() : nameOfStack(task.stack);
+        task.origin = QStringLiteral("%1:%2").arg(file).arg(lineNo);
         tasks->append(task);
         lines.append(lineNo);
     }
@@ -177,10 +203,16 @@ bool sliceTasks(const QString &spec, QVector<JobTask> *tasks, QString *error)
         task.slice = s;
         task.stack = QStringLiteral("%1?slice=%2").arg(file).arg(s);
         task.name = QStringLiteral("%1_slice%2").arg(base).arg(s, digits, 10, QLatin1Char('0'));
+        task.origin = QStringLiteral("--slices %1").arg(spec);
         tasks->append(task);
     }
     if (!isTaskName(tasks->first().name)) {
         *error = QStringLiteral("--slices %1: \"%2\" cannot be a task's folder name").arg(spec, tasks->first().name);
+        return false;
+    }
+    const QChar c = uncarriedCharacter(tasks->first().name);
+    if (!c.isNull()) {
+        *error = QStringLiteral("--slices %1: the name \"%2\" %3").arg(spec, tasks->first().name, uncarried(c));
         return false;
     }
     return true;
@@ -219,8 +251,13 @@ QString fillTemplate(const QString &text, const QString &templateFile, const Job
             errors->append(QStringLiteral("%1:%2: ${SLICE} needs --slices").arg(templateFile).arg(line));
         else if (!values.contains(key))
             errors->append(QStringLiteral("%1:%2: unknown placeholder ${%3}").arg(templateFile).arg(line).arg(key));
-        else
-            out.append(values.value(key));
+        else {
+            const QString value = values.value(key);
+            const QChar bad = uncarriedCharacter(value);
+            if (!bad.isNull())
+                errors->append(QStringLiteral("%1: ${%2}, \"%3\", %4").arg(task.origin, key, value, uncarried(bad)));
+            out.append(value);
+        }
         i = close;
     }
     return out;

@@ -6,7 +6,19 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -14,6 +26,119 @@ namespace {
 constexpr int killGraceMs = 3000;
 
 } // namespace
+
+TaskProgram::~TaskProgram()
+{
+    if (running()) {
+        signalGroup(SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_t(pid), &status, 0) < 0 && errno == EINTR) { }
+    }
+    if (pidfd >= 0)
+        ::close(pidfd);
+}
+
+bool TaskProgram::start(const QString &program, const QStringList &args, const QStringList &env, const QString &folder,
+                        const QString &outputFile, QString *reason)
+{
+    // Everything the child needs is made before: between vfork and exec it may only make
+    // system calls.
+    QVector<QByteArray> argBytes {QFile::encodeName(program)};
+    for (const QString &a : args)
+        argBytes.append(a.toLocal8Bit());
+    QVector<QByteArray> envBytes;
+    for (const QString &e : env)
+        envBytes.append(e.toLocal8Bit());
+    std::vector<char *> argv, envp;
+    for (QByteArray &b : argBytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    for (QByteArray &b : envBytes)
+        envp.push_back(b.data());
+    envp.push_back(nullptr);
+    const QByteArray dir = QFile::encodeName(folder);
+    const int out = ::open(QFile::encodeName(outputFile).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (out < 0 || in < 0) {
+        *reason = QStringLiteral("%1: %2").arg(out < 0 ? outputFile : QStringLiteral("/dev/null"),
+                                               QString::fromLocal8Bit(std::strerror(errno)));
+        if (out >= 0)
+            ::close(out);
+        if (in >= 0)
+            ::close(in);
+        return false;
+    }
+    const pid_t runner = ::getpid();
+    // No handler of the runner may run in the child, which shares its memory until exec.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    volatile int childError = 0;
+    const pid_t child = vfork();
+    if (child == 0) {
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGPIPE})
+            ::signal(s, SIG_DFL);
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The runner died before the signal was asked for: no one would end this program.
+        if (::getppid() != runner)
+            ::_exit(127);
+        ::sigprocmask(SIG_SETMASK, &old, nullptr);
+        if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 || ::chdir(dir.constData()) != 0) {
+            childError = errno;
+            ::_exit(127);
+        }
+        ::execve(argv.front(), argv.data(), envp.data());
+        childError = errno;
+        ::_exit(127);
+    }
+    const int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::close(out);
+    ::close(in);
+    if (child < 0 || childError != 0) {
+        if (child > 0) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+        }
+        *reason = QString::fromLocal8Bit(std::strerror(child < 0 ? forkError : int(childError)));
+        return false;
+    }
+    pid = child;
+#ifdef SYS_pidfd_open
+    pidfd = int(::syscall(SYS_pidfd_open, child, 0));
+#endif
+    if (pidfd >= 0) {
+        auto *notifier = new QSocketNotifier(pidfd, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, &TaskProgram::reap);
+        watch = notifier;
+    } else {
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, &TaskProgram::reap);
+        timer->start(20);
+        watch = timer;
+    }
+    return true;
+}
+
+void TaskProgram::reap()
+{
+    int status = 0;
+    pid_t got;
+    while ((got = ::waitpid(pid_t(pid), &status, WNOHANG)) < 0 && errno == EINTR) { }
+    if (got != pid_t(pid))
+        return;
+    ended = true;
+    delete watch;
+    watch = nullptr;
+    emit finished(WIFEXITED(status) ? WEXITSTATUS(status) : 0, !WIFEXITED(status));
+}
+
+void TaskProgram::signalGroup(int signal)
+{
+    if (running())
+        ::kill(-pid_t(pid), signal);
+}
 
 QString hostName()
 {
@@ -30,24 +155,20 @@ TaskProcess::TaskProcess(const TaskLaunch &l, QObject *parent)
     record.index = launch.task.index;
     record.name = launch.task.name;
     record.host = hostName();
-    connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            [this](int code, QProcess::ExitStatus status) {
-                sampleMemory();
-                if (stopped || (status == QProcess::CrashExit && stopCheck && stopCheck()))
-                    finish(QStringLiteral("stopped"));
-                else if (timedOut)
-                    finish(QStringLiteral("timeout"));
-                else if (status == QProcess::CrashExit)
-                    finish(QStringLiteral("crashed"));
-                else
-                    finish(QString::number(code));
-            });
-    connect(&process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            std::fprintf(stderr, "sorbentine-jobs: %s: cannot start %s: %s\n", qPrintable(launch.task.name),
-                         qPrintable(launch.program), qPrintable(process.errorString()));
-            finish(QStringLiteral("not started"));
-        }
+    record.attempt = launch.attempt;
+    connect(&process, &TaskProgram::finished, this, [this](int code, bool crashed) {
+        sampleMemory();
+        // What the program left running in its group ends with it.
+        if (pid > 0)
+            ::kill(-pid_t(pid), SIGKILL);
+        if (stopped || (crashed && stopCheck && stopCheck()))
+            finish(TaskStatus::Stopped);
+        else if (timedOut)
+            finish(TaskStatus::Timeout);
+        else if (crashed)
+            finish(TaskStatus::Crashed);
+        else
+            finish(code == 0 ? TaskStatus::Succeeded : TaskStatus::Failed, code);
     });
 }
 
@@ -58,15 +179,13 @@ void TaskProcess::start()
     QFile f(script);
     if (f.open(QIODevice::ReadOnly))
         record.scriptSha256 = scriptHash(f.readAll());
+    // An attempt starts clean: the status of an earlier one (a task Slurm requeued after its
+    // node was lost) is never taken for this one's.
+    QFile::remove(QDir(folder).filePath(QStringLiteral("status.json")));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), folder);
     env.insert(QStringLiteral("SORBENTINE_RUN_THREADS"), QString::number(launch.threads));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardOutputFile(QDir(folder).filePath(QStringLiteral("output.txt")));
-    process.setStandardInputFile(QProcess::nullDevice());
     record.start = QDateTime::currentDateTimeUtc();
     clock.start();
     if (launch.timeoutSeconds > 0) {
@@ -83,9 +202,24 @@ void TaskProcess::start()
     memory = new QTimer(this);
     connect(memory, &QTimer::timeout, this, &TaskProcess::sampleMemory);
     memory->start(100);
-    process.start(launch.program, {QStringLiteral("-e"), QStringLiteral("-b"), script, QStringLiteral("-x")});
+    QString reason;
+    if (!process.start(launch.program, {QStringLiteral("-e"), QStringLiteral("-b"), script, QStringLiteral("-x")},
+                       env.toStringList(), folder, QDir(folder).filePath(QStringLiteral("output.txt")), &reason)) {
+        std::fprintf(stderr, "sorbentine-jobs: %s: cannot start %s: %s\n", qPrintable(launch.task.name),
+                     qPrintable(launch.program), qPrintable(reason));
+        finish(TaskStatus::NotStarted);
+        return;
+    }
     pid = process.processId();
+    if (pid > 0) {
+        record.pid = pid;
+        QString error;
+        if (!writeRunningRecord(launch.dir, record, &error))
+            std::fprintf(stderr, "sorbentine-jobs: %s\n", qPrintable(error));
+    }
 }
+
+TaskProcess::~TaskProcess() = default;
 
 void TaskProcess::stop()
 {
@@ -97,13 +231,10 @@ void TaskProcess::stop()
 
 void TaskProcess::endProgram()
 {
-    if (process.state() == QProcess::NotRunning)
+    if (!process.running())
         return;
-    process.terminate();
-    QTimer::singleShot(killGraceMs, this, [this] {
-        if (process.state() != QProcess::NotRunning)
-            process.kill();
-    });
+    process.signalGroup(SIGTERM);
+    QTimer::singleShot(killGraceMs, this, [this] { process.signalGroup(SIGKILL); });
 }
 
 // The program's high-water mark of resident memory, read while it runs.
@@ -122,7 +253,7 @@ void TaskProcess::sampleMemory()
         }
 }
 
-void TaskProcess::finish(const QString &status)
+void TaskProcess::finish(TaskStatus status, int code)
 {
     if (done)
         return;
@@ -132,10 +263,51 @@ void TaskProcess::finish(const QString &status)
     if (memory)
         memory->stop();
     record.status = status;
+    record.exitCode = code;
+    record.pid = 0;
     record.end = QDateTime::currentDateTimeUtc();
     record.seconds = clock.isValid() ? clock.nsecsElapsed() / 1e9 : 0;
     QString error;
     if (!writeTaskRecord(launch.dir, record, &error))
         std::fprintf(stderr, "sorbentine-jobs: %s\n", qPrintable(error));
+    removeRunningRecord(launch.dir, launch.task.name);
     emit ended(record);
+}
+
+ProcessStarter::ProcessStarter(const TaskLaunch &l, std::function<bool()> check)
+    : launch(l)
+    , stopCheck(std::move(check))
+{
+}
+
+ProcessStarter::~ProcessStarter()
+{
+    qDeleteAll(running);
+}
+
+void ProcessStarter::start(TaskScheduler *scheduler, const TaskEntry &task, int attempt)
+{
+    TaskLaunch l = launch;
+    l.task = task;
+    l.attempt = attempt;
+    auto *process = new TaskProcess(l);
+    process->setStopCheck(stopCheck);
+    running.insert(task.name, process);
+    QObject::connect(
+        process, &TaskProcess::ended, process,
+        [this, scheduler, process](const TaskRecord &r) {
+            running.remove(r.name);
+            process->deleteLater();
+            scheduler->ended(r);
+        },
+        Qt::QueuedConnection);
+    if (onStart)
+        onStart(task);
+    process->start();
+}
+
+void ProcessStarter::stop(const TaskEntry &task)
+{
+    if (TaskProcess *p = running.value(task.name))
+        p->stop();
 }

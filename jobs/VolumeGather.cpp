@@ -2,6 +2,7 @@
 
 #include "app/SafeWrite.h"
 #include "image/Hdf5.h"
+#include "image/ReadLimits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace {
-// A map larger than this is no map a run writes: a damaged or forged results file.
-constexpr hsize_t maxMapValues = hsize_t(1) << 28;
 // The volume file is copied into place in blocks of this size.
 constexpr qint64 copyBlock = qint64(4) << 20;
 
@@ -197,7 +196,9 @@ public:
                         return m.entry == entry && m.group == group;
                     });
                     if (known == c.maps.end()) {
-                        if (dims[0] == 0 || dims[1] == 0 || dims[0] * dims[1] > maxMapValues)
+                        // Each side on its own first: the product of two forged sides can wrap.
+                        if (dims[0] == 0 || dims[1] == 0 || dims[0] > hsize_t(maxImagePixels)
+                            || dims[1] > hsize_t(maxImagePixels) || dims[0] * dims[1] > hsize_t(maxImagePixels))
                             return fail(QCoreApplication::translate("VolumeGather",
                                                                     "The map %1/%2 has no usable size (%3 x %4) : %5")
                                             .arg(entry, group)
@@ -407,11 +408,22 @@ bool copyInto(const QString &built, const QString &into, QString *reason)
 }
 } // namespace
 
-bool gatherVolume(const QVector<SliceResult> &slices, const QString &into, QString *error)
+bool gatherVolume(const QVector<SliceResult> &slices, const QString &into, QString *error, QVector<int> *failed)
 {
     QString dummy;
     if (!error)
         error = &dummy;
+    // The volume would take the place of a slice's own results before they are read.
+    const QString target = QFileInfo(into).canonicalFilePath();
+    for (const SliceResult &s : slices) {
+        if (!target.isEmpty() && QFileInfo(s.resultsFile).canonicalFilePath() == target) {
+            *error
+                = QCoreApplication::translate("VolumeGather", "%1 is the results file of slice %2, one of the inputs")
+                      .arg(into)
+                      .arg(s.slice);
+            return false;
+        }
+    }
     Gather g;
     g.slices = slices;
     std::stable_sort(g.slices.begin(), g.slices.end(),
@@ -465,6 +477,12 @@ bool gatherVolume(const QVector<SliceResult> &slices, const QString &into, QStri
     if (!copyInto(built.fileName(), into, &reason)) {
         *error = QCoreApplication::translate("VolumeGather", "Can't write %1 : %2").arg(into, reason);
         return false;
+    }
+    if (failed) {
+        failed->clear();
+        for (int s = 0; s < g.slices.size(); ++s)
+            if (!g.readable.at(s))
+                failed->append(g.slices.at(s).slice);
     }
     return true;
 }

@@ -26,7 +26,9 @@ struct SliceResult
 
 // Writes the volume of slices into the file into. False, with the reason (naming the file at
 // fault) in *error, when no slice has a readable results file, the slices' maps do not agree in
-// size, or the volume file cannot be written.
-bool gatherVolume(const QVector<SliceResult> &slices, const QString &into, QString *error);
+// size, into is one of the slices' results files, or the volume file cannot be written. The
+// numbers of the slices that are not in the volume (failed_slices) go to *failed when given.
+bool gatherVolume(const QVector<SliceResult> &slices, const QString &into, QString *error,
+                  QVector<int> *failed = nullptr);
 
 #endif

@@ -7,6 +7,8 @@
 #include "gui/FileDialogSettings.h"
 #include "image/LoadTiff.h"
 #include "mainwindow/BodyCommands.h"
+#include "mainwindow/LcfRun.h"
+#include "mainwindow/WindowCare.h"
 #include "panels/AElemsConds.h"
 #include "panels/Analyzer2.h"
 #include "panels/BatchCtrl.h"
@@ -38,10 +40,11 @@
 #include <initializer_list>
 
 namespace {
-QFileDialog *newSaveDialog(QWidget *parent, const QStringList &filters)
+QFileDialog *newSaveDialog(QWidget *parent, const QStringList &filters, const QString &folder, const QString &title)
 {
     auto *d = new QFileDialog(parent, QString(), QString(), QString());
-    d->setDirectory(existingFolderOr(DataRoot));
+    d->setWindowTitle(title);
+    d->setDirectory(folder);
     d->setFileMode(QFileDialog::AnyFile);
     d->setAcceptMode(QFileDialog::AcceptSave);
     setUpFileDialog(d);
@@ -93,21 +96,26 @@ void waitForThreadsOrEnd(std::initializer_list<QThread *> threads)
 } // namespace
 
 Body::Body(QWidget *parent)
-    : QMainWindow(parent, Qt::WindowFlags()),
-      darkDialog(nullptr),
-      dispModeGroup(nullptr),
-      imgProc(nullptr),
-      bgFileSelect(nullptr),
-      bgView(nullptr)
+    : QMainWindow(parent, Qt::WindowFlags())
+    , dispModeGroup(nullptr)
+    , imgProc(nullptr)
+    , bgFileSelect(nullptr)
+    , bgView(nullptr)
 {
     // Every dialog has the window it is opened from as its parent, so that it comes up in front.
-    darkDialog.setParent(this, Qt::Dialog);
-    darkDialog.setDirectory(existingFolderOr(DataRoot));
-    darkDialog.setFileMode(QFileDialog::ExistingFiles);
-    darkDialog.setAcceptMode(QFileDialog::AcceptOpen);
-    darkDialog.setNameFilters({tr("RVNQ Files, IMG Files, Tiff Files (*.dat *.img *.tif *.tiff)"),
-                               tr("Any Files (* *.*)")});
-    darkDialog.setWindowTitle(tr("Dark Image"));
+    // Each is made when first opened, in the data folder as it is now.
+    dataFolder = existingFolderOr(DataRoot);
+    darkDialog.makeWith([this] {
+        auto *d = new SelectImgDialog(nullptr, dataFolder);
+        d->setParent(this, Qt::Dialog);
+        d->setFileMode(QFileDialog::ExistingFiles);
+        d->setAcceptMode(QFileDialog::AcceptOpen);
+        d->setNameFilters(
+            {tr("RVNQ Files, IMG Files, Tiff Files (*.dat *.img *.tif *.tiff)"), tr("Any Files (* *.*)")});
+        d->setWindowTitle(tr("Dark Image"));
+        connect(d, &QFileDialog::fileSelected, this, &Body::selectedDark);
+        return d;
+    });
 
     loadVictoreenTable();
 
@@ -117,6 +125,13 @@ Body::Body(QWidget *parent)
     qRegisterMetaType<AnalyzeCond>("AnalyzeCond");
 
     ui.setupUi(this);
+    // Laid out tighter than the style's margins and spacings: the window keeps within a full-HD
+    // screen's height in both languages, nothing cut.
+    ui.gridLayout->setContentsMargins(4, 4, 4, 4);
+    ui.gridLayout->setSpacing(3);
+    ui.gridLayout_18->setSpacing(3);
+    ui.gridLayout_16->setContentsMargins(0, 0, 0, 0);
+    ui.ToolBox->layout()->setSpacing(0);
     fitToolBoxPages(ui.ToolBox);
     makeCentralScrollable(this);
 
@@ -159,7 +174,7 @@ Body::Body(QWidget *parent)
     connect(ui.CheckVals, &QPushButton::clicked, this, &Body::showAnalyzedVals);
 
     bgFileSelect.setWindowTitle(tr("BG File"));
-    bgFileSelect.dialog->setWindowTitle(tr("BG Spectrum"));
+    bgFileSelect.dialog.setWindowTitle(tr("BG Spectrum"));
     bgView.setWindowTitle(tr("BG Specturm"));
     bgView.autoScale = true;
     bgView.Normalized->setChecked(false);
@@ -237,28 +252,31 @@ void Body::setupLoaders()
     ui.SelectI1Files->eofSetup->setWindowTitle(QStringLiteral("I1 Data"));
     ui.SelectI0Files->Select->setText(tr("I0 Data"));
     ui.SelectI0Files->eofSetup->setWindowTitle(QStringLiteral("I0 Data"));
-    ui.SelectI1Files->dialog->setWindowTitle(tr("I1 Images"));
-    ui.SelectI0Files->dialog->setWindowTitle(tr("I0 Images"));
+    ui.SelectI1Files->dialog.setWindowTitle(tr("I1 Images"));
+    ui.SelectI0Files->dialog.setWindowTitle(tr("I0 Images"));
     // Beside the image files: files that hold a whole stack, and for I0 an I0 spectrum.
-    for (SelectDataFiles *panel : {ui.SelectI1Files, ui.SelectI0Files}) {
-        QStringList filters = panel->dialog->nameFilters();
-        const int at = qMax(0, filters.size() - 1);
-        filters.insert(at, tr("HDF5 Stacks (*.h5 *.hdf5 *.nxs)"));
-        filters.insert(at + 1, tr("Stack Headers (*.hdr)"));
-        filters.insert(at + 2, tr("Xradia Files (*.txrm *.xrm)"));
-        if (panel == ui.SelectI0Files)
-            filters.insert(at + 3, tr("I0 Spectra (*.xsp)"));
-        // First, one entry for every kind the panel reads.
-        QStringList patterns;
-        for (int i = 0; i < filters.size() - 1; ++i)
-            patterns.append(filters[i].section(QLatin1Char('('), -1).section(QLatin1Char(')'), 0, 0).split(
-                QLatin1Char(' '), Qt::SkipEmptyParts));
-        patterns.removeDuplicates();
-        filters.prepend(tr("All supported files (%1)").arg(patterns.join(QLatin1Char(' '))));
-        panel->dialog->setNameFilters(filters);
-    }
-    ui.TotalI0ofI1XAFS->dialog->setWindowTitle(tr("Total I0 of I1"));
-    ui.TotalI0ofI0XAFS->dialog->setWindowTitle(tr("Total I0 of I0"));
+    for (SelectDataFiles *panel : {ui.SelectI1Files, ui.SelectI0Files})
+        panel->dialog.change([this, panel](SelectImgDialog *d) {
+            QStringList filters = d->nameFilters();
+            const int at = qMax(0, filters.size() - 1);
+            filters.insert(at, tr("HDF5 Stacks (*.h5 *.hdf5 *.nxs)"));
+            filters.insert(at + 1, tr("Stack Headers (*.hdr)"));
+            filters.insert(at + 2, tr("Xradia Files (*.txrm *.xrm)"));
+            if (panel == ui.SelectI0Files)
+                filters.insert(at + 3, tr("I0 Spectra (*.xsp)"));
+            // First, one entry for every kind the panel reads.
+            QStringList patterns;
+            for (int i = 0; i < filters.size() - 1; ++i)
+                patterns.append(filters[i]
+                                    .section(QLatin1Char('('), -1)
+                                    .section(QLatin1Char(')'), 0, 0)
+                                    .split(QLatin1Char(' '), Qt::SkipEmptyParts));
+            patterns.removeDuplicates();
+            filters.prepend(tr("All supported files (%1)").arg(patterns.join(QLatin1Char(' '))));
+            d->setNameFilters(filters);
+        });
+    ui.TotalI0ofI1XAFS->dialog.setWindowTitle(tr("Total I0 of I1"));
+    ui.TotalI0ofI0XAFS->dialog.setWindowTitle(tr("Total I0 of I0"));
 
     imageStacks.start({ui.SelectI1Files, ui.SelectI0Files, ui.CBar}, imagesHandedOver);
     LoadTiff *i1Loader = imageStacks.loader(ImageStacks::Stack::I1);
@@ -285,9 +303,8 @@ void Body::setupLoaders()
     connect(ui.SelectI0Files, &SelectDataFiles::clear, this, &Body::clearI0Files);
     connect(ui.SelectI1Files, &SelectDataFiles::currentIndexChanged, this, &Body::showData);
 
-    connect(ui.SelectDark, &QPushButton::clicked, &darkDialog, &QWidget::show);
+    connect(ui.SelectDark, &QPushButton::clicked, this, [this] { darkDialog()->show(); });
     connect(ui.ClearDark, &QPushButton::clicked, this, &Body::clearDark);
-    connect(&darkDialog, &QFileDialog::fileSelected, this, &Body::selectedDark);
 
     for (XafsFileSelect *picker : {ui.TotalI0ofI1XAFS, ui.TotalI0ofI0XAFS}) {
         picker->setMaxSelectBW(50);
@@ -322,8 +339,8 @@ void Body::setupCalibCtrl()
     imageStacks.shiftMap().setNo(0);
     calibCtrl = new CalibCtrl(nullptr);
     calib = std::make_unique<Calibration>(*calibCtrl, imageStacks.shiftMap(), calibrationHooks());
-    calibCtrl->saveDialog->setWindowTitle(tr("Save Energy Shift Map"));
-    calibCtrl->loadDialog->setWindowTitle(tr("Load Energy Shift Map"));
+    calibCtrl->saveDialog.setWindowTitle(tr("Save Energy Shift Map"));
+    calibCtrl->loadDialog.setWindowTitle(tr("Load Energy Shift Map"));
     connect(ui.OpenCalibCtrl, &QPushButton::clicked, calibCtrl, &QWidget::show);
     connect(calibCtrl, &CalibCtrl::newStdFileLoaded, this, &Body::newStdFile);
     connect(calibCtrl, &CalibCtrl::execCalibration, this, &Body::execCalibration, Qt::QueuedConnection);
@@ -352,7 +369,18 @@ void Body::setupAnalyzer()
     connect(analyzer, &Analyzer::askAnalyze, this, &Body::startLCF2DAnalysis);
     connect(analyzer, &Analyzer::askAnalyze, analyzer, &Analyzer::showFirstUsedReference);
     connect(analyzer, &Analyzer::askAnalyzeElems, this, &Body::startElems2DAnalysis);
+    // The run a panel's button started, shown when it ends.
+    for (auto asked : {&Analyzer::askAnalyze, &Analyzer::askAnalyzeElems}) {
+        connect(analyzer, asked, this, [this] {
+            if (runs.frame->running())
+                panelRun = runs.frame->serial();
+        });
+    }
     connect(analyzer, &Analyzer::askRAAnalyze, this, &Body::startRA2DAnalysis);
+    connect(analyzer, &Analyzer::saveWeightsAsked, this, [this](const QString &file) {
+        if (runs.lcf->saveWeightsTable(file))
+            care->reportSaved({file});
+    });
     connect(analyzer, &Analyzer::changedSelection, this, &Body::selectedNewRef);
     connect(ui.ShowResAnalysis, &QRadioButton::toggled, this, &Body::showResAnalysis);
     connect(analyzer, &Analyzer::loadMap, this, &Body::loadMap);
@@ -370,26 +398,34 @@ void Body::setupAnalyzer2()
 
 void Body::setupSaveDialogs()
 {
-    saveImageDialog = newSaveDialog(this, {tr("Image File (*.png)"), tr("Any Files (* *.*)")});
-    saveImageDialog->setWindowTitle(tr("Save Image"));
-    connect(ui.SaveImage, &QPushButton::clicked, saveImageDialog, &QWidget::show);
-    connect(saveImageDialog, &QFileDialog::fileSelected, this, &Body::saveImage);
+    saveImageDialog.makeWith([this] {
+        QFileDialog *d
+            = newSaveDialog(this, {tr("Image File (*.png)"), tr("Any Files (* *.*)")}, dataFolder, tr("Save Image"));
+        connect(d, &QFileDialog::fileSelected, this, &Body::saveImage);
+        return d;
+    });
+    connect(ui.SaveImage, &QPushButton::clicked, this, [this] { saveImageDialog()->show(); });
 
-    saveDataDialog = newSaveDialog(this, {});
-    saveDataDialog->setWindowTitle(tr("Save Data"));
+    saveDataDialog.makeWith([this] {
+        QFileDialog *d = newSaveDialog(this, {}, dataFolder, tr("Save Data"));
+        connect(d, &QFileDialog::fileSelected, this, &Body::saveData);
+        return d;
+    });
     saveDataCfg = new SaveDataCfg(nullptr);
     connect(ui.SaveDataCfgB, &QPushButton::clicked, saveDataCfg, &QWidget::show);
     connect(ui.SaveData, &QPushButton::clicked, this, &Body::showSaveDataDialog);
-    connect(saveDataDialog, &QFileDialog::fileSelected, this, &Body::saveData);
     connect(ui.SaveFlatDark, &QPushButton::clicked, this, &Body::saveFlatDark);
 }
 
 void Body::setupSaveEachDialog()
 {
-    saveEachDialog = newSaveDialog(this, {tr("XAFS Spectra (*.dat)"), tr("Any Files (* *.*)")});
-    saveEachDialog->setWindowTitle(tr("Save Each Spectrum"));
-    connect(ui.SaveEachSpectrum, &QPushButton::clicked, saveEachDialog, &QWidget::show);
-    connect(saveEachDialog, &QFileDialog::fileSelected, this, &Body::saveEachSpectrum);
+    saveEachDialog.makeWith([this] {
+        QFileDialog *d = newSaveDialog(this, {tr("XAFS Spectra (*.dat)"), tr("Any Files (* *.*)")}, dataFolder,
+                                       tr("Save Each Spectrum"));
+        connect(d, &QFileDialog::fileSelected, this, &Body::saveEachSpectrum);
+        return d;
+    });
+    connect(ui.SaveEachSpectrum, &QPushButton::clicked, this, [this] { saveEachDialog()->show(); });
 }
 
 void Body::setupProcButtons()
@@ -421,8 +457,9 @@ ImageStacks::Hooks Body::stackHooks()
 {
     ImageStacks::Hooks h;
     h.stopPass = [this] { stopPassBeforeDataChange(); };
-    h.shown = [this](ImageStacks::Stack s) {
-        showXafsSpectrum();
+    h.shown = [this](ImageStacks::Stack s, bool spectrum) {
+        if (spectrum)
+            showXafsSpectrum();
         if (s == ImageStacks::Stack::I1)
             refreshI1Stack();
     };
@@ -441,14 +478,8 @@ ImageStacks::Hooks Body::stackHooks()
         if (s == ImageStacks::Stack::I1) {
             clearI1Files();
             spectrumView->autoScale = true;
-        } else if (imageStacks.images(ImageStacks::Stack::I0).contains(ui.dispA->data)) {
-            clearI0Files();
         } else {
-            // The view shows no I0 image: it keeps what it shows.
-            stopPassBeforeDataChange();
-            ui.SelectI0Files->clearFiles();
-            imgProc.forgetImages(imageStacks.images(ImageStacks::Stack::I0));
-            imageStacks.clear(ImageStacks::Stack::I0);
+            clearI0Files();
         }
     };
     return h;
@@ -512,16 +543,16 @@ Body::~Body()
     calibCtrl = nullptr;
     runs.reset(); // it holds the panel and the panel's maps
     phases.reset();
+    edges.reset();
     flows.release(); // they hold the panel's maps
     phaseWiring.reset(); // it wires the panel
     delete stackAnalysis;
     stackAnalysis = nullptr;
+    edgePanel = nullptr; // a window of this one's, deleted with its children
     delete analyzer;
     analyzer = nullptr;
-    delete saveImageDialog;
-    saveImageDialog = nullptr;
-    delete saveResultsDialog; // a dialog over the save panel
-    saveResultsDialog = nullptr;
+    delete saveImageDialog.release();
+    delete saveResultsDialog.release(); // a dialog over the save panel
     delete saveDataCfg;
     saveDataCfg = nullptr;
 
@@ -531,8 +562,8 @@ Body::~Body()
     delete batchThread;
     delete batchCtrl;
     delete analyzer2;
-    delete saveDataDialog;
-    delete saveEachDialog;
+    delete saveDataDialog.release();
+    delete saveEachDialog.release();
     if (currentColorBar == ui.CBar)
         currentColorBar = nullptr;
 }

@@ -20,6 +20,7 @@
 #include "panels/StackAnalysis.h"
 #include "panels/XafsFileSelect.h"
 #include "runs/BinSpectrumSource.h"
+#include "runs/EdgeRuns.h"
 #include "runs/PhaseRuns.h"
 #include "runs/RunEngine.h"
 #include "spectrum/FFTHelper.h"
@@ -45,6 +46,7 @@ class Analyzer2;
 class BatchCtrl;
 class BatchDispatcher;
 class CalibCtrl;
+class EdgeWhiteLine;
 class LoadTiff;
 class WorkProgress;
 class QCloseEvent;
@@ -74,7 +76,8 @@ private:
     // (mainwindow/ImageStacks.h); its hooks reach this window's slots.
     ImageStacks imageStacks{stackHooks()};
     ImageStacks::Hooks stackHooks();
-    SelectImgDialog darkDialog;
+    QString dataFolder; // where the window's own file dialogs open: the data folder at start
+    OnFirstUse<SelectImgDialog> darkDialog;
     Tavrinel *spectrumView = nullptr; // "Spectrum at the position"; deleted through windows
     QVector<QWidget *> windows;
     QButtonGroup dispModeGroup;
@@ -87,10 +90,10 @@ private:
     int cy = 0;
     Analyzer *analyzer = nullptr;
     Analyzer2 *analyzer2 = nullptr;
-    QFileDialog *saveImageDialog = nullptr;
-    QFileDialog *saveDataDialog = nullptr;
+    OnFirstUse<QFileDialog> saveImageDialog;
+    OnFirstUse<QFileDialog> saveDataDialog;
     SaveDataCfg *saveDataCfg = nullptr;
-    QFileDialog *saveEachDialog = nullptr;
+    OnFirstUse<QFileDialog> saveEachDialog;
     QThread *batchThread = nullptr;
     BatchDispatcher *dispatcher = nullptr;
     BatchCtrl *batchCtrl = nullptr;
@@ -136,6 +139,10 @@ public:
     // How the 2D runs make the spectrum of a bin (runs/BinRecipe.h), read from the form and the
     // calibration panel at once.
     BinRecipe binRecipe();
+    // The edge and white-line run, built with the other runs, and its panel (a window of its own,
+    // a child of this one's).
+    std::unique_ptr<EdgeRuns> edges;
+    EdgeWhiteLine *edgePanel = nullptr;
     // The spectrum of the bin centred on (ac.cx, ac.cy), handed to the analysis panel.
     void analyzeAPoint(AnalyzeCond &ac);
     void runRA2DAnalysis();
@@ -187,6 +194,12 @@ public slots:
     void stop2DAnalysis();
     void generateResImages();
     void startRA2DAnalysis();
+    // The edge and white-line maps (runs/EdgeRuns.h, mainwindow/BodyEdge.cpp): a run from the
+    // settings as they stand, false when it cannot start; the panel shows the run's settings
+    // anew.
+    bool startEdgeRun();
+    void showEdgeSettings();
+    void showEdgeBinAt(int x, int y); // the panel's values of the bin under the pointer
     void generateRAResImage();
     void startElems2DAnalysis();
     void stopElems2DAnalysis();
@@ -301,6 +314,8 @@ private:
     } runs;
     std::unique_ptr<PhaseRuns> phases;
     void setupRunConnections();
+    void setupEdgeRun(); // mainwindow/BodyEdge.cpp
+    void showEdgeMap(); // the panel's chosen map of the last run
     // The workflows built with the analysis panel after the runs (mainwindow/BodyWorkflows.cpp).
     Workflows flows;
     void setupWorkflows();
@@ -310,6 +325,9 @@ private:
     // the view (mainwindow/PhaseWiring.h), gone before the panel.
     StackAnalysis *stackAnalysis = nullptr;
     std::unique_ptr<PhaseWiring> phaseWiring;
+    quint64 panelRun = 0; // the serial of the last 2D run a panel's button started
+    // The maps the 2D run of this kind made are unsaved until saved.
+    void noteMapsMade(RunKind kind);
     bool closing = false; // the destructor has begun: late images are only deleted
 
 private:
@@ -317,7 +335,7 @@ private:
     // built with the shortcuts (mainwindow/BodyWindows.cpp) once every window it places exists.
     std::unique_ptr<WindowCare> care;
     // The save panel's "Save Results (HDF5)": a file dialog, then what save_results_h5 does.
-    QFileDialog *saveResultsDialog = nullptr;
+    OnFirstUse<QFileDialog> saveResultsDialog;
     void setupWindowCare();
 
     // The passes that hold the batch (residual absorption, calibration, spectra export, sum-up,

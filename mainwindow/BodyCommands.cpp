@@ -45,9 +45,8 @@ Table buildTable()
     Table t;
     t.fill(&unknownWord);
     t[NotCmdWord] = &unknownWord;
-    for (const QVector<Entry> *group :
-         {&fileCommands(), &displayCommands(), &analyzerCommands(), &calibCommands(), &exportCommands(),
-          &phaseCommands()}) {
+    for (const QVector<Entry> *group : {&fileCommands(), &displayCommands(), &analyzerCommands(), &calibCommands(),
+                                        &exportCommands(), &phaseCommands(), &edgeCommands()}) {
         for (const Entry &e : *group)
             t[e.code] = e.run;
     }

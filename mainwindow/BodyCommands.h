@@ -42,6 +42,7 @@ const QVector<Entry> &analyzerCommands(); // analysis panel and the 2D runs
 const QVector<Entry> &calibCommands();    // calibration and the energy-shift map
 const QVector<Entry> &exportCommands();   // export and the save panel
 const QVector<Entry> &phaseCommands();    // the phase analysis (Sorbentine only)
+const QVector<Entry> &edgeCommands(); // the edge and white-line maps (Sorbentine only)
 
 } // namespace BatchCommands
 

@@ -98,9 +98,13 @@ void Body::setupMapExport()
         nnma.name = QStringLiteral("nnma");
         if (phases && phases->addNnmaEntry(nnma))
             entries.append(nnma);
+        ResultsEntry features;
+        features.name = QStringLiteral("features");
+        if (edges && edges->addEntry(features))
+            entries.append(features);
     };
     h.shiftMapInputs = [this] { return calib->mapInputs(); };
-    h.resultsSaved = [this] { care->noteResultsSaved(); };
+    h.resultsSaved = [this](const MapData *saved) { care->noteResultsSaved(saved); };
     h.showSaved = [this](const QString &line) { care->showStatusLine(line, false); };
     h.logSaved = [this](const QStringList &fileNames) { care->logSaved(fileNames); };
     flows.mapExport
@@ -125,11 +129,12 @@ void Body::saveAllImages(QString fname)
 void Body::showSaveDataDialog()
 {
     const SaveDataCfg::Choice save = saveDataCfg->choice();
+    QFileDialog *d = saveDataDialog();
     if (save.tiff || save.floatTiff)
-        saveDataDialog->setNameFilters({tr("Tiff File (*.tif)"), tr("Any Files (* *.*)")});
+        d->setNameFilters({tr("Tiff File (*.tif)"), tr("Any Files (* *.*)")});
     else
-        saveDataDialog->setNameFilters({tr("Data File (*.dat)"), tr("Any Files (* *.*)")});
-    saveDataDialog->show();
+        d->setNameFilters({tr("Data File (*.dat)"), tr("Any Files (* *.*)")});
+    d->show();
 }
 
 void Body::saveData(QString fname)

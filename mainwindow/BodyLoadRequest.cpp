@@ -34,14 +34,19 @@ void Body::requestLoad(ImageStacks::Stack s, const QStringList &files, bool newF
 {
     const SelectDataFiles *panel = s == ImageStacks::Stack::I1 ? ui.SelectI1Files : ui.SelectI0Files;
     const SelectDataFiles::LoadOptions options = panel->loadOptions();
-    imageStacks.request(s, newFile, ImageStacks::clearsOnArrival(files, newFile));
+    imageStacks.request(s, newFile, ImageStacks::clearsOnArrival(files, newFile),
+                        ImageStacks::isWholeFile(files, newFile));
     // The panels' file dialogs open next in the folder of the files opened last.
     if (!files.isEmpty()) {
         const QDir folder = QFileInfo(files.last()).absoluteDir();
         if (folder.exists())
             for (SelectDataFiles *p : {ui.SelectI1Files, ui.SelectI0Files})
-                if (!p->dialog->isVisible())
-                    p->dialog->setDirectory(folder);
+                p->dialog.change(
+                    [folder](SelectImgDialog *d) {
+                        if (!d->isVisible())
+                            d->setDirectory(folder);
+                    },
+                    "folder");
     }
     emitLoad(*this, s, files, options);
 }
@@ -49,8 +54,8 @@ void Body::requestLoad(ImageStacks::Stack s, const QStringList &files, bool newF
 void Body::readI1Files(QStringList files, bool newFile)
 {
     stopPassBeforeDataChange();
-    // A single stack file clears the old list only once its first image arrives, so that a
-    // file refused whole leaves everything as it was.
+    // A new list clears the old one only once its first image arrives, so that a list whose
+    // files are all refused leaves everything as it was.
     if (newFile && !ImageStacks::clearsOnArrival(files, newFile)) {
         clearI1Files();
         spectrumView->autoScale = true;

@@ -6,6 +6,7 @@
 
 #include "mainwindow/PhaseWiring.h"
 #include "panels/BatchCtrl.h"
+#include "widgets/RunProgress.h"
 
 bool Body::fillAnalyzeCond(AnalyzeCond &ac)
 {
@@ -53,10 +54,21 @@ void Body::setupRunConnections()
     hooks.updateView = [this] { ui.dispA->update(); };
     // A batch line waiting for the run that ends is answered; one that waits for another run,
     // or for none, is not.
-    hooks.runEnded = [this] { batch.runEnded(runs.frame->serial()); };
+    hooks.runEnded = [this] {
+        noteMapsMade(runs.frame->lastKind());
+        batch.runEnded(runs.frame->serial());
+    };
     hooks.runSummary = [this](const QString &line) {
         if (batchCtrl)
             batchCtrl->Log(line + QLatin1Char('\n'));
+        // A run started from the panel ends on its first map; a script's view stays as it is.
+        if (runs.frame->serial() == panelRun && !ui.ShowResAnalysis->isChecked())
+            ui.ShowResAnalysis->setChecked(true);
+    };
+    hooks.runStopped = [this](RunKind kind, qint64 done, qint64 total) {
+        noteMapsMade(kind);
+        RunProgress *bar = kind == RunKind::Elems ? analyzer->elemsRunBar() : analyzer->lcfRunBar();
+        bar->showNote(tr("Stopped after %1 of %2 bins: the maps keep those").arg(done).arg(total));
     };
     runs.frame = std::make_unique<MapRunFrame>(runEngine, std::move(hooks));
     runs.lcf = std::make_unique<LcfRun>(*runs.frame, LcfRun::hooksOn(*analyzer));
@@ -75,6 +87,15 @@ void Body::setupRunConnections()
             batch.phaseStepEnded(phaseWiring->endingStep());
     };
     phases = std::make_unique<PhaseRuns>(runEngine, std::move(phaseHooks));
+    setupEdgeRun();
+}
+
+void Body::noteMapsMade(RunKind kind)
+{
+    if (kind == RunKind::LCF)
+        care->noteMapsMade(runs.lcf->maps() + runs.lcf->panelMapsFilled());
+    else if (kind == RunKind::Elems)
+        care->noteMapsMade(runs.elements->maps());
 }
 
 void Body::startLCF2DAnalysis()

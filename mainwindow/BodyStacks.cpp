@@ -125,8 +125,11 @@ void Body::clearI1Files()
 void Body::clearI0Files()
 {
     stopPassBeforeDataChange();
-    ui.dispA->setData(nullptr);
-    ui.dispA->overlay = nullptr;
+    // The view lets go only of an I0 image: the I1 image it shows stays on it.
+    if (imageStacks.images(ImageStacks::Stack::I0).contains(ui.dispA->data)) {
+        ui.dispA->setData(nullptr);
+        ui.dispA->overlay = nullptr;
+    }
     ui.SelectI0Files->clearFiles();
     imgProc.forgetImages(imageStacks.images(ImageStacks::Stack::I0));
     imageStacks.clear(ImageStacks::Stack::I0);
@@ -290,7 +293,11 @@ double mapValueAt(const Analyzed2DRes &map, int x, int y)
     if (x < 0 || y < 0 || x >= map.cond.W || y >= map.cond.H)
         return 0;
     const double *values = map.showProc ? map.proc : map.data;
-    return values ? map.valueAt(x, y, map.showProc) : 0;
+    if (!values)
+        return 0;
+    // A map of classes shows the class's number, as its legend and colour bar do.
+    const double v = map.valueAt(x, y, map.showProc);
+    return map.classColours().isEmpty() ? v : v + map.classNumberFrom;
 }
 } // namespace
 
@@ -319,6 +326,7 @@ void Body::onMouseMovedInDispA()
     }
     if (imageStacks.dark())
         ui.DarkValue->setText(withThousandsSeparators(QString::number(imageStacks.dark()->pixelValue(x, y), 'g', 6)));
+    showEdgeBinAt(x, y);
 }
 
 // What the profiles show. They are always made from an image of a stack, the I1 image for

@@ -79,8 +79,11 @@ bool linesWithinCap(QTextStream &in)
     const qint64 at = in.pos();
     QString line;
     bool ok = true;
-    while (ok && !in.atEnd())
+    while (ok && !in.atEnd()) {
         ok = readCappedLine(in, line);
+        if (line.isNull())
+            break; // the end, which atEnd() may not see (LineReader.h)
+    }
     in.seek(at);
     return ok;
 }
@@ -93,7 +96,7 @@ qint64 headerLineCount(QTextStream &in)
     in.seek(0);
     qint64 n = 0;
     QString line;
-    while (!in.atEnd() && readCappedLine(in, line)) {
+    while (!in.atEnd() && readCappedLine(in, line) && !line.isNull()) {
         ++n;
         if (n > 1 && line.startsWith(separator))
             break;
@@ -329,6 +332,8 @@ void Calibration::loadMap(const QString &fname, Analyzed2DRes &map, EMPHeader &e
     QString line;
     while (i < total && !in.atEnd()) {
         readCappedLine(in, line);
+        if (line.isNull())
+            break;
         ++lineNo;
         const QChar *c = line.constData();
         const int n = line.size();

@@ -6,7 +6,6 @@
 #include "analysis/AnalyzeProc.h"
 #include "analysis/MapData.h"
 #include "analysis/ResultsH5.h"
-#include "panels/ElemCtrl.h"
 
 #include <QCoreApplication>
 
@@ -73,7 +72,7 @@ ElementRun::~ElementRun()
 QVector<MapData *> ElementRun::runMaps(const PanelMaps &p)
 {
     QVector<MapData *> m;
-    for (int k = 0; k < ElemCtrl::mapKinds; ++k)
+    for (int k = 0; k < elementMapKinds; ++k)
         for (const QVector<MapData *> &row : p.rows)
             m.append(row.value(k));
     m << p.correlation << p.correlationThreshold;
@@ -156,9 +155,9 @@ void ElementRun::recordBin(const ElemResult &r, double cor)
     // Before the first element run there are no maps to file into.
     if (mapList.size() < 7 * n + 2)
         return;
-    const QVector<double> *kinds[ElemCtrl::mapKinds]
+    const QVector<double> *kinds[elementMapKinds]
         = {&r.dMut, &r.ratioToMain, &r.muPlus, &r.muMinus, &r.dE, &r.roi, &r.nroi};
-    for (int k = 0; k < ElemCtrl::mapKinds; ++k) {
+    for (int k = 0; k < elementMapKinds; ++k) {
         for (int j = 0; j < n && j < kinds[k]->size(); ++j)
             mapList[j + k * n]->setData(ac.cx, ac.cy, ac.bx, ac.by, kinds[k]->at(j));
     }
@@ -221,12 +220,12 @@ bool ElementRun::addElemsEntry(ResultsEntry &e) const
     if (!last)
         return false;
     const Snapshot &run = *last;
-    static const char *const kinds[ElemCtrl::mapKinds]
+    static const char *const kinds[elementMapKinds]
         = {"dMut", "ratio_to_main", "mu_plus", "mu_minus", "dE", "roi", "nroi"};
     const PanelMaps p = hooks.maps();
     // Rows rebuilt since the run carry new maps without data, which add nothing.
     for (int j = 0; j < p.rows.size(); ++j) {
-        for (int k = 0; k < ElemCtrl::mapKinds; ++k) {
+        for (int k = 0; k < elementMapKinds; ++k) {
             if (const MapData *map = p.rows.at(j).value(k))
                 e.addMap(QStringLiteral("%1_%2").arg(QLatin1String(kinds[k])).arg(j), *map);
         }

@@ -36,7 +36,7 @@
 #include "analysis/AnalyzeCond.h"
 #include "analysis/RowSnapshots.h"
 #include "mainwindow/MapRunFrame.h"
-#include "panels/Analyzer.h"
+#include "runs/MapRunSettings.h"
 
 #include <QObject>
 #include <QStringList>
@@ -45,6 +45,7 @@
 #include <functional>
 #include <memory>
 
+class Analyzer;
 class MapData;
 struct ElemResult;
 struct ResultsEntry;
@@ -55,12 +56,12 @@ class ElementRun : public QObject, public MapRunFrame::Run
 
 public:
     // The panel's maps a run fills, as their values.
-    using PanelMaps = Analyzer::ElemsRunMaps;
+    using PanelMaps = ElemsRunMaps;
     // What the bins of a run read of the panel.
     struct Settings
     {
         ElemCtrlSnapshots rows;
-        Analyzer::ElemsRunRows use; // the rows' Use boxes and standard ratios, the main target
+        ElemsRunRows use; // the rows' Use boxes and standard ratios, the main target
         AElemsCondsSnapshot backgrounds;
     };
 
@@ -102,7 +103,7 @@ public:
     // under way (of either kind).
     void stop() override;
     // The maps' pictures as they stand, shown on the view.
-    void generateImages();
+    void generateImages() override;
     // Files the panel's latest element answer at the region's current bin (nothing without the
     // maps of an element run).
     void recordElemsAtRegion();

@@ -70,6 +70,9 @@ void ImageStacks::stopPass() const
 // --- loads ---
 
 namespace {
+// The least time between two arrivals shown while a load goes on, ms.
+constexpr qint64 shownEveryMs = 100;
+
 QString spectrumRefusal(const QString &why, const QString &file)
 {
     return QCoreApplication::translate("Failure", "The I0 spectrum does not fit the I1 images (%1) : %2")
@@ -90,6 +93,11 @@ struct TakenGuard
 
 bool ImageStacks::clearsOnArrival(const QStringList &files, bool newFile)
 {
+    return newFile && !files.isEmpty();
+}
+
+bool ImageStacks::isWholeFile(const QStringList &files, bool newFile)
+{
     if (!newFile || files.size() != 1)
         return false;
     // A slice of a 4-D file (FILE?slice=N) is a stack file too.
@@ -99,7 +107,7 @@ bool ImageStacks::clearsOnArrival(const QStringList &files, bool newFile)
     return isStackFile(files.first()) || isI0SpectrumName(files.first());
 }
 
-void ImageStacks::request(Stack s, bool newFile, bool clearOnArrival)
+void ImageStacks::request(Stack s, bool newFile, bool clearOnArrival, bool wholeFile)
 {
     LoadCount &count = loads(s);
     ++count.requested;
@@ -110,7 +118,7 @@ void ImageStacks::request(Stack s, bool newFile, bool clearOnArrival)
         // Whatever is still being read for the old list is of no use any more.
         count.acceptFrom = count.requested;
         count.clearOnArrival = clearOnArrival ? count.requested : 0;
-        if (clearOnArrival)
+        if (clearOnArrival && wholeFile)
             count.wholeFile = count.requested;
         loader(s)->cancelBefore(count.requested);
     }
@@ -171,6 +179,12 @@ void ImageStacks::loadEnded(Stack s)
     // A new list of one stack file of which nothing arrived (a file refused whole) leaves the
     // stack and the view as they were.
     const bool nothingNew = count.clearOnArrival != 0 && count.ended + 1 >= count.clearOnArrival;
+    // The spectrum held back is shown before the end of the load is told.
+    const bool pending = count.shownPending;
+    count.shownPending = false;
+    count.shownAt = -1;
+    if (pending && count.current() && !closing && !stack(s).isEmpty() && hooks.shown)
+        hooks.shown(s, true);
     if (count.ended + 1 >= count.clearOnArrival)
         count.clearOnArrival = 0;
     if (count.current() && !closing && !count.fallingAt.isEmpty()) {
@@ -252,9 +266,18 @@ void ImageStacks::loaded(Stack s, TiffData *data, int fNo)
     if (!data->unitClause.isEmpty())
         count.unitClause = data->unitClause;
     ++count.kept;
-    // While the loader goes on, only a panel that follows every arrival shows it.
-    if ((!from->busy || p->showsLatest()) && hooks.shown)
-        hooks.shown(s);
+    // While the loader goes on, only a panel that follows every arrival shows it. The spectrum
+    // at the cursor is made over the whole stack: a load of many small images shows it again a
+    // tenth of a second at most, and once more when it ends.
+    if ((!from->busy || p->showsLatest()) && hooks.shown) {
+        if (!clock.isValid())
+            clock.start();
+        const bool spectrum = count.shownAt < 0 || clock.elapsed() - count.shownAt >= shownEveryMs;
+        count.shownPending = !spectrum;
+        if (spectrum)
+            count.shownAt = clock.elapsed();
+        hooks.shown(s, spectrum);
+    }
 }
 
 void ImageStacks::clearMismatched(const TiffData &first)
@@ -365,7 +388,7 @@ bool ImageStacks::applySpectrum(QString *error)
         i0Stack.append(d);
     }
     if (hooks.shown)
-        hooks.shown(Stack::I0);
+        hooks.shown(Stack::I0, true);
     return true;
 }
 

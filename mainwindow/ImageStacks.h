@@ -24,15 +24,17 @@
 //     never listed.
 //   - The loader is told taken() for every image it handed over, kept or deleted, once it has
 //     been dealt with, so a loader never waits for an image that is gone.
-//   - A new list of one stack file (or I0 spectrum) leaves the stack as it is until the file's
-//     first image (or its spectrum) arrives: a file refused whole changes nothing, neither
-//     the stack nor its file list nor the view. Any other new list is cleared by the owner at
-//     once.
+//   - A new list of files leaves the stack as it is until its first image (or an I0
+//     spectrum) arrives: a list whose files are all refused changes nothing, neither the
+//     stack nor its file list nor the view. A new empty list is cleared by the owner at once.
 //   - The first image of a new I1 stack whose size differs from the I0 images read from files
 //     or from the dark image writes a failure line naming both files and sizes, and the I0
 //     images (or the dark image) that cannot apply to it are cleared.
 //   - An I0 spectrum gives one flat I0 image per I1 energy, its value interpolated in the
 //     spectrum; they are made again whenever an I1 list ends with other energies.
+//   - The spectrum at the cursor, which reads the whole stack, is shown again with an arriving
+//     image at most once a tenth of a second while its load goes on; one held back is shown
+//     before the load's end is told.
 //   - After shutDown() every image that still arrives is deleted and no hook is called for it.
 //
 // Ending: the owner calls stopLoaders(), waits for loaderThreads(), calls shutDown() and then
@@ -73,9 +75,9 @@ public:
     {
         // Stops the pass under way before the data it reads changes.
         std::function<void()> stopPass;
-        // An image was added and is to be shown: for I1 the spectrum at the current point and
-        // the stack's size, slider and selection; for I0 the spectrum.
-        std::function<void(Stack)> shown;
+        // An image was added and is to be shown: for I1 the stack's size, slider and
+        // selection; with `spectrum` also the spectrum at the current point (of either stack).
+        std::function<void(Stack, bool spectrum)> shown;
         // The current (not superseded) I1 list has ended.
         std::function<void()> i1ListEnded;
         // Load number `call` of the stack has ended (counted from 1, superseded ones too).
@@ -132,14 +134,17 @@ public:
     const Analyzed2DRes &shiftMap() const { return energyShiftMap; }
 
     // --- loads ---
-    // True when a new list of these files is cleared only once its first image arrives (a
-    // single stack file or I0 spectrum); the owner then leaves the stack as it is.
+    // True when a new list of these files is cleared only once its first image arrives: every
+    // new list of files, so that a list whose files are all refused leaves the stack as it
+    // was. The owner then leaves the stack as it is.
     static bool clearsOnArrival(const QStringList &files, bool newFile);
+    // True when the new list is one stack file (or I0 spectrum), whose images come all or none.
+    static bool isWholeFile(const QStringList &files, bool newFile);
     // The bookkeeping of a request for the stack, right before the owner sends it to the
     // loader: numbered; a new list supersedes every earlier request of the stack. With
     // clearOnArrival the stack is cleared (hooks.clearForNewList) when the first image of this
-    // request arrives, and not at all when none does.
-    void request(Stack s, bool newFile, bool clearOnArrival = false);
+    // request arrives, and not at all when none does; wholeFile as isWholeFile says.
+    void request(Stack s, bool newFile, bool clearOnArrival = false, bool wholeFile = false);
     quint64 requestedLoads(Stack s) const { return loads(s).requested; }
     quint64 endedLoads(Stack s) const { return loads(s).ended; }
     // The I0 load that the last I1 request started for its file's flats, 0 when none.
@@ -228,6 +233,8 @@ private:
         double eMin = 0, eMax = 0;
         quint32 w = 0, h = 0;
         QString unitClause; // how the unit of a stack file's energies was taken, if it was
+        qint64 shownAt = -1; // when the load showed the spectrum last (the stacks' clock); -1 none
+        bool shownPending = false; // the spectrum of an arrival of the load was held back
     };
     // The deferred clear of a new list, once something of it arrives.
     void clearForArrival(Stack s);

@@ -117,6 +117,7 @@ struct LcfRun::Snapshot
     bool statistics() const { return constraint != LCFConstraint::None || bestSubset; }
     Bin last; // of the last bin recorded
     quint32 lastFittedSubset = 0; // the subset of lastFitted, in a best-subset run
+    quint64 subsetsSeen = 0; // bit s set when a bin's best subset was s (at most 6 references)
     qint64 lastFitted = -1; // the last bin recorded whose fit ran: the panel shows its curve
 };
 
@@ -177,7 +178,7 @@ LcfRun::Maps LcfRun::runMaps(const PanelMaps &p) const
         for (const QVector<MapData *> &row : p.rows)
             m.rows.append(row[k]);
     m.panel = {p.residual};
-    const Analyzer::LCFSettings settings = hooks.settings();
+    const LCFSettings settings = hooks.settings();
     if (settings.constraint != LCFConstraint::None || settings.bestSubset)
         m.panel << p.rFactor << p.chi2;
     if (settings.bestSubset)
@@ -206,9 +207,9 @@ bool LcfRun::bestSubsetRefused() const
     int used = 0;
     for (const LCFRefSnapshot &r : hooks.references())
         used += r.used ? 1 : 0;
-    if (used >= 1 && used <= Analyzer::bestSubsetMaxReferences)
+    if (used >= 1 && used <= lcfBestSubsetMaxReferences)
         return false;
-    logFailure(windowText("2D best-subset LCF needs 1 to %1 used references").arg(Analyzer::bestSubsetMaxReferences));
+    logFailure(windowText("2D best-subset LCF needs 1 to %1 used references").arg(lcfBestSubsetMaxReferences));
     return true;
 }
 
@@ -218,8 +219,8 @@ void LcfRun::start()
         return;
     // A constraint the fit chosen refuses (the panel does not offer it; its box may still hold it).
     if (!frame.running()) {
-        const Analyzer::LCFSettings settings = hooks.settings();
-        const QString refused = Analyzer::lcfConstraintRefusal(settings.mlcf, settings.constraint);
+        const LCFSettings settings = hooks.settings();
+        const QString refused = hooks.constraintRefusal(settings);
         if (!refused.isEmpty()) {
             logFailure(windowText("2D MLCF not run: %1").arg(refused));
             return;
@@ -239,7 +240,7 @@ void LcfRun::start()
     auto run = std::make_shared<Snapshot>();
     run->input = frame.input(cond);
     run->inputs = run->input.source.resultsInputs();
-    const Analyzer::LCFSettings settings = hooks.settings();
+    const LCFSettings settings = hooks.settings();
     run->mlcf = settings.mlcf;
     run->fitStart = settings.fitStart;
     run->fitEnd = settings.fitEnd;
@@ -254,7 +255,7 @@ void LcfRun::start()
     run->fit.prepareFor(energies);
     if (run->bestSubset) {
         run->subsets = SubsetFits(run->mlcf, run->references, run->fitStart, run->fitEnd, run->constraint,
-                                  Analyzer::bestSubsetMaxReferences);
+                                  lcfBestSubsetMaxReferences);
         run->subsets.prepareFor(energies);
     }
     run->energies = energies;
@@ -334,8 +335,11 @@ void LcfRun::launchPass(const std::shared_ptr<Snapshot> &run)
             panel.rFactor->setData(cond.cx, cond.cy, cond.bx, cond.by, rec.result.rFactor);
             panel.chi2->setData(cond.cx, cond.cy, cond.bx, cond.by, rec.result.reducedChi2);
         }
-        if (run->bestSubset)
+        if (run->bestSubset) {
             panel.subset->setData(cond.cx, cond.cy, cond.bx, cond.by, rec.subset);
+            if (rec.subset < 64)
+                run->subsetsSeen |= quint64(1) << rec.subset;
+        }
         if (rec.result.ranFit()) {
             run->lastFitted = bin.index;
             run->lastFittedSubset = rec.subset;
@@ -434,7 +438,8 @@ QString LcfRun::summary() const
         for (const MapData *m : p.rows.at(j))
             maps << hooks.quantity(*m);
     }
-    maps << hooks.quantity(*p.residual);
+    for (const MapData *m : panelMapsFilled())
+        maps << hooks.quantity(*m);
     return tr("LCF run: %1 bins in %2 s, %3 references, maps %4")
         .arg(bins)
         .arg(frame.elapsedText())
@@ -442,9 +447,39 @@ QString LcfRun::summary() const
         .arg(maps.join(QStringLiteral(", ")));
 }
 
+QVector<MapData *> LcfRun::panelMapsFilled() const
+{
+    const PanelMaps p = hooks.maps();
+    QVector<MapData *> maps {p.residual};
+    if (last && last->statistics())
+        maps << p.rFactor << p.chi2;
+    if (last && last->bestSubset)
+        maps << p.subset;
+    return maps;
+}
+
+// Subset s holds the j-th used reference (in row order) where its bit j is set; a bin without
+// a fit holds 0, which no subset is.
+void LcfRun::nameSubsets()
+{
+    if (!last || !last->bestSubset || !hooks.showClasses)
+        return;
+    QVector<int> used;
+    for (const LCFRefSnapshot &r : qAsConst(last->references)) {
+        if (r.used)
+            used << r.row;
+    }
+    const int count = 1 << std::min(int(used.size()), lcfBestSubsetMaxReferences);
+    QStringList names;
+    for (int s = 0; s < count; ++s)
+        names << ((last->subsetsSeen >> s) & 1 ? hooks.subsetLabel(quint32(s), used) : QString());
+    hooks.showClasses(*hooks.maps().subset, names);
+}
+
 void LcfRun::generateImages()
 {
-    hooks.makePictures(mapList + QVector<MapData *> {hooks.maps().residual});
+    nameSubsets();
+    hooks.makePictures(mapList + panelMapsFilled());
     frame.showCurrentMap();
 }
 

@@ -7,7 +7,7 @@
 // progress, the run serial).
 //
 // A run
-//   - needs the LCF mode and, for best subsets, 1 to Analyzer::bestSubsetMaxReferences used
+//   - needs the LCF mode and, for best subsets, 1 to lcfBestSubsetMaxReferences used
 //     references; resets the maps it fills: the reference rows' amount and fraction maps, the
 //     residual map, and under a constraint or for best subsets the squared R-factor and
 //     reduced χ² maps (with the best-subset map for those; a run without them empties them);
@@ -17,11 +17,11 @@
 //   - files every bin into the maps on the main thread in region order; after each slice of
 //     records the panel shows the latest bin's answer and fitted curve (Hooks::showBin; the
 //     curve made again for the last bin whose fit ran, on the main thread);
-//   - ends complete (the maps' images, the view, the timed line "2da 3:", the summary line
-//     "LCF run: …", the end the batch waits for), stopped (stop(): the pass ends, the latest
-//     bin is shown, the timed line "2da 4:"; a data change through RunEngine::stop() and a
-//     reference row removed stop it thus too), or cut short by another mode (what was
-//     recorded stays and is shown).
+//   - ends complete (the pictures of every map it filled, the best subsets' map in a discrete
+//     table that names each subset's references, the view, the timed line "2da 3:", the summary
+//     line "LCF run: …" naming every map it filled, the end the batch waits for), stopped (stop(): the pass ends, the
+//     latest bin is shown, the timed line "2da 4:"; a data change through RunEngine::stop() and a reference row removed
+//     stop it thus too), or cut short by another mode (what was recorded stays and is shown).
 //
 // Owns: the region of the last run, the list of the maps it filled (the rows' maps, which the
 // rows own), the rows counted at its start, and the snapshot it ran with, kept for the results
@@ -36,7 +36,7 @@
 #include "analysis/AnalyzeCond.h"
 #include "analysis/RowSnapshots.h"
 #include "mainwindow/MapRunFrame.h"
-#include "panels/Analyzer.h"
+#include "runs/MapRunSettings.h"
 
 #include <QObject>
 #include <QStringList>
@@ -45,6 +45,7 @@
 #include <functional>
 #include <memory>
 
+class Analyzer;
 class MapData;
 struct LCFResult;
 struct ResultsEntry;
@@ -57,19 +58,26 @@ class LcfRun : public QObject, public MapRunFrame::Run
 public:
     // The panel's maps a run fills, as their values, and what the reference rows show of
     // themselves, in row order.
-    using PanelMaps = Analyzer::LCFRunMaps;
+    using PanelMaps = LCFRunMaps;
 
     // What a run reads of the panel and shows on it, filled in by its owner.
     struct Hooks
     {
         std::function<bool()> modeChosen;
-        std::function<Analyzer::LCFSettings()> settings;
+        std::function<LCFSettings()> settings;
+        // Why the fit those settings choose refuses their constraint; empty when it does not.
+        std::function<QString(const LCFSettings &)> constraintRefusal;
         std::function<LCFRefSnapshots()> references;
         std::function<PanelMaps()> maps;
         // What the colour bar names the values of one of those maps ("fraction of refA").
         std::function<QString(const MapData &)> quantity;
         // The pictures of those maps made anew from their values, in the order given.
         std::function<void(const QVector<MapData *> &)> makePictures;
+        // A subset of the used references (bit j: the j-th of usedRows) by their names.
+        std::function<QString(quint32 bits, const QVector<int> &usedRows)> subsetLabel;
+        // One of those maps holds classes: value i is painted in a discrete table's entry i,
+        // named names[i] in the view's legend (unnamed entries left out of it).
+        std::function<void(MapData &map, const QStringList &names)> showClasses;
         // The panel's fit answer shows the bin's; and its fitted curve, when one is given.
         std::function<void(const LCFResult &result, const XafsSpectrum *fitted)> showBin;
         std::function<void(double percent)> showProgress;
@@ -91,7 +99,7 @@ public:
     // under way (of either kind), the timed line is written.
     void stop() override;
     // The maps' pictures as they stand, shown on the view.
-    void generateImages();
+    void generateImages() override;
     // The panel's analysis mode changed: a run under way in another mode ends.
     void modeChanged();
     // The panel's reference row `row` is about to go, with its maps.
@@ -102,6 +110,9 @@ public:
     // The rows' maps the last run filled: amounts of rows 0 … n − 1, then their fractions. A
     // removed reference row takes its maps, and the list, with it.
     const QVector<MapData *> &maps() const { return mapList; }
+    // The panel's own maps the last run filled: the residual map, then the statistics and the
+    // best subsets' map where it made them.
+    QVector<MapData *> panelMapsFilled() const;
 
     // The region, the maps of the last run that hold data, with the run's settings as
     // attributes and the reference curves as used, into its results entry; false when there
@@ -128,6 +139,8 @@ private:
     struct Bin; // what a bin gives the recording
     void recordBin(const Bin &rec);
     QString summary() const;
+    // The best subsets' map named by the references of each subset it holds.
+    void nameSubsets();
 
     void showLatestBin() override;
     void showProgress(double percent) override;

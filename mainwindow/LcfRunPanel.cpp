@@ -13,10 +13,13 @@ LcfRun::Hooks LcfRun::hooksOn(Analyzer &panel)
     Hooks h;
     h.modeChosen = [a] { return a->lcfModeChosen(); };
     h.settings = [a] { return a->lcfSettings(); };
+    h.constraintRefusal = [](const LCFSettings &s) { return Analyzer::lcfConstraintRefusal(s.mlcf, s.constraint); };
     h.references = [a] { return a->referenceSet(); };
     h.maps = [a] { return a->lcfRunMaps(); };
     h.quantity = [a](const MapData &map) { return a->quantityOf(map); };
     h.makePictures = [a](const QVector<MapData *> &maps) { a->makePictures(maps); };
+    h.subsetLabel = [a](quint32 bits, const QVector<int> &usedRows) { return a->subsetLabel(bits, usedRows); };
+    h.showClasses = [a](MapData &map, const QStringList &names) { a->showClasses(map, names); };
     h.showBin = [a](const LCFResult &r, const XafsSpectrum *fitted) { a->setLatestLcfAnswer(r, fitted); };
     h.showProgress = [a](double percent) { a->setProgress(percent); };
     h.mapsShownOnTheWay = [a] { return a->lcfMapsShownOnTheWay(); };

@@ -8,6 +8,7 @@
 #include "app/Log.h"
 #include "app/MemoryBudget.h"
 #include "app/SafeWrite.h"
+#include "gui/SafeWriteImage.h"
 #include "image/FloatTiffWriter.h"
 #include "image/TiffData.h"
 #include "image/TiffWriter.h"
@@ -141,7 +142,7 @@ void MapExport::saveData(const QString &fname) const
             written << QFileInfo(files[i]).fileName();
     }
     if (!written.isEmpty()) {
-        hooks.resultsSaved();
+        hooks.resultsSaved(hooks.shownMap());
         hooks.showSaved(QCoreApplication::translate("Body", "Saved %1").arg(written.join(QStringLiteral(", "))));
         if (hooks.logSaved)
             hooks.logSaved(written);
@@ -178,8 +179,11 @@ void MapExport::saveDataFiles(const QString &fname, int n) const
 void MapExport::saveTiff(const QString &fname, int ext) const
 {
     qDebug() << "saveDataAsTiff";
-    const QString file = numberedName(fname, ext, QStringLiteral("tif"));
-    MapData *map = hooks.shownMap();
+    writeTiff(hooks.shownMap(), numberedName(fname, ext, QStringLiteral("tif")));
+}
+
+void MapExport::writeTiff(MapData *map, const QString &file) const
+{
     if (!map)
         return;
     const Choice save = hooks.choice();
@@ -199,8 +203,11 @@ void MapExport::saveTiff(const QString &fname, int ext) const
 
 bool MapExport::saveFloatTiff(const QString &fname, int ext) const
 {
-    const QString file = numberedName(fname, ext, QStringLiteral("tif"));
-    const MapData *map = hooks.shownMap();
+    return writeFloatTiffOf(hooks.shownMap(), fname, numberedName(fname, ext, QStringLiteral("tif")));
+}
+
+bool MapExport::writeFloatTiffOf(const MapData *map, const QString &fname, const QString &file) const
+{
     if (!hasMapToWrite(map, fname))
         return false;
     if (hooks.choice().asAnalyzed) {
@@ -214,13 +221,36 @@ bool MapExport::saveFloatTiff(const QString &fname, int ext) const
 
 void MapExport::saveText(const QString &fname, int ext) const
 {
-    const QString file = numberedName(fname, ext, QStringLiteral("dat"));
-    MapData *map = hooks.shownMap();
+    writeText(hooks.shownMap(), numberedName(fname, ext, QStringLiteral("dat")));
+}
+
+void MapExport::writeText(MapData *map, const QString &file) const
+{
     // A map without data writes no file, not an empty one.
     if (!map || !map->data)
         return;
     const Choice save = hooks.choice();
     map->saveAsText(QFileInfo(file), save.asAnalyzed, save.commaSeparated, save.xyVal);
+}
+
+void MapExport::saveMapFiles(MapData &map, const QString &fname, const QString &tag) const
+{
+    const Choice save = hooks.choice();
+    const QString suffix = save.tiff || save.floatTiff ? QStringLiteral("tif") : QStringLiteral("dat");
+    QString file;
+    if (!fname.isEmpty()) {
+        const QFileInfo fi(fname);
+        file = QDir(fi.absolutePath())
+                   .absoluteFilePath(QStringLiteral("%1-%2.%3").arg(fi.completeBaseName(), tag, suffix));
+    }
+    if (!hasMapToWrite(&map, fname))
+        return;
+    if (save.tiff)
+        writeTiff(&map, file);
+    else if (save.floatTiff)
+        writeFloatTiffOf(&map, fname, file);
+    else
+        writeText(&map, file);
 }
 
 void MapExport::saveFlatDark() const
@@ -270,7 +300,7 @@ bool MapExport::saveResults(const QString &fname) const
 
     const bool written = writeResultsH5(fname, c);
     if (written) {
-        hooks.resultsSaved();
+        hooks.resultsSaved(nullptr);
         if (hooks.logSaved)
             hooks.logSaved({QFileInfo(fname).fileName()});
     }

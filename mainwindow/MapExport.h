@@ -90,8 +90,9 @@ public:
         // The stack the energy-shift map was made from (null: none known, the map is written
         // with the loaded stack's inputs).
         std::function<std::shared_ptr<const ResultsInputs>()> shiftMapInputs;
-        // The results were saved (a 2D run started since is unsaved again).
-        std::function<void()> resultsSaved;
+        // A map was saved (the shown one, by "Save Data"), or every result (null: the results
+        // file).
+        std::function<void(const MapData *saved)> resultsSaved;
         // The status line after a save by hand that wrote files.
         std::function<void(const QString &line)> showSaved;
         // The Progress Log's line naming the files a save wrote.
@@ -118,6 +119,10 @@ public:
     bool saveFloatTiff(const QString &fname, int ext) const;
     // The shown map as text dir/base-ext.dat; a map without data writes no file.
     void saveText(const QString &fname, int ext) const;
+    // Another map (the edge and white-line maps) as the save panel chooses: a 16-bit TIFF over
+    // the panel's scale (without a colour scale picture), a 32-bit float TIFF or text, named
+    // dir/base-tag.tif or .dat; a map without data writes no file (a failure line).
+    void saveMapFiles(MapData &map, const QString &fname, const QString &tag) const;
     // "flat.dat" and "dark.dat" of the image size; none (a failure line) before an image.
     void saveFlatDark() const;
     // The results file; false when it was not written.
@@ -131,6 +136,10 @@ public:
     static bool savePicture(const QImage &picture, const QString &file);
 
 private:
+    // The writers of saveTiff, saveFloatTiff and saveText on a map and a file named already.
+    void writeTiff(MapData *map, const QString &file) const;
+    bool writeFloatTiffOf(const MapData *map, const QString &fname, const QString &file) const;
+    void writeText(MapData *map, const QString &file) const;
     void saveColourScale(const QString &file, double lo, double hi) const;
 
     const ResidualAbsorption &residual;

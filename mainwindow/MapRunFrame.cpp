@@ -40,6 +40,9 @@ bool MapRunFrame::begin(Run &run, RunKind runKind, AnalyzeCond &region, bool mod
         return false;
     current = &run;
     kind = runKind;
+    lastRunKind = runKind;
+    binsRecorded = 0;
+    binsInRegion = RunRegion(region).count();
     runClock.start();
     ++runSerial;
     hooks.panelBusy(true);
@@ -71,6 +74,7 @@ MapRunFrame::BinInput MapRunFrame::input(const AnalyzeCond &region)
 
 void MapRunFrame::reachedBin(AnalyzeCond &region, const RunBin &bin)
 {
+    binsRecorded = bin.index + 1;
     if (bin.index == 0)
         return;
     region.cx = bin.cx;
@@ -122,11 +126,18 @@ void MapRunFrame::end()
 void MapRunFrame::stop()
 {
     engine.cancel();
-    if (current)
-        current->showLatestBin();
+    Run *const stopped = current;
+    const RunKind stoppedKind = kind;
+    if (stopped)
+        stopped->showLatestBin();
     current = nullptr;
     kind = RunKind::None;
     hooks.panelBusy(false);
+    if (!stopped)
+        return;
+    stopped->generateImages();
+    if (hooks.runStopped)
+        hooks.runStopped(stoppedKind, binsRecorded, binsInRegion);
 }
 
 void MapRunFrame::release(const Run &run)

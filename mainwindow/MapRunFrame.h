@@ -19,7 +19,8 @@
 //   - reachedBin(), from its record callback: the run's region moves on, a new row shows the
 //     run's progress (and its maps, when the panel asks for them on the way);
 //   - one of three ends: complete() (the summary line, then end()), stop() (a Stop: the pass
-//     ends, the current run shows its latest bin; no runEnded), or endByMode() (another
+//     ends, the current run shows its latest bin and the pictures of what it recorded, the
+//     panel says how far it came (Hooks::runStopped); no runEnded), or endByMode() (another
 //     analysis mode: what was recorded stays and is shown, then end()). end() shows the run's
 //     progress as 100 and calls Hooks::runEnded, for which a waiting batch line waits.
 //
@@ -68,6 +69,8 @@ public:
         virtual void showMapsOnTheWay() = 0;
         // The last bin was recorded.
         virtual void finish() = 0;
+        // The pictures of the maps as recorded so far, shown on the view.
+        virtual void generateImages() = 0;
 
     protected:
         ~Run() = default;
@@ -93,6 +96,9 @@ public:
         std::function<void()> runEnded;
         // The line a complete run ends with in the Progress Log, before runEnded.
         std::function<void(const QString &line)> runSummary;
+        // A run of this kind was stopped after `done` of the region's `total` bins were
+        // recorded: the maps keep those.
+        std::function<void(RunKind kind, qint64 done, qint64 total)> runStopped;
     };
 
     // What every bin of a run reads, taken from the form, the stacks and the panel at the start.
@@ -181,6 +187,8 @@ public:
     RunKind currentKind() const { return kind; }
     // The runs started so far: a batch line waiting for "the run under way" names it thus.
     quint64 serial() const { return runSerial; }
+    // The kind of the run begun last (None before any).
+    RunKind lastKind() const { return lastRunKind; }
     // The seconds since the run under way began, as its summary writes them.
     QString elapsedText() const;
     void showCurrentMap() const { hooks.showCurrentMap(); }
@@ -194,8 +202,10 @@ private:
     Hooks hooks;
     Run *current = nullptr;
     RunKind kind = RunKind::None;
+    RunKind lastRunKind = RunKind::None;
     QElapsedTimer runClock; // since the run under way began
     quint64 runSerial = 0;
+    qint64 binsRecorded = 0, binsInRegion = 0; // of the run under way
 };
 
 template<class Record> void MapRunFrame::launch(Run &run, const AnalyzeCond &region, RunEngine::Pass<Record> pass)

@@ -6,6 +6,7 @@
 #include "panels/LCFReference.h"
 #include "widgets/ColorTables.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include <algorithm>
@@ -105,13 +106,22 @@ StackAnalysis::ClustersView clustersView(const ClusterResult &r)
 PhaseWiring::PhaseWiring(Parts p)
     : parts(p)
 {
+    // The colour bar's caption, in the language of the interface.
+    phaseMap.quantity = QCoreApplication::translate("PhaseWiring", "Phase Map");
     if (parts.analyzer->ShowStackAnalysis)
         connect(parts.analyzer, &Analyzer::stackAnalysisAsked, parts.panel, [this] {
             parts.panel->show();
             parts.panel->raise();
         });
-    connect(parts.panel, &StackAnalysis::componentsRequested, this, [this] { startComponents(); });
-    connect(parts.panel, &StackAnalysis::clustersRequested, this, [this] { startClusters(); });
+    // A step the panel's button started shows its first map when it ends.
+    connect(parts.panel, &StackAnalysis::componentsRequested, this, [this] {
+        if (startComponents())
+            panelStep = runningStep;
+    });
+    connect(parts.panel, &StackAnalysis::clustersRequested, this, [this] {
+        if (startClusters())
+            panelStep = runningStep;
+    });
     connect(parts.panel, &StackAnalysis::componentsStopRequested, this, [this] {
         if (parts.runs.currentStep() == PhaseRuns::Step::Components)
             parts.runs.stop();
@@ -124,21 +134,32 @@ PhaseWiring::PhaseWiring(Parts p)
             [this](int s) { parts.runs.setComponentCount(s); });
     connect(parts.panel, &StackAnalysis::mapRequested, this,
             [this](StackAnalysis::MapKind kind, int n) { showMap(kind, n); });
-    connect(parts.panel, &StackAnalysis::saveTableRequested, this,
-            [this](const QString &f) { parts.runs.saveTable(f); });
-    connect(parts.panel, &StackAnalysis::saveSpectraRequested, this,
-            [this](const QString &f) { parts.runs.saveClusterSpectra(f); });
+    // Each save by the panel's buttons says what it wrote.
+    const auto report = [this](const QStringList &files) {
+        if (savedByHand && !files.isEmpty())
+            savedByHand(files);
+    };
+    connect(parts.panel, &StackAnalysis::saveTableRequested, this, [this, report](const QString &f) {
+        if (parts.runs.saveTable(f))
+            report({f});
+    });
+    connect(parts.panel, &StackAnalysis::saveSpectraRequested, this, [this, report](const QString &f) {
+        if (parts.runs.saveClusterSpectra(f))
+            report({f});
+    });
     connect(parts.panel, &StackAnalysis::useAsReferencesRequested, this,
-            [this](const QString &folder) { useClustersAsReferences(folder); });
+            [this, report](const QString &folder) { report(useClustersAsReferences(folder)); });
     connect(parts.panel, &StackAnalysis::nnmaRequested, this, [this] { startNnma(); });
     connect(parts.panel, &StackAnalysis::nnmaStopRequested, this, [this] {
         if (parts.runs.currentStep() == PhaseRuns::Step::Nnma)
             parts.runs.stop();
     });
-    connect(parts.panel, &StackAnalysis::saveNnmaSpectraRequested, this,
-            [this](const QString &f) { parts.runs.saveNnmaSpectra(f); });
+    connect(parts.panel, &StackAnalysis::saveNnmaSpectraRequested, this, [this, report](const QString &f) {
+        if (parts.runs.saveNnmaSpectra(f))
+            report({f});
+    });
     connect(parts.panel, &StackAnalysis::useNnmaAsReferencesRequested, this,
-            [this](const QString &folder) { useNnmaAsReferences(folder); });
+            [this, report](const QString &folder) { report(useNnmaAsReferences(folder)); });
     connect(&parts.runs, &PhaseRuns::nnmaIterated, this, [this](int iteration, double cost) {
         const double percent = 10 + 80.0 * iteration / std::max(1, parts.panel->nnmaFields().maxIterations);
         parts.panel->setNnmaProgress(percent, iteration, cost);
@@ -263,38 +284,52 @@ void PhaseWiring::stepFinished(PhaseRuns::Step kind, bool ok)
         parts.panel->setClustersProgress(100);
         parts.panel->showClusters(clustersView(parts.runs.clusters()));
     }
+    if (runningStep == panelStep) {
+        if (kind == PhaseRuns::Step::Components)
+            showMap(StackAnalysis::MapKind::Score, 1);
+        else
+            showMap(StackAnalysis::MapKind::Clusters, 0);
+    }
 }
 
 bool PhaseWiring::showMap(StackAnalysis::MapKind kind, int n)
 {
     bool filled = false;
     QVector<QColor> classes;
+    QString quantity;
     switch (kind) {
     case StackAnalysis::MapKind::Score:
         filled = parts.runs.fillScoreMap(n - 1, phaseMap);
+        quantity = Body::tr("Score %1").arg(n);
         break;
     case StackAnalysis::MapKind::Clusters:
         filled = parts.runs.fillClusterMap(phaseMap);
         if (filled)
             classes = clusterColours(parts.runs.clusters().counts.size());
+        quantity = Body::tr("Cluster");
         break;
     case StackAnalysis::MapKind::Error:
         filled = parts.runs.fillErrorMap(phaseMap);
+        quantity = Body::tr("Error");
         break;
     case StackAnalysis::MapKind::Nnma:
         filled = parts.runs.fillNnmaMap(n - 1, phaseMap);
+        quantity = Body::tr("Non-negative %1").arg(n);
         break;
     case StackAnalysis::MapKind::NnmaResidual:
         filled = parts.runs.fillNnmaResidualMap(phaseMap);
+        quantity = Body::tr("Residual");
         break;
     }
     if (!filled)
         return false;
+    // Each map goes by its own caption; the clusters count from 1, as in the legend.
+    phaseMap.quantity = quantity;
     phaseMap.setClassColours(classes);
+    phaseMap.classNumberFrom = 1;
     phaseMap.imageFormat = classes.isEmpty() ? GrayFormat : HotFormat;
     phaseMap.genImg();
-    if (classes.isEmpty())
-        phaseMap.updateColorBar();
+    phaseMap.updateColorBar();
     if (!parts.ui.ShowResAnalysis->isChecked())
         parts.ui.ShowResAnalysis->setChecked(true); // shows the panel's map first: replaced below
     parts.ui.dispA->overlay = &phaseMap;
@@ -353,10 +388,17 @@ QStringList PhaseWiring::filesAsReferences(const QStringList &files, const QStri
     return read;
 }
 
-// Each cluster's colour, number and member count, and the colour of the bins left out.
+// Each cluster's colour, number and member count, and the colour of the bins left out; or the
+// legend of the analysis panel's map of classes (the best subsets) while the view shows it.
 void PhaseWiring::drawLegend(QPainter *p) const
 {
-    if (!mapShown() || phaseMap.classColours().isEmpty() || !parts.runs.hasClusters())
+    if (!mapShown()) {
+        const Analyzed2DRes *map = parts.ui.ShowResAnalysis->isChecked() ? parts.analyzer->currentMap() : nullptr;
+        if (map && map->imgValid && !map->classColours().isEmpty())
+            Analyzed2DRes::drawLegend(p, map->classColours(), map->classNames);
+        return;
+    }
+    if (phaseMap.classColours().isEmpty() || !parts.runs.hasClusters())
         return;
     const QVector<QColor> &colours = phaseMap.classColours();
     const QVector<int> &counts = parts.runs.clusters().counts;
@@ -364,21 +406,5 @@ void PhaseWiring::drawLegend(QPainter *p) const
     for (int i = 0; i < colours.size(); ++i)
         texts << QStringLiteral("%1 (%2)").arg(i + 1).arg(counts.value(i));
     texts << Body::tr("left out");
-    const QFontMetrics fm = p->fontMetrics();
-    int width = 0;
-    for (const QString &t : qAsConst(texts))
-        width = std::max(width, fm.horizontalAdvance(t));
-    const int row = fm.height() + 2;
-    p->save();
-    p->setPen(Qt::NoPen);
-    p->setBrush(QColor(255, 255, 255, 210));
-    p->drawRect(4, 4, width + 30, row * texts.size() + 6);
-    for (int i = 0; i < texts.size(); ++i) {
-        const int y = 7 + i * row;
-        p->fillRect(QRect(8, y + (row - 10) / 2, 14, 10),
-                    i < colours.size() ? colours[i] : Analyzed2DRes::leftOutColour());
-        p->setPen(Qt::black);
-        p->drawText(26, y + fm.ascent(), texts[i]);
-    }
-    p->restore();
+    Analyzed2DRes::drawLegend(p, colours, texts);
 }

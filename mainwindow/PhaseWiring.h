@@ -12,7 +12,9 @@
 // The steps: each one asked for is numbered, for the batch answers. The wiring keeps the number
 // of the step under way and of the one being started (0 outside its start); the runs' end hook
 // answers the batch under endingStep(): a step ends under the number it started with, and a step
-// refused at its start ends at once under its own number, leaving a step under way running.
+// refused at its start ends at once under its own number, leaving a step under way running. A
+// step the panel's buttons started ends with its first map on the view (the first score map, the
+// cluster map); a script's step leaves the view as it is.
 //
 // Threads: the main thread only.
 
@@ -23,6 +25,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class Analyzer;
 class BatchAnswers;
@@ -76,7 +80,10 @@ public:
     // The result map the view shows and the map exports save: the phase map while the view
     // shows it, else the analysis panel's current map.
     Analyzed2DRes *shownResultMap();
-    // The legend of the cluster map while the view shows it, in the view's top left corner.
+    // A save the panel's buttons asked for wrote these files.
+    std::function<void(const QStringList &files)> savedByHand;
+    // The legend of the cluster map, or of the analysis panel's map of classes, while the view
+    // shows it, in the view's top left corner.
     void drawLegend(QPainter *p) const;
 
 private:
@@ -96,6 +103,7 @@ private:
     quint64 stepsAsked = 0;
     quint64 runningStep = 0; // the step under way
     quint64 startingStep = 0; // the step being started, 0 outside its start
+    quint64 panelStep = 0; // the last step the panel's buttons started
     PhaseRuns::Step stepKind = PhaseRuns::Step::None; // of the step under way, or the last
 };
 

@@ -4,6 +4,7 @@
 #include "analysis/MapData.h"
 #include "app/Log.h"
 #include "app/SafeWrite.h"
+#include "gui/SafeWriteImage.h"
 
 #include <QDebug>
 

@@ -1,7 +1,6 @@
 #include "mainwindow/WindowCare.h"
 
 #include "app/Log.h"
-#include "app/Startup.h"
 #include "gui/ProgramInfo.h"
 #include "gui/WidgetSettings.h"
 #include "mainwindow/Body.h"
@@ -9,6 +8,7 @@
 #include "widgets/WindowFit.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QResizeEvent>
@@ -31,80 +31,156 @@ WindowCare::WindowCare(Body &window, Windows windows, const MapRunFrame &runFram
     placeOnFirstShow();
 }
 
+namespace {
+// A window's place on the screen: its frame. Before the window manager has framed it, the frame
+// is taken to be as large around it as the main window's is.
+QRect frameOf(const QWidget *w, const QWidget *framed)
+{
+    const QRect frame = w->frameGeometry();
+    if (frame.size() != w->size())
+        return frame;
+    const QRect known = framed->frameGeometry();
+    const QPoint inset = framed->geometry().topLeft() - known.topLeft();
+    return QRect(frame.topLeft(), w->size() + known.size() - framed->size()).translated(-inset);
+}
+
+qint64 area(const QRect &r)
+{
+    return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
+}
+
+// What a window put at `r` would hide: the pixels of `views` (the image view and its colour
+// bar) it covers, and the controls of the other windows shown (a control counts as much as
+// `controlWeight` pixels of the view, about one button's room).
+constexpr qint64 controlWeight = 2000;
+qint64 coverage(const QRect &r, const QList<QRect> &views, const QList<const QWidget *> &others)
+{
+    qint64 cost = 0;
+    for (const QRect &v : views)
+        cost += area(r.intersected(v));
+    for (const QWidget *o : others) {
+        if (!o->isVisible() || !r.intersects(o->frameGeometry()))
+            continue;
+        const QList<QWidget *> controls = o->findChildren<QWidget *>();
+        for (const QWidget *c : controls) {
+            const bool control = c->inherits("QAbstractButton") || c->inherits("QLineEdit") || c->inherits("QComboBox")
+                || c->inherits("QAbstractSpinBox") || c->inherits("QAbstractSlider");
+            if (control && c->isVisibleTo(o) && r.intersects(QRect(c->mapToGlobal(QPoint(0, 0)), c->size())))
+                cost += controlWeight;
+        }
+    }
+    return cost;
+}
+} // namespace
+
+QPoint WindowCare::leastCovering(const QWidget *w, const QList<QPoint> &preferred, const QRect *panel) const
+{
+    const QScreen *s = body.screen() ? body.screen() : QGuiApplication::primaryScreen();
+    const QRect free = s ? s->availableGeometry() : QRect(QPoint(0, 0), w->size());
+    const QSize size = frameOf(w, &body).size();
+    const QWidget *view = body.findChild<QWidget *>(QStringLiteral("dispA"));
+    QList<QRect> views;
+    for (const QWidget *v : {view, windows.colorBar})
+        if (v && v->isVisible())
+            views << QRect(v->mapToGlobal(QPoint(0, 0)), v->size());
+    QList<const QWidget *> others;
+    for (const auto &p : windows.placed)
+        if (p.first != w && p.first->isVisible())
+            others << p.first;
+    // A panel being placed counts where it goes, whole: as much as the view.
+    if (panel)
+        views << *panel;
+    // The places asked for first, then the screen's corners and edges, a quarter of the room
+    // apart; each kept on the screen.
+    QList<QPoint> places = preferred;
+    const int right = free.right() + 1 - size.width();
+    const int bottom = free.bottom() + 1 - size.height();
+    for (int x : {right, free.left(), free.left() + (right - free.left()) / 2})
+        for (int k = 0; k <= 4; ++k)
+            places << QPoint(x, free.top() + (bottom - free.top()) * k / 4);
+    QPoint best;
+    qint64 least = -1;
+    for (QPoint p : places) {
+        p.setX(std::max(free.left(), std::min(p.x(), right)));
+        p.setY(std::max(free.top(), std::min(p.y(), bottom)));
+        const qint64 cost = coverage(QRect(p, size), views, others);
+        if (least < 0 || cost < least) {
+            least = cost;
+            best = p;
+        }
+    }
+    return best;
+}
+
 void WindowCare::placeOnFirstShow()
 {
-    // The windows that come up with the main window go beside it, on its screen, once it is
-    // placed.
-    Tavrinel *spectrumView = windows.spectrumView;
-    onFirstShow(&body, [this, spectrumView] {
-        if (!restored.contains(spectrumView) && spectrumView->isVisible()) {
+    // The windows that come up by themselves go, when they first come up and were not put back
+    // where the user left them, where they hide the least of the image view, its colour bar and
+    // the other windows' controls: beside the main window when there is room.
+    auto besideBody = [this](QWidget *w) {
+        return [this, w] {
             const QScreen *s = body.screen() ? body.screen() : QGuiApplication::primaryScreen();
-            if (s) {
-                // Narrowed to the room right of the main window when it then fits there.
-                const QRect free = s->availableGeometry();
-                const int frame = spectrumView->frameGeometry().width() - spectrumView->width();
-                const int room = free.right() - body.frameGeometry().right() - frame;
-                if (room < spectrumView->width() && room >= spectrumView->minimumSizeHint().width())
-                    spectrumView->resize(room, spectrumView->height());
-                spectrumView->move(placeBeside(body.frameGeometry(), spectrumView->frameGeometry().size(), free));
-            }
-            spectrumView->raise();
+            const QRect free = s ? s->availableGeometry() : QRect();
+            return QList<QPoint> {placeBeside(body.frameGeometry(), frameOf(w, &body).size(), free)};
+        };
+    };
+    Tavrinel *spectrumView = windows.spectrumView;
+    // The spectrum view comes up with the main window: it is placed once the main window is.
+    onFirstShow(&body, [this, spectrumView, besideBody] {
+        if (restored.contains(spectrumView) || !spectrumView->isVisible())
+            return;
+        const QScreen *s = body.screen() ? body.screen() : QGuiApplication::primaryScreen();
+        if (s) {
+            // Narrowed to the room right of the main window when it then fits there.
+            const QRect free = s->availableGeometry();
+            const int frame = frameOf(spectrumView, &body).width() - spectrumView->width();
+            const int room = free.right() - body.frameGeometry().right() - frame;
+            if (room < spectrumView->width() && room >= spectrumView->minimumSizeHint().width())
+                spectrumView->resize(room, spectrumView->height());
         }
+        moveFrame(spectrumView, leastCovering(spectrumView, besideBody(spectrumView)()));
+        spectrumView->raise();
     });
-    // The analysis panel leaves as much of the map and its colour bar in sight as the screen
-    // allows: it goes right of the bar or against the screen's right edge, and its spectrum view
-    // where it covers neither the panel nor the bar.
+    // The analysis panel: right of the colour bar first; then its spectrum view, below or beside
+    // it first.
     Analyzer *analyzer = windows.analyzer;
     onFirstShow(analyzer, [this, analyzer] {
         const QScreen *s = body.screen() ? body.screen() : QGuiApplication::primaryScreen();
-        if (!s)
-            return;
-        const QRect free = s->availableGeometry();
-        const QWidget *colorBar = windows.colorBar;
+        const QRect free = s ? s->availableGeometry() : QRect();
+        QRect panel = frameOf(analyzer, &body);
         if (!restored.contains(analyzer)) {
-            const QPoint barRight = colorBar->mapToGlobal(QPoint(colorBar->width(), 0));
-            const QSize size = analyzer->frameGeometry().size();
-            int x = std::max(barRight.x() + 4, free.left());
-            x = std::min(x, free.right() + 1 - size.width());
-            const int y = std::max(free.top(), std::min(body.frameGeometry().top(), free.bottom() + 1 - size.height()));
-            analyzer->move(std::max(x, free.left()), y);
+            // Without room beside the main window it comes up no taller than its rows need, so
+            // that it hides as little of the image view as it can.
+            if (free.right() - body.frameGeometry().right() < panel.width()) {
+                analyzer->resize(analyzer->width(), analyzer->minimumSizeHint().height());
+                panel = frameOf(analyzer, &body);
+            }
+            const QPoint barRight = windows.colorBar->mapToGlobal(QPoint(windows.colorBar->width(), 0));
+            const QPoint at = leastCovering(analyzer, {QPoint(barRight.x() + 4, body.frameGeometry().top())});
+            moveFrame(analyzer, at);
+            panel.moveTopLeft(at);
         }
         Tavrinel *view = analyzer->view;
         if (!restored.contains(view) && view->isVisible()) {
-            // The first place that covers neither the panel nor the colour bar, else the first
-            // that leaves the colour bar alone: below the panel, beside it, in a lower corner.
-            const QRect panel = analyzer->frameGeometry();
-            const QRect bar(colorBar->mapToGlobal(QPoint(0, 0)), colorBar->size());
-            const QSize size = view->frameGeometry().size();
-            const int low = std::max(free.top(), free.bottom() + 1 - size.height());
-            const QList<QPoint> places
-                = {QPoint(panel.left(), panel.bottom() + 1), placeBeside(panel, size, free),
-                   QPoint(std::max(free.left(), free.right() + 1 - size.width()), low), QPoint(free.left(), low)};
-            QPoint at = places.at(2);
-            bool found = false;
-            for (int pass = 0; pass < 2 && !found; ++pass)
-                for (const QPoint &p : places) {
-                    const QRect r(p, size);
-                    if (free.contains(r) && !r.intersects(bar) && (pass == 1 || !r.intersects(panel))) {
-                        at = p;
-                        found = true;
-                        break;
-                    }
-                }
-            view->move(at);
+            const QSize size = frameOf(view, &body).size();
+            // The panel where it goes, not where it was.
+            const QPoint at = leastCovering(
+                view, {QPoint(panel.left(), panel.bottom() + 1), placeBeside(panel, size, free)}, &panel);
+            moveFrame(view, at);
             view->raise();
         }
     });
-
-    // The batch window, when it first comes up (for a red line, say), beside the main window.
+    // Every other window, once framed, fits its screen (a panel that comes up taller than a
+    // small screen, say), down to its least size.
+    for (const auto &p : windows.placed)
+        if (p.first != &body)
+            onFirstShow(p.first, [w = p.first] { fitFrameOnScreen(w); });
+    // The batch window, when it first comes up (for a red line, say).
     BatchCtrl *batchCtrl = windows.batchCtrl;
-    onFirstShow(batchCtrl, [this, batchCtrl] {
+    onFirstShow(batchCtrl, [this, batchCtrl, besideBody] {
         if (restored.contains(batchCtrl))
             return;
-        const QScreen *s = body.screen() ? body.screen() : QGuiApplication::primaryScreen();
-        if (s)
-            batchCtrl->move(
-                placeBeside(body.frameGeometry(), batchCtrl->frameGeometry().size(), s->availableGeometry()));
+        moveFrame(batchCtrl, leastCovering(batchCtrl, besideBody(batchCtrl)()));
         batchCtrl->raise();
     });
 }
@@ -169,7 +245,7 @@ void WindowCare::restoreWindowPlaces(bool keep)
         restored.insert(w.first);
         // The main window keeps the size it comes back with instead of fitting its contents.
         if (w.first == &body)
-            body.setProperty("placeRestored", true);
+            body.setProperty("placeRestored", body.size());
     }
 }
 
@@ -218,6 +294,17 @@ void WindowCare::logSaved(const QStringList &fileNames)
         logProgressLine(Body::tr("Saved %1").arg(fileNames.join(QStringLiteral(", "))));
 }
 
+void WindowCare::reportSaved(const QStringList &files)
+{
+    QStringList names;
+    for (const QString &f : files)
+        names << QFileInfo(f).fileName();
+    if (names.isEmpty())
+        return;
+    showStatusLine(Body::tr("Saved %1").arg(names.join(QStringLiteral(", "))), false);
+    logSaved(names);
+}
+
 void WindowCare::logProgressLine(const QString &text)
 {
     if (windows.batchCtrl)
@@ -232,18 +319,31 @@ void WindowCare::quitByScriptLine()
 
 bool WindowCare::resultsUnsaved() const
 {
-    return runFrame.serial() != savedRunSerial;
+    return !unsavedMaps.isEmpty() || (runFrame.running() && runFrame.serial() != savedRunSerial);
 }
 
-void WindowCare::noteResultsSaved()
+void WindowCare::noteMapsMade(const QVector<MapData *> &maps)
 {
+    for (const MapData *m : maps) {
+        if (m && m->data)
+            unsavedMaps.insert(m);
+    }
+}
+
+void WindowCare::noteResultsSaved(const MapData *saved)
+{
+    if (saved) {
+        unsavedMaps.remove(saved);
+        return;
+    }
     savedRunSerial = runFrame.serial();
+    unsavedMaps.clear();
 }
 
 bool WindowCare::mayClose()
 {
     // Closed by hand (also by Ctrl+Q) with maps of a 2D run not saved: asked once.
-    if (!quitByScript && !scriptRunGiven() && resultsUnsaved() && !asked) {
+    if (!quitByScript && resultsUnsaved() && !asked) {
         asked = true;
         const bool quit = confirmQuit ? confirmQuit()
                                       : QMessageBox::question(&body, QString::fromLatin1(programName()),

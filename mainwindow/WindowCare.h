@@ -13,8 +13,10 @@
 //
 // Threads: the main thread only.
 
+#include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -27,8 +29,10 @@
 class Analyzer;
 class BatchCtrl;
 class Body;
+class MapData;
 class MapRunFrame;
 class QLabel;
+class QRect;
 class QResizeEvent;
 class QWidget;
 class Tavrinel;
@@ -65,17 +69,22 @@ public:
     QString statusLineText() const;
     // The one line a save ends with in the Progress Log: "Saved fracA-0.tif, fracA-0-cBar.tif".
     void logSaved(const QStringList &fileNames);
+    // A save by hand that wrote these files: the status line and the Progress Log name them.
+    void reportSaved(const QStringList &files);
     // A line of the Progress Log, such as the summary a run ends with.
     void logProgressLine(const QString &line);
 
     // The batch word "quit": the window closes without the question about unsaved results.
     void quitByScriptLine();
-    // A 2D run has been started since the maps were last saved.
+    // A 2D run is under way, or a map one made is not saved since.
     bool resultsUnsaved() const;
-    void noteResultsSaved();
-    // Asked once when the window is closed by hand with results unsaved; true closes. A
-    // question box unless set (the tests answer through it). Never asked for "quit" in a
-    // script, nor in a run with "-x".
+    // The maps a 2D run made (complete, stopped or cut short): unsaved until saved.
+    void noteMapsMade(const QVector<MapData *> &maps);
+    // One map saved ("Save Data"); or, without a map, every result (the results file).
+    void noteResultsSaved(const MapData *saved = nullptr);
+    // Asked once when the window is closed by hand with results unsaved, whether the program
+    // was started with a script or not; true closes. A question box unless set (the tests
+    // answer through it). Never asked for "quit" in a script.
     std::function<bool()> confirmQuit;
     // The main window's close: false when the question was answered No (the window stays);
     // else the places are written when they are kept at close.
@@ -88,6 +97,11 @@ protected:
 
 private:
     void placeOnFirstShow();
+    // Of the places `preferred`, then the corners and edges of the main window's screen, the
+    // first where `w` hides the least of the image view, its colour bar and the controls of the
+    // other windows shown (its frame's top-left corner); also of `panel` (a panel's frame where
+    // it is being put) when given.
+    QPoint leastCovering(const QWidget *w, const QList<QPoint> &preferred, const QRect *panel = nullptr) const;
     void clearLine();
     // A panel that was wholly on its screen and grows past its edge (its rows grew wider, say)
     // moves back onto it, when it fits there.
@@ -102,6 +116,7 @@ private:
     bool asked = false;
     bool quitByScript = false;
     quint64 savedRunSerial = 0;
+    QSet<const MapData *> unsavedMaps; // compared only: a map may have gone with its row
     QSet<QWidget *> restored; // windows put back where they were: not placed anew
 };
 

@@ -11,6 +11,8 @@
 // part never changes during the window's life: the references and the pointers stay valid
 // together.
 
+#include "widgets/FileDialogs.h"
+
 #include <QVector>
 
 class Analyzed2DRes;
@@ -88,11 +90,12 @@ struct WindowParts
     WindowCare &windowCare;
 
     // The file dialogs, each with the window it is opened from as its parent.
-    SelectImgDialog &darkDialog;
-    QFileDialog *const saveImageDialog;
-    QFileDialog *const saveDataDialog;
-    QFileDialog *const saveEachDialog;
-    QFileDialog *const saveResultsDialog; // over the save panel
+    // Each is made when first opened (or asked for).
+    OnFirstUse<SelectImgDialog> &darkDialog;
+    OnFirstUse<QFileDialog> &saveImageDialog;
+    OnFirstUse<QFileDialog> &saveDataDialog;
+    OnFirstUse<QFileDialog> &saveEachDialog;
+    OnFirstUse<QFileDialog> &saveResultsDialog; // over the save panel
 
     // The current point: the pixel whose spectrum is shown.
     const int &cx;

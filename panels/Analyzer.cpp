@@ -38,6 +38,10 @@ void Analyzer::setupPanel()
     ratioMap.quantity = tr("ratio (residual absorption)");
     elemsCorMap.quantity = tr("correlation of the elements");
     elemsCorThMap.quantity = tr("correlation above the threshold");
+    // The goodness of fit and the best subsets go by their buttons' names.
+    rFactorMap.quantity = tr("Squared R-factor");
+    chi2Map.quantity = tr("Reduced χ²");
+    subsetMap.quantity = tr("Best subset");
     settingCorrelation = false;
 
     modeGroup = new QButtonGroup();
@@ -88,13 +92,18 @@ void Analyzer::setupPanel()
         setupConstraint();
 
     connect(AddRef, &QPushButton::clicked, this, &Analyzer::addNewRef);
-    // Only the current build has the phase analysis.
+    // Only the current build has the phase analysis: its button at the end of the constraint's
+    // second line, where it leaves the row of the fit range as narrow as the other builds have it.
     if constexpr (thisBuild == Build::Sorbentine) {
-        if (auto *row = qobject_cast<QBoxLayout *>(AddRef->parentWidget()->layout())) {
-            ShowStackAnalysis = new QPushButton(tr("Stack Analysis..."), AddRef->parentWidget());
+        if (auto *row = findChild<QBoxLayout *>(QStringLiteral("ConstraintTools"))) {
+            ShowStackAnalysis = new QPushButton(tr("Stack Analysis..."), row->parentWidget());
             ShowStackAnalysis->setObjectName(QStringLiteral("ShowStackAnalysis"));
-            row->insertWidget(row->indexOf(AddRef) + 1, ShowStackAnalysis);
+            row->addWidget(ShowStackAnalysis);
             connect(ShowStackAnalysis, &QPushButton::clicked, this, &Analyzer::stackAnalysisAsked);
+            ShowEdgeWhiteLine = new QPushButton(tr("Edge and White Line..."), AddRef->parentWidget());
+            ShowEdgeWhiteLine->setObjectName(QStringLiteral("ShowEdgeWhiteLine"));
+            row->insertWidget(row->indexOf(ShowStackAnalysis) + 1, ShowEdgeWhiteLine);
+            connect(ShowEdgeWhiteLine, &QPushButton::clicked, this, &Analyzer::edgeWhiteLineAsked);
         }
     }
     connect(ShowView, &QPushButton::clicked, view, &QWidget::show);

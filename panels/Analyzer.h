@@ -3,15 +3,18 @@
 
 #include "analysis/AnalyzeCond.h"
 #include "analysis/AnalyzeProc.h"
+#include "analysis/RowSnapshots.h"
 #include "analysis/SubsetFits.h"
-#include "widgets/Analyzed2DRes.h"
 #include "panels/AElemsConds.h"
 #include "panels/EShiftMapDialog.h"
 #include "panels/SumUpCtrl.h"
-#include "analysis/RowSnapshots.h"
+#include "runs/MapRunSettings.h"
+
 #include "spectrum/SuggestElm.h"
 #include "spectrum/XafsSpectrum.h"
 #include "ui_Analyzer.h"
+#include "widgets/Analyzed2DRes.h"
+#include "widgets/FileDialogs.h"
 
 #include <QFrame>
 #include <QString>
@@ -20,6 +23,7 @@
 class ElemCtrl;
 class LCFReference;
 class QCheckBox;
+class QFileDialog;
 class QComboBox;
 class QLabel;
 class QSpinBox;
@@ -97,11 +101,14 @@ public:
     Analyzed2DRes processedMap{QStringLiteral("Processed Map")};
     Analyzed2DRes eShiftMap1{QStringLiteral("E-Shift Map 1")};
     Analyzed2DRes eShiftMap2{QStringLiteral("E-Shift Map 2")};
-    EShiftMapDialog map1Dialog{QString(), nullptr};
-    EShiftMapDialog map2Dialog{QString(), nullptr};
+    OnFirstUse<EShiftMapDialog> map1Dialog; // over the panel
+    OnFirstUse<EShiftMapDialog> map2Dialog;
     // The button that opens the panel "Stack Analysis" (stackAnalysisAsked); none in the earlier
     // builds.
     QPushButton *ShowStackAnalysis = nullptr;
+    // The button that opens the panel "Edge and White Line" (edgeWhiteLineAsked); none in the
+    // earlier builds.
+    QPushButton *ShowEdgeWhiteLine = nullptr;
 
     // The constrained fit (this build only; the earlier builds fit without constraint and
     // leave these null and the maps empty): the constraint, the maps of a constrained 2D run
@@ -111,6 +118,8 @@ public:
     QRadioButton *ShowRFactor = nullptr;
     QRadioButton *ShowChi2 = nullptr;
     QRadioButton *ShowSubset = nullptr;
+    QPushButton *SaveWeights = nullptr; // the weights table of the last 2D LCF run
+    QFileDialog *weightsDialog = nullptr;
     QCheckBox *BestSubset = nullptr;
     QLabel *FitStatistics = nullptr;
     QPushButton *CombinatorialFit = nullptr;
@@ -122,8 +131,9 @@ public:
     // The combinatorial fit's subsets as listed (at most the best 16), best first.
     QVector<SubsetFit> combinatorial;
     static constexpr int combinatorialListed = 16;
+    static constexpr int combinatorialShownRows = 8; // rows in sight without scrolling
     // The 2D best-subset run fits every subset of at most this many used references.
-    static constexpr int bestSubsetMaxReferences = 6;
+    static constexpr int bestSubsetMaxReferences = lcfBestSubsetMaxReferences;
 
     // The constraint chosen (None in the earlier builds); 0, 1, 2 set it (other values, and 2
     // in the MLCF mode: false).
@@ -180,14 +190,8 @@ public:
     // begins, so then every request takes the rows as they stand.
     LCFRefSnapshots referenceSet();
     ElemCtrlSnapshots elemSnapshots() const;
-    // What the 2D element run reads of the rows besides their conditions: their Use boxes and
-    // standard ratios in row order, and the main target's row (0 without a main-target group).
-    struct ElemsRunRows
-    {
-        QVector<char> used;
-        QVector<double> stdRatios;
-        int mainTarget = 0;
-    };
+    // What the 2D element run reads of the rows besides their conditions (runs/MapRunSettings.h).
+    using ElemsRunRows = ::ElemsRunRows;
     ElemsRunRows elemsRunRows() const;
     // The element rows' Name texts in row order.
     QStringList elemNames() const;
@@ -195,16 +199,8 @@ public:
     // choice is checked), chooses the first used reference's, so that a run's maps are seen.
     void showFirstUsedReference();
 
-    // What the 2D LCF run reads of the panel when it starts: MLCF and the fitting range as
-    // entered (eV).
-    struct LCFSettings
-    {
-        bool mlcf = false;
-        double fitStart = 0;
-        double fitEnd = 0;
-        LCFConstraint constraint = LCFConstraint::None;
-        bool bestSubset = false; // every subset fitted at each bin, the best kept
-    };
+    // What the 2D LCF run reads of the panel when it starts (runs/MapRunSettings.h).
+    using LCFSettings = ::LCFSettings;
     LCFSettings lcfSettings() const;
     // What the residual-absorption run reads: its factor and its energy (eV) as entered.
     struct RASettings
@@ -223,29 +219,13 @@ public:
     AElemsCondsSnapshot elemsBackgrounds() const;
     QVector<SumUpRange> sumUpRanges() const;
 
-    // The maps the 2D LCF run fills, as their values: every reference row's (amounts,
-    // fractions; lcfKinds of them) with the row's Use box and name, in row order, and the
-    // panel's residual, squared R-factor, reduced χ² and best-subset maps.
-    struct LCFRunMaps
-    {
-        QVector<QVector<MapData *>> rows;
-        QVector<char> used; // the row takes part in fits
-        QStringList names;
-        int kinds = 2; // maps of every row a run fills
-        MapData *residual = nullptr;
-        MapData *rFactor = nullptr;
-        MapData *chi2 = nullptr;
-        MapData *subset = nullptr;
-    };
+    // The maps the 2D LCF run fills, as their values (runs/MapRunSettings.h): every reference
+    // row's (amounts, fractions; lcfKinds of them) and the panel's own.
+    using LCFRunMaps = ::LCFRunMaps;
     LCFRunMaps lcfRunMaps();
-    // The maps the 2D element run fills, as their values: every element row's, ElemCtrl::mapKinds
-    // of them in kind order, in row order, and the two correlation maps.
-    struct ElemsRunMaps
-    {
-        QVector<QVector<MapData *>> rows;
-        MapData *correlation = nullptr;
-        MapData *correlationThreshold = nullptr;
-    };
+    // The maps the 2D element run fills, as their values (runs/MapRunSettings.h): every element
+    // row's and the two correlation maps.
+    using ElemsRunMaps = ::ElemsRunMaps;
     ElemsRunMaps elemsRunMaps();
     // The panel's result map (a row's or its own) whose values `values` are; null for any other.
     Analyzed2DRes *resultMap(const MapData *values);
@@ -254,6 +234,14 @@ public:
     // What the colour bar names the values of one of the panel's maps; the map's name for any
     // other.
     QString quantityOf(const MapData &values);
+    // Reference row `row` by the file it read ("Ref n", counted from 1, before one is read).
+    QString referenceLabel(int row) const;
+    // A subset of the used references (bit j: the j-th of usedRows) by their labels, "A + B".
+    QString subsetLabel(quint32 bits, const QVector<int> &usedRows) const;
+    // The panel's map whose values `values` are holds classes: value i in entry i of a discrete
+    // table, named names[i] in the view's legend (see Analyzed2DRes::setClassColours); value 0
+    // takes the colour of what no class holds.
+    void showClasses(const MapData &values, const QStringList &names);
     // A 2D LCF run's latest bin: its answer is the panel's last (lcfResult), its residual is
     // shown when its fit ran, and its fitted curve, when one is given, is the panel's.
     void setLatestLcfAnswer(const LCFResult &result, const XafsSpectrum *fittedCurve);
@@ -269,6 +257,8 @@ public:
 
 signals:
     void askAnalyze();
+    // "Save Weights": the weights table of the last 2D LCF run into this file.
+    void saveWeightsAsked(const QString &file);
 #if SORBENTINE_BUILD == 0
     void analyzeSpectrum0(const XafsSpectrum &s, const LCFRefSnapshots &lcfrs0, quint64 request, bool isMLCF,
                           double sE0, double eE0, const SuggestElm &sElm);
@@ -293,6 +283,7 @@ signals:
     // The element rows are about to be replaced (their maps go with them).
     void elemRowsRebuilding();
     void stackAnalysisAsked();
+    void edgeWhiteLineAsked();
     // A reference row is about to go: what holds its maps lets them go.
     void refRowRemoving(int row);
 

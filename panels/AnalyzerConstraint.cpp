@@ -3,18 +3,24 @@
 // shown and the combinatorial fit with its list.
 #include "panels/Analyzer.h"
 
+#include "app/Globals.h"
+#include "widgets/FileDialogs.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -44,9 +50,19 @@ void Analyzer::setupConstraint()
 {
     auto *row = new QFrame(LCFFrame);
     row->setObjectName(QStringLiteral("ConstraintFrame"));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Two lines, so that the panel is no wider for them than for its other rows: the setting and
+    // the maps to show; the combinatorial fit and the statistics of the spectrum shown, whose
+    // numbers may lengthen the line without widening the panel.
+    auto *lines = new QVBoxLayout(row);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(3);
+    auto *layout = new QHBoxLayout;
     layout->setSpacing(3);
+    auto *tools = new QHBoxLayout;
+    tools->setObjectName(QStringLiteral("ConstraintTools"));
+    tools->setSpacing(3);
+    lines->addLayout(layout);
+    lines->addLayout(tools);
     auto *label = new QLabel(tr("Constraint"), row);
     LCFConstraintBox = new QComboBox(row);
     LCFConstraintBox->setObjectName(QStringLiteral("LCFConstraint"));
@@ -62,28 +78,40 @@ void Analyzer::setupConstraint()
     BestSubset->setToolTip(tr("Every subset of at most %1 used references fitted at each bin; the one with the "
                               "least reduced χ² kept")
                                .arg(bestSubsetMaxReferences));
+    LCFConstraintBox->setToolTip(tr("What the LCF weights must obey: nothing, not below 0, or not below 0 and "
+                                    "summing to 1"));
+    ShowRFactor->setToolTip(tr("Show the map of the squared R-factor of a constrained or best-subset 2D run"));
+    ShowChi2->setToolTip(tr("Show the map of the reduced χ² of a constrained or best-subset 2D run"));
+    ShowSubset->setToolTip(tr("Show the map of each bin's best subset of references, named in its legend"));
     FitStatistics = new QLabel(row);
     FitStatistics->setObjectName(QStringLiteral("FitStatistics"));
     CombinatorialFit = new QPushButton(tr("Combinatorial fit"), row);
     CombinatorialFit->setObjectName(QStringLiteral("CombinatorialFit"));
+    CombinatorialFit->setToolTip(tr("Fit the spectrum at the cursor with every subset of the used references, best "
+                                    "first"));
     CombinatorialMax = new QSpinBox(row);
     CombinatorialMax->setObjectName(QStringLiteral("CombinatorialMax"));
     CombinatorialMax->setRange(1, 8);
     CombinatorialMax->setValue(4);
     CombinatorialMax->setToolTip(tr("The largest subset of used references"));
+    SaveWeights = new QPushButton(tr("Save Weights"), row);
+    SaveWeights->setObjectName(QStringLiteral("SaveWeights"));
+    SaveWeights->setToolTip(tr("The last 2D LCF run's weights, squared R-factor and reduced χ² of every bin, as a "
+                               "CSV table"));
     for (QWidget *w :
          {static_cast<QWidget *>(label), static_cast<QWidget *>(LCFConstraintBox), static_cast<QWidget *>(ShowRFactor),
-          static_cast<QWidget *>(ShowChi2), static_cast<QWidget *>(ShowSubset), static_cast<QWidget *>(BestSubset),
-          static_cast<QWidget *>(FitStatistics), static_cast<QWidget *>(CombinatorialFit),
-          static_cast<QWidget *>(CombinatorialMax)})
+          static_cast<QWidget *>(ShowChi2), static_cast<QWidget *>(ShowSubset), static_cast<QWidget *>(BestSubset)})
         layout->addWidget(w);
     layout->addStretch(1);
+    for (QWidget *w : {static_cast<QWidget *>(CombinatorialFit), static_cast<QWidget *>(CombinatorialMax),
+                       static_cast<QWidget *>(SaveWeights), static_cast<QWidget *>(FitStatistics)})
+        tools->addWidget(w);
+    tools->addStretch(1);
 
     CombinatorialTable = new QTableWidget(LCFFrame);
     CombinatorialTable->setObjectName(QStringLiteral("CombinatorialTable"));
     CombinatorialTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CombinatorialTable->verticalHeader()->setVisible(false);
-    CombinatorialTable->setMaximumHeight(120);
     CombinatorialTable->hide();
 
     // Below the row of the fit range.
@@ -100,6 +128,19 @@ void Analyzer::setupConstraint()
     connect(MLCF, &QCheckBox::toggled, this, [this] { constraintForMode(); });
     constraintForMode();
     connect(CombinatorialFit, &QPushButton::clicked, this, [this] { runCombinatorialFit(); });
+    // The dialog is made when first asked for: it keeps a thread that reads its folder.
+    connect(SaveWeights, &QPushButton::clicked, this, [this] {
+        if (!weightsDialog) {
+            weightsDialog = new QFileDialog(this, tr("Save Weights Table"), existingFolderOr(DataRoot), QString());
+            weightsDialog->setWindowFlag(Qt::Dialog);
+            weightsDialog->setFileMode(QFileDialog::AnyFile);
+            weightsDialog->setAcceptMode(QFileDialog::AcceptSave);
+            weightsDialog->setNameFilters({tr("CSV File (*.csv)"), tr("Any Files (* *.*)")});
+            setUpFileDialog(weightsDialog);
+            connect(weightsDialog, &QFileDialog::fileSelected, this, &Analyzer::saveWeightsAsked);
+        }
+        weightsDialog->show();
+    });
 }
 
 LCFConstraint Analyzer::lcfConstraint() const
@@ -192,14 +233,14 @@ bool Analyzer::runCombinatorialFit()
     }
     QStringList headers = {tr("Subset"), tr("Reduced χ²"), tr("Squared R-factor")};
     for (int row : qAsConst(usedRows))
-        headers << tr("Ref %1").arg(row + 1);
+        headers << referenceLabel(row);
     CombinatorialTable->clear();
     CombinatorialTable->setColumnCount(headers.size());
     CombinatorialTable->setHorizontalHeaderLabels(headers);
     CombinatorialTable->setRowCount(combinatorial.size());
     for (int i = 0; i < combinatorial.size(); ++i) {
         const SubsetFit &f = combinatorial.at(i);
-        CombinatorialTable->setItem(i, 0, new QTableWidgetItem(QString::number(f.subset)));
+        CombinatorialTable->setItem(i, 0, new QTableWidgetItem(subsetLabel(f.subset, usedRows)));
         CombinatorialTable->setItem(i, 1, new QTableWidgetItem(number(f.result.reducedChi2)));
         CombinatorialTable->setItem(i, 2, new QTableWidgetItem(number(f.result.rFactor)));
         for (int k = 0; k < f.result.rows.size() && k < f.result.coef.size(); ++k) {
@@ -208,6 +249,12 @@ bool Analyzer::runCombinatorialFit()
                 CombinatorialTable->setItem(i, 3 + column, new QTableWidgetItem(number(f.result.coef.at(k))));
         }
     }
+    CombinatorialTable->resizeColumnsToContents();
+    // Room for the header, combinatorialShownRows rows and a scroll bar across; more rows scroll.
+    const int rowsHeight = CombinatorialTable->verticalHeader()->defaultSectionSize() * combinatorialShownRows;
+    CombinatorialTable->setFixedHeight(CombinatorialTable->horizontalHeader()->sizeHint().height() + rowsHeight
+                                       + CombinatorialTable->horizontalScrollBar()->sizeHint().height()
+                                       + 2 * CombinatorialTable->frameWidth() + 2);
     CombinatorialTable->show();
     return true;
 }

@@ -13,8 +13,9 @@
 #include <cmath>
 
 namespace {
-// Element rows shown at once; more scroll.
-constexpr int elemRowsShown = 14;
+// Element rows shown at once; more scroll. With the constraint's two lines above them, the
+// panel with many rows of both kinds stays within a full-HD screen.
+constexpr int elemRowsShown = 13;
 } // namespace
 
 void Analyzer::setupElemsAnalysis()

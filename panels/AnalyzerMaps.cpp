@@ -1,8 +1,11 @@
 // The current map, the display scales and the map-processing mode.
 #include "panels/Analyzer.h"
 
+#include "app/Globals.h"
 #include "panels/ElemCtrl.h"
 #include "panels/LCFReference.h"
+#include "widgets/ColorMapping.h"
+#include "widgets/ColorTables.h"
 
 #include <QButtonGroup>
 #include <QDebug>
@@ -22,20 +25,25 @@ void Analyzer::setupMapProcessing()
         kindGroup->addButton(b);
     ProcTypeSub->setChecked(true);
 
-    for (EShiftMapDialog *d : {&map1Dialog, &map2Dialog}) {
-        d->setParent(this, Qt::Dialog); // in front of the panel
-        d->setFileMode(QFileDialog::ExistingFile);
-        d->setAcceptMode(QFileDialog::AcceptOpen);
-    }
-    map1Dialog.setWindowTitle(tr("Energy Shift Map 1"));
-    map2Dialog.setWindowTitle(tr("Energy Shift Map 2"));
+    const QString folder = existingFolderOr(DataRoot);
+    const auto mapDialog = [this, folder](const QString &title, void (Analyzer::*chosen)(const QString &)) {
+        return [this, folder, title, chosen] {
+            auto *d = new EShiftMapDialog(QString(), nullptr, folder);
+            d->setParent(this, Qt::Dialog); // in front of the panel
+            d->setFileMode(QFileDialog::ExistingFile);
+            d->setAcceptMode(QFileDialog::AcceptOpen);
+            d->setWindowTitle(title);
+            connect(d, &QFileDialog::fileSelected, this, chosen);
+            return d;
+        };
+    };
+    map1Dialog.makeWith(mapDialog(tr("Energy Shift Map 1"), &Analyzer::loadMap1));
+    map2Dialog.makeWith(mapDialog(tr("Energy Shift Map 2"), &Analyzer::loadMap2));
     // A long path shows its end, the file name; the tool tip gives it whole.
     for (QLineEdit *name : {Map1Name, Map2Name})
         connect(name, &QLineEdit::textChanged, name, &QWidget::setToolTip);
-    connect(SelMap1, &QPushButton::clicked, &map1Dialog, &QWidget::show);
-    connect(SelMap2, &QPushButton::clicked, &map2Dialog, &QWidget::show);
-    connect(&map1Dialog, &QFileDialog::fileSelected, this, &Analyzer::loadMap1);
-    connect(&map2Dialog, &QFileDialog::fileSelected, this, &Analyzer::loadMap2);
+    connect(SelMap1, &QPushButton::clicked, this, [this] { map1Dialog()->show(); });
+    connect(SelMap2, &QPushButton::clicked, this, [this] { map2Dialog()->show(); });
     connect(CaptureAsMap1, &QPushButton::clicked, this, &Analyzer::captureAsMap1);
     connect(CaptureAsMap2, &QPushButton::clicked, this, &Analyzer::captureAsMap2);
     connect(AskProcessMaps, &QPushButton::clicked, this, &Analyzer::processMaps);
@@ -109,6 +117,37 @@ void Analyzer::makePictures(const QVector<MapData *> &maps)
         if (Analyzed2DRes *map = resultMap(values))
             map->genImg();
     }
+}
+
+QString Analyzer::referenceLabel(int row) const
+{
+    const LCFReference *r = refs.value(row);
+    if (r && !r->legendName.isEmpty())
+        return r->legendName;
+    return tr("Ref %1").arg(row + 1);
+}
+
+QString Analyzer::subsetLabel(quint32 bits, const QVector<int> &usedRows) const
+{
+    QStringList names;
+    for (int j = 0; j < usedRows.size() && j < 32; ++j) {
+        if (bits & (quint32(1) << j))
+            names << referenceLabel(usedRows.at(j));
+    }
+    return names.join(QStringLiteral(" + "));
+}
+
+void Analyzer::showClasses(const MapData &values, const QStringList &names)
+{
+    Analyzed2DRes *map = resultMap(&values);
+    if (!map)
+        return;
+    QVector<QColor> colours = clusterColours(names.size());
+    if (!colours.isEmpty())
+        colours[0] = Analyzed2DRes::leftOutColour();
+    map->setClassColours(colours);
+    map->classNames = names;
+    map->imageFormat = HotFormat;
 }
 
 QString Analyzer::quantityOf(const MapData &values)

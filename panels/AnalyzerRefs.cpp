@@ -21,7 +21,7 @@ void Analyzer::addNewRef()
     refs.append(row);
     const int n = refs.size();
     row->XFS->Select->setText(tr("Select Ref%1").arg(n));
-    row->XFS->dialog->setWindowTitle(tr("Reference Spectrum %1").arg(n));
+    row->XFS->dialog.setWindowTitle(tr("Reference Spectrum %1").arg(n));
     const bool u = n <= 2;
     row->XFS->Use->setChecked(u);
     row->use = u;
@@ -88,7 +88,7 @@ bool Analyzer::removeRef(int i)
             RefBaseLayout->addWidget(b, k, 1);
         refGroup->addButton(r->Show, lcfShowButtonId(k));
         r->XFS->Select->setText(tr("Select Ref%1").arg(k + 1));
-        r->XFS->dialog->setWindowTitle(tr("Reference Spectrum %1").arg(k + 1));
+        r->XFS->dialog.setWindowTitle(tr("Reference Spectrum %1").arg(k + 1));
     }
     row->hide();
     if (remove) {

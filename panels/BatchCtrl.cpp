@@ -18,13 +18,16 @@
 #include <QTextStream>
 
 namespace {
-QFileDialog *newBatchDialog(QFileDialog::AcceptMode mode)
+// Opened from the batch window, it comes up in front of it.
+QFileDialog *newBatchDialog(QWidget *window, QFileDialog::AcceptMode mode, const QString &folder, const QString &title)
 {
-    auto *d = new QFileDialog(nullptr, QString(), existingFolderOr(BatchRoot));
+    auto *d = new QFileDialog(nullptr, QString(), folder);
     d->setFileMode(QFileDialog::AnyFile);
     d->setAcceptMode(mode);
     d->setNameFilters({BatchCtrl::tr("Batch File (*.bat)"), BatchCtrl::tr("Any Files (* *.*)")});
     setUpFileDialog(d);
+    d->setParent(window, Qt::Dialog);
+    d->setWindowTitle(title);
     return d;
 }
 } // namespace
@@ -33,20 +36,29 @@ BatchCtrl::BatchCtrl(QWidget *parent)
     : QMainWindow(parent)
 {
     setupUi(this);
-    saveDialog = newBatchDialog(QFileDialog::AcceptSave);
-    loadDialog = newBatchDialog(QFileDialog::AcceptOpen);
-    // Opened from this window, they come up in front of it.
-    saveDialog->setParent(this, Qt::Dialog);
-    loadDialog->setParent(this, Qt::Dialog);
-    saveDialog->setWindowTitle(tr("Save Batch File"));
-    loadDialog->setWindowTitle(tr("Load Batch File"));
+    const QString folder = existingFolderOr(BatchRoot);
+    saveDialog.makeWith([this, folder] {
+        QFileDialog *d = newBatchDialog(this, QFileDialog::AcceptSave, folder, tr("Save Batch File"));
+        connect(d, &QFileDialog::fileSelected, this, &BatchCtrl::save);
+        return d;
+    });
+    loadDialog.makeWith([this, folder] {
+        QFileDialog *d = newBatchDialog(this, QFileDialog::AcceptOpen, folder, tr("Load Batch File"));
+        connect(d, &QFileDialog::fileSelected, this, &BatchCtrl::load);
+        return d;
+    });
 
     connect(Clear, &QPushButton::clicked, this, &BatchCtrl::clear);
     connect(ClearLog, &QPushButton::clicked, this, &BatchCtrl::clearLog);
-    connect(Save, &QPushButton::clicked, saveDialog, &QFileDialog::show);
-    connect(saveDialog, &QFileDialog::fileSelected, this, &BatchCtrl::save);
-    connect(Load, &QPushButton::clicked, loadDialog, &QFileDialog::show);
-    connect(loadDialog, &QFileDialog::fileSelected, this, &BatchCtrl::load);
+    // After deleteDialogs there is no dialog to show.
+    connect(Save, &QPushButton::clicked, this, [this] {
+        if (QFileDialog *d = saveDialog())
+            d->show();
+    });
+    connect(Load, &QPushButton::clicked, this, [this] {
+        if (QFileDialog *d = loadDialog())
+            d->show();
+    });
     connect(Exec, &QPushButton::clicked, this, &BatchCtrl::execCmdsSlot);
 
     // The oldest lines go first; failures stay in the log file as well.
@@ -82,10 +94,8 @@ BatchCtrl::~BatchCtrl()
 
 void BatchCtrl::deleteDialogs()
 {
-    delete saveDialog;
-    saveDialog = nullptr;
-    delete loadDialog;
-    loadDialog = nullptr;
+    delete saveDialog.release();
+    delete loadDialog.release();
 }
 
 void BatchCtrl::execCmdsSlot()

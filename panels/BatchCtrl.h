@@ -3,6 +3,7 @@
 
 #include "batch/CmdLine.h"
 #include "ui_BatchCtrl.h"
+#include "widgets/FileDialogs.h"
 
 #include <QFileDialog>
 #include <QMainWindow>
@@ -30,8 +31,8 @@ public:
 
     BatchDispatcher *dispatcher = nullptr;
     QStringList lines;
-    QFileDialog *saveDialog = nullptr;
-    QFileDialog *loadDialog = nullptr;
+    OnFirstUse<QFileDialog> saveDialog; // over the window; made when first opened
+    OnFirstUse<QFileDialog> loadDialog;
 
 signals:
     void doDispatchCmds(QStringList cmdLines);

@@ -1,5 +1,6 @@
 #include "panels/CalibCtrl.h"
 
+#include "app/Globals.h"
 #include "widgets/RunProgress.h"
 
 namespace {
@@ -35,22 +36,29 @@ CalibCtrl::CalibCtrl(QWidget *parent)
     calibTypes.addButton(CalibTypeDMidX);
     calibTypes.addButton(CalibTypeInnerP);
 
-    saveDialog = new EShiftMapDialog(QString(), nullptr);
-    saveDialog->setFileMode(QFileDialog::AnyFile);
-    saveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    loadDialog = new EShiftMapDialog(QString(), nullptr);
-    // Opened from the panel, they come up in front of it.
-    saveDialog->setParent(this, Qt::Dialog);
-    loadDialog->setParent(this, Qt::Dialog);
+    const QString folder = existingFolderOr(DataRoot);
+    saveDialog.makeWith([this, folder] {
+        auto *d = new EShiftMapDialog(QString(), nullptr, folder);
+        d->setFileMode(QFileDialog::AnyFile);
+        d->setAcceptMode(QFileDialog::AcceptSave);
+        // Opened from the panel, it comes up in front of it.
+        d->setParent(this, Qt::Dialog);
+        connect(d, &QFileDialog::fileSelected, this, &CalibCtrl::saveEMap);
+        return d;
+    });
+    loadDialog.makeWith([this, folder] {
+        auto *d = new EShiftMapDialog(QString(), nullptr, folder);
+        d->setParent(this, Qt::Dialog);
+        connect(d, &QFileDialog::fileSelected, this, &CalibCtrl::loadEMap);
+        return d;
+    });
 
     connect(SelectStd, &XafsFileSelect::newFile, this, &CalibCtrl::newFile);
     connect(StdBGVictreen, &QRadioButton::toggled, this, &CalibCtrl::stdBGToggled);
     connect(ExecCalib, &QPushButton::clicked, this, &CalibCtrl::execCalibration);
     connect(ClearMap, &QPushButton::clicked, this, &CalibCtrl::clearMap);
-    connect(SaveMap, &QPushButton::clicked, saveDialog, &QWidget::show);
-    connect(LoadMap, &QPushButton::clicked, loadDialog, &QWidget::show);
-    connect(saveDialog, &QFileDialog::fileSelected, this, &CalibCtrl::saveEMap);
-    connect(loadDialog, &QFileDialog::fileSelected, this, &CalibCtrl::loadEMap);
+    connect(SaveMap, &QPushButton::clicked, this, [this] { saveDialog()->show(); });
+    connect(LoadMap, &QPushButton::clicked, this, [this] { loadDialog()->show(); });
 }
 
 // The map dialogs go with the panel, first: left behind, their folder-reading
@@ -58,8 +66,8 @@ CalibCtrl::CalibCtrl(QWidget *parent)
 CalibCtrl::~CalibCtrl()
 {
     delete standard;
-    delete saveDialog;
-    delete loadDialog;
+    delete saveDialog.release();
+    delete loadDialog.release();
 }
 
 double CalibCtrl::crystalSpacing() const

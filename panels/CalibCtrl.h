@@ -4,6 +4,7 @@
 #include "panels/EShiftMapDialog.h"
 #include "spectrum/XafsSpectrum.h"
 #include "ui_CalibCtrl.h"
+#include "widgets/FileDialogs.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -24,8 +25,8 @@ public:
     ~CalibCtrl() override;
 
     XafsSpectrum *standard = nullptr; // owned; null until the first file is chosen
-    EShiftMapDialog *saveDialog; // no parent; deleted with the panel
-    EShiftMapDialog *loadDialog; // no parent; deleted with the panel
+    OnFirstUse<EShiftMapDialog> saveDialog; // over the panel; deleted with it
+    OnFirstUse<EShiftMapDialog> loadDialog; // over the panel; deleted with it
 
     // Lattice spacing d (Å) of the chosen crystal.
     double crystalSpacing() const;

@@ -50,13 +50,18 @@ EOFSetup::EOFSetup(QWidget *parent)
     evenIn->addButton(EvenInAngle);
 
     // Opened from the panel, it comes up in front of it.
-    refDialog.setParent(this, Qt::Dialog);
-    setUpFileDialog(&refDialog);
-    refDialog.setDirectory(existingFolderOr(DataRoot));
-    refDialog.setFileMode(QFileDialog::AnyFile);
-    refDialog.setAcceptMode(QFileDialog::AcceptOpen);
-    refDialog.setNameFilters({ tr("XAFS Data File (*.dat)"), tr("Any Files (* *.*)") });
-    refDialog.setWindowTitle(tr("Energy Reference File"));
+    refDialog.makeWith([this, folder = existingFolderOr(DataRoot)] {
+        auto *d = new QFileDialog;
+        d->setParent(this, Qt::Dialog);
+        setUpFileDialog(d);
+        d->setDirectory(folder);
+        d->setFileMode(QFileDialog::AnyFile);
+        d->setAcceptMode(QFileDialog::AcceptOpen);
+        d->setNameFilters({tr("XAFS Data File (*.dat)"), tr("Any Files (* *.*)")});
+        d->setWindowTitle(tr("Energy Reference File"));
+        connect(d, SIGNAL(fileSelected(const QString &)), this, SLOT(refFileSelected(const QString &)));
+        return d;
+    });
     connect(RefFilePath, &QLineEdit::textChanged, RefFilePath, &QWidget::setToolTip);
 
     connect(Start, SIGNAL(editingFinished()), this, SLOT(newStart()));
@@ -66,13 +71,12 @@ EOFSetup::EOFSetup(QWidget *parent)
     connect(Pattern, SIGNAL(editingFinished()), this, SLOT(newPattern()));
     connect(PatternList, SIGNAL(currentTextChanged(const QString &)), this,
             SLOT(newPatternSelected(const QString &)));
-    connect(SelRefFile, SIGNAL(clicked()), &refDialog, SLOT(show()));
+    connect(SelRefFile, &QPushButton::clicked, this, [this] { refDialog()->show(); });
 
     // The pattern list is as wide as its longest pattern, one the user types included.
     const auto fitPatterns = [this] { PatternList->setMinimumWidth(PatternList->sizeHint().width()); };
     fitPatterns();
     connect(PatternList->model(), &QAbstractItemModel::rowsInserted, this, fitPatterns);
-    connect(&refDialog, SIGNAL(fileSelected(const QString &)), this, SLOT(refFileSelected(const QString &)));
 }
 
 // End = Start + Num × Delta

@@ -3,6 +3,7 @@
 
 #include "image/Units.h"
 #include "ui_EOFSetup.h"
+#include "widgets/FileDialogs.h"
 
 #include <QFileDialog>
 #include <QFrame>
@@ -26,7 +27,7 @@ public:
 
     Units units;
     QVector<double> refEnergies; // eV, one per image of the chosen list
-    QFileDialog refDialog;
+    OnFirstUse<QFileDialog> refDialog; // over the panel
 
     // Energy in eV of the image read from file, which had index i in the chosen file list.
     double energyOf(const QString &file, int i);

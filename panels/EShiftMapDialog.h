@@ -3,14 +3,14 @@
 
 #include <QFileDialog>
 
-// File dialog for energy-shift map files (".emp"). Its directory is the data directory as it
-// stood when the dialog was made; owners connect fileSelected(QString) and show it modelessly.
+// File dialog for energy-shift map files (".emp"). Its directory is `folder`, by default the data
+// directory as it stood when the dialog was made; owners connect fileSelected(QString) and show it modelessly.
 class EShiftMapDialog : public QFileDialog
 {
     Q_OBJECT
 
 public:
-    EShiftMapDialog(const QString &title, QWidget *parent = nullptr);
+    EShiftMapDialog(const QString &title, QWidget *parent = nullptr, const QString &folder = QString());
 };
 
 #endif

@@ -3,6 +3,9 @@
 
 #include "widgets/Analyzed2DRes.h"
 #include "analysis/RowSnapshots.h"
+
+#include "runs/MapRunSettings.h"
+
 #include "ui_ElemCtrl.h"
 
 #include <QFrame>
@@ -39,7 +42,7 @@ public:
     Analyzed2DRes mapROI;
     Analyzed2DRes mapNROI;
 
-    static constexpr int mapKinds = 7;
+    static constexpr int mapKinds = elementMapKinds;
     // The map of kind 0 to 6 (order above); nullptr for any other kind.
     Analyzed2DRes *map(int kind);
 

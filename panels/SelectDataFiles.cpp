@@ -1,7 +1,9 @@
 #include "panels/SelectDataFiles.h"
 
+#include "app/Globals.h"
 #include "panels/EOFSetup.h"
 #include "panels/SelectImgDialog.h"
+#include "widgets/FileDialogs.h"
 #include "widgets/MiddleElidedCombo.h"
 
 #include <QButtonGroup>
@@ -37,22 +39,26 @@ SelectDataFiles::SelectDataFiles(QWidget *parent)
     Count->setMinimumWidth(widest.sizeHint().width());
 
     // Opened from the panel, it comes up in front of the panel's window.
-    dialog = new SelectImgDialog(this);
-    dialog->setWindowFlag(Qt::Dialog);
+    dialog.makeWith([this, folder = existingFolderOr(DataRoot)] {
+        auto *d = new SelectImgDialog(this, folder);
+        d->setWindowFlag(Qt::Dialog);
+        connect(d, &QFileDialog::filesSelected, this,
+                [this](const QStringList &files) { emit filesSelected(files, LoadNewFiles->isChecked()); });
+        return d;
+    });
     eofSetup = new EOFSetup();
 
     connect(Selected, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &SelectDataFiles::newImageSelected);
-    connect(Select, &QPushButton::clicked, dialog, &QWidget::show);
-    connect(dialog, &QFileDialog::filesSelected, this,
-            [this](const QStringList &files) { emit filesSelected(files, LoadNewFiles->isChecked()); });
+    connect(Select, &QPushButton::clicked, this, [this] { dialog()->show(); });
     connect(Clear, &QPushButton::clicked, this, &SelectDataFiles::clear);
     connect(EngOfFilesSetup, &QPushButton::clicked, eofSetup, &QWidget::show);
 }
 
 SelectDataFiles::~SelectDataFiles()
 {
-    dialog->deleteLater();
+    if (SelectImgDialog *d = dialog.release())
+        d->deleteLater();
     eofSetup->deleteLater();
 }
 

@@ -1,13 +1,14 @@
 #ifndef SORBENTINE_SELECTDATAFILES_H
 #define SORBENTINE_SELECTDATAFILES_H
 
+#include "panels/SelectImgDialog.h"
 #include "ui_SelectDataFiles.h"
+#include "widgets/FileDialogs.h"
 
 #include <QFrame>
 #include <QStringList>
 
 class EOFSetup;
-class SelectImgDialog;
 
 // One row for the image files of one stack: choosing them, how loading thins and trims the
 // chosen list, and the list of loaded images with their energies (item data, eV). It loads
@@ -20,7 +21,7 @@ public:
     explicit SelectDataFiles(QWidget *parent = nullptr);
     ~SelectDataFiles() override;
 
-    SelectImgDialog *dialog; // a dialog over the panel; released with it
+    OnFirstUse<SelectImgDialog> dialog; // a dialog over the panel; released with it
     EOFSetup *eofSetup;      // a window of its own; released with deleteLater
 
     // Lists the arriving image and returns its energy in eV; i is its index in the chosen list.

@@ -9,12 +9,12 @@
 
 #include <cerrno>
 
-SelectImgDialog::SelectImgDialog(QWidget *parent)
+SelectImgDialog::SelectImgDialog(QWidget *parent, const QString &folder)
     : QFileDialog(parent, QString(), QString(), QString())
 {
     // The platform dialog would run its own modal loop; the Qt one stays scriptable.
     setUpFileDialog(this);
-    setDirectory(existingFolderOr(DataRoot));
+    setDirectory(folder.isEmpty() ? existingFolderOr(DataRoot) : folder);
     setFileMode(QFileDialog::ExistingFiles);
     setAcceptMode(QFileDialog::AcceptOpen);
     // Owners that know which images the dialog is for give it a title of their own.

@@ -10,7 +10,8 @@ class SelectImgDialog : public QFileDialog
     Q_OBJECT
 
 public:
-    explicit SelectImgDialog(QWidget *parent = nullptr);
+    // It opens in `folder`, by default the data folder (or the working directory without one).
+    explicit SelectImgDialog(QWidget *parent = nullptr, const QString &folder = QString());
 
     // A name typed for a file or folder that does not exist leaves a failure line naming it,
     // in place of a message box, and the dialog stays open. FILE?slice=N (a slice of a 4-D

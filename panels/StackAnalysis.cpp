@@ -6,9 +6,14 @@
 #include "widgets/FileDialogs.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 StackAnalysis::StackAnalysis(QWidget *parent)
     : QFrame(parent)
@@ -20,6 +25,32 @@ StackAnalysis::StackAnalysis(QWidget *parent)
     ShiftMapNote->setStyleSheet(QStringLiteral("color: rgb(160, 80, 0);"));
     buildExtraControls();
     buildNnmaControls();
+    ShiftMapNote->hide(); // until a map is loaded
+
+    // The clusters' spectra scaled beside the raw ones, in the row the raw ones had alone.
+    ClusterShapes = new CurvePlot(ClustersBox);
+    ClusterShapes->setObjectName(QStringLiteral("ClusterShapes"));
+    ClusterShapes->setAxisTitles(tr("Energy (eV)"), tr("Scaled 0 to 1"));
+    if (auto *grid = qobject_cast<QGridLayout *>(ClustersBox->layout())) {
+        int row = 0, column = 0, rows = 1, columns = 1;
+        grid->getItemPosition(grid->indexOf(ClusterSpectra), &row, &column, &rows, &columns);
+        grid->removeWidget(ClusterSpectra);
+        auto *pair = new QHBoxLayout;
+        pair->addWidget(ClusterSpectra, 1);
+        pair->addWidget(ClusterShapes, 1);
+        grid->addLayout(pair, row, column, rows, columns);
+        // The hint goes on DropFirst's row, after the box.
+        grid->getItemPosition(grid->indexOf(DropFirst), &row, &column, &rows, &columns);
+        grid->removeWidget(DropFirst);
+        auto *dropRow = new QHBoxLayout;
+        DropFirstHint = new QLabel(tr("(the first component mostly holds the thickness)"), ClustersBox);
+        DropFirstHint->setObjectName(QStringLiteral("DropFirstHint"));
+        DropFirstHint->setStyleSheet(QStringLiteral("color: rgb(90, 90, 90);"));
+        dropRow->addWidget(DropFirst);
+        dropRow->addWidget(DropFirstHint, 1);
+        grid->addLayout(dropRow, row, column, rows, columns);
+    }
+    addToolTips();
 
     connect(AllEnergies, &QCheckBox::toggled, this, &StackAnalysis::energyChoiceChanged);
     connect(FindComponents, &QPushButton::clicked, this, &StackAnalysis::componentsRequested);
@@ -69,6 +100,7 @@ void StackAnalysis::buildExtraControls()
     SuggestionCapNote->setStyleSheet(QStringLiteral("color: rgb(160, 80, 0);"));
     KeepMoreScores = new QPushButton(this);
     KeepMoreScores->setObjectName(QStringLiteral("KeepMoreScores"));
+    KeepMoreScores->setToolTip(tr("Keep as many score maps as the suggestion needs and find the components again"));
     const int at = componentCountRow->indexOf(SuggestionText) + 1;
     componentCountRow->insertWidget(at, SuggestionCapNote);
     componentCountRow->insertWidget(at + 1, KeepMoreScores);
@@ -147,6 +179,63 @@ void StackAnalysis::energyChoiceChanged()
 {
     EnergyFrom->setEnabled(!AllEnergies->isChecked());
     EnergyTo->setEnabled(!AllEnergies->isChecked());
+    // All energies: the fields show the range used, from which a window can then be narrowed.
+    if (AllEnergies->isChecked() && stackLo <= stackHi) {
+        EnergyFrom->setText(QString::number(stackLo, 'g', 10));
+        EnergyTo->setText(QString::number(stackHi, 'g', 10));
+    }
+}
+
+void StackAnalysis::setStackRange(double lo, double hi)
+{
+    stackLo = lo;
+    stackHi = hi;
+    energyChoiceChanged();
+}
+
+void StackAnalysis::setShiftMapLoaded(bool loaded)
+{
+    ShiftMapNote->setVisible(loaded);
+}
+
+void StackAnalysis::showEvent(QShowEvent *event)
+{
+    emit shown();
+    QFrame::showEvent(event);
+}
+
+void StackAnalysis::addToolTips()
+{
+    AllEnergies->setToolTip(tr("Use every energy of the I1 stack; From and To show its range"));
+    EnergyFrom->setToolTip(tr("The lowest energy of the window, eV"));
+    EnergyTo->setToolTip(tr("The highest energy of the window, eV"));
+    ValuesChoice->setToolTip(tr("Raw absorbance or normalised spectra of the bins"));
+    Centred->setToolTip(tr("Subtract the mean spectrum before the decomposition"));
+    ScoreCount->setToolTip(tr("How many score maps are kept (K); the clustering uses at most these"));
+    FindComponents->setToolTip(tr("The principal components of the region's bins"));
+    StopComponents->setToolTip(tr("Stop the components' pass"));
+    SaveTable->setToolTip(tr("Save the eigenvalues and the indicator as a CSV table"));
+    Scree->setToolTip(tr("log10 of each eigenvalue; a click on a component sets the number of components"));
+    EigenSpectra->setToolTip(tr("The first eigen-spectra"));
+    ComponentCount->setToolTip(tr("The number of components the clusters use (S)"));
+    ClusterCount->setToolTip(tr("The number of clusters (k)"));
+    Seed->setToolTip(tr("The seed of the random starts: the same seed gives the same clusters"));
+    WeightExponent->setToolTip(tr("γ: the scores weighted by the eigenvalues to this power (0: unweighted)"));
+    DropFirst->setToolTip(tr("Leave out the first component, which mostly holds the thickness (the "
+                             "mean absorption), so that the clusters follow the spectra's shape"));
+    FindClusters->setToolTip(tr("k-means clusters of the bins' scores"));
+    StopClusters->setToolTip(tr("Stop the clustering"));
+    ClusterSpectra->setToolTip(tr("The mean spectrum of each cluster, in the cluster map's colours"));
+    ClusterShapes->setToolTip(tr("The cluster spectra each scaled from 0 to 1: clusters that differ only in "
+                                 "thickness lie on one another"));
+    SaveClusterSpectra->setToolTip(tr("Save the cluster spectra as a CSV table"));
+    UseAsReferences->setToolTip(tr("Write the cluster spectra as reference files and use them in the analysis "
+                                   "panel's reference rows"));
+    ShowScore->setToolTip(tr("A score map, numbered from 1"));
+    ScoreNo->setToolTip(tr("The number of the score map"));
+    ShowClusters->setToolTip(tr("The cluster map, clusters numbered from 1"));
+    ShowError->setToolTip(tr("The distance of each bin's scores from its cluster's centre"));
+    ShowMap->setToolTip(tr("Show the chosen map in the image view"));
 }
 
 void StackAnalysis::setEnergyWindow(double e1, double e2)
@@ -240,6 +329,7 @@ void StackAnalysis::showComponents(const ComponentsView &v)
     haveClusters = false;
     ClusterSpectra->setCurves({});
     showNnma(NnmaView());
+    ClusterShapes->setCurves({});
     CountsText->clear();
     updateButtons();
 }
@@ -255,6 +345,19 @@ void StackAnalysis::showClusters(const ClustersView &v)
         counts << QString::number(members);
     }
     ClusterSpectra->setCurves(curves);
+    // Values that are not finite stay gaps.
+    for (CurvePlot::Curve &c : curves) {
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        for (double y : qAsConst(c.y)) {
+            if (std::isfinite(y))
+                low = std::min(low, y), high = std::max(high, y);
+        }
+        for (double &y : c.y) {
+            if (std::isfinite(y))
+                y = high > low ? (y - low) / (high - low) : 0;
+        }
+    }
+    ClusterShapes->setCurves(curves);
     CountsText->setText(haveClusters ? tr("Members: %1").arg(counts.join(QStringLiteral(", "))) : QString());
     updateButtons();
 }

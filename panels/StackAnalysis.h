@@ -153,6 +153,11 @@ public:
     void setSeed(quint64 n);
     void setWeightExponent(double g);
     void setDropFirst(bool f);
+    // What the data hold, for the panel's hints: the I1 stack's energy range, which From and To
+    // show while all energies are used (lo > hi: none), and whether an energy-shift map is
+    // loaded, which the note that it is not applied needs.
+    void setStackRange(double lo, double hi);
+    void setShiftMapLoaded(bool loaded);
 
     // The progress and the Stop button of a step: running enables its Stop and disables both
     // starts; percent from 0 to 100.
@@ -189,11 +194,22 @@ signals:
     void nnmaStopRequested();
     void saveNnmaSpectraRequested(const QString &file);
     void useNnmaAsReferencesRequested(const QString &folder);
+    // The panel is about to be seen: the hints above are brought up to date.
+    void shown();
+
+public:
+    // Beside the cluster spectra, the same spectra each scaled to run from 0 at its lowest to 1
+    // at its highest value: clusters that differ only in thickness coincide there.
+    CurvePlot *ClusterShapes = nullptr;
+    // Beside "Drop the first component": what the first component holds.
+    QLabel *DropFirstHint = nullptr;
 
 private:
     void buildExtraControls();
     void buildNnmaControls();
     void energyChoiceChanged();
+    void showEvent(QShowEvent *event) override;
+    void addToolTips();
     void askMap();
     void updateButtons();
     // Shows the dialog, made at its first use; what is chosen in it goes out through chosen.
@@ -203,6 +219,7 @@ private:
     bool componentsRunning = false;
     bool clustersRunning = false;
     bool haveComponents = false;
+    double stackLo = 1, stackHi = 0; // the I1 stack's energy range (lo > hi: none)
     bool haveClusters = false;
     bool nnmaRunning = false;
     bool haveNnma = false;

@@ -118,6 +118,22 @@ void StackAnalysis::buildNnmaControls()
     viewRow->insertWidget(at + 1, NnmaNo);
     viewRow->insertWidget(at + 2, ShowNnmaResidual);
 
+    NnmaCount->setToolTip(tr("The number of non-negative components (k); 0: as many as the start has"));
+    NnmaStart->setToolTip(tr("The spectra the components start from: the cluster spectra, the first components "
+                             "made non-negative or the reference rows in use"));
+    NnmaLambdaSparse->setToolTip(tr("λ_sparse: the weight of the sum of the maps, which keeps them sparse"));
+    NnmaMaxIterations->setToolTip(tr("The most iterations"));
+    RunNnma->setToolTip(tr("The non-negative spectra and maps of the region's bins"));
+    StopNnma->setToolTip(tr("Stop the non-negative components"));
+    NnmaSpectra->setToolTip(tr("The non-negative spectra, the largest share first"));
+    NnmaCost->setToolTip(tr("log10 of J at the start and after each iteration"));
+    SaveNnmaSpectra->setToolTip(tr("Save the non-negative spectra as a CSV table"));
+    UseNnmaAsReferences->setToolTip(tr("Write the non-negative spectra as reference files and use them in the "
+                                       "analysis panel's reference rows"));
+    ShowNnma->setToolTip(tr("A non-negative map, numbered from 1"));
+    NnmaNo->setToolTip(tr("The number of the non-negative map"));
+    ShowNnmaResidual->setToolTip(tr("Each bin's squared residual of the non-negative components over the window"));
+
     connect(RunNnma, &QPushButton::clicked, this, &StackAnalysis::nnmaRequested);
     connect(StopNnma, &QPushButton::clicked, this, &StackAnalysis::nnmaStopRequested);
     connect(SaveNnmaSpectra, &QPushButton::clicked, this, [this] {

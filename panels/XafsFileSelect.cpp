@@ -12,19 +12,22 @@ XafsFileSelect::XafsFileSelect(QWidget *parent)
     Use->hide();
 
     // Opened from the picker, it comes up in front of the picker's window.
-    dialog = new QFileDialog(this, QString(), existingFolderOr(DataRoot), QString());
-    dialog->setWindowFlag(Qt::Dialog);
-    setUpFileDialog(dialog);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setNameFilters({tr("XAFS Data File (*.dat)"), tr("Any Files (* *.*)")});
-    // Owners that know which spectrum the picker is for give the dialog a title of their own.
-    dialog->setWindowTitle(tr("XAFS Data File"));
+    dialog.makeWith([this, folder = existingFolderOr(DataRoot)] {
+        auto *d = new QFileDialog(this, QString(), folder, QString());
+        d->setWindowFlag(Qt::Dialog);
+        setUpFileDialog(d);
+        d->setFileMode(QFileDialog::ExistingFile);
+        d->setAcceptMode(QFileDialog::AcceptOpen);
+        d->setNameFilters({tr("XAFS Data File (*.dat)"), tr("Any Files (* *.*)")});
+        // Owners that know which spectrum the picker is for give the dialog a title of their own.
+        d->setWindowTitle(tr("XAFS Data File"));
+        connect(d, &QFileDialog::fileSelected, this, &XafsFileSelect::fileSelected);
+        return d;
+    });
     // A long path shows its end, the file name; the tool tip gives it whole.
     connect(Selected, &QLineEdit::textChanged, Selected, &QWidget::setToolTip);
 
-    connect(Select, &QPushButton::clicked, dialog, &QWidget::show);
-    connect(dialog, &QFileDialog::fileSelected, this, &XafsFileSelect::fileSelected);
+    connect(Select, &QPushButton::clicked, this, [this] { dialog()->show(); });
     connect(Use, &QCheckBox::toggled, this, &XafsFileSelect::changedUse);
     connect(Clear, &QPushButton::clicked, this, &XafsFileSelect::clear);
 }
@@ -33,7 +36,7 @@ XafsFileSelect::XafsFileSelect(QWidget *parent)
 // can still be running when the process ends.
 XafsFileSelect::~XafsFileSelect()
 {
-    delete dialog;
+    delete dialog.release();
 }
 
 void XafsFileSelect::load(const QString &fname)

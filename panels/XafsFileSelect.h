@@ -2,6 +2,7 @@
 #define SORBENTINE_XAFSFILESELECT_H
 
 #include "ui_XafsFileSelect.h"
+#include "widgets/FileDialogs.h"
 
 #include <QFrame>
 #include <QString>
@@ -20,7 +21,7 @@ public:
     ~XafsFileSelect() override;
 
     bool loaded = false;
-    QFileDialog *dialog; // no parent; deleted with the picker
+    OnFirstUse<QFileDialog> dialog; // over the picker; deleted with it
 
 signals:
     void changedUse(bool f);

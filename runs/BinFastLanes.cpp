@@ -75,27 +75,35 @@ template<int W> LANES_INLINE bool any(typename Lanes<W>::M m)
     return set != 0;
 }
 
+// The lanes of a and b picked by constant indices, 0 … W − 1 those of a, W … 2W − 1 those of b
+// (GCC's and Clang's builtins for it differ).
+#if defined(__clang__)
+#define LANES_SHUFFLE(a, b, M, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define LANES_SHUFFLE(a, b, M, ...) __builtin_shuffle(a, b, M {__VA_ARGS__})
+#endif
+
 // The values of lane l at W points in a row, from the W vectors of those points (a transpose:
 // the values moved, not computed).
 template<int W> LANES_INLINE void transpose(typename Lanes<W>::V *v);
 template<> LANES_INLINE void transpose<2>(Lanes<2>::V *v)
 {
-    using M = Lanes<2>::M;
+    using M [[maybe_unused]] = Lanes<2>::M;
     const Lanes<2>::V a = v[0], b = v[1];
-    v[0] = __builtin_shuffle(a, b, M {0, 2});
-    v[1] = __builtin_shuffle(a, b, M {1, 3});
+    v[0] = LANES_SHUFFLE(a, b, M, 0, 2);
+    v[1] = LANES_SHUFFLE(a, b, M, 1, 3);
 }
 template<> LANES_INLINE void transpose<4>(Lanes<4>::V *v)
 {
-    using M = Lanes<4>::M;
-    const Lanes<4>::V t0 = __builtin_shuffle(v[0], v[1], M {0, 4, 2, 6});
-    const Lanes<4>::V t1 = __builtin_shuffle(v[0], v[1], M {1, 5, 3, 7});
-    const Lanes<4>::V t2 = __builtin_shuffle(v[2], v[3], M {0, 4, 2, 6});
-    const Lanes<4>::V t3 = __builtin_shuffle(v[2], v[3], M {1, 5, 3, 7});
-    v[0] = __builtin_shuffle(t0, t2, M {0, 1, 4, 5});
-    v[1] = __builtin_shuffle(t1, t3, M {0, 1, 4, 5});
-    v[2] = __builtin_shuffle(t0, t2, M {2, 3, 6, 7});
-    v[3] = __builtin_shuffle(t1, t3, M {2, 3, 6, 7});
+    using M [[maybe_unused]] = Lanes<4>::M;
+    const Lanes<4>::V t0 = LANES_SHUFFLE(v[0], v[1], M, 0, 4, 2, 6);
+    const Lanes<4>::V t1 = LANES_SHUFFLE(v[0], v[1], M, 1, 5, 3, 7);
+    const Lanes<4>::V t2 = LANES_SHUFFLE(v[2], v[3], M, 0, 4, 2, 6);
+    const Lanes<4>::V t3 = LANES_SHUFFLE(v[2], v[3], M, 1, 5, 3, 7);
+    v[0] = LANES_SHUFFLE(t0, t2, M, 0, 1, 4, 5);
+    v[1] = LANES_SHUFFLE(t1, t3, M, 0, 1, 4, 5);
+    v[2] = LANES_SHUFFLE(t0, t2, M, 2, 3, 6, 7);
+    v[3] = LANES_SHUFFLE(t1, t3, M, 2, 3, 6, 7);
 }
 
 } // namespace

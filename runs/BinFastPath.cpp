@@ -38,7 +38,7 @@ void BinFastPath::absorption(const BinSpectrumSource &source, const BinSums &sum
     const double darkSum = sums.dark[size_t(k)];
     const double N = binPixelCount(bx, by);
     if (!source.fluo && !source.totalI0) {
-        // binAbsorption in transmission, the quotients I0 / I1 two at a time.
+        // binAbsorption in transmission, the differences from the dark two at a time.
         using namespace FlatLanes;
         const double *i1 = sums.i1.data() + size_t(k) * n;
         const double *i0 = source.useI0 ? sums.i0.data() + size_t(k) * n : nullptr;
@@ -59,14 +59,13 @@ void BinFastPath::absorption(const BinSpectrumSource &source, const BinSums &sum
                     const int at = int(v);
                     quint64 b = table[at].load(std::memory_order_relaxed);
                     if (b == Logs::unknown) {
-                        const double m = std::log(N / v);
+                        const double m = absorptionOf(N, v, false);
                         std::memcpy(&b, &m, sizeof b);
                         table[at].store(b, std::memory_order_relaxed);
                     }
                     std::memcpy(mu + qptrdiff(i) * stride, &b, sizeof b);
                 } else {
-                    const double I1 = v - darkSum;
-                    mu[qptrdiff(i) * stride] = N * I1 > 0 ? std::log(N / I1) : 1.0;
+                    mu[qptrdiff(i) * stride] = absorptionOf(N, v - darkSum, false);
                 }
             }
             return;
@@ -77,10 +76,8 @@ void BinFastPath::absorption(const BinSpectrumSource &source, const BinSums &sum
         for (; i + 2 <= n; i += 2) {
             const Pair I1 = load(i1 + i) - dark;
             const Pair I0 = i0 ? load(i0 + i) - dark : bare;
-            const Pair q = I0 / I1;
-            const Pair product = I0 * I1;
-            mu[qptrdiff(i) * stride] = product[0] > 0 ? std::log(q[0]) : 1.0;
-            mu[qptrdiff(i + 1) * stride] = product[1] > 0 ? std::log(q[1]) : 1.0;
+            mu[qptrdiff(i) * stride] = absorptionOf(I0[0], I1[0], false);
+            mu[qptrdiff(i + 1) * stride] = absorptionOf(I0[1], I1[1], false);
         }
         for (; i < n; ++i)
             mu[qptrdiff(i) * stride] = binAbsorption(source, sums, k, i, darkSum, N);

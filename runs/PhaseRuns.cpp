@@ -561,7 +561,13 @@ bool PhaseRuns::startClusters(const ClusterSettings &settings)
     QVector<double> windowEnergies;
     for (int i : run->input->window)
         windowEnergies.append(run->input->energies.at(i));
-    if (!why.isEmpty() || windowEnergies != c.energies || region.W != c.region.W || region.H != c.region.H)
+    // Another stack of the same energies and size is still another stack: its files tell it.
+    const std::shared_ptr<const ResultsInputs> now = run->input->source.resultsInputs();
+    const bool otherFiles = c.inputs
+        && (now->i1Files != c.inputs->i1Files || now->i0Files != c.inputs->i0Files
+            || now->darkFile != c.inputs->darkFile);
+    if (!why.isEmpty() || windowEnergies != c.energies || region.W != c.region.W || region.H != c.region.H
+        || otherFiles)
         return refuse(Step::Clusters,
                     phaseText("Clusters: the stack changed since the component analysis; analyse it again"));
 

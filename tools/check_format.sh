@@ -5,11 +5,15 @@
 #
 # The base, the first of these that applies:
 #   1. the commit given as the argument, or in SORBENTINE_FORMAT_BASE;
-#   2. the commit recorded in tools/format-base, when the clone holds it and it is an ancestor
-#      of HEAD: every line changed since then is checked, whichever commits and merges changed it;
-#   3. HEAD~1 (for a merge commit its first parent, so the whole merged branch), when the clone
-#      has that commit but not the recorded one (a shallow clone);
-#   4. none: a clone without history has nothing to compare with, and the check passes.
+#   2. on a branch, the merge base with main (origin/main, else main), so the whole change the
+#      branch brings is checked, whichever of its commits and merges changed a line (a branch
+#      behind main with no commit of its own: HEAD, so its uncommitted change);
+#   3. on main itself (HEAD is main, as in a fresh clone of it), the commit recorded in
+#      tools/format-base, when the clone holds it and it is an ancestor of HEAD: every line
+#      changed since then is checked;
+#   4. else HEAD~1 (for a merge commit its first parent, so the whole merged branch), when the
+#      clone has that commit (a shallow clone, or a recorded commit it does not hold);
+#   5. none: a clone without history has nothing to compare with, and the check passes.
 # The working tree is compared with the base, so uncommitted changes are checked too. Deleted
 # files are not checked.
 #
@@ -36,6 +40,21 @@ fi
 
 has_commit() { git rev-parse --quiet --verify "$1^{commit}" >/dev/null 2>&1; }
 
+if [ -z "$base" ]; then
+  for main in origin/main main; do
+    if has_commit "$main"; then
+      fork="$(git merge-base "$main" HEAD 2>/dev/null || true)"
+      head="$(git rev-parse HEAD)"
+      if [ -n "$fork" ] && [ "$fork" != "$head" ]; then
+        base="$fork"
+      elif [ -n "$fork" ] && [ "$(git rev-parse "$main")" != "$head" ]; then
+        # Behind main with no commit of its own: the change is what is not committed.
+        base="$head"
+      fi
+      break
+    fi
+  done
+fi
 if [ -z "$base" ]; then
   recorded="$(sed -n '/^[0-9a-f]\{7,\}/{s/[^0-9a-f].*//;p;q}' tools/format-base 2>/dev/null || true)"
   if [ -n "$recorded" ] && has_commit "$recorded" && git merge-base --is-ancestor "$recorded" HEAD 2>/dev/null; then

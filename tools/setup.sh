@@ -13,4 +13,5 @@ $SUDO apt-get install -y --no-install-recommends desktop-file-utils appstream ma
 $SUDO apt-get install -y --no-install-recommends python3-numpy python3-numba python3-sklearn # the anchors of bench_runs (bench/lcf_numpy.py, bench/lcf_numba.py) and bench_phases
 $SUDO apt-get install -y --no-install-recommends slurmctld slurmd slurm-client munge # the private single-node cluster of the Slurm tests (tests/slurm/cluster.sh); the install starts no daemon
 $SUDO apt-get install -y --no-install-recommends hdf5-tools # h5dump, through which the job runner's test compares two results files
+$SUDO apt-get install -y --no-install-recommends clang # the Clang syntax check of the core (ctest build.clang_syntax) and tools/fuzz.sh
 $SUDO apt-get install -y --no-install-recommends clang-format # clang-format 14 and clang-format-diff, through which tools/check_format.sh checks the changed lines

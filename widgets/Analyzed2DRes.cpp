@@ -5,6 +5,8 @@
 #include "widgets/ColorMapping.h"
 #include "widgets/ColorTables.h"
 
+#include <QFontMetrics>
+#include <QPainter>
 #include <QThread>
 
 #include <algorithm>
@@ -106,6 +108,16 @@ void Analyzed2DRes::spreadKept(const MapCells &pixelCells)
     cellColours.swap(colours);
 }
 
+void Analyzed2DRes::barRange(double &lo, double &hi) const
+{
+    if (classTable.isEmpty()) {
+        activeRange(lo, hi);
+        return;
+    }
+    lo = classNumberFrom - 0.5;
+    hi = classNumberFrom + classTable.size() - 0.5;
+}
+
 void Analyzed2DRes::activeRange(double &lo, double &hi) const
 {
     if (fixedScale) {
@@ -170,6 +182,34 @@ uchar *Analyzed2DRes::colourOfValue(double v, uchar *out) const
 void Analyzed2DRes::setClassColours(const QVector<QColor> &table)
 {
     classTable = table;
+}
+
+void Analyzed2DRes::drawLegend(QPainter *p, const QVector<QColor> &colours, const QStringList &texts)
+{
+    QVector<int> shown;
+    for (int i = 0; i < texts.size(); ++i) {
+        if (!texts.at(i).isEmpty())
+            shown.append(i);
+    }
+    if (shown.isEmpty())
+        return;
+    const QFontMetrics fm = p->fontMetrics();
+    int width = 0;
+    for (int i : qAsConst(shown))
+        width = std::max(width, fm.horizontalAdvance(texts.at(i)));
+    const int row = fm.height() + 2;
+    p->save();
+    p->setPen(Qt::NoPen);
+    p->setBrush(QColor(255, 255, 255, 210));
+    p->drawRect(4, 4, width + 30, row * shown.size() + 6);
+    for (int k = 0; k < shown.size(); ++k) {
+        const int i = shown.at(k);
+        const int y = 7 + k * row;
+        p->fillRect(QRect(8, y + (row - 10) / 2, 14, 10), i < colours.size() ? colours.at(i) : leftOutColour());
+        p->setPen(Qt::black);
+        p->drawText(26, y + fm.ascent(), texts.at(i));
+    }
+    p->restore();
 }
 
 void Analyzed2DRes::colourPixels(int y, const int *xs, int count, uchar *out) const
@@ -272,10 +312,11 @@ void Analyzed2DRes::updateColorBar()
     if (!currentColorBar)
         return;
     double lo, hi;
-    activeRange(lo, hi);
+    barRange(lo, hi);
     currentColorBar->valueMin = lo;
     currentColorBar->valueMax = hi;
     currentColorBar->quantity = shownQuantity();
+    currentColorBar->classes = classTable;
     currentColorBar->paintCBar();
 }
 

@@ -8,9 +8,12 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <vector>
+
+class QPainter;
 
 // One named result map: the values of MapData (region, values by pixel and by bin, extremes,
 // processed copy, deglitch filters, exports) with display-scale settings and a false-colour
@@ -58,16 +61,30 @@ public:
     QImage renderView(const QRectF &view, const QSize &size) const;
     // The whole picture of renderPart, for the picture exports (made anew at each call).
     QImage picture() const { return renderPart(QRect(0, 0, cond.W, cond.H)); }
+    // The colour bar takes the map's range, quantity and, for a map of classes, its bands.
     void updateColorBar();
     // The range the colours span and the colour bar is labelled with: the fixed scale, the
     // processed values' or the values'.
     void activeRange(double &lo, double &hi) const;
+    // The range of the colour bar's scale in the view: activeRange, or for a map of classes half
+    // a step below the first number to half a step above the last, so that each band has its
+    // number at its middle.
+    void barRange(double &lo, double &hi) const;
     void copyFrom(const Analyzed2DRes *src);
     // The discrete table of a map of classes (see above); an empty table paints through the
     // colour bar again. Takes effect at the next genImg.
     void setClassColours(const QVector<QColor> &table);
     const QVector<QColor> &classColours() const { return classTable; }
     static QColor leftOutColour() { return QColor(96, 96, 96); }
+    // What each entry of the discrete table stands for, in the legend of the view that shows the
+    // map; an entry without a text (or past the list) is left out of it.
+    QStringList classNames;
+    // The number a map of classes shows for entry 0 of its table, on the colour bar's scale and
+    // in the value under the pointer (1: the clusters count from 1).
+    int classNumberFrom = 0;
+    // A legend in the painter's top left corner: one swatch and text a line, texts[i] beside
+    // colours[i] and the texts past the colours beside leftOutColour; empty texts are left out.
+    static void drawLegend(QPainter *p, const QVector<QColor> &colours, const QStringList &texts);
 
 public slots:
     void clear() override;

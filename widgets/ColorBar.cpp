@@ -70,7 +70,7 @@ bool ColorBar::Painted::operator==(const Painted &o) const
 {
     return sameBits(lo, o.lo) && sameBits(hi, o.hi) && sameBits(lower, o.lower) && sameBits(upper, o.upper)
         && dragLabel == o.dragLabel && (!dragLabel || sameBits(dragged, o.dragged)) && format == o.format
-        && height == o.height && font == o.font && pixmapKey == o.pixmapKey;
+        && height == o.height && font == o.font && pixmapKey == o.pixmapKey && classes == o.classes;
 }
 
 // Every view that shows an image paints its bar with it; the bar is painted again only when
@@ -86,6 +86,7 @@ void ColorBar::paintCBar()
     now.dragged = *activeHandle;
     now.format = format;
     now.height = height();
+    now.classes = classes;
     now.font = QFont();
     now.pixmapKey = pixmap.cacheKey();
     if (!painted || !(*painted == now)) {
@@ -100,7 +101,10 @@ void ColorBar::paintCBar()
 QImage ColorBar::pictureFor(double lo, double hi)
 {
     QPixmap bar(barWidth, barHeight);
+    const QVector<QColor> shownClasses = classes;
+    classes.clear();
     paintBar(bar, lo, hi, false);
+    classes = shownClasses;
     return bar.toImage();
 }
 
@@ -110,6 +114,12 @@ void ColorBar::paintBar(QPixmap &bar, double lo, double hi, bool withDragLabel)
     const int W = barWidth;
     const int Hw = height();
     QPainter p(&bar);
+    if (!classes.isEmpty()) {
+        const int k = classes.size();
+        for (int n = 0; n < H; ++n)
+            p.setPen(classes.at(std::min(k - 1, int(double(H - 1 - n) * k / H)))), p.drawLine(0, n, W, n);
+        return;
+    }
     // Rows are coloured by whole widget pixels, so that the ramp lands where the stretched
     // pixmap shows it whatever the widget's height.
     for (int n = H - 1; n >= 0; --n) {

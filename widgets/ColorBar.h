@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QPixmap>
 #include <QString>
+#include <QVector>
 
 #include <optional>
 
@@ -38,6 +39,10 @@ public:
     // What the values shown through the bar are (a map's quantity, "fraction of refA"); written
     // with valueMin and valueMax, shown by the scale beside the bar.
     QString quantity;
+    // A map of classes: while not empty, the bar shows these colours in equal bands from the
+    // bottom up, one a class, with neither handles nor range labels (the scale beside it numbers
+    // the bands through valueMin and valueMax).
+    QVector<QColor> classes;
 
     // x is a fraction of the caller's data range. Writes one grey byte (format 24) or r, g, b
     // (format 13) at out and returns the position after them; nothing for another format.
@@ -46,7 +51,8 @@ public:
     // A consistent copy of format and handles, safe to take from a loader thread.
     ColorMapping mapping() const;
     // The bar's picture labelled lo .. hi, as paintCBar paints the pixmap when no handle is being
-    // dragged, through the present format, handles and height, whatever the pixmap shows now.
+    // dragged, through the present format, handles and height, whatever the pixmap shows now;
+    // always the ramp, also while the bar shows classes.
     QImage pictureFor(double lo, double hi);
 
 signals:
@@ -76,6 +82,7 @@ private:
         bool dragLabel = false;
         int format = 0;
         int height = 0;
+        QVector<QColor> classes;
         QFont font;
         qint64 pixmapKey = 0;
         bool operator==(const Painted &o) const;

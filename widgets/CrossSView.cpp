@@ -61,10 +61,12 @@ void CrossSView::draw(QPainter *p)
     const bool vertical = orientation == 1;
     const bool followsView = positionFrom != positionTo && std::isfinite(positionFrom) && std::isfinite(positionTo);
     if (vertical) {
-        if (followsView) // the screen's y grows upwards: the top edge is the window's y1
+        // Rows run downwards as in the image beside it; the screen's y grows upwards, so the
+        // top edge is the mapper's y1.
+        if (followsView)
             profileCoord.setReal(y0, positionTo, y1, positionFrom);
         else
-            profileCoord.setReal(y0, x0, y1, x1);
+            profileCoord.setReal(y0, x1, y1, x0);
     } else {
         if (followsView)
             profileCoord.setReal(positionFrom, y0, positionTo, y1);

@@ -10,7 +10,8 @@
 #include <QVector>
 
 // A cross-section profile of the shown image: the pixel values along a row (orientation 0,
-// position across) or a column (orientation 1, position upwards, value across), stretched over
+// position across) or a column (orientation 1, position downwards as the image's rows, value
+// across), stretched over
 // the whole widget, with a marker line at the pointer's position. The owner writes profile,
 // orientation and marker and calls update().
 //
@@ -30,7 +31,7 @@ public:
     int marker = 0;      // position of the marker line (not shifted)
     // When they differ, the position axis runs from positionFrom at the left (vertical: top)
     // edge to positionTo at the right (bottom) edge, as the image view beside it shows them;
-    // otherwise over the profile's own extent (vertical: upwards).
+    // otherwise over the profile's own extent (vertical: downwards too).
     double positionFrom = 0, positionTo = 0;
     QString caption; // what the profile shows, one line a row; empty: none
 

@@ -185,6 +185,7 @@ void paintColorBar(TiffData &d)
         return;
     d.colorBar->valueMin = d.min;
     d.colorBar->valueMax = d.max;
+    d.colorBar->classes.clear();
     d.colorBar->quantity = QCoreApplication::translate("ColorBarScale", "image value");
     d.colorBar->paintCBar();
 }

@@ -220,20 +220,7 @@ void ImgDispA::drawImage(QPainter *p)
     if (showOverlayer) {
         if (!overlay || !overlay->imgValid)
             return;
-        if (currentColorBar) {
-            if (overlay->fixedScale) {
-                currentColorBar->valueMin = overlay->scaleMin;
-                currentColorBar->valueMax = overlay->scaleMax;
-            } else if (overlay->showProc) {
-                currentColorBar->valueMin = overlay->procMin;
-                currentColorBar->valueMax = overlay->procMax;
-            } else {
-                currentColorBar->valueMin = overlay->dataMin;
-                currentColorBar->valueMax = overlay->dataMax;
-            }
-            currentColorBar->quantity = overlay->shownQuantity();
-            currentColorBar->paintCBar();
-        }
+        overlay->updateColorBar();
         if (overlay->cond.W <= 0 || overlay->cond.H <= 0) // a valid map of no pixels
             return;
         // Only the pixels the widget shows are coloured. A size of 0 or less reaches to the

@@ -225,12 +225,42 @@ void ScreePlot::drawMarks(QPainter &p)
             p.drawEllipse(QPointF(xToPixel(n), yToPixel(logValues[n - 1])), 2.5, 2.5);
         }
     }
-    markAt(elbowCount, QColor(0, 150, 0), 9);
-    markAt(suggestedCount, QColor(220, 0, 0), 6);
+    const QColor elbowColour(0, 150, 0), suggestionColour(220, 0, 0);
+    markAt(elbowCount, elbowColour, 9);
+    markAt(suggestedCount, suggestionColour, 6);
     if (chosenCount >= 1 && chosenCount <= count) {
         const double x = xToPixel(chosenCount);
-        p.setPen(QPen(QColor(220, 0, 0), 1, Qt::DashLine));
+        p.setPen(QPen(suggestionColour, 1, Qt::DashLine));
         p.drawLine(QPointF(x, a.top()), QPointF(x, a.bottom()));
+    }
+
+    // The key, top right inside the axes: a sample of each mark and what it stands for.
+    key = QRect();
+    if (count == 0)
+        return;
+    const QStringList texts {tr("IND minimum (suggested)"), tr("elbow"), tr("chosen: click to set")};
+    const QFontMetrics fm = p.fontMetrics();
+    int width = 0;
+    for (const QString &t : texts)
+        width = std::max(width, fm.horizontalAdvance(t));
+    const int row = fm.height() + 2;
+    key = QRect(a.right() - 6 - width - 26, a.top() + 4, width + 26, row * int(texts.size()) + 4);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(key, QColor(255, 255, 255, 220));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (int i = 0; i < texts.size(); ++i) {
+        const QPointF centre(key.left() + 11, key.top() + 2 + i * row + row / 2.0);
+        if (i < 2) {
+            p.setPen(QPen(i == 0 ? suggestionColour : elbowColour, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(centre, 5, 5);
+        } else {
+            p.setPen(QPen(suggestionColour, 1, Qt::DashLine));
+            p.drawLine(QPointF(centre.x(), centre.y() - row / 2.0 + 1),
+                       QPointF(centre.x(), centre.y() + row / 2.0 - 1));
+        }
+        p.setPen(Qt::black);
+        p.drawText(key.left() + 22, key.top() + 2 + i * row + fm.ascent(), texts.at(i));
     }
 }
 

@@ -51,8 +51,9 @@ private:
 };
 
 // The scree plot: log10 λ against the component number n (1, 2, …), with the count chosen (S)
-// drawn as a solid line and the indicator's suggestion and the elbow as marked points. A click
-// picks the component nearest the pointer as the count.
+// drawn as a solid line and the indicator's suggestion and the elbow as marked points, with a key
+// to the marks in its top right corner. A click picks the component nearest the pointer as the
+// count.
 class ScreePlot : public CurvePlot
 {
     Q_OBJECT
@@ -69,6 +70,8 @@ public:
     // The component number a click at widget x picks: the nearest, 1 to the count; 0 without
     // components.
     int componentAt(double px) const;
+    // Where the key to the marks was last drawn; empty without components.
+    QRect keyArea() const { return key; }
 
 signals:
     void countPicked(int n);
@@ -83,6 +86,7 @@ private:
     int suggestedCount = 0;
     int elbowCount = 0;
     int chosenCount = 0;
+    QRect key;
 };
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -11,6 +12,7 @@ RunProgress::RunProgress(QWidget *parent)
     : QWidget(parent)
     , progressBar(new QProgressBar(this))
     , stop(new QPushButton(this))
+    , noteLabel(new QLabel(this))
 {
     setObjectName(QStringLiteral("runProgress"));
     progressBar->setObjectName(QStringLiteral("runProgressBar"));
@@ -23,6 +25,9 @@ RunProgress::RunProgress(QWidget *parent)
     layout->setSpacing(3);
     layout->addWidget(progressBar, 1);
     layout->addWidget(stop);
+    noteLabel->setObjectName(QStringLiteral("runProgressNote"));
+    noteLabel->hide();
+    layout->addWidget(noteLabel, 1);
     connect(stop, &QPushButton::clicked, this, &RunProgress::stopClicked);
     retranslate();
     QSizePolicy policy = sizePolicy();
@@ -33,6 +38,11 @@ RunProgress::RunProgress(QWidget *parent)
 
 void RunProgress::progressed(qint64 done, qint64 total)
 {
+    if (!noteLabel->isHidden()) {
+        noteLabel->hide();
+        progressBar->show();
+        stop->show();
+    }
     if (!running) {
         running = true;
         firstDone = done;
@@ -53,7 +63,23 @@ void RunProgress::progressed(qint64 done, qint64 total)
 void RunProgress::ended()
 {
     running = false;
-    hide();
+    if (noteLabel->isHidden())
+        hide();
+}
+
+void RunProgress::showNote(const QString &text)
+{
+    noteLabel->setText(text);
+    noteLabel->setToolTip(text);
+    progressBar->hide();
+    stop->hide();
+    noteLabel->show();
+    show();
+}
+
+QString RunProgress::note() const
+{
+    return noteLabel->isHidden() ? QString() : noteLabel->text();
 }
 
 void RunProgress::changeEvent(QEvent *event)

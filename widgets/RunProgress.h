@@ -5,11 +5,13 @@
 // estimated time left, as the main window's status line writes them, and a Stop button. It
 // shows while a pass reports and hides when the pass ends, keeping its room so that the
 // panel's rows stay where they are. Stop only says that it was clicked; the owner stops the
-// pass as its own Stop would.
+// pass as its own Stop would. A note in place of the bar says how a pass ended (showNote) until
+// the next pass reports.
 
 #include <QElapsedTimer>
 #include <QWidget>
 
+class QLabel;
 class QProgressBar;
 class QPushButton;
 
@@ -28,6 +30,11 @@ public slots:
     // the first report after an end starts the clock of the estimate.
     void progressed(qint64 done, qint64 total);
     void ended();
+    // The note in place of the bar and its Stop, shown through the end of the pass.
+    void showNote(const QString &text);
+
+public:
+    QString note() const;
 
 signals:
     void stopClicked();
@@ -40,6 +47,7 @@ private:
 
     QProgressBar *progressBar;
     QPushButton *stop;
+    QLabel *noteLabel;
     QElapsedTimer clock;
     bool running = false;
     qint64 firstDone = 0;

@@ -29,14 +29,18 @@ Tavrinel::Tavrinel(QWidget *parent)
     connect(Xafs, SIGNAL(drawImage1(QPainter *)), this, SLOT(draw(QPainter *)));
 
     // Opened from the view, it comes up in front of it.
-    saveDialog = new QFileDialog(this, QString(), QString(), QString());
-    saveDialog->setWindowFlag(Qt::Dialog);
-    setUpFileDialog(saveDialog);
-    saveDialog->setDirectory(existingFolderOr(DataRoot));
-    saveDialog->setFileMode(QFileDialog::AnyFile);
-    saveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    saveDialog->setNameFilters({tr("Data File (*.dat)"), tr("Any Files (* *.*)")});
-    saveDialog->setWindowTitle(tr("Save Spectra"));
+    saveDialog.makeWith([this, folder = existingFolderOr(DataRoot)] {
+        auto *d = new QFileDialog(this, QString(), QString(), QString());
+        d->setWindowFlag(Qt::Dialog);
+        setUpFileDialog(d);
+        d->setDirectory(folder);
+        d->setFileMode(QFileDialog::AnyFile);
+        d->setAcceptMode(QFileDialog::AcceptSave);
+        d->setNameFilters({tr("Data File (*.dat)"), tr("Any Files (* *.*)")});
+        d->setWindowTitle(tr("Save Spectra"));
+        connect(d, &QFileDialog::fileSelected, this, &Tavrinel::saveData);
+        return d;
+    });
 
     // A wheel turn writes the read-outs with six significant digits.
     for (QLineEdit *field : {XVal, YVal}) {
@@ -44,8 +48,7 @@ Tavrinel::Tavrinel(QWidget *parent)
         keepTextWhole(field);
     }
 
-    connect(Save, &QPushButton::clicked, saveDialog, &QWidget::show);
-    connect(saveDialog, &QFileDialog::fileSelected, this, &Tavrinel::saveData);
+    connect(Save, &QPushButton::clicked, this, [this] { saveDialog()->show(); });
     mouse = &Xafs->mouse;
     connect(Xafs, &DispA::mouseMoved0, this, &Tavrinel::onMouseMoved);
     connect(Xafs, &DispA::wheelMoved0, this, &Tavrinel::onWheelMoved);
@@ -56,7 +59,7 @@ Tavrinel::Tavrinel(QWidget *parent)
 // running when the process ends.
 Tavrinel::~Tavrinel()
 {
-    delete saveDialog;
+    delete saveDialog.release();
 }
 
 double Tavrinel::setXafsSpectrum(const XafsSpectrum &s)

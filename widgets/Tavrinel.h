@@ -7,6 +7,7 @@
 #include "ui_Tavrinel.h"
 #include "widgets/ChCoord.h"
 #include "widgets/DrawText.h"
+#include "widgets/FileDialogs.h"
 
 #include <QFrame>
 #include <QPen>
@@ -48,7 +49,7 @@ public:
     QVector<QPen> curvePens;
     // The owner's name in the legend for one of the curves it gave; empty: the curve's own.
     std::function<QString(const XafsSpectrum *)> curveLegendName;
-    QFileDialog *saveDialog = nullptr; // a dialog over the view; deleted with it
+    OnFirstUse<QFileDialog> saveDialog; // a dialog over the view; deleted with it
     // The element rows' edge energies and names, marked on the plot; asked at every paint.
     struct ElementMark
     {

@@ -1,5 +1,7 @@
 #include "widgets/WindowFit.h"
 
+#include "gui/WidgetSettings.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QLayout>
@@ -103,7 +105,16 @@ void keepWindowOnScreen(QWidget *window)
     at.setX(std::max(free.left(), std::min(at.x(), free.right() + 1 - frame.width())));
     at.setY(std::max(free.top(), std::min(at.y(), free.bottom() + 1 - frame.height())));
     if (at != frame.topLeft())
-        window->move(at);
+        moveFrame(window, at);
+}
+
+void bringToFront(QWidget *window)
+{
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 namespace {
@@ -137,15 +148,21 @@ protected:
             updateGeometry();
             if (QLayout *layout = window->layout())
                 layout->activate();
-            // A window put back where the user left it keeps its size.
-            if (window->property("placeRestored").toBool())
+            // A window put back where the user left it keeps its size: the one it had before its
+            // contents, all asked for until now, made it larger.
+            const QVariant kept = window->property("placeRestored");
+            if (kept.canConvert<QSize>() && kept.toSize().isValid()) {
+                window->resize(kept.toSize());
                 return QScrollArea::eventFilter(watched, event);
+            }
             const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
             const QSize free = screen ? screen->availableGeometry().size() : natural;
             const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
             // Room for the status line too, where the screen has it, so that a line shown later
             // does not make the contents scroll.
             window->resize(firstWindowSize(natural, free, bar, statusLineHeight()));
+            // Its frame too, once the window manager has drawn it.
+            fitFrameOnScreen(window);
         }
         return QScrollArea::eventFilter(watched, event);
     }

@@ -37,6 +37,10 @@ void onFirstShow(QWidget *window, std::function<void()> first);
 // Moves a shown window, frame included, wholly onto the screen it is on, or the primary one.
 void keepWindowOnScreen(QWidget *window);
 
+// Shows `window` in front of the others and gives it the keyboard: shown when hidden, put back
+// from an icon when minimised, raised and activated when it is already open behind others.
+void bringToFront(QWidget *window);
+
 // The height of a main window's status line holding a progress bar and a text.
 int statusLineHeight();
 

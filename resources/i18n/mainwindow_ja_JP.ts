@@ -4,6 +4,34 @@
 <context>
     <name>Body</name>
     <message>
+        <location filename="../../mainwindow/PhaseWiring.cpp" line="170"/>
+        <source>Error</source>
+        <translation>誤差</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseWiring.cpp" line="170"/>
+        <source>Cluster</source>
+        <translation>クラスター</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/PhaseWiring.cpp" line="170"/>
+        <source>Score %1</source>
+        <translation>スコア %1</translation>
+    </message>
+    <message>
+        <source>Non-negative %1</source>
+        <translation>非負成分 %1</translation>
+    </message>
+    <message>
+        <source>Residual</source>
+        <translation>残差</translation>
+    </message>
+    <message>
+        <location filename="../../mainwindow/BodyRuns.cpp" line="63"/>
+        <source>Stopped after %1 of %2 bins: the maps keep those</source>
+        <translation>%2 ビン中 %1 ビンで停止しました: マップはそれらを保持します</translation>
+    </message>
+    <message>
         <location filename="../../mainwindow/Body.cpp" line="203"/>
         <source>Total I0 of I1</source>
         <translation>I1 の総 I0</translation>
@@ -364,6 +392,14 @@
         <source>Cluster spectra as references: %1 of the %2 files in %3 could not be read back</source>
         <translation>参照としてのクラスタスペクトル: %3 の %2 個のファイルのうち %1 個を読み戻せませんでした</translation>
     </message>
+    <message>
+        <source>SorbentineC</source>
+        <translation>SorbentineC（ソルベンティン C）</translation>
+    </message>
+    <message>
+        <source>SorbentineD</source>
+        <translation>SorbentineD（ソルベンティン D）</translation>
+    </message>
 </context>
 <context>
     <name>CalibCtrl</name>
@@ -614,6 +650,13 @@
     <message>
         <source>Calibration: %1 bins in %2 s, shifts %3 to %4 eV</source>
         <translation>エネルギー較正: %1 ビン, %2 秒, シフト %3 ～ %4 eV</translation>
+    </message>
+</context>
+<context>
+    <name>PhaseWiring</name>
+    <message>
+        <source>Phase Map</source>
+        <translation>相マップ</translation>
     </message>
 </context>
 </TS>

@@ -144,4 +144,19 @@
         <translation>停止</translation>
     </message>
 </context>
+<context>
+    <name>ScreePlot</name>
+    <message>
+        <source>chosen: click to set</source>
+        <translation>選択中: クリックで設定</translation>
+    </message>
+    <message>
+        <source>elbow</source>
+        <translation>エルボー</translation>
+    </message>
+    <message>
+        <source>IND minimum (suggested)</source>
+        <translation>IND 最小 (推奨)</translation>
+    </message>
+</context>
 </TS>

@@ -336,7 +336,7 @@ void TestBinSpectrumC::unguardedValuesStayHarmless()
     const Analyzed2DRes &e = body->parts().stacks.shiftMap();
     QVERIFY(e.dataMin <= e.dataMax ? std::isfinite(e.dataMin) && std::isfinite(e.dataMax) : true);
 
-    body->parts().analyzer->RAAtEV->setText(QStringLiteral("9015"));
+    body->parts().analyzer->setRaEnergy(9015);
     body->startRA2DAnalysis();
     QVERIFY(BodyTestKit::waitForPass(*body));
     for (Analyzed2DRes *map :

@@ -126,17 +126,28 @@ void TestLoadRequestC::everyFileBetweenTheCuts()
 
 void TestLoadRequestC::newListRestoresAutoScale()
 {
-    // Looked at as the request goes out: the end of an I1 load switches it off again.
+    // Looked at as the first image arrives (a new list clears the old one then): the end of an
+    // I1 load switches it off again.
     const auto request = [this](bool i1, bool newFile) {
         body->parts().spectrumView->autoScale = false;
-        LoadWatch watch(i1 ? body->parts().stacks.loader(ImageStacks::Stack::I1)
-                           : body->parts().stacks.loader(ImageStacks::Stack::I0));
+        LoadTiff *loader = i1 ? body->parts().stacks.loader(ImageStacks::Stack::I1)
+                              : body->parts().stacks.loader(ImageStacks::Stack::I0);
+        LoadWatch watch(loader);
+        int autoScale = -1;
+        QObject probe;
+        // Queued after the window's own handling of the same image.
+        connect(
+            loader, &LoadTiff::loaded, &probe,
+            [this, &autoScale](TiffData *, int) {
+                if (autoScale < 0)
+                    autoScale = int(body->parts().spectrumView->autoScale);
+            },
+            Qt::QueuedConnection);
         if (i1)
             body->readI1Files(files.mid(0, 2), newFile);
         else
             body->readI0Files(files.mid(0, 2), newFile);
-        const bool autoScale = body->parts().spectrumView->autoScale;
-        return watch.waitFor(1) ? int(autoScale) : -1;
+        return watch.waitFor(1) ? autoScale : -2;
     };
     QCOMPARE(request(false, true), 0); // a new I0 list leaves it alone
     QCOMPARE(request(true, false), 0); // so does an added I1 list

@@ -262,8 +262,8 @@ void TestSuggestionC::residualAbsorption()
     QFETCH(bool, box);
     QFETCH(QString, eev);
     setForm(box, eev, QStringLiteral("-10"), QStringLiteral("-8"));
-    body->parts().analyzer->RAAtEV->setText(QStringLiteral("9050"));
-    body->parts().analyzer->RAFactor->setText(QStringLiteral("0.5"));
+    body->parts().analyzer->setRaEnergy(9050);
+    body->parts().analyzer->setRaFactor(0.5);
     body->startRA2DAnalysis();
     QVERIFY(BodyTestKit::waitForPass(*body));
     const Analyzed2DRes &dmut = body->parts().analyzer->dmutMap;

@@ -240,8 +240,8 @@ void TestSpectraD::residualAbsorption()
     QFETCH(bool, box);
     QFETCH(QString, eev);
     setForm(box, eev, QStringLiteral("-3"), QStringLiteral("2"));
-    body->parts().analyzer->RAAtEV->setText(QStringLiteral("9050"));
-    body->parts().analyzer->RAFactor->setText(QStringLiteral("0.5"));
+    body->parts().analyzer->setRaEnergy(9050);
+    body->parts().analyzer->setRaFactor(0.5);
     body->startRA2DAnalysis();
     QVERIFY(BodyTestKit::waitForPass(*body));
     const Analyzed2DRes &dmut = body->parts().analyzer->dmutMap;

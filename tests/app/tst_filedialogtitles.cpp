@@ -19,17 +19,18 @@
 #include "support/TestSupport.h"
 #include "widgets/Tavrinel.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTreeView>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QTreeView>
 #include <QtTest>
 
 #include <algorithm>
@@ -48,38 +49,38 @@ struct NamedDialog
 
 // The dialogs by their owners, with the titles they should carry.
 const NamedDialog namedDialogs[] = {
-    {"dark image", [](Body &b) -> QFileDialog * { return &b.parts().darkDialog; }, "Dark Image"},
-    {"I1 images", [](Body &b) -> QFileDialog * { return formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog; },
+    {"dark image", [](Body &b) -> QFileDialog * { return b.parts().darkDialog(); }, "Dark Image"},
+    {"I1 images", [](Body &b) -> QFileDialog * { return formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog(); },
      "I1 Images"},
-    {"I0 images", [](Body &b) -> QFileDialog * { return formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog; },
+    {"I0 images", [](Body &b) -> QFileDialog * { return formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog(); },
      "I0 Images"},
     {"I1 energy reference",
-     [](Body &b) -> QFileDialog * { return &formWidget<SelectDataFiles>(b, "SelectI1Files")->eofSetup->refDialog; },
+     [](Body &b) -> QFileDialog * { return formWidget<SelectDataFiles>(b, "SelectI1Files")->eofSetup->refDialog(); },
      "Energy Reference File"},
-    {"background spectrum", [](Body &b) -> QFileDialog * { return b.parts().bgFileSelect.dialog; }, "BG Spectrum"},
+    {"background spectrum", [](Body &b) -> QFileDialog * { return b.parts().bgFileSelect.dialog(); }, "BG Spectrum"},
     {"total I0 of I1",
-     [](Body &b) -> QFileDialog * { return formWidget<XafsFileSelect>(b, "TotalI0ofI1XAFS")->dialog; },
+     [](Body &b) -> QFileDialog * { return formWidget<XafsFileSelect>(b, "TotalI0ofI1XAFS")->dialog(); },
      "Total I0 of I1"},
     {"total I0 of I0",
-     [](Body &b) -> QFileDialog * { return formWidget<XafsFileSelect>(b, "TotalI0ofI0XAFS")->dialog; },
+     [](Body &b) -> QFileDialog * { return formWidget<XafsFileSelect>(b, "TotalI0ofI0XAFS")->dialog(); },
      "Total I0 of I0"},
-    {"save image", [](Body &b) -> QFileDialog * { return b.parts().saveImageDialog; }, "Save Image"},
-    {"save data", [](Body &b) -> QFileDialog * { return b.parts().saveDataDialog; }, "Save Data"},
-    {"save each spectrum", [](Body &b) -> QFileDialog * { return b.parts().saveEachDialog; }, "Save Each Spectrum"},
-    {"save calibration map", [](Body &b) -> QFileDialog * { return b.parts().calibCtrl->saveDialog; },
+    {"save image", [](Body &b) -> QFileDialog * { return b.parts().saveImageDialog(); }, "Save Image"},
+    {"save data", [](Body &b) -> QFileDialog * { return b.parts().saveDataDialog(); }, "Save Data"},
+    {"save each spectrum", [](Body &b) -> QFileDialog * { return b.parts().saveEachDialog(); }, "Save Each Spectrum"},
+    {"save calibration map", [](Body &b) -> QFileDialog * { return b.parts().calibCtrl->saveDialog(); },
      "Save Energy Shift Map"},
-    {"load calibration map", [](Body &b) -> QFileDialog * { return b.parts().calibCtrl->loadDialog; },
+    {"load calibration map", [](Body &b) -> QFileDialog * { return b.parts().calibCtrl->loadDialog(); },
      "Load Energy Shift Map"},
-    {"spectrum view", [](Body &b) -> QFileDialog * { return b.parts().spectrumView->saveDialog; }, "Save Spectra"},
-    {"analysis view", [](Body &b) -> QFileDialog * { return b.parts().analyzer->view->saveDialog; }, "Save Spectra"},
-    {"map 1", [](Body &b) -> QFileDialog * { return &b.parts().analyzer->map1Dialog; }, "Energy Shift Map 1"},
-    {"map 2", [](Body &b) -> QFileDialog * { return &b.parts().analyzer->map2Dialog; }, "Energy Shift Map 2"},
-    {"reference 1", [](Body &b) -> QFileDialog * { return b.parts().analyzer->refs[0]->XFS->dialog; },
+    {"spectrum view", [](Body &b) -> QFileDialog * { return b.parts().spectrumView->saveDialog(); }, "Save Spectra"},
+    {"analysis view", [](Body &b) -> QFileDialog * { return b.parts().analyzer->view->saveDialog(); }, "Save Spectra"},
+    {"map 1", [](Body &b) -> QFileDialog * { return b.parts().analyzer->map1Dialog(); }, "Energy Shift Map 1"},
+    {"map 2", [](Body &b) -> QFileDialog * { return b.parts().analyzer->map2Dialog(); }, "Energy Shift Map 2"},
+    {"reference 1", [](Body &b) -> QFileDialog * { return b.parts().analyzer->refs[0]->XFS->dialog(); },
      "Reference Spectrum 1"},
-    {"reference 4", [](Body &b) -> QFileDialog * { return b.parts().analyzer->refs[3]->XFS->dialog; },
+    {"reference 4", [](Body &b) -> QFileDialog * { return b.parts().analyzer->refs[3]->XFS->dialog(); },
      "Reference Spectrum 4"},
-    {"save batch", [](Body &b) -> QFileDialog * { return b.parts().batchCtrl->saveDialog; }, "Save Batch File"},
-    {"load batch", [](Body &b) -> QFileDialog * { return b.parts().batchCtrl->loadDialog; }, "Load Batch File"},
+    {"save batch", [](Body &b) -> QFileDialog * { return b.parts().batchCtrl->saveDialog(); }, "Save Batch File"},
+    {"load batch", [](Body &b) -> QFileDialog * { return b.parts().batchCtrl->loadDialog(); }, "Load Batch File"},
 };
 
 QSet<QFileDialog *> fileDialogsNow()
@@ -111,7 +112,7 @@ QString patternsOf(const QString &filter)
 // The filters the dialog offers; the save-data dialog sets its own when it is opened.
 QStringList filtersOf(Body &body, QFileDialog *d)
 {
-    if (d == body.parts().saveDataDialog) {
+    if (d == body.parts().saveDataDialog()) {
         body.showSaveDataDialog();
         d->hide();
     }
@@ -191,12 +192,61 @@ private slots:
         auto body = std::make_unique<Body>(nullptr);
         DataRoot = data;
         BatchRoot = batch;
+        // Made after the folders are back: each keeps the folder it was given at the start.
+        for (const NamedDialog &d : namedDialogs)
+            QVERIFY2(d.dialog(*body), d.name);
+        QVERIFY(fileDialogsNow().size() - before.size() >= int(sizeof(namedDialogs) / sizeof(namedDialogs[0])));
         for (QFileDialog *d : fileDialogsNow() - before) {
             QCOMPARE(QDir(d->directory()).canonicalPath(), QDir::current().canonicalPath());
             d->show();
             auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             QVERIFY(name);
             QVERIFY2(name->text().isEmpty(), qPrintable(d->windowTitle() + QStringLiteral(": ") + name->text()));
+            d->hide();
+        }
+    }
+
+    // The window makes no file dialog at start (each would read its folder); a dialog is made
+    // when first opened, once, and opens again as the same dialog.
+    void madeWhenFirstOpened_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("dark") << "SelectDark"
+                              << "Dark Image";
+        QTest::newRow("image") << "SaveImage"
+                               << "Save Image";
+        QTest::newRow("data") << "SaveData"
+                              << "Save Data";
+        QTest::newRow("each") << "SaveEachSpectrum"
+                              << "Save Each Spectrum";
+        QTest::newRow("I1") << "SelectI1Files/Select"
+                            << "I1 Images";
+        QTest::newRow("total I0 of I0") << "TotalI0ofI0XAFS/Select"
+                                        << "Total I0 of I0";
+    }
+    void madeWhenFirstOpened()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        const QSet<QFileDialog *> before = fileDialogsNow();
+        auto body = std::make_unique<Body>(nullptr);
+        QVERIFY(fileDialogsNow() == before);
+        QObject *owner = body.get();
+        const QStringList path = button.split(QLatin1Char('/'));
+        for (const QString &name : path.mid(0, path.size() - 1))
+            owner = owner->findChild<QWidget *>(name);
+        QVERIFY(owner);
+        auto *b = owner->findChild<QAbstractButton *>(path.last());
+        QVERIFY(b);
+        for (int click = 0; click < 2; ++click) {
+            b->click();
+            const QSet<QFileDialog *> made = fileDialogsNow() - before;
+            QCOMPARE(made.size(), 1);
+            QFileDialog *d = *made.begin();
+            QCOMPARE(d->windowTitle(), title);
+            QVERIFY(d->isVisible());
+            QCOMPARE(QDir(d->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
             d->hide();
         }
     }

@@ -6,6 +6,7 @@
 // reading fails the write after a time limit; a replaced file keeps its mode and owner.
 
 #include "app/SafeWrite.h"
+#include "gui/SafeWriteImage.h"
 #include "image/TiffWriter.h"
 #include "support/TestSupport.h"
 

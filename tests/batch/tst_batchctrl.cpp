@@ -393,12 +393,12 @@ private slots:
 
     void wordLookup()
     {
-        QCOMPARE(cmdWordTable.size(), 153); // the 121 common words and this build's thirty-two
+        QCOMPARE(cmdWordTable.size(), 160); // the 121 common words and this build's thirty-nine
         QCOMPARE(ctlWordTable.size(), 6);
         // Filling the tables again leaves them as they are.
         const QVector<CmdWord> words = cmdWordTable;
         initBatchWords();
-        QCOMPARE(cmdWordTable.size(), 153);
+        QCOMPARE(cmdWordTable.size(), 160);
         QCOMPARE(ctlWordTable.size(), 6);
         for (int i = 0; i < words.size(); ++i)
             QVERIFY(cmdWordTable.at(i).code == words.at(i).code && cmdWordTable.at(i).word == words.at(i).word);
@@ -431,7 +431,9 @@ private slots:
         QCOMPARE(cmdWordTable.at(140).code, ViewSquarePixelsCode);
         QCOMPARE(cmdWordTable.at(141).code, PcaSetJumpThresholdCode);
         QCOMPARE(cmdWordTable.at(142).code, PcaSetScoreCountCode);
-        QCOMPARE(cmdWordTable.at(143).code, 180); // the non-negative components' words, in code order
+        QCOMPARE(cmdWordTable.at(143).code, FirstEdgeCode); // the edge words follow in code order
+        QCOMPARE(cmdWordTable.at(149).code, LastEdgeCode);
+        QCOMPARE(cmdWordTable.at(150).code, 180); // then the non-negative components' words
         QCOMPARE(cmdWordTable.last().code, 189);
     }
 
@@ -444,20 +446,20 @@ private slots:
         QPointer<QFileDialog> load;
         {
             BatchCtrl w;
-            save = w.saveDialog;
-            load = w.loadDialog;
+            save = w.saveDialog();
+            load = w.loadDialog();
             QVERIFY(save && load);
         }
         QVERIFY(!save && !load);
 
         BatchCtrl kept;
-        save = kept.saveDialog;
-        load = kept.loadDialog;
+        save = kept.saveDialog();
+        load = kept.loadDialog();
         QMetaObject::invokeMethod(
             qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
         QCoreApplication::exec();
         QVERIFY(!save && !load);
-        QVERIFY(!kept.saveDialog && !kept.loadDialog);
+        QVERIFY(!kept.saveDialog() && !kept.loadDialog());
         QTest::mouseClick(kept.Save, Qt::LeftButton); // no dialog left to show: nothing happens
     }
 };

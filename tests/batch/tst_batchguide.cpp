@@ -22,6 +22,7 @@ struct Arity
 // The arguments each command reads, by code, as the executor takes them.
 inline Arity arityOf(int code)
 {
+    // clang-format off
     static const Arity arities[CmdCodeCount] = {
         {0}, {0},  {1}, {1}, {2, true}, {2, true}, {2, true}, {2, true}, {1}, {1}, // 0 to 9
         {1}, {1},  {1}, {1}, {1},       {1},       {0},       {0},       {1}, {1}, // 10 to 19
@@ -38,11 +39,14 @@ inline Arity arityOf(int code)
         {1}, {-1}, {1}, {1}, {1},       {2},       {1},       {1},       {0}, {1}, // 120 to 129
         {1}, {1},  {1}, {1}, {0},       {1},       {1},       {1},       {1}, {1}, // 130 to 139
         {1}, {1},  {1}, {1}, // 140 to 143
+        {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, // 144 to 149: no words
+        {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, // 150 to 159: no words
+        {2}, {2}, {1}, {1}, {0}, {1}, {2}, // 160 to 166
+        {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, // 167 to 176: no words
+        {-1}, {-1}, {-1}, // 177 to 179: no words
+        {1}, {1}, {1}, {1}, {1}, {1}, {1}, {0}, {1}, {1}, // 180 to 189
     };
-    // The non-negative components' words, from code 180 on.
-    static const Arity nnmaArities[] = {{1}, {1}, {1}, {1}, {1}, {1}, {1}, {0}, {1}, {1}};
-    if (code >= Cmd::nnma_set_count && code <= Cmd::nnma_use_as_references)
-        return nnmaArities[code - Cmd::nnma_set_count];
+    // clang-format on
     return code >= 0 && code < CmdCodeCount ? arities[code] : Arity{-1};
 }
 
@@ -178,6 +182,13 @@ inline void compareWithWordTable(const QString &path)
                            QStringLiteral("cluster_save_spectra"),
                            QStringLiteral("cluster_use_as_references"),
                            QStringLiteral("pca_save_table"),
+                           QStringLiteral("edge_set_edge_window"),
+                           QStringLiteral("edge_set_white_line_window"),
+                           QStringLiteral("edge_set_method"),
+                           QStringLiteral("edge_set_threshold"),
+                           QStringLiteral("edge_exec"),
+                           QStringLiteral("edge_save_table"),
+                           QStringLiteral("edge_save_map"),
                            QStringLiteral("nnma_set_count"),
                            QStringLiteral("nnma_set_start"),
                            QStringLiteral("nnma_set_lambda_sparse"),

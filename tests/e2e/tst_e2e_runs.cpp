@@ -3,7 +3,9 @@
 // against the mixtures the stacks were made of.
 #include "E2ERun.h"
 #include "LcfReferences.h"
+#include "image/FloatTiffWriter.h"
 #include "image/TiffWriter.h"
+#include "support/Hdf5Reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -75,6 +78,24 @@ QStringList readLines(const QString &file)
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+}
+
+// The LCF stack of one-pixel bins as float images, I1 = K·exp(−μ), NaN where `missing` says.
+bool writeFloatStack(const QString &dir, const std::function<bool(int x, int y, int e)> &missing)
+{
+    if (!QDir().mkpath(dir))
+        return false;
+    const int w = 12, h = 6;
+    for (int k = 0; k < lcfImages; ++k) {
+        const int e = 8900 + 2 * k;
+        QVector<float> data(w * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                data[y * w + x] = missing(x, y, e) ? std::nanf("") : float(K * std::exp(-lcfMu(x, y, e)));
+        if (!writeFloatTiff(QStringLiteral("%1/s_%2_0000.tif").arg(dir).arg(e), w, h, data.constData()))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -157,6 +178,80 @@ private slots:
                 QVERIFY2(std::abs(f.at(x).toDouble() - expected) < 1e-4, qPrintable(lines.at(1 + y)));
             }
         }
+    }
+
+    // A stack with NaN pixels (an aligned stack's border, half images, a whole image): the
+    // 2D LCF's maps are NaN at the bins that read one in the fit window, and elsewhere the
+    // mixture. The earlier builds keep their rule of 1 for such a value.
+    void lcfMapsNotANumberWhereTheStackIsNot_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("NaN border") << "border";
+        QTest::newRow("half NaN images") << "half";
+        QTest::newRow("NaN image") << "image";
+    }
+    void lcfMapsNotANumberWhereTheStackIsNot()
+    {
+        if (SORBENTINE_PROGRAM_BUILD != 0)
+            QSKIP("the earlier builds take a value that is not a number as 1");
+        QFETCH(QString, where);
+        const std::function<bool(int, int, int)> missing = [&](int x, int y, int e) {
+            if (where == QLatin1String("border"))
+                return x == 0 || y == 0 || x == 11 || y == 5;
+            if (where == QLatin1String("half"))
+                return x < 6 && e >= 9000 && e <= 9050;
+            return e == 9010;
+        };
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString d = dir.path();
+        QVERIFY(writeFloatStack(d + QStringLiteral("/lcf"), missing));
+        QVERIFY(writeLcfReference(d + QStringLiteral("/r1.dat"), lcfR1, lcfImages));
+        QVERIFY(writeLcfReference(d + QStringLiteral("/r2.dat"), lcfR2, lcfImages));
+        QString script;
+        QTextStream s(&script);
+        s << "Use_I0 0\nset_band_w 0\nset_band_h 0\n"
+          << "load_I1_files_of_pattern NEW \"" << d << "/lcf/\" *.tif\n"
+          << "analyzer_set_LCF_std 0 1 0 \"" << d << "/r1.dat\" 0\n"
+          << "analyzer_set_LCF_std 1 1 0 \"" << d << "/r2.dat\" 0\n"
+          << "analyzer_select_analysis_mode 0\n"
+          << "analyzer_set_LCF_mode 0\n"
+          << "analyzer_exec_LCF\n"
+          << "save_results_h5 \"" << d << "/results.h5\"\n"
+          << "quit\n";
+        QCOMPARE(runScript(d, script), 0);
+
+        // Every map of the run (the amounts and fractions of both references, the residual).
+        Hdf5Lock lock;
+        Hid file(
+            H5Fopen(QFile::encodeName(d + QStringLiteral("/results.h5")).constData(), H5F_ACC_RDONLY, H5P_DEFAULT));
+        QVERIFY(file.valid());
+        Hid lcf(H5Gopen2(file, "lcf", H5P_DEFAULT));
+        QVERIFY(lcf.valid());
+        H5G_info_t info;
+        QVERIFY(H5Gget_info(lcf, &info) >= 0);
+        int maps = 0, notANumber = 0;
+        for (hsize_t m = 0; m < info.nlinks; ++m) {
+            char name[256] = {};
+            H5Lget_name_by_idx(lcf, ".", H5_INDEX_NAME, H5_ITER_INC, m, name, sizeof name, H5P_DEFAULT);
+            const hdf5read::Values map = hdf5read::readValues(lcf, (QByteArray(name) + "/data").constData());
+            if (map.v.size() != 72)
+                continue;
+            ++maps;
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 12; ++x) {
+                    bool reads = false;
+                    for (int e = 8900; e < 8900 + 2 * lcfImages; e += 2)
+                        reads = reads || missing(x, y, e);
+                    const double v = map.v[y * 12 + x];
+                    const QByteArray at = QByteArray(name) + " at " + QByteArray::number(x) + ", "
+                        + QByteArray::number(y) + ": " + QByteArray::number(v);
+                    QVERIFY2(std::isnan(v) == reads, at.constData());
+                    notANumber += reads ? 1 : 0;
+                }
+        }
+        QCOMPARE(maps, 5);
+        QVERIFY(notANumber > 0);
     }
 };
 

@@ -137,6 +137,8 @@ private slots:
     void listing();
     void chunkedAcrossEnergies_data();
     void chunkedAcrossEnergies();
+    void readInBlocksOfChunks_data();
+    void readInBlocksOfChunks();
     void missingFilterAndInnermostReason();
     void longMemberNames();
     void groupHandlesClosed_data();
@@ -527,6 +529,55 @@ void TestHdf5Stack::chunkedAcrossEnergies()
         for (int y : {0, 79, 80, 159})
             for (int x : {0, 39, 40, 159})
                 QCOMPARE(got.images.at(k)->pixelValue(x, y), double(((k * 160 + y) * 160 + x) % 9973));
+}
+
+void TestHdf5Stack::readInBlocksOfChunks_data()
+{
+    QTest::addColumn<int>("c0");
+    QTest::addColumn<int>("side"); // of the chunk's rows and columns
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<int>("reads");
+    QTest::newRow("all energies a chunk, 1 x 1") << 20 << 1 << false << 1;
+    QTest::newRow("all energies a chunk, 1 x 1, read backwards") << 20 << 1 << true << 1;
+    QTest::newRow("8 energies a chunk, 4 x 4") << 8 << 4 << false << 3; // images 0-7, 8-15, 16-19
+    QTest::newRow("8 energies a chunk, read backwards") << 8 << 4 << true << 3;
+    QTest::newRow("one image a chunk") << 1 << 16 << false << 20;
+}
+
+// 20 images of 16 x 16 float chunked across the energies: the images of a chunk are read by one
+// hyperslab, so that HDF5 looks each chunk up once for all of them and not once per image (with
+// chunks of one pixel that takes far longer than the reading), whatever the order they are
+// asked in; each image still has its own pixels.
+void TestHdf5Stack::readInBlocksOfChunks()
+{
+    QFETCH(int, c0);
+    QFETCH(int, side);
+    QFETCH(bool, backwards);
+    QFETCH(int, reads);
+    {
+        Hdf5Lock lock;
+        QVERIFY(H5Zregister(&countingClass) >= 0);
+    }
+    const QString path = dir.filePath(QStringLiteral("blocks_%1_%2.h5").arg(c0).arg(side));
+    const hsize_t chunk[3] = {hsize_t(c0), hsize_t(side), hsize_t(side)};
+    filteredStack(path, 20, 16, chunk, countingId);
+    decodedChunks = 0;
+    Hdf5Stack stack;
+    QString error;
+    QVERIFY2(stack.open(path, stackLayouts(), &error), qPrintable(error));
+    QCOMPARE(stack.count(StackPart::Images), 20);
+    for (int n = 0; n < 20; ++n) {
+        const int k = backwards ? 19 - n : n;
+        TiffData image;
+        QVERIFY2(stack.read(StackPart::Images, k, image, &error), qPrintable(error));
+        // Pixel (x, y) of image k is element (k * 16 + y) * 16 + x, modulo 9973.
+        for (int y : {0, 7, 15})
+            for (int x : {0, 8, 15})
+                QCOMPARE(image.pixelValue(x, y), double(((k * 16 + y) * 16 + x) % 9973));
+    }
+    QCOMPARE(stack.pixelReads(), reads);
+    // Every chunk decoded once: ceil(20 / c0) x (16 / side)^2 of them.
+    QCOMPARE(decodedChunks.load(), (20 + c0 - 1) / c0 * (16 / side) * (16 / side));
 }
 
 // A mandatory filter HDF5 cannot load is named before any image is read; a damaged chunk is

@@ -578,9 +578,20 @@ void TestMultiPageTiff::refused_data()
             qToLittleEndian<quint32>(quint32(good.size() * 4), strips.data() + e + 8);
     }
     QVERIFY(writeTestFile(d + QStringLiteral("strips.tif"), strips));
+    // Twelve pages cut inside the 8th page's link to the 9th: the pages before the cut are
+    // whole, and the file is still refused as cut short.
+    QVERIFY(writePages(d + QStringLiteral("twelve.tif"), plainPages(12)));
+    const QByteArray twelve = readTestFile(d + QStringLiteral("twelve.tif"));
+    const QVector<quint32> twelveAt = directoryOffsets(twelve);
+    QCOMPARE(twelveAt.size(), 12);
+    QVERIFY(writeTestFile(d + QStringLiteral("cutlink.tif"), twelve.left(int(linkOf(twelve, twelveAt.at(7))) + 2)));
+    QTest::newRow("cut in a page's link") << "cutlink.tif"
+                                          << "Truncated: the file ends inside page 8's link to the next page";
     QTest::newRow("cut in the pixels") << "cut.tif" << "Page 3 can't be read";
     QTest::newRow("cut in a directory") << "cutdirectory.tif" << "Page 3 can't be read";
-    QTest::newRow("directories in a loop") << "loop.tif" << "Page 4 can't be read";
+    QTest::newRow("directories in a loop")
+        << "loop.tif"
+        << "Page 4 can't be read (page 3 links back to page 1: the pages run in a loop)";
     QTest::newRow("link past the end") << "lost.tif" << "Page 3 can't be read";
     QTest::newRow("pixels past the end") << "strips.tif" << "Error on reading rows 0 to 3 of page 3";
 }

@@ -414,6 +414,13 @@ void TestStackFiles::layoutFiles_data()
     QTest::newRow("keV") << QByteArray(R"({"name":"m","images":"/a","energy":"/e","energyUnit":"keV"})") << "";
     QTest::newRow("not JSON") << QByteArray("{name") << "JSON error";
     QTest::newRow("array") << QByteArray("[1]") << "not a JSON object";
+    QTest::newRow("NUL characters in keys")
+        << QByteArray("{\"name\":\"m\",\"x\0\x1dxelSize\":[\"/x\"],\"images\":\"/a\",\"x\0\0Size\":[\"/y\"],"
+                      "\"energy\":\"/e\"}",
+                      77)
+        << "JSON error at 14: a NUL character";
+    QTest::newRow("NUL character after the object")
+        << QByteArray("{\"name\":\"m\",\"images\":\"/a\",\"energy\":\"/e\"}\0", 41) << "a NUL character";
     QTest::newRow("no name") << QByteArray(R"({"images":"/a","energy":"/e"})") << "no \"name\"";
     QTest::newRow("no images") << QByteArray(R"({"name":"m","energy":"/e"})") << "no \"images\"";
     QTest::newRow("number path") << QByteArray(R"({"name":"m","images":[1],"energy":"/e"})") << "other than a path";

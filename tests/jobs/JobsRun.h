@@ -12,6 +12,9 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace JobsRun {
 
 struct Result
@@ -20,11 +23,13 @@ struct Result
     QString out, err;
 };
 
-inline Result run(const QStringList &args, int timeoutMs = 120000, const QString &cwd = QString())
+inline Result run(const QStringList &args, int timeoutMs = 120000, const QString &cwd = QString(),
+                  const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     if (!cwd.isEmpty())
         p.setWorkingDirectory(cwd);
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(SORBENTINE_JOBS), args);
     Result r;
     if (!p.waitForFinished(timeoutMs)) {
@@ -79,6 +84,35 @@ inline QByteArray hangingScript()
 {
     return "# ${STACK}\n:for spin @i@ 1 999999999\n# turn @i@\n:next spin\nquit\n";
 }
+
+// Processes a test started, ended by their process ids when the test ends, also when it fails;
+// a process id is used again once its process has gone, so each is ended only while its
+// start time is the one it had.
+class Reaper
+{
+public:
+    void add(qint64 pid) { pids.append({pid, startTime(pid)}); }
+    ~Reaper()
+    {
+        for (const auto &p : pids)
+            if (p.first > 0 && !p.second.isEmpty() && startTime(p.first) == p.second)
+                ::kill(pid_t(p.first), SIGKILL);
+    }
+
+private:
+    // Field 22 of /proc/PID/stat: the process's start, in clock ticks since boot.
+    static QByteArray startTime(qint64 pid)
+    {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        const QByteArray stat = f.readAll();
+        const int close = stat.lastIndexOf(')');
+        return close < 0 ? QByteArray() : stat.mid(close + 2).split(' ').value(19);
+    }
+
+    QList<QPair<qint64, QByteArray>> pids;
+};
 
 } // namespace JobsRun
 

@@ -17,11 +17,13 @@
 
 #include <hdf5.h>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
-#include <vector>
+#include <cstring>
 #include <sys/types.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace JobsRun;
 
@@ -132,6 +134,18 @@ private:
         return kids;
     }
 
+    // An environment whose sbatch is a shell script of body, in dir/bin.
+    static QProcessEnvironment fakeSbatch(const QString &dir, const QByteArray &body)
+    {
+        const QString bin = dir + QStringLiteral("/bin");
+        QDir().mkpath(bin);
+        write(bin + QStringLiteral("/sbatch"), "#!/bin/sh\n" + body);
+        QFile::setPermissions(bin + QStringLiteral("/sbatch"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        return env;
+    }
+
     static bool waitFor(const std::function<bool()> &ready, int ms = 30000)
     {
         QElapsedTimer t;
@@ -177,6 +191,21 @@ private slots:
         QTest::newRow("a name of the run's own")
             << QByteArray("quit\n") << QByteArray("stack\tname\nstacks/a\tslurm\n")
             << QStringLiteral("L.tsv:2: \"slurm\" is the name of one of the run's own files");
+        // The batch language ends a line at "#" and a quoted name at the next quote: such a name
+        // or value would send a task's writes outside its folder.
+        QTest::newRow("a name ending the line")
+            << QByteArray("save_results_h5 \"${OUT}/results.h5\"\n")
+            << QByteArray("stack\tname\nstacks/a\ttasks.tsv#x\n")
+            << QStringLiteral("L.tsv:2: the name \"tasks.tsv#x\" holds \"#\", which a batch script cannot carry whole");
+        QTest::newRow("a name ending a quote")
+            << QByteArray("quit\n") << QByteArray("stack\tname\nstacks/a\tok\nstacks/b\tq\"uote\n")
+            << QStringLiteral("L.tsv:3: the name \"q\"uote\" holds a quote, which a batch script cannot carry whole");
+        QTest::newRow("a column's value ending a quote")
+            << QByteArray("load \"${label}\"\n") << QByteArray("stack\tlabel\nstacks/a\tx\nstacks/b\tx\"y\n")
+            << QStringLiteral("L.tsv:3: ${label}, \"x\"y\", holds a quote, which a batch script cannot carry whole");
+        QTest::newRow("a column's value ending the line")
+            << QByteArray("load \"${label}\"\n") << QByteArray("stack\tlabel\nstacks/a\tx#y\n")
+            << QStringLiteral("L.tsv:2: ${label}, \"x#y\", holds \"#\"");
         QTest::newRow("a short row") << QByteArray("quit\n") << QByteArray("stack\tlabel\nstacks/a\n")
                                      << QStringLiteral("L.tsv:2: 1 columns where the header has 2");
         QTest::newRow("no tasks") << QByteArray("quit\n") << QByteArray("stack\n")
@@ -299,6 +328,265 @@ private slots:
         for (qint64 kid : kids)
             QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1/cwd").arg(kid)));
         QVERIFY(!QFileInfo::exists(out2 + QStringLiteral("/.lock")));
+    }
+
+    // A runner killed outright (kill -9, the OOM killer) takes its programs with it; while they
+    // run, the task's folder names their host and process.
+    void aKilledRunnerLeavesNoTask()
+    {
+        write(path(QStringLiteral("hang.bat")), hangingScript());
+        const QString list = makeList(QStringLiteral("orphan.tsv"), {QStringLiteral("o1")});
+        const QString out = path(QStringLiteral("out-orphan"));
+        Reaper reaper;
+        QProcess runner;
+        runner.start(QStringLiteral(SORBENTINE_JOBS),
+                     {QStringLiteral("run"), QStringLiteral("--script"), path(QStringLiteral("hang.bat")),
+                      QStringLiteral("--list"), list, QStringLiteral("--out"), out});
+        QVERIFY(runner.waitForStarted());
+        reaper.add(runner.processId());
+        QList<qint64> kids;
+        QVERIFY(waitFor([&] {
+            kids = childrenOf(runner.processId());
+            return kids.size() == 1 && QFileInfo::exists(out + QStringLiteral("/o1/running.json"));
+        }));
+        reaper.add(kids.first());
+        const QJsonObject running = QJsonDocument::fromJson(readAll(out + QStringLiteral("/o1/running.json"))).object();
+        QCOMPARE(qint64(running.value(QStringLiteral("pid")).toDouble()), kids.first());
+        QCOMPARE(running.value(QStringLiteral("host")).toString(), QSysInfo::machineHostName());
+        ::kill(pid_t(runner.processId()), SIGKILL);
+        QVERIFY(runner.waitForFinished(10000));
+        QVERIFY2(waitFor([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1/cwd").arg(kids.first())); }, 10000),
+                 "the task's program outlived its runner");
+    }
+
+    // A program still running in a task's folder (of a runner that is gone) is neither started
+    // again beside it nor counted failed, by run and by status.
+    void aStillRunningTaskIsLeftAlone()
+    {
+        write(path(QStringLiteral("quick.bat")), quickScript());
+        const QString list = makeList(QStringLiteral("alive.tsv"), {QStringLiteral("alive"), QStringLiteral("done")});
+        const QString out = path(QStringLiteral("out-alive"));
+        const QStringList args {QStringLiteral("run"),
+                                QStringLiteral("--script"),
+                                path(QStringLiteral("quick.bat")),
+                                QStringLiteral("--list"),
+                                list,
+                                QStringLiteral("--out"),
+                                out};
+        QCOMPARE(run(args).status, 0);
+        // The program of "alive" as a runner killed before the parent-death signal would leave it.
+        Reaper reaper;
+        QProcess program;
+        program.setWorkingDirectory(out + QStringLiteral("/alive"));
+        program.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(program.waitForStarted());
+        reaper.add(program.processId());
+        QFile::remove(out + QStringLiteral("/alive/status.json"));
+        QJsonObject running;
+        running.insert(QStringLiteral("name"), QStringLiteral("alive"));
+        running.insert(QStringLiteral("host"), QSysInfo::machineHostName());
+        running.insert(QStringLiteral("pid"), double(program.processId()));
+        running.insert(QStringLiteral("attempt"), 1);
+        write(out + QStringLiteral("/alive/running.json"), QJsonDocument(running).toJson());
+        const QByteArray output = readAll(out + QStringLiteral("/alive/output.txt"));
+
+        Result r = run(args);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("alive: still running (process %1 on %2): not started again")
+                                    .arg(program.processId())
+                                    .arg(QSysInfo::machineHostName())),
+                 qPrintable(r.out));
+        QCOMPARE(summaryColumn(out, 2), (QStringList {QStringLiteral("running"), QStringLiteral("0")}));
+        QCOMPARE(readAll(out + QStringLiteral("/alive/output.txt")), output);
+        QVERIFY(!QFileInfo::exists(out + QStringLiteral("/alive/status.json")));
+        QCOMPARE(run({QStringLiteral("status"), QStringLiteral("--out"), out}).status, 1);
+        QCOMPARE(summaryColumn(out, 2), (QStringList {QStringLiteral("running"), QStringLiteral("0")}));
+        QCOMPARE(summaryColumn(out, 7), (QStringList {QSysInfo::machineHostName(), QSysInfo::machineHostName()}));
+
+        // Once it has gone (or its process id belongs to another program), the task runs again.
+        program.kill();
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(run({QStringLiteral("status"), QStringLiteral("--out"), out}).status, 1);
+        QCOMPARE(summaryColumn(out, 2), (QStringList {QStringLiteral("no status"), QStringLiteral("0")}));
+        QCOMPARE(run(args).status, 0);
+        QVERIFY(!QFileInfo::exists(out + QStringLiteral("/alive/running.json")));
+    }
+
+    // A task killed by its time limit runs again up to --retries times, and its attempt is
+    // kept; retry-failed runs again only the tasks whose last end was a failure.
+    void retriesAndRetryFailed()
+    {
+        write(path(QStringLiteral("hang.bat")), hangingScript());
+        const QString list = makeList(QStringLiteral("retry.tsv"), {QStringLiteral("t1")});
+        const QString out = path(QStringLiteral("out-retry"));
+        Result r = run({QStringLiteral("run"), QStringLiteral("--script"), path(QStringLiteral("hang.bat")),
+                        QStringLiteral("--list"), list, QStringLiteral("--out"), out, QStringLiteral("--timeout"),
+                        QStringLiteral("1"), QStringLiteral("--retries"), QStringLiteral("1")});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out.count(QStringLiteral("] t1: timeout")), 1);
+        QCOMPARE(status(out, QStringLiteral("t1")).value(QStringLiteral("attempt")).toInt(), 2);
+        QCOMPARE(summaryColumn(out, 2), QStringList {QStringLiteral("timeout")});
+        QCOMPARE(summaryColumn(out, 8), QStringList {QStringLiteral("2")});
+        QCOMPARE(readAll(out + QStringLiteral("/summary.tsv")).split('\n').first(),
+                 QByteArray("index\tname\tstatus\tseconds\tstart\tend\tpeak_memory_kb\thost\tattempt"));
+
+        // One task fails (its stack is missing), one succeeds, one never ran.
+        const QString list2 = path(QStringLiteral("refail.tsv"));
+        write(list2,
+              "stack\tname\n" + example.toUtf8() + "\tgood\n" + example.toUtf8() + "/none\tbad\n" + example.toUtf8()
+                  + "\tlater\n");
+        write(path(QStringLiteral("load.bat")), "load_I1_files_of_pattern NEW \"${STACK}/i1/\" *.tif\nquit\n");
+        const QString out2 = path(QStringLiteral("out-refail"));
+        QCOMPARE(run({QStringLiteral("run"), QStringLiteral("--script"), path(QStringLiteral("load.bat")),
+                      QStringLiteral("--list"), list2, QStringLiteral("--out"), out2})
+                     .status,
+                 1);
+        QFile::remove(out2 + QStringLiteral("/later/status.json"));
+        const QString goodEnd = status(out2, QStringLiteral("good")).value(QStringLiteral("end")).toString();
+        r = run({QStringLiteral("retry-failed"), QStringLiteral("--out"), out2});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out.count(QStringLiteral("] bad: 1")), 1);
+        QVERIFY2(!r.out.contains(QStringLiteral("later")) && !r.out.contains(QStringLiteral("good")),
+                 qPrintable(r.out));
+        QCOMPARE(status(out2, QStringLiteral("bad")).value(QStringLiteral("attempt")).toInt(), 2);
+        QCOMPARE(status(out2, QStringLiteral("good")).value(QStringLiteral("end")).toString(), goodEnd);
+        QCOMPARE(summaryColumn(out2, 2),
+                 (QStringList {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("no status")}));
+        QCOMPARE(summaryColumn(out2, 8), (QStringList {QStringLiteral("1"), QStringLiteral("2"), QString()}));
+
+        // As a Slurm array: only the failed one is submitted.
+        QTemporaryDir d;
+        r = run({QStringLiteral("retry-failed"), QStringLiteral("--out"), out2, QStringLiteral("--slurm"),
+                 QStringLiteral("--mem"), QStringLiteral("2G")},
+                60000, QString(), fakeSbatch(d.path(), "echo 55\n"));
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QStringLiteral("55\n"));
+        QCOMPARE(readAll(out2 + QStringLiteral("/jobs.index")), QByteArray("array\tindex\tname\n0\t1\tbad\n"));
+
+        // An array task that Slurm requeued (its node lost) is the task's next attempt.
+        QProcessEnvironment requeued = QProcessEnvironment::systemEnvironment();
+        requeued.insert(QStringLiteral("SLURM_RESTART_COUNT"), QStringLiteral("1"));
+        r = run({QStringLiteral("task"), QStringLiteral("--out"), out2, QStringLiteral("--index"), QStringLiteral("0")},
+                60000, QString(), requeued);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(status(out2, QStringLiteral("bad")).value(QStringLiteral("attempt")).toInt(), 2);
+        QVERIFY(!QFileInfo::exists(out2 + QStringLiteral("/bad/running.json")));
+    }
+
+    // An sbatch that fails, or prints no job id, fails the command with what it said and leaves
+    // nothing marked as submitted.
+    void failedSubmissions_data()
+    {
+        QTest::addColumn<QByteArray>("sbatch");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("refused") << QByteArray(
+            "echo 'sbatch: error: Batch job submission failed: Invalid partition name specified' >&2\nexit 1\n")
+                                 << QStringLiteral("sbatch did not submit the array: sbatch: error: Batch job "
+                                                   "submission failed: Invalid partition name specified");
+        QTest::newRow("silent") << QByteArray("exit 0\n")
+                                << QStringLiteral("sbatch did not submit the array: it printed no job id");
+        QTest::newRow("no job id") << QByteArray("echo 'sbatch: queue full, try later'\nexit 0\n")
+                                   << QStringLiteral("sbatch did not submit the array: sbatch: queue full, try later");
+        QTest::newRow("an id, then a failure")
+            << QByteArray("echo 123\nexit 1\n") << QStringLiteral("sbatch did not submit the array: it ended with 1");
+    }
+    void failedSubmissions()
+    {
+        QFETCH(QByteArray, sbatch);
+        QFETCH(QString, error);
+        QTemporaryDir d;
+        const QProcessEnvironment env = fakeSbatch(d.path(), sbatch);
+        write(d.filePath(QStringLiteral("T.bat")), quickScript());
+        QDir().mkpath(d.filePath(QStringLiteral("stacks/a")));
+        write(d.filePath(QStringLiteral("L.tsv")), "stack\nstacks/a\n");
+        const QString out = d.filePath(QStringLiteral("out"));
+        const Result r
+            = run({QStringLiteral("slurm"), QStringLiteral("--script"), d.filePath(QStringLiteral("T.bat")),
+                   QStringLiteral("--list"), d.filePath(QStringLiteral("L.tsv")), QStringLiteral("--out"), out},
+                  60000, d.path(), env);
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(error), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(out + QStringLiteral("/slurm/job")));
+        QVERIFY2(
+            !QRegularExpression(QStringLiteral("^\\d+$"), QRegularExpression::MultilineOption).match(r.out).hasMatch(),
+            qPrintable(r.out));
+        QCOMPARE(run({QStringLiteral("status"), QStringLiteral("--out"), out}).status, 1);
+        QCOMPARE(summaryColumn(out, 2), QStringList {QStringLiteral("no status")});
+    }
+
+    // The array asks for 3 x its largest stack of memory, at least 1 GB, unless told, and asks
+    // Slurm to run a task again whose node was lost.
+    void aSubmissionAsksForMemory_data()
+    {
+        QTest::addColumn<qint64>("stackBytes");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("mem");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a small stack") << qint64(1000) << QStringList() << QByteArray("#SBATCH --mem=1024M\n")
+                                       << QStringLiteral("asked for 1024 MB of memory a task");
+        QTest::newRow("a stack of 1 GB") << (qint64(1) << 30) << QStringList() << QByteArray("#SBATCH --mem=3072M\n")
+                                         << QStringLiteral("asked for 3072 MB of memory a task");
+        QTest::newRow("--mem") << (qint64(1) << 30) << QStringList {QStringLiteral("--mem"), QStringLiteral("8G")}
+                               << QByteArray("#SBATCH --mem=8G\n") << QString();
+        QTest::newRow("--mem through sbatch")
+            << (qint64(1) << 30) << QStringList {QStringLiteral("--sbatch-arg"), QStringLiteral("--mem-per-cpu=2G")}
+            << QByteArray() << QString();
+    }
+    void aSubmissionAsksForMemory()
+    {
+        QFETCH(qint64, stackBytes);
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, mem);
+        QFETCH(QString, said);
+        QTemporaryDir d;
+        const QProcessEnvironment env
+            = fakeSbatch(d.path(), "echo \"$@\" > " + d.filePath(QStringLiteral("args")).toUtf8() + "\necho 77\n");
+        write(d.filePath(QStringLiteral("T.bat")), quickScript());
+        // A stack of a sparse file: its size without its blocks.
+        QDir().mkpath(d.filePath(QStringLiteral("stacks/a")));
+        QFile big(d.filePath(QStringLiteral("stacks/a/big.tif")));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(stackBytes));
+        big.close();
+        QDir().mkpath(d.filePath(QStringLiteral("stacks/b")));
+        write(d.filePath(QStringLiteral("L.tsv")), "stack\nstacks/a\nstacks/b\n");
+        const QString out = d.filePath(QStringLiteral("out"));
+        const Result r = run(QStringList {QStringLiteral("slurm"), QStringLiteral("--script"),
+                                          d.filePath(QStringLiteral("T.bat")), QStringLiteral("--list"),
+                                          d.filePath(QStringLiteral("L.tsv")), QStringLiteral("--out"), out}
+                                 + options,
+                             60000, d.path(), env);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.startsWith(QStringLiteral("77\n") + said), qPrintable(r.out));
+        if (said.isEmpty())
+            QCOMPARE(r.out, QStringLiteral("77\n"));
+        const QByteArray sbatch = readAll(out + QStringLiteral("/jobs.sbatch"));
+        if (mem.isEmpty())
+            QVERIFY2(!sbatch.contains("--mem"), sbatch.constData());
+        else
+            QVERIFY2(sbatch.contains(mem), sbatch.constData());
+        QVERIFY(sbatch.contains("#SBATCH --requeue\n"));
+        QCOMPARE(readAll(out + QStringLiteral("/slurm/job")), QByteArray("77\n"));
+        // One array: its range is the script's own.
+        QVERIFY(!readAll(d.filePath(QStringLiteral("args"))).contains("--array"));
+    }
+
+    // A name longer than a file name may be says why its folder cannot be made.
+    void aTooLongNameSaysWhy()
+    {
+        QTemporaryDir d;
+        write(d.filePath(QStringLiteral("T.bat")), quickScript());
+        QDir().mkpath(d.filePath(QStringLiteral("stacks/a")));
+        const QByteArray name(256, 'n');
+        write(d.filePath(QStringLiteral("L.tsv")), "stack\tname\nstacks/a\t" + name + "\n");
+        const Result r = run({QStringLiteral("run"), QStringLiteral("--script"), d.filePath(QStringLiteral("T.bat")),
+                              QStringLiteral("--list"), d.filePath(QStringLiteral("L.tsv")), QStringLiteral("--out"),
+                              d.filePath(QStringLiteral("out"))});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("cannot make the folder %1/%2: %3")
+                                    .arg(d.filePath(QStringLiteral("out")), QString::fromLatin1(name),
+                                         QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)))),
+                 qPrintable(r.err));
     }
 
     // A stopped runner leaves the finished tasks as they are and starts no more.
@@ -475,7 +763,9 @@ private slots:
 
         const QString into = path(QStringLiteral("volume.h5"));
         r = run({QStringLiteral("gather"), QStringLiteral("--out"), out, QStringLiteral("--into"), into});
-        QVERIFY2(r.status == 0, qPrintable(r.err));
+        // The volume is written; the failed slice fails the command.
+        QVERIFY2(r.status == 1, qPrintable(r.err));
+        QCOMPARE(r.out, into + QStringLiteral(": 4 slices, 1 failed\n"));
         QCOMPARE(readFailedSlices(into), std::vector<qint64>{2});
         // The fraction map of the first reference: its planes are the slices' own maps.
         hid_t f = H5Fopen(QFile::encodeName(out + QStringLiteral("/vol_slice0/results.h5")).constData(), H5F_ACC_RDONLY,
@@ -529,6 +819,37 @@ private slots:
                 checked = true;
         }
         QVERIFY2(checked, "no map holds the fraction of the first reference");
+
+        // A copy of the run's folder gathers its own files, not those its scripts name; a
+        // results file that is not HDF5 is a failed slice, counted.
+        const QString copy = path(QStringLiteral("out-slices-copy"));
+        QDirIterator files(out, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString f = files.next();
+            const QString to = copy + f.mid(out.size());
+            QDir().mkpath(QFileInfo(to).absolutePath());
+            QVERIFY(QFile::copy(f, to));
+        }
+        write(out + QStringLiteral("/vol_slice3/results.h5"), "not HDF5");
+        r = run({QStringLiteral("gather"), QStringLiteral("--out"), copy, QStringLiteral("--into"), into});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out, into + QStringLiteral(": 4 slices, 1 failed\n"));
+        QCOMPARE(readFailedSlices(into), std::vector<qint64> {2});
+        r = run({QStringLiteral("gather"), QStringLiteral("--out"), out, QStringLiteral("--into"), into});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out, into + QStringLiteral(": 4 slices, 2 failed\n"));
+        QCOMPARE(readFailedSlices(into), (std::vector<qint64> {2, 3}));
+        QFile::remove(out + QStringLiteral("/vol_slice1/results.h5"));
+        r = run({QStringLiteral("gather"), QStringLiteral("--out"), out, QStringLiteral("--into"), into});
+        QCOMPARE(r.out, into + QStringLiteral(": 4 slices, 3 failed\n"));
+        // The volume never takes the place of one of its inputs.
+        const QString own = copy + QStringLiteral("/vol_slice0/results.h5");
+        const QByteArray before = readAll(own);
+        r = run({QStringLiteral("gather"), QStringLiteral("--out"), copy, QStringLiteral("--into"), own});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("is the results file of slice 0, one of the inputs")),
+                 qPrintable(r.err));
+        QCOMPARE(readAll(own), before);
 
         // A run that is not of slices has nothing to gather.
         write(path(QStringLiteral("plain.bat")), quickScript());
@@ -588,13 +909,13 @@ private slots:
         TaskRecord a;
         a.index = 0;
         a.name = QStringLiteral("a");
-        a.status = QStringLiteral("0");
+        a.status = TaskStatus::Succeeded;
         QVERIFY(writeTaskRecord(dir, a, &error));
         if (!own.isEmpty()) {
             TaskRecord b = a;
             b.index = 1;
             b.name = QStringLiteral("b");
-            b.status = own;
+            QVERIFY(b.setStatusText(own));
             QVERIFY(writeTaskRecord(dir, b, &error));
         }
         const Result r = run({QStringLiteral("status"), QStringLiteral("--out"), dir});

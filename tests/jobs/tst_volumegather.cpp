@@ -74,6 +74,24 @@ struct Read
     std::vector<double> values;
 };
 
+// Replaces the map at path (a group of the file) by one that declares rows x columns values
+// and stores none: chunked, so the file stays small whatever it declares.
+bool forgeMapSize(const QString &file, const char *path, hsize_t rows, hsize_t columns)
+{
+    Hid f(H5Fopen(file.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT));
+    Hid group(f ? H5Gopen2(f, path, H5P_DEFAULT) : -1);
+    if (!group || H5Ldelete(group, "data", H5P_DEFAULT) < 0)
+        return false;
+    const hsize_t dims[2] = {rows, columns};
+    const hsize_t chunk[2] = {1, 1};
+    Hid space(H5Screate_simple(2, dims, nullptr));
+    Hid plist(H5Pcreate(H5P_DATASET_CREATE));
+    if (!space || !plist || H5Pset_chunk(plist, 2, chunk) < 0)
+        return false;
+    Hid set(H5Dcreate2(group, "data", H5T_NATIVE_DOUBLE, space, H5P_DEFAULT, plist, H5P_DEFAULT));
+    return bool(set);
+}
+
 Read readSet(hid_t file, const char *path)
 {
     Read r;
@@ -261,6 +279,11 @@ void TestVolumeGather::refused_data()
     QTest::newRow("a slice twice") << "twice" << "Slice 2 is listed twice";
     QTest::newRow("no slice succeeded") << "none" << "None of the 6 slices has a results file";
     QTest::newRow("a folder that is not there") << "folder" << "Can't write";
+    // 2^32 x 2^32 values: their count is 0 in 64 bits.
+    QTest::newRow("a size that wraps") << "wraps"
+                                       << "fraction_1 has no usable size (4294967296 x 4294967296)";
+    QTest::newRow("a side too long") << "side"
+                                     << "fraction_1 has no usable size (1 x 268435457)";
 }
 
 // Each refusal names the file and leaves an old volume byte for byte, with nothing beside it.
@@ -278,6 +301,13 @@ void TestVolumeGather::refused()
             s.ok = true;
     } else if (fault == QLatin1String("twice")) {
         slices.append({2, slices.first().resultsFile, true});
+    } else if (fault == QLatin1String("wraps") || fault == QLatin1String("side")) {
+        const hsize_t rows = fault == QLatin1String("wraps") ? hsize_t(1) << 32 : 268435457;
+        const hsize_t columns = fault == QLatin1String("wraps") ? hsize_t(1) << 32 : 1;
+        for (const SliceResult &s : slices) {
+            if (s.ok)
+                QVERIFY(forgeMapSize(s.resultsFile, "lcf/fraction_1", rows, columns));
+        }
     } else if (fault == QLatin1String("none")) {
         for (SliceResult &s : slices)
             s.ok = false;
@@ -290,6 +320,8 @@ void TestVolumeGather::refused()
     QVERIFY2(error.contains(expected), qPrintable(error));
     if (fault == QLatin1String("size"))
         QVERIFY2(error.contains(folder + QStringLiteral("/slice_3.h5")), qPrintable(error));
+    else if (fault == QLatin1String("wraps") || fault == QLatin1String("side"))
+        QVERIFY2(error.contains(folder + QStringLiteral("/slice_")), qPrintable(error));
     else
         QVERIFY2(error.contains(into), qPrintable(error));
     QCOMPARE(readTestFile(folder + QStringLiteral("/volume.h5")), old);

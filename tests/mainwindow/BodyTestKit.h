@@ -22,9 +22,11 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QObject>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -205,6 +207,27 @@ inline CmdLine cmdLine(const QString &line)
     c.line = line;
     c.parse(line);
     return c;
+}
+
+// Carries out a script line as the interpreter would and waits for its one answer, then for the
+// pass it started.
+inline bool runBatchLine(Body &b, const QString &line, int timeoutMs)
+{
+    QSignalSpy answered(&b, &Body::finishBatchExec);
+    b.execCmdSlot(cmdLine(line), false);
+    if (answered.isEmpty() && !answered.wait(timeoutMs))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    return waitForPass(b) && answered.count() == 1;
+}
+
+// The window with files loaded as its I1 stack, one-pixel bins, no I0.
+inline bool loadOnePixelBins(Body &b, const QStringList &files)
+{
+    formWidget<QCheckBox>(b, "UseI0")->setChecked(false);
+    formWidget<QLineEdit>(b, "HWidth")->setText(QStringLiteral("0"));
+    formWidget<QLineEdit>(b, "VWidth")->setText(QStringLiteral("0"));
+    return loadI1Stack(b, files);
 }
 
 inline QStringList listedFiles(const SelectDataFiles *panel)

@@ -447,9 +447,10 @@ void TestBodyCommands::loadCommands_data()
     QTest::newRow("pattern of two filters to I0")
         << QStringList {} << "load_I0_files_of_pattern ADD " + patternDir + "/ b*.tif a*.tif" << false
         << QStringList(patternSorted.mid(0, 2));
-    // Without a final separator the names run into the directory's: nothing can be read.
+    // Without a final separator the names run into the directory's: nothing can be read, and
+    // the stack stays as it was.
     QTest::newRow("pattern directory without separator")
-        << QStringList {f0} << "load_I1_files_of_pattern NEW " + patternDir + " *.tif" << true << QStringList {};
+        << QStringList {f0} << "load_I1_files_of_pattern NEW " + patternDir + " *.tif" << true << QStringList {f0};
     QTest::newRow("pattern matching nothing")
         << QStringList {f0} << "load_I1_files_of_pattern ADD " + patternDir + "/ *.none" << true << QStringList {f0};
 }

@@ -120,13 +120,13 @@ QWidget *windowNamed(Body &b, const QString &name)
     if (name == "bgView")
         return &b.parts().bgView;
     if (name == "darkDialog")
-        return &b.parts().darkDialog;
+        return b.parts().darkDialog();
     if (name == "saveImageDialog")
-        return b.parts().saveImageDialog;
+        return b.parts().saveImageDialog();
     if (name == "saveDataDialog")
-        return b.parts().saveDataDialog;
+        return b.parts().saveDataDialog();
     if (name == "saveEachDialog")
-        return b.parts().saveEachDialog;
+        return b.parts().saveEachDialog();
     return nullptr;
 }
 
@@ -501,14 +501,14 @@ void TestBodyForm::windowsAfterConstruction()
         QWidget *w = windowNamed(*body, QString::fromLatin1(name));
         QVERIFY2(w && !w->isVisible(), name);
     }
-    QCOMPARE(body->parts().darkDialog.fileMode(), QFileDialog::ExistingFiles);
-    QCOMPARE(body->parts().darkDialog.acceptMode(), QFileDialog::AcceptOpen);
-    QCOMPARE(body->parts().darkDialog.nameFilters(),
+    QCOMPARE(body->parts().darkDialog()->fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(body->parts().darkDialog()->acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(body->parts().darkDialog()->nameFilters(),
              QStringList({"RVNQ Files, IMG Files, Tiff Files (*.dat *.img *.tif *.tiff)", "Any Files (* *.*)"}));
-    QCOMPARE(QDir(body->parts().darkDialog.directory()).absolutePath(), QDir(dir.path()).absolutePath());
-    QCOMPARE(body->parts().saveImageDialog->acceptMode(), QFileDialog::AcceptSave);
-    QCOMPARE(body->parts().saveImageDialog->nameFilters(), QStringList({"Image File (*.png)", "Any Files (* *.*)"}));
-    QCOMPARE(body->parts().saveEachDialog->nameFilters(), QStringList({"XAFS Spectra (*.dat)", "Any Files (* *.*)"}));
+    QCOMPARE(QDir(body->parts().darkDialog()->directory()).absolutePath(), QDir(dir.path()).absolutePath());
+    QCOMPARE(body->parts().saveImageDialog()->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(body->parts().saveImageDialog()->nameFilters(), QStringList({"Image File (*.png)", "Any Files (* *.*)"}));
+    QCOMPARE(body->parts().saveEachDialog()->nameFilters(), QStringList({"XAFS Spectra (*.dat)", "Any Files (* *.*)"}));
 }
 
 void TestBodyForm::buttonsShowWindows_data()
@@ -621,6 +621,8 @@ void TestBodyForm::panelsFit()
     language.leave();
     b.show();
     QVERIFY(QTest::qWaitForWindowExposed(&b));
+    // Once its frame is known, the window is fitted to the screen with it.
+    QTRY_VERIFY(!b.findChild<QObject *>(QStringLiteral("framePlacer"), Qt::FindDirectChildrenOnly));
     const QSize start = b.size();
     QCOMPARE(formWidget<QToolBox>(b, "ToolBox")->currentIndex(), 0);
     for (int i = formWidget<QToolBox>(b, "ToolBox")->count() - 1; i >= 0; --i) {

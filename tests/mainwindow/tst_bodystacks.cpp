@@ -51,7 +51,7 @@ private slots:
     void loadSelection();
     void newAndAddedLists_data();
     void newAndAddedLists();
-    void newListClearsAtOnce();
+    void newListClearsOnArrival();
     void showLatest_data();
     void showLatest();
     void browsingWithoutShowLatest();
@@ -59,6 +59,8 @@ private slots:
     void i0SelectionNeverShows_data();
     void i0SelectionNeverShows();
     void switchingToStackWithoutSelection();
+    void newI0ListKeepsTheI1Image_data();
+    void newI0ListKeepsTheI1Image();
     void selectionBox_data();
     void selectionBox();
     void hugeBandsAndRegions_data();
@@ -340,29 +342,40 @@ void TestBodyStacks::newAndAddedLists()
             .isEmpty());
 }
 
-// A new I1 list forgets the old images, the shown one included, at once, and lets the
-// spectrum view follow the new energies until the list has been read; the end of the list
-// shows the spectrum of pixel (0, 0).
-void TestBodyStacks::newListClearsAtOnce()
+// A new I1 list keeps the old images until its first image arrives (a list whose files are
+// all refused leaves them), then forgets them, the shown one included, and lets the spectrum
+// view follow the new energies until the list has been read; the end of the list shows the
+// spectrum of pixel (0, 0).
+void TestBodyStacks::newListClearsOnArrival()
 {
     QVERIFY(load(true, i1Files.mid(0, 2), true));
     body->showXafsSpectrum(3.0, 2.0);
     QCOMPARE(QPoint(body->parts().cx, body->parts().cy), QPoint(3, 2));
     body->parts().spectrumView->autoScale = false;
     QVERIFY(formWidget<ImgDispA>(*body, "dispA")->data != nullptr);
+    const QVector<TiffData *> before = body->parts().stacks.images(ImageStacks::Stack::I1);
 
     LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I1));
+    // The view follows the new energies from the first arrival on.
+    bool autoScaleAtArrival = false;
+    QObject probe;
+    connect(
+        body->parts().stacks.loader(ImageStacks::Stack::I1), &LoadTiff::loaded, &probe,
+        [this, &autoScaleAtArrival](TiffData *, int) {
+            if (body->parts().stacks.images(ImageStacks::Stack::I1).size() == 1)
+                autoScaleAtArrival = body->parts().spectrumView->autoScale;
+        },
+        Qt::QueuedConnection);
     body->readI1Files(i1Files.mid(2, 3), true);
-    QVERIFY(body->parts().stacks.images(ImageStacks::Stack::I1).isEmpty());
-    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->count(), 0);
-    QVERIFY(formWidget<ImgDispA>(*body, "dispA")->data == nullptr);
-    QVERIFY(formWidget<ImgDispA>(*body, "dispA")->image == nullptr);
-    QVERIFY(body->parts().spectrumView->autoScale);
-    // The size of the old list stays until the new one has arrived.
-    QCOMPARE(body->parts().stacks.width(), 8);
+    QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1), before);
+    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->count(), 2);
 
     QVERIFY(watch.waitFor(1));
     QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1).size(), 3);
+    for (const TiffData *d : body->parts().stacks.images(ImageStacks::Stack::I1))
+        QVERIFY(!before.contains(const_cast<TiffData *>(d)));
+    QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI1Files")->Selected->count(), 3);
+    QVERIFY(autoScaleAtArrival);
     QVERIFY(!body->parts().spectrumView->autoScale);
     QVERIFY(!body->parts().analyzer->view->autoScale);
     QCOMPARE(body->parts().cx, 0);
@@ -497,7 +510,6 @@ void TestBodyStacks::i0SelectionNeverShows_data()
 void TestBodyStacks::i0SelectionNeverShows()
 {
     QFETCH(bool, showI0);
-    // A new I0 list clears the view as well, so it comes first.
     QVERIFY(load(false, i0Files, true));
     QVERIFY(load(true, i1Files.mid(0, 3), true));
     QCOMPARE(formWidget<SelectDataFiles>(*body, "SelectI0Files")->Selected->count(), 2);
@@ -532,6 +544,42 @@ void TestBodyStacks::switchingToStackWithoutSelection()
     formWidget<QRadioButton>(*body, "ShowData")->setChecked(true);
     QCOMPARE(formWidget<QLineEdit>(*body, "ImgNo")->text(), QStringLiteral("2"));
     QCOMPARE(formWidget<ImgDispA>(*body, "dispA")->data, body->parts().stacks.images(ImageStacks::Stack::I1).at(2));
+}
+
+// A new I0 list, by its panel or a script, leaves the I1 image on the view while it loads and
+// after; an I0 image on the view goes with its list.
+void TestBodyStacks::newI0ListKeepsTheI1Image_data()
+{
+    QTest::addColumn<bool>("showI0");
+    QTest::newRow("showing I1") << false;
+    QTest::newRow("showing I0") << true;
+}
+
+void TestBodyStacks::newI0ListKeepsTheI1Image()
+{
+    QFETCH(bool, showI0);
+    QVERIFY(showBody());
+    QVERIFY(load(true, i1Files.mid(0, 3), true));
+    QVERIFY(load(false, i0Files, true));
+    auto *view = formWidget<ImgDispA>(*body, "dispA");
+    if (showI0)
+        formWidget<QRadioButton>(*body, "ShowI0")->setChecked(true);
+    TiffData *shown = view->data;
+    QVERIFY(shown);
+    LoadWatch watch(body->parts().stacks.loader(ImageStacks::Stack::I0));
+    body->readI0Files(i0Files, true);
+    // The old list stays, and with it the image shown, until the new list's first image comes.
+    QCOMPARE(view->data, shown);
+    QVERIFY(watch.waitFor(1));
+    if (showI0) {
+        // Then an I0 image on the view goes with its list: nothing or an image of the new one.
+        const QVector<TiffData *> &i0 = body->parts().stacks.images(ImageStacks::Stack::I0);
+        QVERIFY(!view->data || i0.contains(view->data));
+        return;
+    }
+    QCOMPARE(view->data, shown);
+    view->grab(); // drawn with its picture
+    QVERIFY(view->image != nullptr);
 }
 
 void TestBodyStacks::selectionBox_data()

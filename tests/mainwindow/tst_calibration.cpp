@@ -147,15 +147,15 @@ void TestCalibration::panel()
     QCOMPARE(p->edgeEnergy(), 8979.5);
     QVERIFY(p->standard == nullptr);
     // The map dialogs stand in front of the panel they came from.
-    QVERIFY(p->saveDialog->parent() == p && p->loadDialog->parent() == p);
-    QVERIFY(p->saveDialog->isWindow() && p->loadDialog->isWindow());
-    QCOMPARE(p->saveDialog->acceptMode(), QFileDialog::AcceptSave);
-    QCOMPARE(p->loadDialog->acceptMode(), QFileDialog::AcceptOpen);
-    QCOMPARE(p->loadDialog->fileMode(), QFileDialog::ExistingFile);
+    QVERIFY(p->saveDialog()->parent() == p && p->loadDialog()->parent() == p);
+    QVERIFY(p->saveDialog()->isWindow() && p->loadDialog()->isWindow());
+    QCOMPARE(p->saveDialog()->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(p->loadDialog()->acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(p->loadDialog()->fileMode(), QFileDialog::ExistingFile);
 
     QSignalSpy saves(p, &CalibCtrl::saveEMap), loads(p, &CalibCtrl::loadEMap);
-    emit p->saveDialog->fileSelected(QStringLiteral("a.emp"));
-    emit p->loadDialog->fileSelected(QStringLiteral("b.emp"));
+    emit p->saveDialog()->fileSelected(QStringLiteral("a.emp"));
+    emit p->loadDialog()->fileSelected(QStringLiteral("b.emp"));
     p->loadEShiftMap(QStringLiteral("c.emp"));
     QCOMPARE(saves.count(), 1);
     QCOMPARE(saves.at(0).at(0).toString(), QStringLiteral("a.emp"));
@@ -192,7 +192,7 @@ void TestCalibration::standardBaseLineToggle()
     QCOMPARE(p->standard->linear, 0);
     // The main window keeps the copy taken when the file was read.
     QCOMPARE(body->parts().calibration.standard().linear, 1);
-    p->EdgeEeV->setText(QStringLiteral("1"));
+    p->setEdgeEV(QStringLiteral("1"));
     p->StdBGSimple->setChecked(true);
     QCOMPARE(p->standard->linear, 1);
     QCOMPARE(p->EdgeEeV->text(), QStringLiteral("1"));

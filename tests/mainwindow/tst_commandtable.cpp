@@ -97,6 +97,8 @@ const TableWord tableWords[] = {
     {135, "cluster_save_spectra"}, {136, "cluster_use_as_references"}, {137, "pca_save_table"},
     {138, "analyzer_remove_LCF_std"}, {139, "analyzer_set_LCF_constraint"}, {140, "analyzer_save_weights_table"},
     {141, "view_square_pixels"}, {142, "pca_set_jump_threshold"}, {143, "pca_set_score_count"},
+    {160, "edge_set_edge_window"}, {161, "edge_set_white_line_window"}, {162, "edge_set_method"},
+    {163, "edge_set_threshold"}, {164, "edge_exec"}, {165, "edge_save_table"}, {166, "edge_save_map"},
     {180, "nnma_set_count"}, {181, "nnma_set_start"}, {182, "nnma_set_lambda_sparse"}, {183, "nnma_set_lambda_sim"},
     {184, "nnma_set_tolerance"}, {185, "nnma_set_max_iterations"}, {186, "nnma_set_stride"}, {187, "nnma_exec"},
     {188, "nnma_save_spectra"}, {189, "nnma_use_as_references"},
@@ -214,6 +216,19 @@ QVariant probe(Body &b, const QString &what, const QString &dir)
             return false;
         return std::abs(mapPixel(*m, 0) - 0.2) < 0.01 && std::abs(mapPixel(*m, smallW - 1) - 0.4) < 0.01;
     }
+    // The edge and white-line run's settings: its windows' ends, method and threshold.
+    if (what == "@edgeSettings") {
+        const EdgeFeatureSettings &e = b.edges->settings();
+        return QStringLiteral("%1 %2 %3 %4 %5 %6")
+            .arg(e.edgeFrom)
+            .arg(e.edgeTo)
+            .arg(e.lineFrom)
+            .arg(e.lineTo)
+            .arg(whiteLineMethodName(e.method))
+            .arg(e.threshold);
+    }
+    if (what == "@edgeDone")
+        return b.edges->hasResult() && !b.edges->running();
     if (what.startsWith("@exists:"))
         return QFileInfo::exists(dir + QLatin1Char('/') + what.mid(8));
 
@@ -516,8 +531,9 @@ void TestCommandTable::commandActs_data()
     row("4 load_I1_files NEW", "view", {}, "load_I1_files NEW " + two, "I1", "@i1Count", 2);
     row("4 load_I1_files new in lower case", "view", {}, "load_I1_files new " + two, "I1", "@i1Count", 2);
     row("4 load_I1_files adds", "view", {}, "load_I1_files ADD " + two, "I1", "@i1Count", 5);
+    // Files that are all refused leave the stack as it was.
     row("4 load_I1_files of missing files", "view", {}, "load_I1_files NEW /nonexistent/a.tif /nonexistent/b.tif", "I1",
-        "@i1Count", 0);
+        "@i1Count", 3);
     row("4 load_I1_files with one argument", "view", {}, "load_I1_files \"" + viewFiles.at(0) + "\"", "now", "@i1Count",
         3);
     row("4 load_I1_files without arguments", "", {}, "load_I1_files", "now", "@i1Count", 0);
@@ -884,6 +900,22 @@ void TestCommandTable::commandActs_data()
     set("142 pca_set_jump_threshold", "pca_set_jump_threshold 2.5", "sa:JumpThreshold.value", 2.5);
     set("143 pca_set_score_count", "pca_set_score_count 4", "sa:ScoreCount.value", 4);
 
+    // --- 160 to 166: the edge and white-line maps ---
+    set("160 edge_set_edge_window", "edge_set_edge_window 9010 8990", "@edgeSettings",
+        QStringLiteral("8990 9010 nan nan quadratic 1"));
+    set("161 edge_set_white_line_window", "edge_set_white_line_window 9000 9030", "@edgeSettings",
+        QStringLiteral("nan nan 9000 9030 quadratic 1"));
+    set("162 edge_set_method", "edge_set_method direct", "@edgeSettings", QStringLiteral("nan nan nan nan direct 1"));
+    set("162 edge_set_method of no method", "edge_set_method spline", "@edgeSettings",
+        QStringLiteral("nan nan nan nan quadratic 1"));
+    set("163 edge_set_threshold", "edge_set_threshold 0.5", "@edgeSettings",
+        QStringLiteral("nan nan nan nan quadratic 0.5"));
+    row("164 edge_exec", "lcfStack", {}, "edge_exec", "run", "@edgeDone", true);
+    row("164 edge_exec without images", "", {}, "edge_exec", "now", "@edgeDone", false);
+    row("165 edge_save_table", "lcfStack", {"edge_exec"}, "edge_save_table \"" + d + "/et.csv\"", "now",
+        "@exists:et.csv", true);
+    row("166 edge_save_map", "lcfStack", {"edge_exec", "saveDataCfg_save_as_text"},
+        "edge_save_map jump \"" + d + "/em\"", "now", "@exists:em-jump.dat", true);
     // --- 180 to 189: the non-negative components ---
     set("180 nnma_set_count", "nnma_set_count 2", "sa:NnmaCount.value", 2);
     set("180 nnma_set_count out of range", "nnma_set_count 17", "sa:NnmaCount.value", 0);

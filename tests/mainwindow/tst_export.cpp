@@ -219,10 +219,10 @@ void TestExport::tiffQuantisation()
 
     fillMap(currentMap(), blocksRegion(), blocks);
     SaveDataCfg *cfg = body->parts().saveDataCfg;
-    cfg->TiffFixedScale->setChecked(fixed);
+    cfg->setSaveTiffScaleFixed(fixed);
     cfg->TiffScaleMin->setText(lo);
     cfg->TiffScaleMax->setText(hi);
-    cfg->TiffAsAnalyzed->setChecked(asAnalyzed);
+    cfg->setSaveTiffAsAnalyzed(asAnalyzed);
     body->saveDataAsTiff(dir.filePath(QStringLiteral("q.tif")), 3);
 
     const TiffImage t = readTiff(dir.filePath(QStringLiteral("q-3.tif")));
@@ -265,7 +265,7 @@ void TestExport::textLayouts()
     ac.init(W, H, 0, 0, QRectF(0, 0, 3, 2), -1, -1);
     fillMap(currentMap(), ac, {1.5, -2, 1e-7, 123456789, 0, 0.1});
     SaveDataCfg *cfg = body->parts().saveDataCfg;
-    cfg->SaveAsTextData->setChecked(true);
+    cfg->setSaveAsText();
     (comma ? cfg->DataCommaSeparated : cfg->DataSpaceSeparated)->setChecked(true);
     (xyz ? cfg->DataXYVal : cfg->DataValValVal)->setChecked(true);
     body->saveData(dir.filePath(QStringLiteral("t.dat")));
@@ -323,7 +323,7 @@ void TestExport::noMapNoFiles()
     // A map reset to no region holds no data: neither export writes a file.
     currentMap()->clear();
     body->saveDataAsTiff(dir.filePath(QStringLiteral("none.tif")), 0);
-    body->parts().saveDataCfg->SaveAsTextData->setChecked(true);
+    body->parts().saveDataCfg->setSaveAsText();
     body->saveData(dir.filePath(QStringLiteral("none.dat")));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none-0.tif"))));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none-0.dat"))));
@@ -335,7 +335,7 @@ void TestExport::colourScaleOfTheSavedMap()
 {
     body->show();
     QVERIFY(QTest::qWaitForWindowExposed(body.data()));
-    body->parts().saveDataCfg->SaveAsTiff->setChecked(true);
+    body->parts().saveDataCfg->setSaveAsTiff();
     Analyzed2DRes *map = currentMap();
     map->fixedScale = false;
     fillMap(map, blocksRegion(), {0, 2.5, 5, 7.5, 10, 12.5});
@@ -454,7 +454,7 @@ void TestExport::failedWritesAreNamed()
     body->saveImage(dir.filePath(QStringLiteral("pic.nosuchformat")));
     QVERIFY(!QFile::exists(odd));
 
-    body->parts().saveDataCfg->SaveAsTextData->setChecked(true);
+    body->parts().saveDataCfg->setSaveAsText();
     const QString text = dir.filePath(QStringLiteral("no/such/dir/m-0.dat"));
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Can't open %1: No such file or directory").arg(text)));
     body->saveData(missing);

@@ -198,7 +198,7 @@ private slots:
         QFETCH(QString, named);
         QTemporaryDir tmp;
         Body b(nullptr);
-        SelectImgDialog *dialog = formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog;
+        SelectImgDialog *dialog = formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog();
         QVERIFY(dialog);
         dialog->setDirectory(tmp.path());
         QSignalSpy chosen(dialog, &QFileDialog::filesSelected);
@@ -217,8 +217,9 @@ private slots:
         dialog->reject();
     }
 
-    // A new load that fails leaves an empty list and an empty view, not the old picture.
-    void failedNewLoadEmptiesTheView()
+    // A new load whose files are all refused leaves the stack, its list and its picture as they
+    // were.
+    void failedNewLoadKeepsTheStack()
     {
         QTemporaryDir tmp;
         const QString image = tmp.filePath(QStringLiteral("a.tif"));
@@ -229,8 +230,8 @@ private slots:
         b.show();
         QVERIFY(QTest::qWaitForWindowExposed(&b));
         QVERIFY(loadI1Stack(b, {image}));
-        // No grey pixel of the image is left: the view is white but for the coloured lines of
-        // its frames, which do not depend on the image.
+        // A grey pixel of the image is left: the view is not white but for the coloured lines
+        // of its frames, which do not depend on the image.
         const auto isWhite = [](const QImage &picture) {
             for (int y = 0; y < picture.height(); y += 7) {
                 for (int x = 0; x < picture.width(); x += 7) {
@@ -241,19 +242,20 @@ private slots:
             }
             return true;
         };
-        QTRY_VERIFY(!isWhite(formWidget<ImgDispA>(b, "dispA")
-                                 ->grab()
-                                 .toImage()
-                                 .copy(formWidget<ImgDispA>(b, "dispA")->rect().adjusted(4, 4, -4, -4))));
+        const auto viewIsWhite = [&] {
+            auto *view = formWidget<ImgDispA>(b, "dispA");
+            return isWhite(view->grab().toImage().copy(view->rect().adjusted(4, 4, -4, -4)));
+        };
+        QTRY_VERIFY(!viewIsWhite());
+        const QVector<TiffData *> before = b.parts().stacks.images(ImageStacks::Stack::I1);
+        QCOMPARE(before.size(), 1);
         LoadWatch watch(b.parts().stacks.loader(ImageStacks::Stack::I1));
         b.readI1Files({notes}, true);
         QVERIFY(watch.waitFor(1));
-        QVERIFY(b.parts().stacks.images(ImageStacks::Stack::I1).isEmpty());
-        QCOMPARE(formWidget<SelectDataFiles>(b, "SelectI1Files")->Selected->count(), 0);
-        QTRY_VERIFY(isWhite(formWidget<ImgDispA>(b, "dispA")
-                                ->grab()
-                                .toImage()
-                                .copy(formWidget<ImgDispA>(b, "dispA")->rect().adjusted(4, 4, -4, -4))));
+        QCOMPARE(b.parts().stacks.images(ImageStacks::Stack::I1), before);
+        QCOMPARE(formWidget<SelectDataFiles>(b, "SelectI1Files")->Selected->count(), 1);
+        QCOMPARE(formWidget<ImgDispA>(b, "dispA")->data, before.first());
+        QVERIFY(!viewIsWhite());
     }
 };
 

@@ -9,6 +9,7 @@
 #include "panels/SelectDataFiles.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -78,12 +79,15 @@ private slots:
     void summaryLine();
     void everyCurrentLoadEndsWithItsSummary();
     void summarySaysHowTheUnitWasTaken();
+    void manyArrivalsShownAtIntervals_data();
+    void manyArrivalsShownAtIntervals();
 
 private:
     std::unique_ptr<SelectDataFiles> i1Panel, i0Panel;
     std::unique_ptr<ImageStacks> stacks;
     int stops = 0;
     int shown = 0;
+    QVector<int> spectrumSizes; // the stack's size at each showing of the spectrum
     int listsEnded = 0;
     QVector<quint64> ends;
     QStringList summaries;
@@ -95,6 +99,7 @@ void TestImageStacks::init()
     i1Panel.reset(new SelectDataFiles(nullptr));
     i0Panel.reset(new SelectDataFiles(nullptr));
     stops = shown = listsEnded = 0;
+    spectrumSizes.clear();
     ends.clear();
     summaries.clear();
     onStop = nullptr;
@@ -104,7 +109,11 @@ void TestImageStacks::init()
         if (onStop)
             onStop();
     };
-    h.shown = [this](ImageStacks::Stack) { ++shown; };
+    h.shown = [this](ImageStacks::Stack s, bool spectrum) {
+        ++shown;
+        if (spectrum)
+            spectrumSizes << stacks->images(s).size();
+    };
     h.i1ListEnded = [this] { ++listsEnded; };
     h.loadEnded = [this](ImageStacks::Stack s, quint64 call) {
         if (s == ImageStacks::Stack::I1)
@@ -231,6 +240,46 @@ void TestImageStacks::summarySaysHowTheUnitWasTaken()
              qPrintable(summaries[0]));
     QVERIFY2(summaries[0].endsWith(QStringLiteral(" s; ") + clause), qPrintable(summaries[0]));
     QVERIFY2(!summaries[1].contains(QLatin1String("energies in")), qPrintable(summaries[1]));
+}
+
+void TestImageStacks::manyArrivalsShownAtIntervals_data()
+{
+    QTest::addColumn<bool>("i1");
+    QTest::newRow("I1") << true;
+    QTest::newRow("I0") << false;
+}
+
+// The spectrum at the cursor is made over the whole stack: a load of many images shows every
+// arrival, but the spectrum at most ten times a second, and over the whole stack once more
+// before the load's end.
+void TestImageStacks::manyArrivalsShownAtIntervals()
+{
+    QFETCH(bool, i1);
+    const ImageStacks::Stack s = i1 ? ImageStacks::Stack::I1 : ImageStacks::Stack::I0;
+    constexpr int n = 400;
+    QElapsedTimer clock;
+    clock.start();
+    stacks->request(s, true);
+    for (int k = 0; k < n; ++k)
+        stacks->loaded(s, image(k, 9000 + k), k);
+    const qint64 elapsed = clock.elapsed();
+    stacks->loadEnded(s);
+    QCOMPARE(stacks->images(s).size(), n);
+    QCOMPARE(shown, n + 1);
+    // The first arrival's at once, then one a tenth of a second at most, then the whole stack's.
+    const int spectra = spectrumSizes.size();
+    QVERIFY2(spectra >= 2 && spectra <= 2 + elapsed / 100,
+             qPrintable(QStringLiteral("%1 spectra in %2 ms").arg(spectra).arg(elapsed)));
+    QCOMPARE(spectrumSizes.first(), 1);
+    QCOMPARE(spectrumSizes.last(), n);
+    // A load whose last arrival showed the spectrum shows nothing more.
+    shown = 0;
+    spectrumSizes.clear();
+    stacks->request(s, false);
+    stacks->loaded(s, image(1, 9500), 0);
+    stacks->loadEnded(s);
+    QCOMPARE(shown, 1);
+    QCOMPARE(spectrumSizes, QVector<int> {n + 1});
 }
 
 void TestImageStacks::addedListKeepsTheRunningLoad()

@@ -167,7 +167,7 @@ void TestPassControl::batchLineWaitsForPass()
 void TestPassControl::residualAbsorptionAnsweredAtEnd()
 {
     QSignalSpy answers(body.data(), &Body::finishBatchExec);
-    body->parts().analyzer->RAAtEV->setText(QStringLiteral("8990"));
+    body->parts().analyzer->setRaEnergy(8990);
     body->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_ra")), false);
     QCOMPARE(answers.count(), 0);
     QVERIFY(QTest::qWaitFor([&] { return answers.count() == 1; }, 60000));

@@ -131,8 +131,8 @@ void TestPerBinPasses::setUp(int bx, int by, bool shifted)
     formWidget<QLineEdit>(*body, "VWidth")->setText(QString::number(by));
     // A region off the image's edges whose last bins reach past it.
     formWidget<ImgDispA>(*body, "dispA")->setSelectedArea(1, 2, 18, 12);
-    body->parts().analyzer->RAAtEV->setText(QStringLiteral("9004"));
-    body->parts().analyzer->RAFactor->setText(QStringLiteral("0.7"));
+    body->parts().analyzer->setRaEnergy(9004);
+    body->parts().analyzer->setRaFactor(0.7);
     body->parts().analyzer->SumUpC->ranges = {SumUpRange {0, 3, 0}, SumUpRange {2, 7, 0}, SumUpRange {20, 40, 0}};
     body->parts().stacks.shiftMap().clear();
     if (shifted) {

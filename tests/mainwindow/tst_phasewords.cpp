@@ -9,6 +9,7 @@
 #include "app/Globals.h"
 #include "app/Log.h"
 #include "mainwindow/PhaseWiring.h"
+#include "mainwindow/WindowCare.h"
 #include "panels/Analyzer.h"
 #include "panels/BatchCtrl.h"
 #include "panels/LCFReference.h"
@@ -17,12 +18,14 @@
 #include "support/AnalyzerFixture.h"
 #include "support/MapPixels.h"
 #include "support/TestSupport.h"
+#include "widgets/ColorBar.h"
 #include "widgets/ColorTables.h"
 #include "widgets/ImgDispA.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -103,6 +106,9 @@ private slots:
     void settingsReachTheAnalysis();
     void wordsBeforeTheirDataChangeNothing();
     void mapsInTheImageView();
+    void eachMapByItsOwnNumbersAndCaption();
+    void panelStepEndsOnItsMap();
+    void panelSavesSayWhatTheyWrote();
 
 private:
     // Runs a line as the interpreter would and waits for its one answer.
@@ -136,20 +142,12 @@ void TestPhaseWords::init()
 
 bool TestPhaseWords::runLine(Body &b, const QString &line)
 {
-    QSignalSpy answered(&b, &Body::finishBatchExec);
-    b.execCmdSlot(cmdLine(line), false);
-    if (answered.isEmpty() && !answered.wait(workTimeoutMs))
-        return false;
-    QCoreApplication::sendPostedEvents();
-    return waitForPass(b) && answered.count() == 1;
+    return runBatchLine(b, line, workTimeoutMs);
 }
 
 bool TestPhaseWords::prepare(Body &b)
 {
-    formWidget<QCheckBox>(b, "UseI0")->setChecked(false);
-    formWidget<QLineEdit>(b, "HWidth")->setText(QStringLiteral("0"));
-    formWidget<QLineEdit>(b, "VWidth")->setText(QStringLiteral("0"));
-    return loadI1Stack(b, stackFiles);
+    return loadOnePixelBins(b, stackFiles);
 }
 
 // The script through the batch window: every step answers at its end, so each line reads
@@ -464,6 +462,86 @@ void TestPhaseWords::mapsInTheImageView()
 
     QVERIFY(runLine(b, QStringLiteral("analyzer_select_image 1")));
     QVERIFY(b.parts().phaseWiring.shownResultMap() != &b.parts().phaseMap);
+}
+
+// The clusters count from 1 in the legend, the value under the pointer and the colour bar,
+// which shows their colours in bands; each map has its own caption.
+void TestPhaseWords::eachMapByItsOwnNumbersAndCaption()
+{
+    Body b(nullptr);
+    QVERIFY(prepare(b));
+    QVERIFY(runLine(b, QStringLiteral("pca_exec")));
+    QVERIFY(runLine(b, QStringLiteral("cluster_exec")));
+    StackAnalysis *p = b.parts().stackAnalysis;
+    ImgDispA *view = formWidget<ImgDispA>(b, "dispA");
+    view->resize(W * 50, H * 50);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+
+    p->ShowClusters->setChecked(true);
+    QTest::mouseClick(p->ShowMap, Qt::LeftButton);
+    QCOMPARE(currentColorBar->quantity, QStringLiteral("Cluster"));
+    QCOMPARE(currentColorBar->classes, clusterColours(3));
+    QCOMPARE(currentColorBar->valueMin, 0.5);
+    QCOMPARE(currentColorBar->valueMax, 3.5);
+    // The bar's bands, bottom up: cluster 1, 2, 3.
+    const QImage bar = currentColorBar->grab().toImage();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(QColor(bar.pixel(bar.width() / 2, int(bar.height() * (1 - (i + 0.5) / 3)))), clusterColour(i));
+    view->grab();
+    for (int x = 0; x < W; ++x) {
+        view->setRealMousePos(x + 0.5, 0.5);
+        QCOMPARE(formWidget<QLineEdit>(b, "Value")->text(), QString::number(phaseOf(x) + 1));
+    }
+
+    p->ShowScore->setChecked(true);
+    p->ScoreNo->setValue(2);
+    QTest::mouseClick(p->ShowMap, Qt::LeftButton);
+    QCOMPARE(currentColorBar->quantity, QStringLiteral("Score 2"));
+    QVERIFY(currentColorBar->classes.isEmpty());
+    p->ShowError->setChecked(true);
+    QTest::mouseClick(p->ShowMap, Qt::LeftButton);
+    QCOMPARE(currentColorBar->quantity, QStringLiteral("Error"));
+}
+
+// A step started by the panel's button ends with its map on the view: the first score map, the
+// cluster map. The batch word's step leaves the view as it was.
+void TestPhaseWords::panelStepEndsOnItsMap()
+{
+    Body b(nullptr);
+    QVERIFY(prepare(b));
+    StackAnalysis *p = b.parts().stackAnalysis;
+    QVERIFY(runLine(b, QStringLiteral("pca_exec")));
+    QVERIFY(!b.parts().phaseWiring.mapShown());
+    QTest::mouseClick(p->FindComponents, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(b.parts().phaseWiring.mapShown(), 20000);
+    QCOMPARE(b.parts().phaseMap.shownQuantity(), QStringLiteral("Score 1"));
+    QTest::mouseClick(p->FindClusters, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.parts().phaseMap.classColours().isEmpty(), 20000);
+    QCOMPARE(b.parts().phaseMap.shownQuantity(), QStringLiteral("Cluster"));
+    QVERIFY(b.parts().phaseWiring.mapShown());
+}
+
+// The eigenvalue table and the cluster spectra saved by the panel's buttons: the status line and
+// the Progress Log name the file.
+void TestPhaseWords::panelSavesSayWhatTheyWrote()
+{
+    Body b(nullptr);
+    QVERIFY(prepare(b));
+    QVERIFY(runLine(b, QStringLiteral("pca_exec")));
+    QVERIFY(runLine(b, QStringLiteral("cluster_exec")));
+    StackAnalysis *p = b.parts().stackAnalysis;
+    for (const char *name : {"eigen.csv", "spectra.csv"}) {
+        const QString file = dir.filePath(QString::fromLatin1(name));
+        if (QString::fromLatin1(name) == QLatin1String("eigen.csv"))
+            emit p->saveTableRequested(file);
+        else
+            emit p->saveSpectraRequested(file);
+        QVERIFY(QFileInfo::exists(file));
+        const QString line = QStringLiteral("Saved %1").arg(QString::fromLatin1(name));
+        QCOMPARE(b.parts().windowCare.statusLineText(), line);
+        QVERIFY(b.parts().batchCtrl->BatchLogs->toPlainText().contains(line));
+    }
 }
 
 QTEST_MAIN(TestPhaseWords)

@@ -394,21 +394,21 @@ void TestResultsExport::floatTiffChoiceOfThePanel()
     QVERIFY(cfg->TiffCfg->isEnabled() && cfg->TiffAsAnalyzed->isEnabled() && !cfg->TextCfg->isEnabled());
     QVERIFY(!cfg->TiffFixedScale->isEnabled() && !cfg->TiffScaleMin->isEnabled() && !cfg->TiffScaleMax->isEnabled());
     b->showSaveDataDialog();
-    QCOMPARE(b->parts().saveDataDialog->nameFilters().value(0), QStringLiteral("Tiff File (*.tif)"));
-    b->parts().saveDataDialog->hide();
+    QCOMPARE(b->parts().saveDataDialog()->nameFilters().value(0), QStringLiteral("Tiff File (*.tif)"));
+    b->parts().saveDataDialog()->hide();
     QVERIFY(run(*b, QStringLiteral("save_data \"%1\"").arg(dir.filePath(QStringLiteral("panel.tif")))));
     const FloatImage img = readFloatTiff(dir.filePath(QStringLiteral("panel-1.tif")));
     QCOMPARE(img.w, 3);
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("panel-1-cBar.tif"))));
 
     // Back to text and to the 16-bit TIFF: the panel is as before.
-    cfg->SaveAsTextData->setChecked(true);
+    cfg->setSaveAsText();
     QVERIFY(!cfg->TiffCfg->isEnabled() && cfg->TextCfg->isEnabled());
-    cfg->SaveAsTiff->setChecked(true);
+    cfg->setSaveAsTiff();
     QVERIFY(cfg->TiffCfg->isEnabled() && !cfg->TextCfg->isEnabled());
     QVERIFY(cfg->TiffFixedScale->isEnabled() && cfg->TiffScaleMin->isEnabled() && cfg->TiffScaleMax->isEnabled());
     cfg->SaveAsFloatTiff->setChecked(true);
-    cfg->SaveAsTiff->setChecked(true);
+    cfg->setSaveAsTiff();
     QVERIFY(cfg->TiffFixedScale->isEnabled() && cfg->TiffCfg->isEnabled() && !cfg->TextCfg->isEnabled());
 }
 

@@ -211,7 +211,7 @@ void TestRunProgress::panelBarsFollowAHeldPass()
         QVERIFY(bar->isHidden());
 
     // The residual absorption, stopped from the analysis panel.
-    b->parts().analyzer->RAAtEV->setText(QStringLiteral("8990"));
+    b->parts().analyzer->setRaEnergy(8990);
     heldPass([b] { b->execCmdSlot(cmdLine(QStringLiteral("analyzer_exec_ra")), false); });
     lcfBar->stopButton()->click();
     QVERIFY(!b->parts().runEngine.isActive());
@@ -280,7 +280,11 @@ void TestRunProgress::elementRunBesideItsPercentage()
     QVERIFY(!b->parts().runEngine.isActive());
     QVERIFY(!a->contAccess);
     b->parts().runEngine.setBlockGate(-1);
-    QVERIFY(a->elemsRunBar()->isHidden());
+    // In the bar's place, the note of how far the run came.
+    QVERIFY(a->elemsRunBar()->bar()->isHidden());
+    QVERIFY(a->elemsRunBar()->stopButton()->isHidden());
+    QVERIFY2(a->elemsRunBar()->note().startsWith(QStringLiteral("Stopped after ")),
+             qPrintable(a->elemsRunBar()->note()));
 }
 
 // The status line's Stop during a series ends the load at its next file: the files read so far
@@ -492,7 +496,7 @@ void TestRunProgress::saveEndsWithOneLogLine()
     b->startLCF2DAnalysis();
     QTRY_VERIFY_WITH_TIMEOUT(!b->parts().runFrame.running(), 20000);
     b->parts().analyzer->refs.first()->Show->setChecked(true);
-    b->parts().saveDataCfg->SaveAsTiff->setChecked(true);
+    b->parts().saveDataCfg->setSaveAsTiff();
     const QString saved = japanese ? QStringLiteral("保存しました: ") : QStringLiteral("Saved ");
     const auto newLines = [b](const QString &before) {
         return progressLog(*b).mid(before.size()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -283,7 +283,7 @@ void TestShiftMapFiles::enteredEdgeEnergy()
     QFETCH(double, expected);
     const QString file = dir.filePath(QStringLiteral("entered.emp"));
     QVERIFY(writeTestFile(file, header() + values()));
-    body->parts().calibCtrl->EdgeEeV->setText(entered);
+    body->parts().calibCtrl->setEdgeEV(entered);
     body->loadEMap(file);
     QVERIFY(body->parts().stacks.shiftMap().data != nullptr);
     QVERIFY(nearlyEqual(mapPixel(body->parts().stacks.shiftMap(), W - 1), expected, 1e-12));
@@ -554,6 +554,30 @@ void TestShiftMapFiles::malformed_data()
                                 << QVector<double>(W * H, 0.0);
     QTest::newRow("negative bin half sizes")
         << header().replace("Bin Half Width [pix]    : 0", "Bin Half Width [pix]    : -3") + values() << true << read;
+    // A header of bytes that are no UTF-8 and NUL characters (a file the fuzzer made): the
+    // reader's look ahead and its lines end at the end of the text, where QTextStream::atEnd()
+    // stays false after pos(); no values follow the separator's line.
+    const QByteArray undecodable(
+        "###Sorbentine::SRBT\n"
+        "Record Date       d Date             : 25/01/01 00:00:00.000\n"
+        "Std Edge Energy [eV]    : 9000\n"
+        "Spacing [nm]            : 3.13553\n"
+        "Width [pix]             : 6\n"
+        "Height [pix]            : 4\n"
+        "Bin Half Width [pix]    : "
+        "YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY\xa7\xa6\xa6\xa6\xa6\xcf\xf5\xb8"
+        "in Half Height [pix]   : 0\n"
+        "Area X0                 \x92 0\n"
+        "Area X1                 : 8\n"
+        "Area\x1d\xe0\xa6\xcf\xdb                :File Name           : \"std file.dat\"\n"
+        "MapHhg ie t             : 0\n"
+        "##-----------------\xb3"
+        "0 0 0 0 0 0 0 0.00286769 \xff\xff\xff\xff\xff\xff\xff\xff "
+        "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+        "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00-----------------\n"
+        "\n",
+        603);
+    QTest::newRow("undecodable header") << undecodable << true << QVector<double>(W * H, 0.0);
     QTest::newRow("huge region") << header().replace("Area X1                 : 6",
                                                      "Area X1                 : 2147483647")
             + values() << true << read;

@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(conf, settings.filePath(QStringLiteral("QtProject.conf")));
         auto *body = new Body(nullptr);
         body->show();
-        body->parts().saveImageDialog->setDirectory(dir.path());
+        body->parts().saveImageDialog()->setDirectory(dir.path());
         delete body;
         QCOMPARE(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName(), conf);
         QSettings kept(conf, QSettings::IniFormat);

@@ -8,6 +8,7 @@
 
 #include "app/Globals.h"
 #include "app/Log.h"
+#include "app/MemoryBudget.h"
 #include "image/Hdf5.h"
 #include "image/StackFile.h"
 #include "image/StackLayout.h"
@@ -159,6 +160,15 @@ void TestStackRefusal::refusedFileChangesNothing_data()
     QTest::newRow("spectrum at zero") << false << "zero.xsp" << QByteArray("270 1\n286 0\n300 2\n")
                                       << "it counts 0 at 286 eV";
     QTest::newRow("spectrum not numbers") << false << "words.xsp" << QByteArray("energy counts\n") << "line 1";
+    // Declared far beyond the memory left, never written (a file of a few kilobytes), with
+    // flats and dark images of its size: refused before its flats and dark image are read.
+    QTest::newRow("HDF5 beyond the memory left, as I1") << true << "sparse.h5" << QByteArray("h5big") << "MB needed";
+    // Lists of images: every file refused leaves the stack as it was, whatever the reader.
+    const QByteArray cutTiff("II*\0\x08\0\0\0\x0a\0", 10);
+    QTest::newRow("truncated TIFF as I1") << true << "cut.tif" << cutTiff << "";
+    QTest::newRow("truncated TIFF as I0") << false << "cut0.tif" << cutTiff << "";
+    QTest::newRow("two truncated TIFFs as I1") << true << "cutA.tif|cutB.tif" << cutTiff << "";
+    QTest::newRow("empty text image as I1") << true << "empty.txt" << QByteArray() << "";
 }
 
 // A good stack in both panels, the second image shown; then a new list of one file that is
@@ -169,9 +179,23 @@ void TestStackRefusal::refusedFileChangesNothing()
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
-    const QString file = dir.filePath(name);
-    if (content == "h5") {
+    // A list of several files: names joined by '|', each file of the same content.
+    QStringList files;
+    for (const QString &n : name.split(QLatin1Char('|')))
+        files << dir.filePath(n);
+    const QString file = files.first();
+    if (files.size() > 1) {
+        for (const QString &f : files)
+            QVERIFY(writeTestFile(f, content));
+    } else if (content == "h5") {
         QVERIFY(writeExchange(file, {8000, 8000}));
+    } else if (content == "h5big") {
+        hdf5fixture::Writer w(file);
+        w.dataset("/exchange/data", {12, 8192, 8192}, H5T_STD_U16LE, {}, 1);
+        w.dataset("/exchange/data_white", {1, 8192, 8192}, H5T_STD_U16LE, {}, 1);
+        w.dataset("/exchange/data_dark", {1, 8192, 8192}, H5T_STD_U16LE, {}, 1);
+        w.energies("/exchange/energy", {8000, 8001, 8002, 8003, 8004, 8005, 8006, 8007, 8008, 8009, 8010, 8011}, "eV");
+        QVERIFY(w.close());
     } else if (content == "h5?") {
         QVERIFY(writeExchange(splitStackFileName(file).file));
     } else if (content.startsWith("hdr")) {
@@ -212,12 +236,24 @@ void TestStackRefusal::refusedFileChangesNothing()
     body->parts().spectrumView->autoScale = false;
 
     QSignalSpy failed(failureLog(), &FailureLog::failed);
-    QVERIFY(load(i1, {file}, true));
-    QCOMPARE(failed.count(), 1);
-    // The line names the file (or, for a missing image, the image it names).
-    const QString stem = QFileInfo(file).completeBaseName();
-    QVERIFY2(failed.at(0).at(0).toString().contains(stem) && failed.at(0).at(0).toString().contains(message),
-             qPrintable(failures(failed).join(QLatin1Char('|'))));
+    // 1 GB left: room for the good stacks, not for 1.5 GB of images.
+    struct Budget
+    {
+        explicit Budget(bool small)
+        {
+            if (small)
+                MemoryBudget::setAvailableForTest(qint64(1) << 30);
+        }
+        ~Budget() { MemoryBudget::setAvailableForTest(-1); }
+    } budget(content == "h5big");
+    QVERIFY(load(i1, files, true));
+    QCOMPARE(failed.count(), files.size());
+    // Each line names its file (or, for a missing image, the image it names).
+    for (int k = 0; k < files.size(); ++k) {
+        const QString stem = QFileInfo(files.at(k)).completeBaseName();
+        const QString line = failed.at(k).at(0).toString();
+        QVERIFY2(line.contains(stem) && line.contains(message), qPrintable(failures(failed).join(QLatin1Char('|'))));
+    }
     QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I1), i1Before);
     QCOMPARE(body->parts().stacks.images(ImageStacks::Stack::I0), i0Before);
     QCOMPARE(energiesOf(body->parts().stacks.images(ImageStacks::Stack::I1)), (QVector<double> {280, 285, 290}));

@@ -7,12 +7,14 @@
 #include "panels/BatchCtrl.h"
 #include "support/BodyForm.h"
 
-#include "panels/Analyzer.h"
-#include "panels/SumUpCtrl.h"
 #include "app/Globals.h"
 #include "mainwindow/Body.h"
-#include "support/TestSupport.h"
+#include "panels/Analyzer.h"
+#include "panels/SumUpCtrl.h"
+#include "panels/XafsFileSelect.h"
 #include "support/MapPixels.h"
+#include "support/TestSupport.h"
+#include "widgets/Tavrinel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -212,6 +214,12 @@ void TestSumUp::noImageNoChange()
 // time it is shown; the folder, the history and the back button stay as they were.
 void TestSumUp::dialogsListWhatWasWritten()
 {
+    // The window's own dialogs, made as their buttons would make them, and left hidden.
+    const WindowParts &parts = body->parts();
+    for (QFileDialog *d :
+         {static_cast<QFileDialog *>(parts.darkDialog()), parts.saveImageDialog(), parts.saveDataDialog(),
+          parts.saveEachDialog(), parts.spectrumView->saveDialog(), parts.bgFileSelect.dialog()})
+        QVERIFY(d && !d->isVisible());
     const QVector<QFileDialog *> dialogs = dialogsShowing(dir.path());
     QVERIFY(dialogs.size() >= 5);
     QStringList stack;

@@ -5,8 +5,11 @@
 #include "mainwindow/BodyTestKit.h"
 
 #include "app/Log.h"
+#include "app/Startup.h"
 #include "gui/ProgramInfo.h"
 #include "gui/WidgetSettings.h"
+#include "mainwindow/MapExport.h"
+#include "mainwindow/Workflows.h"
 #include "panels/BatchCtrl.h"
 #include "panels/CalibCtrl.h"
 #include "panels/ElemCtrl.h"
@@ -15,22 +18,24 @@
 #include "support/TestSupport.h"
 #include "widgets/WindowFit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QShortcut>
-#include <QTextBrowser>
-#include <QTimer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -230,6 +235,46 @@ private slots:
                  screen.topLeft() + QPoint(70, 60));
     }
 
+    void sizesComeBack_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::newRow("main window") << QStringLiteral("MainWindow");
+        QTest::newRow("Stack Analysis panel") << QStringLiteral("StackAnalysisPanel");
+        QTest::newRow("batch guide") << QStringLiteral("BatchGuide");
+        QTest::newRow("spectrum view") << QStringLiteral("SpectrumAtThePosition");
+    }
+
+    // A window comes back as large as it was left, also when its contents would make it larger
+    // (the main window's, all asked for until it is first shown).
+    void sizesComeBack()
+    {
+        QFETCH(QString, group);
+        Body body(nullptr);
+        QWidget *window = nullptr;
+        for (const auto &p : body.parts().windowCare.placedWindows())
+            if (p.second == group)
+                window = p.first;
+        if (!window && group == QLatin1String("StackAnalysisPanel") && SORBENTINE_BUILD != 0)
+            QSKIP("only the current build has the phase analysis");
+        QVERIFY2(window, qPrintable(group));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        // Smaller than the screen with its frame, larger than the window's least size.
+        const QSize least = group == QLatin1String("MainWindow") ? QSize(300, 200) : window->minimumSizeHint();
+        const QSize left = least.expandedTo(QSize(300, 200)) + QSize(20, 10);
+        if (left.width() + 40 > screen.width() || left.height() + 100 > screen.height())
+            QSKIP(qPrintable(QStringLiteral("%1 x %2 does not fit this screen").arg(left.width()).arg(left.height())));
+        QSettings settings(QString::fromLatin1(settingsOrganization), QString::fromLatin1(settingsApplication));
+        settings.setValue(QStringLiteral("windows/%1/pos").arg(group), screen.topLeft() + QPoint(20, 40));
+        settings.setValue(QStringLiteral("windows/%1/size").arg(group), left);
+        settings.sync();
+        body.parts().windowCare.restoreWindowPlaces(false);
+        body.show();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(100);
+        QTRY_COMPARE(window->size(), left);
+    }
+
     void analysisPanelRows_data() { addLanguageRows(); }
 
     // With 30 reference rows and 30 element rows the panel stays within a 1000-pixel screen;
@@ -283,6 +328,27 @@ private slots:
         // The map selection keeps its ids by row.
         a.refs.at(2)->Show->setChecked(true);
         QCOMPARE(a.currentMap(), a.refs.at(2)->maps.at(0));
+    }
+
+    void analysisPanelOnLaptop_data() { addLanguageRows(); }
+
+    // The analysis panel, title bar and frame with it, fits a 1366-pixel-wide screen, and the
+    // statistics of a fit, however long their numbers, leave it as narrow as it was.
+    void analysisPanelOnLaptop()
+    {
+        QFETCH(bool, japanese);
+        DesktopFont font;
+        Language language(japanese);
+        QVERIFY(language.ok());
+        Analyzer a;
+        // Room for the frame of a window manager's window on either side.
+        const int least = a.minimumSizeHint().width();
+        QVERIFY2(least + 2 * 10 <= 1366, qPrintable(QString::number(least)));
+        if (!a.FitStatistics)
+            return;
+        a.FitStatistics->setText(Analyzer::tr("Squared R-factor %1, reduced χ² %2")
+                                     .arg(QStringLiteral("-1.23457e-305"), QStringLiteral("-1.23457e-305")));
+        QCOMPARE(a.minimumSizeHint().width(), least);
     }
 
     // The batch word takes the row away as the button does; its answer comes at once.
@@ -392,17 +458,17 @@ private slots:
     {
         Body b(nullptr);
         const QList<QPair<QWidget *, QWidget *>> opened = {
-            {b.parts().darkDialog.parentWidget(), &b},
-            {formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog->parentWidget()->window(), &b},
-            {formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog->parentWidget()->window(), &b},
-            {b.parts().saveDataDialog->parentWidget(), &b},
-            {b.parts().saveImageDialog->parentWidget(), &b},
-            {b.parts().saveEachDialog->parentWidget(), &b},
-            {b.parts().calibCtrl->saveDialog->parentWidget(), b.parts().calibCtrl},
-            {b.parts().calibCtrl->loadDialog->parentWidget(), b.parts().calibCtrl},
-            {b.parts().batchCtrl->loadDialog->parentWidget(), b.parts().batchCtrl},
-            {b.parts().analyzer->refs.first()->XFS->dialog->parentWidget()->window(), b.parts().analyzer},
-            {b.parts().spectrumView->saveDialog->parentWidget(), b.parts().spectrumView},
+            {b.parts().darkDialog()->parentWidget(), &b},
+            {formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog()->parentWidget()->window(), &b},
+            {formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog()->parentWidget()->window(), &b},
+            {b.parts().saveDataDialog()->parentWidget(), &b},
+            {b.parts().saveImageDialog()->parentWidget(), &b},
+            {b.parts().saveEachDialog()->parentWidget(), &b},
+            {b.parts().calibCtrl->saveDialog()->parentWidget(), b.parts().calibCtrl},
+            {b.parts().calibCtrl->loadDialog()->parentWidget(), b.parts().calibCtrl},
+            {b.parts().batchCtrl->loadDialog()->parentWidget(), b.parts().batchCtrl},
+            {b.parts().analyzer->refs.first()->XFS->dialog()->parentWidget()->window(), b.parts().analyzer},
+            {b.parts().spectrumView->saveDialog()->parentWidget(), b.parts().spectrumView},
         };
         for (const auto &p : opened)
             QCOMPARE(p.first, p.second);
@@ -411,8 +477,8 @@ private slots:
             if (qobject_cast<QFileDialog *>(w))
                 QVERIFY2(w->parentWidget(), qPrintable(w->windowTitle()));
         // A dialog stays a window of its own.
-        QVERIFY(b.parts().darkDialog.isWindow());
-        QVERIFY(formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog->isWindow());
+        QVERIFY(b.parts().darkDialog()->isWindow());
+        QVERIFY(formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog()->isWindow());
     }
 
     // The I1 and I0 dialogs offer every kind they read first, and open in the folder of the
@@ -422,7 +488,7 @@ private slots:
         QTemporaryDir dir;
         Body b(nullptr);
         for (const char *name : {"SelectI1Files", "SelectI0Files"}) {
-            const QStringList filters = formWidget<SelectDataFiles>(b, name)->dialog->nameFilters();
+            const QStringList filters = formWidget<SelectDataFiles>(b, name)->dialog()->nameFilters();
             QVERIFY(filters.first().startsWith(Body::tr("All supported files (%1)").section(QLatin1Char('('), 0, 0)));
             for (const char *p : {"*.tif", "*.h5", "*.nxs", "*.hdr", "*.txrm"})
                 QVERIFY2(filters.first().contains(QLatin1String(p)), p);
@@ -439,14 +505,15 @@ private slots:
         QVERIFY(writeImage(file, 4, 4, [](int, int) { return 100; }));
         QVERIFY(loadI1Stack(b, {file}));
         for (const char *name : {"SelectI1Files", "SelectI0Files"})
-            QCOMPARE(formWidget<SelectDataFiles>(b, name)->dialog->directory().absolutePath(),
+            QCOMPARE(formWidget<SelectDataFiles>(b, name)->dialog()->directory().absolutePath(),
                      QDir(dir.path()).absolutePath());
     }
 
     void closeQuestion_data() { addLanguageRows(); }
 
-    // After a 2D run whose maps were not saved, closing by hand asks once; "no" keeps the window.
-    // A script's quit and a saved result never ask.
+    // After a 2D run whose maps were not saved, closing by hand asks once; "no" keeps the window;
+    // so too after a script run (started with "-x"). A script's quit and saved results never
+    // ask; one "Save Data" saves only the map shown, the others still ask.
     void closeQuestion()
     {
         QFETCH(bool, japanese);
@@ -458,7 +525,7 @@ private slots:
             files << energyFileName(dir.path(), QStringLiteral("s"), 9000 + k);
             QVERIFY(writeImage(files.last(), 4, 4, [k](int x, int) { return 1000 + 10 * k + x; }));
         }
-        for (const char *how : {"by hand", "quit", "saved"}) {
+        for (const char *how : {"by hand", "quit", "saved", "one map saved", "after a script"}) {
             Body b(nullptr);
             int asked = 0;
             bool answer = false;
@@ -475,7 +542,11 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!b.parts().runFrame.running(), 20000);
             QVERIFY(b.parts().windowCare.resultsUnsaved());
             const std::string h = how;
-            if (h == "by hand") {
+            if (h == "after a script") {
+                scriptRunStarted();
+                scriptRunEnded();
+            }
+            if (h == "by hand" || h == "after a script") {
                 b.close();
                 QCOMPARE(asked, 1);
                 QVERIFY(b.isVisible());
@@ -487,14 +558,20 @@ private slots:
                 b.execCmdSlot(cmdLine(QStringLiteral("quit")), false);
                 QTRY_VERIFY(!b.isVisible());
                 QCOMPARE(asked, 0);
-            } else {
+            } else if (h == "one map saved") {
                 b.parts().analyzer->refs.first()->Show->setChecked(true);
                 b.parts().saveDataCfg->SaveAsFloatTiff->setChecked(true);
                 b.saveData(dir.filePath(QStringLiteral("frac.tif")));
-                QVERIFY(!b.parts().windowCare.resultsUnsaved());
                 // The status line names what was written.
                 QVERIFY2(b.parts().windowCare.statusLineText().contains(QStringLiteral("frac-")),
                          qPrintable(b.parts().windowCare.statusLineText()));
+                QVERIFY(b.parts().windowCare.resultsUnsaved()); // the residual map is not saved
+                answer = true;
+                b.close();
+                QCOMPARE(asked, 1);
+            } else {
+                QVERIFY(b.parts().workflows.mapExport->saveResults(dir.filePath(QStringLiteral("all.h5"))));
+                QVERIFY(!b.parts().windowCare.resultsUnsaved());
                 b.close();
                 QCOMPARE(asked, 0);
             }
@@ -510,21 +587,21 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&b));
         auto fire = [&b](const QKeySequence &k) {
             for (QShortcut *s : b.findChildren<QShortcut *>())
-                if (s->key() == k) {
+                if (s->key() == k && s->context() == Qt::ApplicationShortcut) {
                     emit s->activated();
                     return true;
                 }
             return false;
         };
         QVERIFY(fire(QKeySequence(Qt::CTRL + Qt::Key_O)));
-        QTRY_VERIFY(formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog->isVisible());
-        formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog->hide();
+        QTRY_VERIFY(formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog()->isVisible());
+        formWidget<SelectDataFiles>(b, "SelectI1Files")->dialog()->hide();
         QVERIFY(fire(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_O)));
-        QTRY_VERIFY(formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog->isVisible());
-        formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog->hide();
+        QTRY_VERIFY(formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog()->isVisible());
+        formWidget<SelectDataFiles>(b, "SelectI0Files")->dialog()->hide();
         QVERIFY(fire(QKeySequence(Qt::CTRL + Qt::Key_S)));
-        QTRY_VERIFY(b.parts().saveDataDialog->isVisible());
-        b.parts().saveDataDialog->hide();
+        QTRY_VERIFY(b.parts().saveDataDialog()->isVisible());
+        b.parts().saveDataDialog()->hide();
         QVERIFY(fire(QKeySequence(Qt::Key_F1)));
         auto *guide = b.findChild<QTextBrowser *>(QStringLiteral("batchGuide"));
         QVERIFY(guide && guide->isVisible() && guide->isWindow());
@@ -553,6 +630,69 @@ private slots:
         QTRY_VERIFY(!b.isVisible());
     }
 
+    void titles_data() { addLanguageRows(); }
+
+    // The title names the program, and the phase map's caption is in the interface's language.
+    void titles()
+    {
+        QFETCH(bool, japanese);
+        Language language(japanese);
+        QVERIFY(language.ok());
+        Body b(nullptr);
+        // The main window shows no menus.
+        QVERIFY(b.menuBar()->actions().isEmpty());
+        QCOMPARE(b.parts().phaseMap.shownQuantity(),
+                 japanese ? QString::fromUtf8("相マップ") : QStringLiteral("Phase Map"));
+        const QString title = QString::fromLatin1(programName());
+        if (japanese)
+            QVERIFY2(b.windowTitle().startsWith(title + QChar(0xff08)), qPrintable(b.windowTitle()));
+        else
+            QCOMPARE(b.windowTitle(), title);
+    }
+
+    void showRaises_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Show Analyzer") << QStringLiteral("ShowAnalyzer") << QStringLiteral("Analyzer");
+        QTest::newRow("Show Spectrum") << QStringLiteral("ShowTavrinel") << QStringLiteral("spectrum");
+        QTest::newRow("calibration") << QStringLiteral("OpenCalibCtrl") << QStringLiteral("calibration");
+        QTest::newRow("image processor") << QStringLiteral("ShowImgProc") << QStringLiteral("imgProc");
+        QTest::newRow("save panel") << QStringLiteral("SaveDataCfgB") << QStringLiteral("save");
+        QTest::newRow("batch window") << QStringLiteral("BatchCtrlB") << QStringLiteral("batch");
+        QTest::newRow("F2") << QStringLiteral("F2") << QStringLiteral("Analyzer");
+        QTest::newRow("F5") << QStringLiteral("F5") << QStringLiteral("spectrum");
+    }
+
+    // A window already open behind the main window comes to the front, active, by its button or
+    // its key alike.
+    void showRaises()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, window);
+        Body b(nullptr);
+        const QMap<QString, QWidget *> windows = {
+            {QStringLiteral("Analyzer"), b.parts().analyzer},     {QStringLiteral("spectrum"), b.parts().spectrumView},
+            {QStringLiteral("calibration"), b.parts().calibCtrl}, {QStringLiteral("imgProc"), &b.parts().imgProc},
+            {QStringLiteral("save"), b.parts().saveDataCfg},      {QStringLiteral("batch"), b.parts().batchCtrl},
+        };
+        QWidget *w = windows.value(window);
+        QVERIFY(w);
+        b.show();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        b.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &b);
+        if (button.startsWith(QLatin1Char('F'))) {
+            QTest::keyClick(&b, Qt::Key(Qt::Key_F1 + button.mid(1).toInt() - 1));
+        } else {
+            auto *press = b.findChild<QAbstractButton *>(button);
+            QVERIFY(press);
+            press->click();
+        }
+        QTRY_COMPARE(QApplication::activeWindow(), w);
+    }
+
     // The save panel's button saves the results file as save_results_h5 does.
     void saveResultsButton()
     {
@@ -574,7 +714,7 @@ private slots:
         auto *button = b.parts().saveDataCfg->findChild<QPushButton *>(QStringLiteral("SaveResultsH5"));
         QVERIFY(button);
         button->click();
-        QFileDialog *d = b.parts().saveResultsDialog;
+        QFileDialog *d = b.parts().saveResultsDialog();
         QTRY_VERIFY(d->isVisible());
         QCOMPARE(d->parentWidget(), b.parts().saveDataCfg);
         const QString out = dir.filePath(QStringLiteral("results.h5"));

@@ -217,8 +217,8 @@ void TestAnalyzer::construction()
         {&a.eShiftMap2, "E-Shift Map 2"}};
     for (const auto &m : maps)
         QCOMPARE(m.first->name, QLatin1String(m.second));
-    QCOMPARE(a.map1Dialog.fileMode(), QFileDialog::ExistingFile);
-    QCOMPARE(a.map2Dialog.acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(a.map1Dialog()->fileMode(), QFileDialog::ExistingFile);
+    QCOMPARE(a.map2Dialog()->acceptMode(), QFileDialog::AcceptOpen);
     QCOMPARE(a.Progress->text(), QStringLiteral("0%"));
     QCOMPARE(a.DispZansa->text(), QStringLiteral("0.0"));
     QVERIFY(a.DispZansa->isReadOnly());
@@ -1384,11 +1384,11 @@ void TestAnalyzer::loadMapFiles()
         target = &map;
         h.valid = fname.endsWith(QLatin1String(".emp"));
     });
-    emit a.map1Dialog.fileSelected(QStringLiteral("/data/a.emp"));
+    emit a.map1Dialog()->fileSelected(QStringLiteral("/data/a.emp"));
     QCOMPARE(asked, QStringLiteral("/data/a.emp"));
     QCOMPARE(target, &a.eShiftMap1);
     QCOMPARE(a.Map1Name->text(), QStringLiteral("/data/a.emp"));
-    emit a.map1Dialog.fileSelected(QStringLiteral("/data/b.txt"));
+    emit a.map1Dialog()->fileSelected(QStringLiteral("/data/b.txt"));
     QCOMPARE(a.Map1Name->text(), QStringLiteral("/data/a.emp"));
     a.loadMap2(QStringLiteral("/data/c.emp"));
     QCOMPARE(target, &a.eShiftMap2);
@@ -1396,9 +1396,9 @@ void TestAnalyzer::loadMapFiles()
 
     // The dialogs open without modality.
     a.SelMap2->click();
-    QVERIFY(a.map2Dialog.isVisible());
-    QVERIFY(!a.map2Dialog.isModal());
-    a.map2Dialog.reject();
+    QVERIFY(a.map2Dialog()->isVisible());
+    QVERIFY(!a.map2Dialog()->isModal());
+    a.map2Dialog()->reject();
 }
 
 void TestAnalyzer::selectImage()

@@ -11,7 +11,9 @@
 #include "app/Log.h"
 #include "mainwindow/Body.h"
 #include "mainwindow/BodyTestKit.h"
+#include "mainwindow/WindowCare.h"
 #include "panels/Analyzer.h"
+#include "panels/BatchCtrl.h"
 #include "panels/LCFReference.h"
 #include "spectrum/ElementTable.h"
 #include "support/AnalyzerFixture.h"
@@ -20,9 +22,13 @@
 #include "support/TestSupport.h"
 #include "widgets/ColorBar.h"
 #include "widgets/ColorTables.h"
+#include "widgets/ImgDispA.h"
+#include "widgets/RunProgress.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -167,6 +173,11 @@ private slots:
     void plainRunLeavesEveryMapAsItWas();
     void sameBitsAtAnyThreadCount();
     void bestSubsetRun();
+    void everyMapOfARunIsShown_data();
+    void everyMapOfARunIsShown();
+    void panelRunEndsOnItsFirstMap_data();
+    void panelRunEndsOnItsFirstMap();
+    void stoppedRunSaysWhatItKept();
     void fitAtTheCursorAndCombinatorialList();
     void weightsTable();
     void goodnessOfFitMapsSaveAsMaps();
@@ -370,6 +381,120 @@ void TestConstrainedRuns::bestSubsetRun()
     QCOMPARE(failureLinesWritten(), before + 1);
 }
 
+// Every map a run fills has its picture: chosen on the panel, the view draws it and the colour
+// bar takes its name and range, and the run's summary line names it. The best subsets' map is
+// painted in the discrete table, entry s for subset s, named by the subset's references.
+void TestConstrainedRuns::everyMapOfARunIsShown_data()
+{
+    QTest::addColumn<bool>("bestSubset");
+    QTest::newRow("constrained") << false;
+    QTest::newRow("best subset") << true;
+}
+
+void TestConstrainedRuns::everyMapOfARunIsShown()
+{
+    QFETCH(bool, bestSubset);
+    Body *b = newBody();
+    QVERIFY(b);
+    Analyzer &a = *b->parts().analyzer;
+    line(*b, QStringLiteral("analyzer_set_LCF_constraint 1"));
+    a.BestSubset->setChecked(bestSubset);
+    const QString logBefore = b->parts().batchCtrl->BatchLogs->toPlainText();
+    QVERIFY(run(*b));
+    const QString logged = b->parts().batchCtrl->BatchLogs->toPlainText().mid(logBefore.size());
+
+    struct Shown
+    {
+        QRadioButton *button;
+        Analyzed2DRes *map;
+    };
+    QVector<Shown> shown {{a.ShowRFactor, &a.rFactorMap}, {a.ShowChi2, &a.chi2Map}};
+    if (bestSubset)
+        shown.append({a.ShowSubset, &a.subsetMap});
+    QVERIFY(!a.subsetMap.imgValid || bestSubset);
+    for (const Shown &s : qAsConst(shown)) {
+        const QString what = s.map->shownQuantity();
+        QVERIFY2(s.map->imgValid, qPrintable(what));
+        QVERIFY2(logged.contains(what), qPrintable(what + QStringLiteral(" | ") + logged));
+        s.button->click();
+        QCOMPARE(a.currentMap(), s.map);
+        QCOMPARE(currentColorBar->quantity, what);
+        double lo, hi;
+        s.map->barRange(lo, hi);
+        QCOMPARE(currentColorBar->valueMin, lo);
+        QCOMPARE(currentColorBar->valueMax, hi);
+        QVERIFY2(!s.map->picture().isNull(), qPrintable(what));
+    }
+    if (!bestSubset)
+        return;
+    // Bits: A 1, B 2, C 4; the bins hold subsets 7, 3, 5 and 6 among others.
+    const QStringList &names = a.subsetMap.classNames;
+    QCOMPARE(names.size(), 8);
+    QCOMPARE(names.at(7), QStringLiteral("ref0 + ref1 + ref2"));
+    QCOMPARE(names.at(3), QStringLiteral("ref0 + ref1"));
+    QCOMPARE(names.at(5), QStringLiteral("ref0 + ref2"));
+    QCOMPARE(names.at(6), QStringLiteral("ref1 + ref2"));
+    QCOMPARE(names.at(0), QString()); // no subset: out of the legend
+    const QImage picture = a.subsetMap.picture();
+    QCOMPARE(picture.pixelColor(0, 0), clusterColour(7));
+    QCOMPARE(picture.pixelColor(0, 1), clusterColour(3));
+    QCOMPARE(picture.pixelColor(3, 1), clusterColour(5));
+    // The colour bar numbers the subsets: band s for subset s.
+    QCOMPARE(currentColorBar->classes.size(), 8);
+    QCOMPARE(currentColorBar->valueMin, -0.5);
+    QCOMPARE(currentColorBar->valueMax, 7.5);
+}
+
+// A run started by the panel's Analyze ends with its first map on the view; a script's run
+// leaves the view on the image it showed.
+void TestConstrainedRuns::panelRunEndsOnItsFirstMap_data()
+{
+    QTest::addColumn<bool>("fromPanel");
+    QTest::newRow("panel") << true;
+    QTest::newRow("script") << false;
+}
+
+void TestConstrainedRuns::panelRunEndsOnItsFirstMap()
+{
+    QFETCH(bool, fromPanel);
+    Body *b = newBody();
+    QVERIFY(b);
+    Analyzer &a = *b->parts().analyzer;
+    if (fromPanel) {
+        a.AskAnalyze->click();
+        QVERIFY(b->parts().runFrame.running());
+        QVERIFY(QTest::qWaitFor([b] { return !b->parts().runFrame.running(); }, 30000));
+    } else {
+        QVERIFY(run(*b));
+    }
+    auto *shownMap = formWidget<QRadioButton>(*b, "ShowResAnalysis");
+    QCOMPARE(shownMap->isChecked(), fromPanel);
+    QCOMPARE(formWidget<QRadioButton>(*b, "ShowData")->isChecked(), !fromPanel);
+    if (fromPanel) {
+        QCOMPARE(formWidget<ImgDispA>(*b, "dispA")->overlay, a.refs[0]->maps[a.lcfMapKind()]);
+        QVERIFY(formWidget<ImgDispA>(*b, "dispA")->overlay->imgValid);
+    }
+}
+
+// A Stop keeps what was recorded, drawn, and the panel says how far the run came.
+void TestConstrainedRuns::stoppedRunSaysWhatItKept()
+{
+    Body *b = newBody();
+    QVERIFY(b);
+    Analyzer &a = *b->parts().analyzer;
+    formWidget<QRadioButton>(*b, "ShowResAnalysis")->setChecked(true);
+    a.AskAnalyze->click();
+    QVERIFY(b->parts().runFrame.running());
+    a.AskAnalyze->click(); // its Stop, before any bin was recorded
+    QVERIFY(!b->parts().runFrame.running());
+    QCOMPARE(a.lcfRunBar()->note(), QStringLiteral("Stopped after 0 of 12 bins: the maps keep those"));
+    QVERIFY(a.refs[0]->maps[a.lcfMapKind()]->imgValid);
+    QVERIFY(formWidget<QRadioButton>(*b, "ShowResAnalysis")->isChecked());
+    // The next run's progress takes the note's place.
+    QVERIFY(run(*b));
+    QCOMPARE(a.lcfRunBar()->note(), QString());
+}
+
 // The fit at the cursor under a constraint shows its statistics; the combinatorial fit lists
 // every subset of at most M references, the exact one first.
 void TestConstrainedRuns::fitAtTheCursorAndCombinatorialList()
@@ -395,7 +520,20 @@ void TestConstrainedRuns::fitAtTheCursorAndCombinatorialList()
     QCOMPARE(a.combinatorial.size(), 6); // 3 singles, 3 pairs
     QCOMPARE(a.combinatorial.first().subset, quint32(3));
     QCOMPARE(a.CombinatorialTable->rowCount(), 6);
-    QCOMPARE(a.CombinatorialTable->item(0, 0)->text(), QStringLiteral("3"));
+    // The subsets and the columns by the references' names, the headers whole, 8 rows in sight.
+    QTableWidget *table = a.CombinatorialTable;
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("ref0 + ref1"));
+    for (int c = 0; c < 3; ++c)
+        QCOMPARE(table->horizontalHeaderItem(3 + c)->text(), QStringLiteral("ref%1").arg(c));
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const QString text = table->horizontalHeaderItem(c)->text();
+        QVERIFY2(table->horizontalHeader()->sectionSize(c)
+                     >= table->horizontalHeader()->fontMetrics().horizontalAdvance(text),
+                 qPrintable(text));
+    }
+    a.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&a));
+    QVERIFY(table->viewport()->height() >= Analyzer::combinatorialShownRows * table->rowHeight(0));
     const LCFResult &top = a.combinatorial.first().result;
     QCOMPARE(top.rows, (QVector<int> {0, 1}));
     QVERIFY(std::abs(top.coef[0] - 0.5) <= 1e-10 && std::abs(top.coef[1] - 0.5) <= 1e-10);
@@ -434,6 +572,18 @@ void TestConstrainedRuns::weightsTable()
     }
     QCOMPARE(lines[W * H].split(',')[3].toDouble(), 0.0); // the negative bin: B held at 0
     QVERIFY(nearlyEqual(lines[W * H].split(',')[2].toDouble(), nnlsNegative.a, 1e-12));
+
+    // The panel's button writes the same table and says so, on the status line and in the log;
+    // the script's word says nothing.
+    QVERIFY(!b->parts().batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("Saved weights.csv")));
+    const QString byHand = dir.filePath(QStringLiteral("by-hand.csv"));
+    a.SaveWeights->click();
+    QVERIFY(a.weightsDialog && a.weightsDialog->isVisible());
+    a.weightsDialog->hide();
+    emit a.weightsDialog->fileSelected(byHand);
+    QCOMPARE(fileContents(byHand), fileContents(file));
+    QCOMPARE(b->parts().windowCare.statusLineText(), QStringLiteral("Saved by-hand.csv"));
+    QVERIFY(b->parts().batchCtrl->BatchLogs->toPlainText().contains(QStringLiteral("Saved by-hand.csv")));
 }
 
 // The squared R-factor and reduced χ² maps, chosen in the panel, are the maps save_data_float

@@ -63,8 +63,8 @@ void TestEOFSetup::initialState()
     QVERIFY(e.RefFilePath->isReadOnly());
     QCOMPARE(e.units.d, 3.13553);
     QVERIFY(e.refEnergies.isEmpty());
-    QCOMPARE(e.refDialog.fileMode(), QFileDialog::AnyFile);
-    QCOMPARE(e.refDialog.nameFilters().size(), 2);
+    QCOMPARE(e.refDialog()->fileMode(), QFileDialog::AnyFile);
+    QCOMPARE(e.refDialog()->nameFilters().size(), 2);
 }
 
 void TestEOFSetup::fromFileName_data()
@@ -264,7 +264,7 @@ void TestEOFSetup::referenceFile()
     QVERIFY(!path.isEmpty());
 
     EOFSetup e;
-    emit e.refDialog.fileSelected(path);
+    emit e.refDialog()->fileSelected(path);
     QCOMPARE(e.RefFilePath->text(), path);
     // Angles 14.5, 14.4, 14.3, 14.2 degrees; blank, "#", too short and non-numeric lines skipped.
     const QVector<double> expected = { 7896.341069666766, 7950.005251833331, 8004.428387160136, 8059.626504744841 };
@@ -290,7 +290,7 @@ void TestEOFSetup::referenceFileWithoutEnergies()
     f.close();
 
     EOFSetup e;
-    emit e.refDialog.fileSelected(path);
+    emit e.refDialog()->fileSelected(path);
     QVERIFY(e.refEnergies.isEmpty());
     e.FromRefFile->setChecked(true);
     QCOMPARE(e.energyOf(QString(), 0), 8000.0);
@@ -301,11 +301,11 @@ void TestEOFSetup::unreadableReferenceFile()
 {
     EOFSetup e;
     const QString good = QFINDTESTDATA("../data/panels/ref_simple.dat");
-    emit e.refDialog.fileSelected(good);
+    emit e.refDialog()->fileSelected(good);
     QCOMPARE(e.refEnergies.size(), 4);
 
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Can't open ref file")));
-    emit e.refDialog.fileSelected(QStringLiteral("/nonexistent/ref.dat"));
+    emit e.refDialog()->fileSelected(QStringLiteral("/nonexistent/ref.dat"));
     QCOMPARE(e.RefFilePath->text(), good);
     QCOMPARE(e.refEnergies.size(), 4);
 }
@@ -314,12 +314,12 @@ void TestEOFSetup::referenceFileWithTooLongLine()
 {
     EOFSetup e;
     const QString good = QFINDTESTDATA("../data/panels/ref_simple.dat");
-    emit e.refDialog.fileSelected(good);
+    emit e.refDialog()->fileSelected(good);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("long.dat"));
     QVERIFY(writeLongLineFile(path, "1.0\n", maxLineLength + 1));
     QTest::ignoreMessage(QtDebugMsg, qPrintable(longLineMessage(path)));
-    emit e.refDialog.fileSelected(path);
+    emit e.refDialog()->fileSelected(path);
     QCOMPARE(e.RefFilePath->text(), good);
     QCOMPARE(e.refEnergies.size(), 4);
 }
@@ -351,7 +351,7 @@ void TestEOFSetup::anglesWithoutEnergySkipped()
                                                    "between 0 and 180 degrees), the first on line 3 of %1")
                                         .arg(path)));
     EOFSetup e;
-    emit e.refDialog.fileSelected(path);
+    emit e.refDialog()->fileSelected(path);
     QCOMPARE(e.refEnergies.size(), 2);
     // hc / (2 d sin θ) with d = 3.13553 Å at 10° and 12°.
     QVERIFY(nearlyEqual(e.refEnergies.at(0), 11385.58397529119, 1e-9));
@@ -361,7 +361,7 @@ void TestEOFSetup::anglesWithoutEnergySkipped()
 void TestEOFSetup::methodChoice()
 {
     EOFSetup e;
-    emit e.refDialog.fileSelected(QFINDTESTDATA("../data/panels/ref_simple.dat"));
+    emit e.refDialog()->fileSelected(QFINDTESTDATA("../data/panels/ref_simple.dat"));
     e.EvenInEnergy->setChecked(true);
     const QString name = QStringLiteral("/d/8979_5000.tif");
     QCOMPARE(e.energyOf(name, 2), 8979.5);

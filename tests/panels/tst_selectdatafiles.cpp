@@ -57,8 +57,8 @@ void TestSelectDataFiles::initialState()
     QCOMPARE(p.Clear->maximumWidth(), 50);
     QCOMPARE(p.Selected->count(), 0);
     // The dialog comes up over the panel's window; the energy panel is a window of its own.
-    QVERIFY(p.dialog->parent() == &p);
-    QVERIFY(p.dialog->isWindow());
+    QVERIFY(p.dialog()->parent() == &p);
+    QVERIFY(p.dialog()->isWindow());
     QVERIFY(p.eofSetup->parent() == nullptr);
 
     // The two choices exclude each other.
@@ -143,7 +143,7 @@ void TestSelectDataFiles::filesSelectedReplaceOrAdd()
     QSignalSpy spy(&p, &SelectDataFiles::filesSelected);
     const QStringList files = { QStringLiteral("/d/a_8979_50.tif"), QStringLiteral("/d/b_8980_00.tif") };
     // What accepting the dialog does.
-    emit p.dialog->filesSelected(files);
+    emit p.dialog()->filesSelected(files);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toStringList(), files);
     QCOMPARE(spy.at(0).at(1).toBool(), !add);
@@ -318,7 +318,7 @@ void TestSelectDataFiles::setDispUnitBounds()
 void TestSelectDataFiles::releasesItsWindows()
 {
     auto *p = new SelectDataFiles;
-    QPointer<SelectImgDialog> d = p->dialog;
+    QPointer<SelectImgDialog> d = p->dialog();
     QPointer<EOFSetup> e = p->eofSetup;
     delete p;
     QVERIFY(!d); // a dialog over the panel goes with it

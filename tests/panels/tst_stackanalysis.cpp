@@ -5,6 +5,11 @@
 #include "support/TestSupport.h"
 #include "widgets/ColorTables.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -360,6 +365,99 @@ private slots:
         QVERIFY(!w.UseAsReferences->isEnabled());
         QTest::mouseClick(w.ShowMap, Qt::LeftButton);
         QCOMPARE(maps.last().at(0).value<StackAnalysis::MapKind>(), StackAnalysis::MapKind::Score);
+    }
+
+    // Beside the raw cluster spectra, each scaled from 0 at its lowest to 1 at its highest: two
+    // clusters that differ only by thickness (one spectrum twice the other) lie on one another
+    // there, clusters of different shapes do not. A gap stays a gap.
+    void clusterShapes_data()
+    {
+        QTest::addColumn<QVector<double>>("second");
+        QTest::addColumn<bool>("alike");
+        QTest::newRow("thickness only") << QVector<double> {0.2, 0.4, 1.6, 2.0} << true;
+        QTest::newRow("another shape") << QVector<double> {0.1, 0.9, 1.0, 0.8} << false;
+    }
+    void clusterShapes()
+    {
+        QFETCH(QVector<double>, second);
+        QFETCH(bool, alike);
+        StackAnalysis w;
+        w.showComponents(fiveComponents());
+        StackAnalysis::ClustersView v;
+        v.energies = {9000, 9010, 9020, 9030};
+        v.spectra = {{0.1, 0.2, 0.8, 1.0}, second};
+        v.counts = {4, 6};
+        w.showClusters(v);
+        const QVector<CurvePlot::Curve> shapes = w.ClusterShapes->curves();
+        QCOMPARE(shapes.size(), 2);
+        // (y - 0.1) / 0.9 for the first: 0, 1/9, 7/9, 1.
+        const QVector<double> first {0, 1.0 / 9, 7.0 / 9, 1};
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(std::abs(shapes[0].y[i] - first[i]) < 1e-12);
+        bool same = true;
+        for (int i = 0; i < 4; ++i)
+            same = same && std::abs(shapes[1].y[i] - first[i]) < 1e-12;
+        QCOMPARE(same, alike);
+        QCOMPARE(shapes[1].colour, clusterColour(1));
+        QVERIFY(w.DropFirstHint && !w.DropFirstHint->text().isEmpty());
+
+        v.spectra[0][1] = std::nan("");
+        w.showClusters(v);
+        QVERIFY(std::isnan(w.ClusterShapes->curves()[0].y[1]));
+        w.showComponents(fiveComponents()); // new components drop the clusters
+        QVERIFY(w.ClusterShapes->curves().isEmpty());
+    }
+
+    // Every control says what it does; the note on the energy-shift map shows only while one
+    // is loaded; From and To show the stack's range while all energies are used; the scree plot
+    // has a key to its marks once it has components.
+    void panelGuides()
+    {
+        StackAnalysis w;
+        w.resize(760, 860);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QList<QWidget *> controls = w.findChildren<QWidget *>();
+        int checked = 0;
+        for (QWidget *c : controls) {
+            if (!qobject_cast<QAbstractButton *>(c) && !qobject_cast<QAbstractSpinBox *>(c)
+                && !qobject_cast<QLineEdit *>(c) && !qobject_cast<QComboBox *>(c) && !qobject_cast<CurvePlot *>(c))
+                continue;
+            if (qobject_cast<QLineEdit *>(c) && qobject_cast<QAbstractSpinBox *>(c->parentWidget()))
+                continue; // a spin box's own field
+            ++checked;
+            QVERIFY2(!c->toolTip().isEmpty(), qPrintable(c->objectName()));
+        }
+        QVERIFY(checked > 20);
+
+        QVERIFY(w.ShiftMapNote->isHidden());
+        w.setShiftMapLoaded(true);
+        QVERIFY(!w.ShiftMapNote->isHidden());
+        w.setShiftMapLoaded(false);
+        QVERIFY(w.ShiftMapNote->isHidden());
+
+        w.setEnergyWindow(0, 0);
+        w.setStackRange(8950, 9100.5);
+        QCOMPARE(w.EnergyFrom->text(), QStringLiteral("8950"));
+        QCOMPARE(w.EnergyTo->text(), QStringLiteral("9100.5"));
+        QVERIFY(w.settings().allEnergies);
+        w.setEnergyWindow(9000, 9050); // a window of its own stays
+        w.setStackRange(8950, 9100.5);
+        QCOMPARE(w.EnergyFrom->text(), QStringLiteral("9000"));
+
+        QVERIFY(w.Scree->keyArea().isEmpty());
+        w.showComponents(fiveComponents());
+        const QImage shot = w.Scree->grab().toImage();
+        const QRect key = w.Scree->keyArea();
+        QVERIFY(!key.isEmpty());
+        bool red = false, green = false;
+        for (int y = key.top(); y <= key.bottom(); ++y)
+            for (int x = key.left(); x < key.left() + 20; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red = red || (c.red() > 180 && c.green() < 80 && c.blue() < 80);
+                green = green || (c.green() > 110 && c.red() < 60 && c.blue() < 60);
+            }
+        QVERIFY(red && green);
     }
 };
 

@@ -44,6 +44,7 @@ void TestXafsFileSelect::dialogGoesWithPicker()
     const int before = fileDialogsAlive();
     {
         XafsFileSelect p;
+        QVERIFY(p.dialog());
         QCOMPARE(fileDialogsAlive(), before + 1);
     }
     QCOMPARE(fileDialogsAlive(), before);
@@ -62,12 +63,12 @@ void TestXafsFileSelect::initialState()
     QCOMPARE(p.Select->text(), QStringLiteral("Select"));
     QCOMPARE(p.Clear->text(), QStringLiteral("Clear"));
     // The dialog comes up over the picker's window.
-    QVERIFY(p.dialog->parent() == &p);
-    QVERIFY(p.dialog->isWindow());
-    QCOMPARE(p.dialog->fileMode(), QFileDialog::ExistingFile);
-    QCOMPARE(p.dialog->acceptMode(), QFileDialog::AcceptOpen);
-    QCOMPARE(QDir(p.dialog->directory()).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
-    QCOMPARE(p.dialog->nameFilters(),
+    QVERIFY(p.dialog()->parent() == &p);
+    QVERIFY(p.dialog()->isWindow());
+    QCOMPARE(p.dialog()->fileMode(), QFileDialog::ExistingFile);
+    QCOMPARE(p.dialog()->acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(QDir(p.dialog()->directory()).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
+    QCOMPARE(p.dialog()->nameFilters(),
              QStringList({QStringLiteral("XAFS Data File (*.dat)"), QStringLiteral("Any Files (* *.*)")}));
 
     // A name the creator gave is kept.
@@ -99,13 +100,13 @@ void TestXafsFileSelect::startFolder()
     XafsFileSelect p;
     DataRoot = saved;
     const QString expected = exists ? dataRoot : QDir::currentPath();
-    QCOMPARE(QDir(p.dialog->directory()).canonicalPath(), QDir(expected).canonicalPath());
-    p.dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(p.dialog));
-    auto *name = p.dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QCOMPARE(QDir(p.dialog()->directory()).canonicalPath(), QDir(expected).canonicalPath());
+    p.dialog()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.dialog()));
+    auto *name = p.dialog()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     QVERIFY(name);
     QCOMPARE(name->text(), QString());
-    p.dialog->hide();
+    p.dialog()->hide();
 }
 
 void TestXafsFileSelect::useBox()
@@ -144,7 +145,7 @@ void TestXafsFileSelect::dialogChoiceEqualsLoad()
 {
     XafsFileSelect p;
     QSignalSpy spy(&p, &XafsFileSelect::newFile);
-    emit p.dialog->fileSelected(QStringLiteral("/d/std.dat"));
+    emit p.dialog()->fileSelected(QStringLiteral("/d/std.dat"));
     QVERIFY(p.loaded);
     QCOMPARE(p.Selected->text(), QStringLiteral("/d/std.dat"));
     QCOMPARE(spy.count(), 1);

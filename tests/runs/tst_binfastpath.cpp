@@ -133,6 +133,8 @@ private slots:
     void fitsTogetherSameAsAlone();
     void wholeSumLogs_data();
     void wholeSumLogs();
+    void nonFiniteInputs_data();
+    void nonFiniteInputs();
 };
 
 void TestBinFastPath::sameAsGeneralPath_data()
@@ -209,9 +211,10 @@ void TestBinFastPath::sameAsGeneralPath_data()
     QTest::newRow("straight, fluorescence, zeros, NaN and infinite points, step references")
         << 1 << false << false << 0 << 0 << true << 0.0 << true << true << -0.2 << -0.05 << 0.0 << true << true
         << 8900.0 << true << true << 0.0;
+    // The NaN I1 pixel's bin is not a number at that point, its base lines meet in a junction.
     QTest::newRow("straight, MLCF, transmission, NaN and dark I0 points")
-        << 1 << true << true << 0 << 0 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << false
-        << 8900.0 << false << true << 0.0;
+        << 1 << true << true << 0 << 0 << true << 0.0 << true << false << -0.2 << -0.05 << 0.0 << true << true << 8900.0
+        << false << true << 0.0;
     QTest::newRow("straight, references ending inside the fit window")
         << 1 << false << false << 0 << 0 << false << 0.0 << false << false << -0.2 << -0.05 << 0.0 << true << false
         << 8900.0 << false << false << 9050.0;
@@ -697,8 +700,8 @@ void TestBinFastPath::wholeSumLogs_data()
 }
 
 // A transmission bin of one pixel without a dark image or an I0 stack: μ = ln(1 / I1) at every
-// point (1 where I1 is not above 0), whether the logarithm is worked out or read from the table
-// the run's threads fill, a point at a time or four at once, in a bin's own array or a lane's.
+// point (1 where I1 is not above 0, not a number where it is not finite), whether the logarithm is worked out or read
+// from the table the run's threads fill, a point at a time or four at once, in a bin's own array or a lane's.
 void TestBinFastPath::wholeSumLogs()
 {
     QFETCH(QVector<double>, sums);
@@ -737,9 +740,13 @@ void TestBinFastPath::wholeSumLogs()
     priming.energy = b.energy;
     priming.dark.assign(size_t(priming.count), 0.0);
 
+    // Not a number where the sum is not finite.
+    const auto muOf = [](double v) {
+        return !std::isfinite(v) ? std::numeric_limits<double>::quiet_NaN() : v > 0 ? std::log(1.0 / v) : 1.0;
+    };
     QVector<quint64> want;
     for (double v : sums)
-        want.append(bits(v > 0 ? std::log(1.0 / v) : 1.0));
+        want.append(bits(muOf(v)));
     for (bool primed : {false, true}) {
         const BinFastPath fast(st.source, energies, 0, 0, settings, fit);
         QVERIFY(fast.usable());
@@ -763,7 +770,7 @@ void TestBinFastPath::wholeSumLogs()
                                                 .arg(stride)
                                                 .arg(i)
                                                 .arg(mu[size_t(i * stride)], 0, 'g', 17)
-                                                .arg(sums[i] > 0 ? std::log(1.0 / sums[i]) : 1.0, 0, 'g', 17)));
+                                                .arg(muOf(sums[i]), 0, 'g', 17)));
                     // Only the bin's own places are written.
                     for (size_t j = 0; j < mu.size(); ++j)
                         if (j % size_t(stride) != 0)
@@ -891,6 +898,182 @@ void TestBinFastPath::ownValueOnlyWhereExact()
     const double back[3] = {8900.0, 8905.0, 8901.0};
     for (double b : FlatNormalize::ownValueBounds(back, 3))
         QCOMPARE(b, -1.0);
+}
+
+void TestBinFastPath::nonFiniteInputs_data()
+{
+    QTest::addColumn<QString>("stack"); // the stack holding the values: "I1", "I0" or "dark"
+    QTest::addColumn<double>("value"); // what they are
+    // Where: "pixel" (3, 2) of the image at 9005 eV, "image" all of that image, "half" the
+    // columns 0 to 2 of every image from 9000 to 9050 eV, "border" the outermost pixels of
+    // every image (as an aligned stack marks its border).
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("half"); // the bins' half size in x and y
+    QTest::addColumn<bool>("fluo");
+
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("I1, NaN pixel") << "I1" << nan << "pixel" << 0 << false;
+    QTest::newRow("I1, NaN pixel, 3x3 bins") << "I1" << nan << "pixel" << 1 << false;
+    QTest::newRow("I1, NaN image") << "I1" << nan << "image" << 0 << false;
+    QTest::newRow("I1, half NaN images") << "I1" << nan << "half" << 0 << false;
+    QTest::newRow("I1, NaN border") << "I1" << nan << "border" << 0 << false;
+    QTest::newRow("I1, NaN border, 3x3 bins") << "I1" << nan << "border" << 1 << false;
+    QTest::newRow("I1, infinite pixel") << "I1" << inf << "pixel" << 0 << false;
+    QTest::newRow("I1, infinite image, fluorescence") << "I1" << inf << "image" << 0 << true;
+    QTest::newRow("I1, −∞ pixel") << "I1" << -inf << "pixel" << 0 << false;
+    QTest::newRow("I1, NaN border, fluorescence") << "I1" << nan << "border" << 0 << true;
+    QTest::newRow("dark, NaN pixel") << "dark" << nan << "pixel" << 0 << false;
+    QTest::newRow("dark, infinite pixel, 3x3 bins") << "dark" << inf << "pixel" << 1 << false;
+    QTest::newRow("dark, NaN border") << "dark" << nan << "border" << 0 << false;
+    QTest::newRow("I0, NaN pixel") << "I0" << nan << "pixel" << 0 << false;
+    QTest::newRow("I0, infinite image") << "I0" << inf << "image" << 0 << false;
+    QTest::newRow("I0, −∞ half images, 3x3 bins") << "I0" << -inf << "half" << 1 << false;
+    QTest::newRow("I0, NaN border, fluorescence") << "I0" << nan << "border" << 0 << true;
+}
+
+// NaN and infinite values in the I1, the I0 or the dark images: a bin's value is not a number
+// at each energy whose sums read one of them, and elsewhere what the same stack without them
+// gives; the fast path's values are the same to the bit, its fits those of the general path
+// (or it leaves the bin to it), and a bin whose fit window holds a value that is not a number
+// fits to NaN, as a bin whose spectrum is all NaN does.
+void TestBinFastPath::nonFiniteInputs()
+{
+    QFETCH(QString, stack);
+    QFETCH(double, value);
+    QFETCH(QString, where);
+    QFETCH(int, half);
+    QFETCH(bool, fluo);
+
+    const QVector<double> energies = stackEnergies(8900);
+    const int n = energies.size();
+    const auto placed = [&](int x, int y, double E) {
+        if (where == QLatin1String("pixel"))
+            return x == 3 && y == 2 && (stack == QLatin1String("dark") || E == 9005);
+        if (where == QLatin1String("image"))
+            return stack == QLatin1String("dark") || E == 9005;
+        if (where == QLatin1String("half"))
+            return x <= 2 && (stack == QLatin1String("dark") || (E >= 9000 && E <= 9050));
+        return x == 0 || y == 0 || x == W - 1 || y == H - 1;
+    };
+    const double darkLevel = 3.0;
+    const auto makeStacks = [&](bool defects, Stacks &st) {
+        BinSpectrumSource &src = st.source;
+        src.imgW = W;
+        src.imgH = H;
+        src.useI0 = stack == QLatin1String("I0");
+        src.fluo = fluo;
+        const auto at = [&](const char *which, int x, int y, double E, double clean) {
+            return defects && stack == QLatin1String(which) && placed(x, y, E) ? value : clean;
+        };
+        for (double E : energies) {
+            st.owned.emplace_back(floatImage(E, [&](int x, int y) {
+                const double m = mu(x, y, E, -0.2, -0.05);
+                return at("I1", x, y, E, (fluo ? m * 1000.0 : i0Level(x, y, E) * std::exp(-m)) + darkLevel);
+            }));
+            src.i1.append(st.owned.back().get());
+            if (src.useI0) {
+                st.owned.emplace_back(
+                    floatImage(E, [&](int x, int y) { return at("I0", x, y, E, i0Level(x, y, E) + darkLevel); }));
+                src.i0.append(st.owned.back().get());
+            }
+        }
+        st.owned.emplace_back(floatImage(0, [&](int x, int y) { return at("dark", x, y, 0, darkLevel); }));
+        src.dark = st.owned.back().get();
+    };
+    Stacks st, clean;
+    makeStacks(true, st);
+    makeStacks(false, clean);
+    const BinSpectrumSource &src = st.source;
+
+    // Whether the value of the bin centred on (x, y) at energy i reads a placed value: its box
+    // of the I1 image i, of the dark image, or of the I0 images interpolated at the energy.
+    const auto boxHolds = [&](int x, int y, double E) {
+        for (int py = std::max(0, y - half); py <= std::min(H - 1, y + half); ++py)
+            for (int px = std::max(0, x - half); px <= std::min(W - 1, x + half); ++px)
+                if (placed(px, py, E))
+                    return true;
+        return false;
+    };
+    const auto reads = [&](int x, int y, int i) {
+        if (stack == QLatin1String("I0")) {
+            const StackSpan span = stackSpan(src.i0, energies[i]);
+            return boxHolds(x, y, energies[span.first]) || boxHolds(x, y, energies[span.second]);
+        }
+        return boxHolds(x, y, energies[i]);
+    };
+
+    SuggestElm cond;
+    LCFFit fit(false, twoReferences(energies, 0, false), 8920, 9150, LCFConstraint::None);
+    fit.prepareFor(energies);
+    BinFastPathSettings settings;
+    settings.available = true;
+    settings.linear = 1;
+    settings.cond = cond;
+    const BinFastPath fast(src, energies, half, half, settings, fit);
+    QVERIFY(fast.usable());
+    BinFastPath::Scratch fastScratch;
+    BinFastPath::Scratch laneScratch[3]; // by lanes / 2
+    LCFFit::Scratch fastFit, generalFit, laneFit;
+    const auto sameResult
+        = [](const LCFResult &got, const char *gotFailure, const LCFResult &want, const char *wantFailure) {
+              return got.status == want.status && got.rows == want.rows && bitsOf(got.coef) == bitsOf(want.coef)
+                  && bitsOf(got.amount) == bitsOf(want.amount) && bits(got.Z) == bits(want.Z)
+                  && bits(got.rFactor) == bits(want.rFactor) && bits(got.reducedChi2) == bits(want.reducedChi2)
+                  && QByteArray(gotFailure) == QByteArray(wantFailure);
+          };
+    int notANumber = 0;
+    for (int y = 0; y < H; ++y) {
+        BinSums planned, general, cleanSums;
+        gatherBinSums(src, 0, 1, W, y, half, half, planned, fast.i0Plan());
+        gatherBinSums(src, 0, 1, W, y, half, half, general);
+        gatherBinSums(clean.source, 0, 1, W, y, half, half, cleanSums);
+        for (int x = 0; x < W; ++x) {
+            const QByteArray at = QByteArray::number(x) + ", " + QByteArray::number(y);
+            const Spectrum raw = binSpectrumFromSums(src, general, x, x, y, half, half);
+            const Spectrum want = binSpectrumFromSums(clean.source, cleanSums, x, x, y, half, half);
+            QCOMPARE(raw.points.size(), n);
+            std::vector<double> mu(size_t(n), -7.0);
+            fast.absorption(src, planned, x, mu.data());
+            bool inWindow = false;
+            for (int i = 0; i < n; ++i) {
+                const QByteArray point = at + " at " + QByteArray::number(energies[i]);
+                const double v = raw.points[i].y();
+                if (reads(x, y, i)) {
+                    QVERIFY2(std::isnan(v), point);
+                    ++notANumber;
+                    inWindow = inWindow || (energies[i] >= 8920 && energies[i] <= 9150);
+                } else {
+                    QVERIFY2(bits(v) == bits(want.points[i].y()), point);
+                }
+                QVERIFY2(bits(mu[size_t(i)]) == bits(v), point);
+            }
+
+            const XafsSpectrum s(raw, QStringLiteral("Body-AaP"), 1, 0, cond);
+            LCFResult wantFit;
+            Spectrum curve;
+            const char *wantFailure = nullptr;
+            fit.fit(s, generalFit, wantFit, curve, wantFailure);
+            if (inWindow) {
+                for (double c : wantFit.coef)
+                    QVERIFY2(std::isnan(c), at);
+                for (double a : wantFit.amount)
+                    QVERIFY2(std::isnan(a), at);
+            }
+            LCFResult got;
+            const char *gotFailure = nullptr;
+            if (fast.fit(src, fit, planned, x, x, y, 0, fastScratch, fastFit, got, gotFailure))
+                QVERIFY2(sameResult(got, gotFailure, wantFit, wantFailure), at);
+            for (int lanes : {1, 2, 4}) {
+                LCFResult laned;
+                const char *lanedFailure = nullptr;
+                if (fast.fit(src, fit, planned, x, x, y, 0, y, lanes, laneScratch[lanes / 2], laneFit, laned,
+                             lanedFailure))
+                    QVERIFY2(sameResult(laned, lanedFailure, wantFit, wantFailure), at + " in lanes");
+            }
+        }
+    }
+    QVERIFY(notANumber > 0);
 }
 
 QTEST_GUILESS_MAIN(TestBinFastPath)

@@ -393,6 +393,98 @@ private slots:
         QCOMPARE(firstClusters.counts.size(), 4);
     }
 
+    // NaN and infinite values in the I1 or the dark images (a dead pixel, half images, an
+    // aligned stack's NaN border): each bin that reads one at an energy of the window is left
+    // out and counted in the log, its scores NaN; the others keep their values. A stack of NaN
+    // alone leaves every bin out.
+    void nonFiniteInputsLeftOut_data()
+    {
+        QTest::addColumn<QString>("stack"); // "I1" or "dark"
+        QTest::addColumn<float>("value");
+        // "pixel" (7, 5) (of the image at 703 eV for I1), "half" the columns 0 to 5 of the
+        // images from 702 to 705 eV, "border" the outermost pixels of every image, "all" every
+        // pixel, "outside" the whole image at 709 eV, past the window.
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("leftOut"); // -1: every bin, and the analysis refused
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        QTest::newRow("NaN I1 pixel") << "I1" << nan << "pixel" << 1;
+        QTest::newRow("−∞ I1 pixel") << "I1" << -inf << "pixel" << 1;
+        QTest::newRow("half NaN I1 images") << "I1" << nan << "half" << 48;
+        QTest::newRow("NaN border") << "I1" << nan << "border" << 36;
+        QTest::newRow("NaN image past the window") << "I1" << nan << "outside" << 0;
+        QTest::newRow("NaN dark pixel") << "dark" << nan << "pixel" << 1;
+        QTest::newRow("infinite dark pixel") << "dark" << inf << "pixel" << 1;
+        QTest::newRow("NaN dark border") << "dark" << nan << "border" << 36;
+        QTest::newRow("NaN I1 stack") << "I1" << nan << "all" << -1;
+    }
+    void nonFiniteInputsLeftOut()
+    {
+        QFETCH(QString, stack);
+        QFETCH(float, value);
+        QFETCH(QString, where);
+        QFETCH(int, leftOut);
+        auto st = pureStack();
+        const auto placed = [&](int x, int y, int e) {
+            if (where == QLatin1String("pixel"))
+                return x == 7 && y == 5 && (stack == QLatin1String("dark") || e == 3);
+            if (where == QLatin1String("half"))
+                return x <= 5 && (stack == QLatin1String("dark") || (e >= 2 && e <= 5));
+            if (where == QLatin1String("border"))
+                return x == 0 || y == 0 || x == 11 || y == 7;
+            if (where == QLatin1String("outside"))
+                return e == 9;
+            return true;
+        };
+        // A dark image of zeros changes no value but those placed in it.
+        auto dark = std::make_unique<TiffData>();
+        QVERIFY(dark->preparePixels(TiffData::Float32, 12, 8));
+        float *d = static_cast<float *>(dark->pixelStart());
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x) {
+                d[y * 12 + x] = stack == QLatin1String("dark") && placed(x, y, 0) ? value : 0.0f;
+                for (int e = 0; e < 10; ++e)
+                    if (stack == QLatin1String("I1") && placed(x, y, e))
+                        st->setPixel(e, x, y, value);
+            }
+        dark->finishPixels();
+        st->source.dark = dark.get();
+
+        RunEngine engine;
+        PhaseRuns runs(engine, st->hooks());
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        PhaseSettings s;
+        s.e1 = 701;
+        s.e2 = 707.5;
+        const CapturedMessages log;
+        const bool done = components(runs, s);
+        if (leftOut < 0) {
+            QVERIFY(!done);
+            QCOMPARE(failed.count(), 1);
+            QCOMPARE(failed.at(0).at(0).toString(),
+                     QStringLiteral("Stack analysis: every bin of the region has a value that is not finite in the "
+                                    "window"));
+            QVERIFY(!runs.hasComponents());
+            return;
+        }
+        QVERIFY(done);
+        const ComponentResult &r = runs.components();
+        QCOMPARE(r.bins, 96);
+        QCOMPARE(r.leftOutBins, leftOut);
+        QCOMPARE(
+            log.startingWith(QStringLiteral("Stack analysis: ")).filter(QStringLiteral("left out")),
+            QStringList {
+                QStringLiteral("Stack analysis: %1 of 96 bins left out (a value that is not finite)").arg(leftOut)});
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x) {
+                bool reads = false;
+                for (int e = 1; e <= 7; ++e)
+                    reads = reads || placed(x, y, e);
+                QVERIFY2(std::isnan(r.score(y * 12 + x, 0)) == reads,
+                         qPrintable(QStringLiteral("%1 %2").arg(x).arg(y)));
+            }
+    }
+
     // Three pure regions, one bin with an infinite value in the window: k = 3 gives each region
     // its own label (numbered by size), the left-out bin −1 and NaN scores; the cluster
     // spectra are the built spectra at every energy of the stack, also outside the window, and
@@ -533,6 +625,9 @@ private slots:
             << "S"
             << "Clusters: 10 components asked (from component 2 on), the analysis kept the scores of 10: ask for "
                "fewer components or keep more score maps";
+        QTest::newRow("another stack of the same energies")
+            << "other stack"
+            << "Clusters: the stack changed since the component analysis; analyse it again";
         QTest::newRow("every bin left out")
             << "all left out" << "Stack analysis: every bin of the region has a value that is not finite in the window";
     }
@@ -542,6 +637,11 @@ private slots:
         QFETCH(QString, line);
         auto stack = pureStack();
         stack->setPixel(0, 0, 0, std::numeric_limits<float>::infinity());
+        for (int e = 0; e < int(stack->images.size()); ++e)
+            stack->images[size_t(e)]->fileName = QStringLiteral("a_%1.tif").arg(e);
+        auto other = pureStack(); // the same energies, size and pixels, from other files
+        for (int e = 0; e < int(other->images.size()); ++e)
+            other->images[size_t(e)]->fileName = QStringLiteral("b_%1.tif").arg(e);
         RunEngine engine;
         int ended = 0;
         PhaseRuns runs(engine, stack->hooks(&ended));
@@ -580,6 +680,9 @@ private slots:
         } else if (what == QLatin1String("S")) {
             c.dropFirst = true;
             c.components = 10;
+            started = runs.startClusters(c);
+        } else if (what == QLatin1String("other stack")) {
+            stack->source.i1 = other->source.i1;
             started = runs.startClusters(c);
         } else if (what == QLatin1String("all left out")) {
             for (int y = 0; y < 8; ++y)

@@ -126,6 +126,8 @@ SelectType=select/cons_tres
 SelectTypeParameters=CR_Core
 SchedulerParameters=batch_sched_delay=0
 MinJobAge=5
+# Small, so that the tests split a longer list into several arrays.
+MaxArraySize=8
 SlurmdParameters=config_overrides
 ReturnToService=2
 StateSaveLocation=$dir/state

@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(v.profileCoord.rx1, 1.5);
     }
 
-    // Orientation 1: the value runs across, the position up the widget.
+    // Orientation 1: the value runs across, the position down the widget as the image's rows.
     void verticalProfile()
     {
         CrossSView v;
@@ -170,9 +170,10 @@ private slots:
         v.profile = profileOf({0, 10, 5});
         v.marker = 1;
         const QImage img = v.grab().toImage();
-        QVERIFY(curveNear(img, 1, 198)); // value 0 at position 0: left, bottom
+        QVERIFY(curveNear(img, 1, 1)); // value 0 at position 0: left, top
         QVERIFY(curveNear(img, 98, 100)); // value 10 at position 1: right, middle
-        QVERIFY(curveNear(img, 75, 50));  // between (100, 100) and (50, 0)
+        QVERIFY(curveNear(img, 75, 150)); // between (100, 100) and (50, 200)
+        QVERIFY(!curveNear(img, 1, 198)); // not upside down
         QCOMPARE(img.pixelColor(30, 100), markerColor); // horizontal marker at y = 100
         QCOMPARE(img.pixelColor(30, 101), QColor(Qt::white));
     }
@@ -356,11 +357,13 @@ private slots:
         QVERIFY(curveNear(img, 98, 95)); // position 9 at the bottom
         QCOMPARE(ticks(v.yTicks), (QVector<QPointF> {{0, 5}, {2, 25}, {4, 45}, {6, 65}, {8, 85}}));
 
-        // Without a window of its own (from = to) the profile spans itself again, upwards.
+        // Without a window of its own (from = to, the stretched view) the profile spans itself,
+        // still downwards.
         v.positionFrom = v.positionTo = 0;
         img = v.grab().toImage();
-        QVERIFY(curveNear(img, 1, 98)); // position 0 at the bottom
-        QCOMPARE(img.pixelColor(80, int(100 - 100.0 * 3 / 9)), markerColor);
+        QVERIFY(curveNear(img, 1, 1)); // position 0 at the top
+        QVERIFY(curveNear(img, 98, 98)); // position 9 at the bottom
+        QCOMPARE(img.pixelColor(80, int(100.0 * 3 / 9)), markerColor);
     }
 };
 

@@ -189,6 +189,7 @@ void TestTavrinel::dialogGoesWithView()
     const int before = alive();
     {
         Tavrinel t;
+        QVERIFY(t.saveDialog());
         QCOMPARE(alive(), before + 1);
     }
     QCOMPARE(alive(), before);
@@ -217,11 +218,11 @@ void TestTavrinel::initialState()
     QCOMPARE(v.viewX0, 0.0);
     QCOMPARE(v.viewX1, 1.0);
     // The dialog comes up over the view.
-    QVERIFY(v.saveDialog->parent() == &v);
-    QVERIFY(v.saveDialog->isWindow());
-    QCOMPARE(v.saveDialog->acceptMode(), QFileDialog::AcceptSave);
-    QCOMPARE(v.saveDialog->fileMode(), QFileDialog::AnyFile);
-    QCOMPARE(v.saveDialog->nameFilters(),
+    QVERIFY(v.saveDialog()->parent() == &v);
+    QVERIFY(v.saveDialog()->isWindow());
+    QCOMPARE(v.saveDialog()->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(v.saveDialog()->fileMode(), QFileDialog::AnyFile);
+    QCOMPARE(v.saveDialog()->nameFilters(),
              QStringList({QStringLiteral("Data File (*.dat)"), QStringLiteral("Any Files (* *.*)")}));
 
     v.setNormalize(false);
@@ -867,7 +868,7 @@ void TestTavrinel::saveFiles()
     b.use = false;
     v.curves << &a << &b;
     // What choosing the name in the dialog does.
-    emit v.saveDialog->fileSelected(dir.filePath(name));
+    emit v.saveDialog()->fileSelected(dir.filePath(name));
 
     const QStringList target = dataLines(file(QStringLiteral("T")));
     QCOMPARE(target.size(), 2);
