@@ -35,7 +35,7 @@ constexpr int PcaSetScoreCountCode = Cmd::pca_set_score_count; // 143
 // The edge and white-line words, codes 160 (edge_set_edge_window) to 166 (edge_save_map).
 constexpr int FirstEdgeCode = Cmd::edge_set_edge_window; // 160
 constexpr int LastEdgeCode = Cmd::edge_save_map; // 166
-constexpr int CmdCodeCount = Cmd::edge_save_map + 1; // codes 0 .. 166, NotCmdWord included
+constexpr int CmdCodeCount = Cmd::nnma_use_as_references + 1; // codes 0 .. 189, NotCmdWord included
 
 // One parsed script line; travels by value from the batch thread to the GUI thread.
 class CmdLine

@@ -76,6 +76,17 @@ enum Code : int {
     edge_exec,
     edge_save_table,
     edge_save_map,
+    // The non-negative components.
+    nnma_set_count = 180,
+    nnma_set_start,
+    nnma_set_lambda_sparse,
+    nnma_set_lambda_sim,
+    nnma_set_tolerance,
+    nnma_set_max_iterations,
+    nnma_set_stride,
+    nnma_exec,
+    nnma_save_spectra,
+    nnma_use_as_references,
 };
 
 } // namespace Cmd

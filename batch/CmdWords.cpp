@@ -14,10 +14,11 @@ const char *const commandWords[] = {
 #undef SORBENTINE_COMMAND_TEXT
 };
 static_assert(sizeof(commandWords) / sizeof(commandWords[0]) == NotCmdWord, "121 command words");
-static_assert(Cmd::CommonWordCount == NotCmdWord && Cmd::edge_save_map + 1 == CmdCodeCount);
+static_assert(Cmd::CommonWordCount == NotCmdWord && Cmd::nnma_use_as_references + 1 == CmdCodeCount);
 static_assert(Cmd::view_square_pixels == 141, "the square pixels' code");
 static_assert(Cmd::pca_set_jump_threshold == 142 && Cmd::pca_set_score_count == 143, "the later phase words' codes");
 static_assert(Cmd::edge_set_edge_window == 160 && Cmd::edge_save_map == 166, "the edge words' codes");
+static_assert(Cmd::nnma_set_count == 180 && Cmd::nnma_use_as_references == 189, "the non-negative words' codes");
 static_assert(Cmd::pca_set_energy_range == 125 && Cmd::pca_save_table == 137, "the phase words' codes");
 
 // SorbentineD has the common words less the I0 switch and the edge-suggestion words, the last
@@ -96,6 +97,14 @@ void initBatchWords()
         static_assert(sizeof(edgeWords) / sizeof(edgeWords[0]) == LastEdgeCode - FirstEdgeCode + 1);
         for (int c = FirstEdgeCode; c <= LastEdgeCode; ++c)
             cmdWordTable.append({c, QString::fromLatin1(edgeWords[c - FirstEdgeCode])});
+        static const char *const nnmaWords[]
+            = {"nnma_set_count",     "nnma_set_start",          "nnma_set_lambda_sparse", "nnma_set_lambda_sim",
+               "nnma_set_tolerance", "nnma_set_max_iterations", "nnma_set_stride",        "nnma_exec",
+               "nnma_save_spectra",  "nnma_use_as_references"};
+        static_assert(sizeof(nnmaWords) / sizeof(nnmaWords[0])
+                      == Cmd::nnma_use_as_references - Cmd::nnma_set_count + 1);
+        for (int c = Cmd::nnma_set_count; c <= Cmd::nnma_use_as_references; ++c)
+            cmdWordTable.append({c, QString::fromLatin1(nnmaWords[c - Cmd::nnma_set_count])});
     }
 }
 

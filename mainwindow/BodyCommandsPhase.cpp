@@ -1,7 +1,7 @@
 // Batch commands of the phase analysis: its settings on the panel "Stack Analysis", the
-// component and cluster steps, the eigenvalue table and the cluster spectra as files and as
-// the analysis panel's references. A word used before its data exists, or with a value out of
-// its range, writes a failure line and changes nothing.
+// component and cluster steps, the non-negative components, the eigenvalue table and the
+// cluster and non-negative spectra as files and as the analysis panel's references. A word used before its data exists,
+// or with a value out of its range, writes a failure line and changes nothing.
 #include "mainwindow/Body.h"
 
 #include "app/Log.h"
@@ -67,6 +67,23 @@ bool wholeArg(const CmdLine &c, double lo, double hi, qint64 &n)
     }
     n = qint64(v);
     return true;
+}
+
+// Argument 0 as a number in [lo, hi], then set; false (reported) otherwise.
+template<class Set> Answer setNumber(const CmdLine &c, double lo, double hi, Set set)
+{
+    double v = 0;
+    if (numberArg(c, 0, v) && inRange(c, v, lo, hi))
+        set(v);
+    return Answer::Now;
+}
+
+template<class Set> Answer setWhole(const CmdLine &c, double lo, double hi, Set set)
+{
+    qint64 n = 0;
+    if (wholeArg(c, lo, hi, n))
+        set(int(n));
+    return Answer::Now;
 }
 
 Answer setComponents(Body &, const WindowParts &w, const CmdLine &c)
@@ -172,6 +189,56 @@ const QVector<Entry> &table()
              qint64 k = 0;
              if (wholeArg(c, 1, PhaseSettings::maxScores, k))
                  w.stackAnalysis->setScoreCount(int(k));
+             return Answer::Now;
+         }},
+        {Cmd::nnma_set_count,
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             return setWhole(c, 0, w.stackAnalysis->NnmaCount->maximum(),
+                             [&](int k) { w.stackAnalysis->setNnmaCount(k); });
+         }},
+        {Cmd::nnma_set_start,
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             return setWhole(c, 0, 2, [&](int s) { w.stackAnalysis->setNnmaStart(s); });
+         }},
+        {Cmd::nnma_set_lambda_sparse,
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             return setNumber(c, 0, w.stackAnalysis->NnmaLambdaSparse->maximum(),
+                              [&](double l) { w.stackAnalysis->setNnmaLambdaSparse(l); });
+         }},
+        {Cmd::nnma_set_lambda_sim,
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             return setNumber(c, 0, w.stackAnalysis->NnmaLambdaSim->maximum(),
+                              [&](double l) { w.stackAnalysis->setNnmaLambdaSim(l); });
+         }},
+        {Cmd::nnma_set_tolerance,
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             return setNumber(c, 0, 1, [&](double t) { w.stackAnalysis->setNnmaTolerance(t); });
+         }},
+        {Cmd::nnma_set_max_iterations,
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             return setWhole(c, 1, w.stackAnalysis->NnmaMaxIterations->maximum(),
+                             [&](int n) { w.stackAnalysis->setNnmaMaxIterations(n); });
+         }},
+        {Cmd::nnma_set_stride,
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             return setWhole(c, 0, w.stackAnalysis->NnmaStride->maximum(),
+                             [&](int n) { w.stackAnalysis->setNnmaStride(n); });
+         }},
+        {Cmd::nnma_exec,
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             if (!haveComponents(w, c) || !w.phaseWiring.startNnma())
+                 return Answer::Now;
+             w.phaseWiring.awaitStep();
+             return Answer::Later;
+         }},
+        {Cmd::nnma_save_spectra,
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             w.phaseRuns.saveNnmaSpectra(c.arg(0));
+             return Answer::Now;
+         }},
+        {Cmd::nnma_use_as_references,
+         [](Body &, const WindowParts &w, const CmdLine &c) {
+             w.phaseWiring.useNnmaAsReferences(c.arg(0));
              return Answer::Now;
          }},
     };

@@ -94,6 +94,10 @@ void Body::setupMapExport()
         if (phases && phases->addClustersEntry(clusters))
             entries.append(clusters);
 
+        ResultsEntry nnma;
+        nnma.name = QStringLiteral("nnma");
+        if (phases && phases->addNnmaEntry(nnma))
+            entries.append(nnma);
         ResultsEntry features;
         features.name = QStringLiteral("features");
         if (edges && edges->addEntry(features))

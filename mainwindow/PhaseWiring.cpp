@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -36,6 +37,45 @@ ClusterSettings clusterSettings(const StackAnalysis::Settings &p)
     s.dropFirst = p.dropFirst;
     s.components = p.components;
     return s;
+}
+
+NnmaSettings nnmaSettings(const StackAnalysis::NnmaFields &p)
+{
+    NnmaSettings s;
+    s.count = p.count;
+    s.start = NnmaSettings::Start(std::clamp(p.start, 0, 2));
+    s.lambdaSparse = p.lambdaSparse;
+    s.lambdaSim = p.lambdaSim;
+    s.tolerance = p.tolerance;
+    s.maxIterations = p.maxIterations;
+    s.stride = p.stride;
+    return s;
+}
+
+StackAnalysis::NnmaView nnmaView(const NnmaResult &r)
+{
+    StackAnalysis::NnmaView v;
+    v.energies = r.energies;
+    v.spectra = r.spectra;
+    v.share = r.share;
+    v.cost = QVector<double>(r.cost.begin(), r.cost.end());
+    v.stopReason = r.stopReason;
+    return v;
+}
+
+// y of the curve at x, linear between its points, its end values beyond them.
+double interpolated(const QVector<QPointF> &points, double x)
+{
+    if (points.isEmpty())
+        return std::nan("");
+    if (x <= points.first().x())
+        return points.first().y();
+    if (x >= points.last().x())
+        return points.last().y();
+    const auto after
+        = std::lower_bound(points.begin(), points.end(), x, [](const QPointF &p, double v) { return p.x() < v; });
+    const QPointF &b = *after, &a = *(after - 1);
+    return b.x() == a.x() ? b.y() : a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x());
 }
 
 StackAnalysis::ComponentsView componentsView(const ComponentResult &r)
@@ -109,10 +149,31 @@ PhaseWiring::PhaseWiring(Parts p)
     });
     connect(parts.panel, &StackAnalysis::useAsReferencesRequested, this,
             [this, report](const QString &folder) { report(useClustersAsReferences(folder)); });
+    connect(parts.panel, &StackAnalysis::nnmaRequested, this, [this] { startNnma(); });
+    connect(parts.panel, &StackAnalysis::nnmaStopRequested, this, [this] {
+        if (parts.runs.currentStep() == PhaseRuns::Step::Nnma)
+            parts.runs.stop();
+    });
+    connect(parts.panel, &StackAnalysis::saveNnmaSpectraRequested, this, [this, report](const QString &f) {
+        if (parts.runs.saveNnmaSpectra(f))
+            report({f});
+    });
+    connect(parts.panel, &StackAnalysis::useNnmaAsReferencesRequested, this,
+            [this, report](const QString &folder) { report(useNnmaAsReferences(folder)); });
+    connect(&parts.runs, &PhaseRuns::nnmaIterated, this, [this](int iteration, double cost) {
+        const double percent = 10 + 80.0 * iteration / std::max(1, parts.panel->nnmaFields().maxIterations);
+        parts.panel->setNnmaProgress(percent, iteration, cost);
+    });
+    connect(&parts.runs, &PhaseRuns::nnmaFinished, this, [this](bool ok, const QString &line) {
+        parts.panel->showNnmaFailure(ok ? QString() : line);
+        stepFinished(PhaseRuns::Step::Nnma, ok);
+    });
 
     connect(&parts.runs, &PhaseRuns::progressed, this, [this](double percent, double) {
         if (stepKind == PhaseRuns::Step::Clusters)
             parts.panel->setClustersProgress(percent);
+        else if (stepKind == PhaseRuns::Step::Nnma)
+            parts.panel->setNnmaProgress(percent);
         else
             parts.panel->setComponentsProgress(percent);
     });
@@ -136,16 +197,22 @@ bool PhaseWiring::startStep(PhaseRuns::Step kind)
     const PhaseRuns::Step before = stepKind;
     stepKind = kind;
     startingStep = number;
-    const bool components = kind == PhaseRuns::Step::Components;
-    if (components) {
+    bool started = false;
+    if (kind == PhaseRuns::Step::Components) {
         parts.panel->setComponentsProgress(0);
         parts.panel->showComponentsFailure(QString());
+        started = parts.runs.startComponents(componentSettings(parts.panel->settings()));
+    } else if (kind == PhaseRuns::Step::Nnma) {
+        parts.panel->setNnmaProgress(0);
+        parts.panel->showNnmaFailure(QString());
+        const NnmaSettings s = nnmaSettings(parts.panel->nnmaFields());
+        started = parts.runs.startNnma(
+            s, s.start == NnmaSettings::Start::References ? referenceSpectra() : QVector<QVector<double>>());
     } else {
         parts.panel->setClustersProgress(0);
         parts.panel->showClustersFailure(QString());
+        started = parts.runs.startClusters(clusterSettings(parts.panel->settings()));
     }
-    const bool started = components ? parts.runs.startComponents(componentSettings(parts.panel->settings()))
-                                    : parts.runs.startClusters(clusterSettings(parts.panel->settings()));
     startingStep = 0;
     if (started && parts.runs.currentStep() == kind)
         runningStep = number;
@@ -165,10 +232,34 @@ bool PhaseWiring::startClusters()
     return startStep(PhaseRuns::Step::Clusters);
 }
 
+bool PhaseWiring::startNnma()
+{
+    return startStep(PhaseRuns::Step::Nnma);
+}
+
+QVector<QVector<double>> PhaseWiring::referenceSpectra() const
+{
+    QVector<QVector<double>> spectra;
+    if (!parts.runs.hasComponents())
+        return spectra;
+    const ComponentResult &c = parts.runs.components();
+    for (const LCFReference *ref : parts.analyzer->refs) {
+        if (!ref->isUsed())
+            continue;
+        const QVector<QPointF> &points = c.settings.normalised ? ref->preBaseDoubleNormalized.points : ref->points;
+        QVector<double> s;
+        for (double E : c.energies)
+            s << interpolated(points, E);
+        spectra << s;
+    }
+    return spectra;
+}
+
 void PhaseWiring::showStepRunning()
 {
     parts.panel->setComponentsRunning(parts.runs.currentStep() == PhaseRuns::Step::Components);
     parts.panel->setClustersRunning(parts.runs.currentStep() == PhaseRuns::Step::Clusters);
+    parts.panel->setNnmaRunning(parts.runs.currentStep() == PhaseRuns::Step::Nnma);
 }
 
 void PhaseWiring::awaitStep()
@@ -186,6 +277,9 @@ void PhaseWiring::stepFinished(PhaseRuns::Step kind, bool ok)
         parts.panel->showComponents(componentsView(parts.runs.components()));
         // The panel's S is the one the clusters use.
         parts.runs.setComponentCount(parts.panel->settings().components);
+    } else if (kind == PhaseRuns::Step::Nnma) {
+        parts.panel->setNnmaProgress(100);
+        parts.panel->showNnma(nnmaView(parts.runs.nnma()));
     } else {
         parts.panel->setClustersProgress(100);
         parts.panel->showClusters(clustersView(parts.runs.clusters()));
@@ -218,6 +312,14 @@ bool PhaseWiring::showMap(StackAnalysis::MapKind kind, int n)
         filled = parts.runs.fillErrorMap(phaseMap);
         quantity = Body::tr("Error");
         break;
+    case StackAnalysis::MapKind::Nnma:
+        filled = parts.runs.fillNnmaMap(n - 1, phaseMap);
+        quantity = Body::tr("Non-negative %1").arg(n);
+        break;
+    case StackAnalysis::MapKind::NnmaResidual:
+        filled = parts.runs.fillNnmaResidualMap(phaseMap);
+        quantity = Body::tr("Residual");
+        break;
     }
     if (!filled)
         return false;
@@ -248,7 +350,22 @@ Analyzed2DRes *PhaseWiring::shownResultMap()
 
 QStringList PhaseWiring::useClustersAsReferences(const QString &folder)
 {
-    const QStringList files = parts.runs.writeReferenceSpectra(folder);
+    return filesAsReferences(parts.runs.writeReferenceSpectra(folder), folder,
+                             Body::tr("Cluster spectra as references: %1 of the %2 files in %3 could not be read back"),
+                             QStringLiteral("Cluster spectra"));
+}
+
+QStringList PhaseWiring::useNnmaAsReferences(const QString &folder)
+{
+    return filesAsReferences(
+        parts.runs.writeNnmaReferenceSpectra(folder), folder,
+        Body::tr("Non-negative spectra as references: %1 of the %2 files in %3 could not be read back"),
+        QStringLiteral("Non-negative spectra"));
+}
+
+QStringList PhaseWiring::filesAsReferences(const QStringList &files, const QString &folder, const QString &notRead,
+                                           const QString &what)
+{
     if (files.isEmpty())
         return files;
     while (parts.analyzer->refs.size() < files.size())
@@ -265,11 +382,9 @@ QStringList PhaseWiring::useClustersAsReferences(const QString &folder)
         }
     }
     if (read.size() < files.size())
-        logFailure(Body::tr("Cluster spectra as references: %1 of the %2 files in %3 could not be read back")
-                       .arg(files.size() - read.size())
-                       .arg(files.size())
-                       .arg(folder));
-    qDebug().noquote() << QStringLiteral("Cluster spectra as references: %1 files in %2").arg(read.size()).arg(folder);
+        logFailure(QString(notRead).arg(files.size() - read.size()).arg(files.size()).arg(folder));
+    qDebug().noquote()
+        << QStringLiteral("%1 as references: %2 files in %3").arg(what, QString::number(read.size()), folder);
     return read;
 }
 

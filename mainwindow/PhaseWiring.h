@@ -54,6 +54,10 @@ public:
     // answers a waiting batch line), false when it could not (the reason as a red line).
     bool startComponents();
     bool startClusters();
+    // The non-negative components; "from the references" takes the analysis panel's used
+    // reference rows, their curves (normalised when the analysis reads normalised values)
+    // interpolated onto the window's energies.
+    bool startNnma();
     // The line being carried out waits for the step just started.
     void awaitStep();
     // Shows a map of the phase analysis in the image view (score maps numbered from 1); false
@@ -66,6 +70,8 @@ public:
     // clusters, when a spectrum cannot be normalised or a file cannot be written, the rows then
     // unchanged.
     QStringList useClustersAsReferences(const QString &folder);
+    // The same with the non-negative components' spectra (nnma_1.dat, …).
+    QStringList useNnmaAsReferences(const QString &folder);
 
     // The map shown when the panel asked for one.
     Analyzed2DRes &map() { return phaseMap; }
@@ -85,6 +91,12 @@ private:
     // The panel's Stop buttons and starts as the step under way allows.
     void showStepRunning();
     void stepFinished(PhaseRuns::Step kind, bool ok);
+    // The spectra files into the reference rows; notRead is the failure line of files not read
+    // back (the count, of how many, the folder), what names them on the log line.
+    QStringList filesAsReferences(const QStringList &files, const QString &folder, const QString &notRead,
+                                  const QString &what);
+    // The used reference rows' curves over the component analysis's window.
+    QVector<QVector<double>> referenceSpectra() const;
 
     Parts parts;
     Analyzed2DRes phaseMap {QStringLiteral("Phase Map")};

@@ -24,6 +24,7 @@ StackAnalysis::StackAnalysis(QWidget *parent)
     ClusterSpectra->setAxisTitles(tr("Energy (eV)"), tr("Cluster spectra"));
     ShiftMapNote->setStyleSheet(QStringLiteral("color: rgb(160, 80, 0);"));
     buildExtraControls();
+    buildNnmaControls();
     ShiftMapNote->hide(); // until a map is loaded
 
     // The clusters' spectra scaled beside the raw ones, in the row the raw ones had alone.
@@ -132,6 +133,8 @@ StackAnalysis::~StackAnalysis()
     delete tableDialog;
     delete spectraDialog;
     delete folderDialog;
+    delete nnmaSpectraDialog;
+    delete nnmaFolderDialog;
 }
 
 void StackAnalysis::openDialog(QFileDialog *&dialog, const QString &title, bool folder,
@@ -325,6 +328,7 @@ void StackAnalysis::showComponents(const ComponentsView &v)
     BinsText->setText(haveComponents ? tr("%1 bins, %2 left out").arg(v.bins).arg(v.leftOut) : QString());
     haveClusters = false;
     ClusterSpectra->setCurves({});
+    showNnma(NnmaView());
     ClusterShapes->setCurves({});
     CountsText->clear();
     updateButtons();
@@ -399,7 +403,7 @@ void StackAnalysis::setClustersProgress(double percent)
 
 void StackAnalysis::updateButtons()
 {
-    const bool busy = componentsRunning || clustersRunning;
+    const bool busy = componentsRunning || clustersRunning || nnmaRunning;
     FindComponents->setEnabled(!busy);
     StopComponents->setEnabled(componentsRunning);
     FindClusters->setEnabled(!busy && haveComponents);
@@ -412,6 +416,12 @@ void StackAnalysis::updateButtons()
     ShowMap->setEnabled(haveComponents && !busy);
     ShowClusters->setEnabled(haveClusters);
     ShowError->setEnabled(haveClusters);
+    RunNnma->setEnabled(!busy && haveComponents);
+    StopNnma->setEnabled(nnmaRunning);
+    SaveNnmaSpectra->setEnabled(haveNnma && !busy);
+    UseNnmaAsReferences->setEnabled(haveNnma && !busy);
+    ShowNnma->setEnabled(haveNnma);
+    ShowNnmaResidual->setEnabled(haveNnma);
 }
 
 void StackAnalysis::askMap()
@@ -420,6 +430,10 @@ void StackAnalysis::askMap()
         emit mapRequested(MapKind::Clusters, 0);
     else if (ShowError->isChecked() && haveClusters)
         emit mapRequested(MapKind::Error, 0);
+    else if (ShowNnma->isChecked() && haveNnma)
+        emit mapRequested(MapKind::Nnma, NnmaNo->value());
+    else if (ShowNnmaResidual->isChecked() && haveNnma)
+        emit mapRequested(MapKind::NnmaResidual, 0);
     else
         emit mapRequested(MapKind::Score, ScoreNo->value());
 }

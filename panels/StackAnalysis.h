@@ -3,18 +3,25 @@
 
 #include "ui_StackAnalysis.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QString>
 #include <QVector>
 
+class CurvePlot;
 class QFileDialog;
 
 // The panel "Stack Analysis", opened from the analysis panel: the settings of the phase analysis
 // (the energy window, the values, centring, the score maps; the clusters' count, seed, weighting
-// and the first component), the scree plot with the count chosen, the eigen-spectra, the
+// and the first component; the non-negative components' count, start, weights, tolerance,
+// maximum of iterations and stride), the scree plot with the count chosen, the eigen-spectra, the
 // cluster spectra with their legend (the colours of the cluster map), a progress bar and a Stop
 // button for each of the two long steps, and the buttons that save and hand on the results.
 //
@@ -32,7 +39,8 @@ public:
 
     // The map the image view is asked to show: a score map (n from 1), the cluster map, the
     // error map.
-    enum class MapKind { Score, Clusters, Error };
+    // A non-negative component's map (n from 1), their residual map.
+    enum class MapKind { Score, Clusters, Error, Nnma, NnmaResidual };
 
     // What a step reads of the panel when it starts.
     struct Settings
@@ -51,6 +59,60 @@ public:
         bool dropFirst = false;
     };
     Settings settings() const;
+
+    // The section "Non-negative components".
+    struct NnmaFields
+    {
+        int count = 0; // k; 0: as many as the start has (the clusters'; 3 from the components)
+        int start = 0; // 0 the clusters, 1 the components, 2 the references
+        double lambdaSparse = 0;
+        double lambdaSim = 0;
+        double tolerance = 1e-4;
+        int maxIterations = 500;
+        int stride = 0; // 0: automatic
+    };
+    NnmaFields nnmaFields() const;
+    struct NnmaView
+    {
+        QVector<double> energies; // of the window, eV
+        QVector<QVector<double>> spectra; // numbered by share
+        QVector<double> share;
+        QVector<double> cost; // J per iteration, from the start's
+        QString stopReason;
+    };
+    void showNnma(const NnmaView &v);
+    void setNnmaCount(int k);
+    void setNnmaStart(int start);
+    void setNnmaLambdaSparse(double l);
+    void setNnmaLambdaSim(double l);
+    void setNnmaTolerance(double t);
+    void setNnmaMaxIterations(int n);
+    void setNnmaStride(int n);
+    void setNnmaRunning(bool running);
+    // The progress bar, and the iteration and J beside it (iteration < 0: no text).
+    void setNnmaProgress(double percent, int iteration = -1, double cost = 0);
+    void showNnmaFailure(const QString &why);
+
+    QGroupBox *NnmaBox = nullptr;
+    QSpinBox *NnmaCount = nullptr;
+    QComboBox *NnmaStart = nullptr;
+    QDoubleSpinBox *NnmaLambdaSparse = nullptr;
+    QDoubleSpinBox *NnmaLambdaSim = nullptr;
+    QDoubleSpinBox *NnmaTolerance = nullptr;
+    QSpinBox *NnmaMaxIterations = nullptr;
+    QSpinBox *NnmaStride = nullptr;
+    QPushButton *RunNnma = nullptr;
+    QPushButton *StopNnma = nullptr;
+    QProgressBar *NnmaProgress = nullptr;
+    QLabel *NnmaStatus = nullptr;
+    QLabel *NnmaFailure = nullptr;
+    CurvePlot *NnmaSpectra = nullptr;
+    CurvePlot *NnmaCost = nullptr;
+    QPushButton *SaveNnmaSpectra = nullptr;
+    QPushButton *UseNnmaAsReferences = nullptr;
+    QRadioButton *ShowNnma = nullptr;
+    QSpinBox *NnmaNo = nullptr;
+    QRadioButton *ShowNnmaResidual = nullptr;
 
     // The components found, as the panel shows them.
     struct ComponentsView
@@ -128,6 +190,10 @@ signals:
     void saveTableRequested(const QString &file);
     void saveSpectraRequested(const QString &file);
     void useAsReferencesRequested(const QString &folder);
+    void nnmaRequested();
+    void nnmaStopRequested();
+    void saveNnmaSpectraRequested(const QString &file);
+    void useNnmaAsReferencesRequested(const QString &folder);
     // The panel is about to be seen: the hints above are brought up to date.
     void shown();
 
@@ -140,6 +206,7 @@ public:
 
 private:
     void buildExtraControls();
+    void buildNnmaControls();
     void energyChoiceChanged();
     void showEvent(QShowEvent *event) override;
     void addToolTips();
@@ -154,10 +221,14 @@ private:
     bool haveComponents = false;
     double stackLo = 1, stackHi = 0; // the I1 stack's energy range (lo > hi: none)
     bool haveClusters = false;
+    bool nnmaRunning = false;
+    bool haveNnma = false;
     int scoresWanted = 0; // the score maps the last suggestion needs, 0 when they were kept
     QFileDialog *tableDialog = nullptr;
     QFileDialog *spectraDialog = nullptr;
     QFileDialog *folderDialog = nullptr;
+    QFileDialog *nnmaSpectraDialog = nullptr;
+    QFileDialog *nnmaFolderDialog = nullptr;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include "analysis/Components.h"
 #include "analysis/KMeans.h"
 #include "analysis/MapData.h"
+#include "analysis/Nnma.h"
 #include "analysis/ResultsH5.h"
 #include "app/BuildVariant.h"
 #include "app/Log.h"
@@ -231,6 +232,8 @@ bool PhaseRuns::refuse(Step kind, const QString &why)
     logFailure(why);
     if (kind == Step::Components)
         emit componentsFinished(false, why);
+    else if (kind == Step::Nnma)
+        emit nnmaFinished(false, why);
     else
         emit clustersFinished(false, why);
     if (hooks.stepEnded)
@@ -254,6 +257,8 @@ void PhaseRuns::succeed(Step kind, const QString &line)
     emit progressed(100, 0);
     if (kind == Step::Components)
         emit componentsFinished(true, line);
+    else if (kind == Step::Nnma)
+        emit nnmaFinished(true, line);
     else
         emit clustersFinished(true, line);
     if (hooks.stepEnded)
@@ -487,6 +492,7 @@ void PhaseRuns::runScorePass(const std::shared_ptr<ComponentsRun> &run)
         const ComponentResult &r = *run->result;
         comp = run->result;
         clus.reset(); // made from the scores before
+        nnmaResult.reset();
         chosenS = std::min(r.suggested, r.scoreCount);
         if (r.suggested > r.scoreCount)
             qDebug().noquote() << phaseText("Stack analysis: IND suggests %1 components, the analysis kept the "
@@ -847,6 +853,29 @@ bool PhaseRuns::fillErrorMap(MapData &map) const
 
 // --- text files ---
 
+namespace {
+// energy, then one column per spectrum named <prefix>_<j>.
+bool saveSpectraCsv(const QString &file, const QVector<double> &energies, const QVector<QVector<double>> &spectra,
+                    const QString &prefix)
+{
+    return writeFileSafely(file, QIODevice::Text, [&](QIODevice &device, QString *) {
+        QTextStream out(&device);
+        out << "energy";
+        for (int j = 0; j < spectra.size(); ++j)
+            out << ',' << prefix << '_' << (j + 1);
+        out << '\n';
+        for (int e = 0; e < energies.size(); ++e) {
+            out << csvNumber(energies.at(e));
+            for (const QVector<double> &s : spectra)
+                out << ',' << csvNumber(s.at(e));
+            out << '\n';
+        }
+        out.flush();
+        return out.status() == QTextStream::Ok;
+    });
+}
+} // namespace
+
 bool PhaseRuns::saveTable(const QString &file) const
 {
     if (!comp) {
@@ -874,22 +903,7 @@ bool PhaseRuns::saveClusterSpectra(const QString &file) const
         logFailure(phaseText("No clusters to save in %1").arg(file));
         return false;
     }
-    const ClusterResult &c = *clus;
-    return writeFileSafely(file, QIODevice::Text, [&](QIODevice &device, QString *) {
-        QTextStream out(&device);
-        out << "energy";
-        for (int j = 0; j < c.spectra.size(); ++j)
-            out << ",cluster_" << (j + 1);
-        out << '\n';
-        for (int e = 0; e < c.energies.size(); ++e) {
-            out << csvNumber(c.energies.at(e));
-            for (const QVector<double> &s : c.spectra)
-                out << ',' << csvNumber(s.at(e));
-            out << '\n';
-        }
-        out.flush();
-        return out.status() == QTextStream::Ok;
-    });
+    return saveSpectraCsv(file, clus->energies, clus->spectra, QStringLiteral("cluster"));
 }
 
 QStringList PhaseRuns::writeReferenceSpectra(const QString &folder) const
@@ -898,25 +912,46 @@ QStringList PhaseRuns::writeReferenceSpectra(const QString &folder) const
         logFailure(phaseText("No cluster spectra to write into %1").arg(folder));
         return {};
     }
+    return writeSpectraFiles(folder, clus->energies, clus->spectra, QStringLiteral("cluster"),
+                             phaseText("Cluster %1 has no spectrum to write into %2"),
+                             phaseText("Cluster %1's spectrum over %2 energies cannot be normalised (no pre-edge and "
+                                       "post-edge to fit lines to): no reference file written into %3"));
+}
+
+QStringList PhaseRuns::writeNnmaReferenceSpectra(const QString &folder) const
+{
+    if (!nnmaResult) {
+        logFailure(phaseText("No non-negative components to write into %1").arg(folder));
+        return {};
+    }
+    return writeSpectraFiles(folder, nnmaResult->energies, nnmaResult->spectra, QStringLiteral("nnma"),
+                             phaseText("Non-negative component %1 has no spectrum to write into %2"),
+                             phaseText("Non-negative component %1's spectrum over %2 energies cannot be normalised (no "
+                                       "pre-edge and post-edge to fit lines to): no reference file written into %3"));
+}
+
+QStringList PhaseRuns::writeSpectraFiles(const QString &folder, const QVector<double> &energies,
+                                         const QVector<QVector<double>> &spectra, const QString &prefix,
+                                         const QString &noSpectrum, const QString &notNormalised) const
+{
     if (!QDir().mkpath(folder)) {
         logFailure(phaseText("Can't make the folder %1").arg(folder));
         return {};
     }
-    const ClusterResult &c = *clus;
     const BinRecipe recipe = hooks.recipe ? hooks.recipe() : BinRecipe();
     // Every spectrum is normalised before any file is written: a reference file holds the
     // normalised curve, and one that is not a number at some energy could not be read back.
-    QVector<XafsSpectrum> spectra;
+    QVector<XafsSpectrum> curves;
     QStringList names;
-    for (int j = 0; j < c.spectra.size(); ++j) {
+    for (int j = 0; j < spectra.size(); ++j) {
         Spectrum points;
-        for (int e = 0; e < c.energies.size(); ++e)
-            if (std::isfinite(c.spectra.at(j).at(e)))
-                points.append(c.energies.at(e), c.spectra.at(j).at(e));
-        const QString name = QStringLiteral("cluster_%1").arg(j + 1);
+        for (int e = 0; e < energies.size(); ++e)
+            if (std::isfinite(spectra.at(j).at(e)))
+                points.append(energies.at(e), spectra.at(j).at(e));
+        const QString name = QStringLiteral("%1_%2").arg(prefix).arg(j + 1);
         const QString file = QDir(folder).filePath(name + QStringLiteral(".dat"));
         if (points.points.isEmpty()) {
-            logFailure(phaseText("Cluster %1 has no spectrum to write into %2").arg(j + 1).arg(file));
+            logFailure(noSpectrum.arg(j + 1).arg(file));
             return {};
         }
         XafsSpectrum s = recipe.spectrum(points, name, 0.0);
@@ -929,19 +964,15 @@ QStringList PhaseRuns::writeReferenceSpectra(const QString &folder) const
                 && std::isfinite(s.post.lineValue(E));
         }
         if (!finite) {
-            logFailure(phaseText("Cluster %1's spectrum over %2 energies cannot be normalised (no pre-edge and "
-                                 "post-edge to fit lines to): no reference file written into %3")
-                           .arg(j + 1)
-                           .arg(s.points.size())
-                           .arg(folder));
+            logFailure(notNormalised.arg(j + 1).arg(s.points.size()).arg(folder));
             return {};
         }
-        spectra.append(s);
+        curves.append(s);
         names << file;
     }
     QStringList files;
-    for (int j = 0; j < spectra.size(); ++j) {
-        if (!spectra[j].save(names[j], false))
+    for (int j = 0; j < curves.size(); ++j) {
+        if (!curves[j].save(names[j], false))
             return {};
         files << names[j];
     }
@@ -1016,5 +1047,484 @@ bool PhaseRuns::addClustersEntry(ResultsEntry &e) const
     e.attributes.append({QStringLiteral("drop_first"), c.settings.dropFirst});
     e.attributes.append({QStringLiteral("components"), c.settings.components});
     e.attributes.append({QStringLiteral("within_sum_of_squares"), c.withinSS});
+    return true;
+}
+
+// --- non-negative components ---
+
+struct PhaseRuns::NnmaRun
+{
+    std::shared_ptr<Input> input;
+    std::shared_ptr<const ComponentResult> components;
+    NnmaSettings settings; // count and stride as used
+    int k = 0, nw = 0;
+    Nnma::RowMatrix H0;
+    std::vector<qint64> rowBins; // the region's bin of each fitted row, region order
+    std::shared_ptr<std::vector<double>> D; // rows × nw
+    std::shared_ptr<std::vector<double>> W; // rows × k
+    std::shared_ptr<Nnma::Factors> factors;
+    Nnma::BlockSums total;
+    double sumD = 0, sumD2 = 0;
+    qint64 negatives = 0;
+    int failedStarts = 0;
+    bool started = false; // W's start pass is done
+    std::vector<double> cost;
+    Nnma::StopReason stop = Nnma::StopReason::None;
+    std::shared_ptr<NnmaResult> result;
+    qint64 rows() const { return qint64(rowBins.size()); }
+};
+
+namespace {
+struct NnmaGatherChunk
+{
+    std::vector<double> rows;
+    std::vector<qint64> bins;
+    qint64 negatives = 0;
+    double sum = 0;
+};
+
+struct NnmaSweepChunk
+{
+    Nnma::BlockSums sums;
+    int failed = 0;
+};
+
+struct NnmaMapChunk
+{
+    std::vector<double> maps, residual; // the chunk's bins × k, per bin
+    Nnma::BlockSums sums;
+};
+
+// The window's values of a bin with those below 0 set to 0; the number set.
+qint64 clipNegatives(double *row, int n)
+{
+    qint64 set = 0;
+    for (int e = 0; e < n; ++e) {
+        if (row[e] < 0) {
+            row[e] = 0;
+            ++set;
+        }
+    }
+    return set;
+}
+} // namespace
+
+bool PhaseRuns::startNnma(const NnmaSettings &settings, const QVector<QVector<double>> &references)
+{
+    if (!comp)
+        return refuse(Step::Nnma, phaseText("Non-negative components need a component analysis first"));
+    const ComponentResult &c = *comp;
+    NnmaSettings s = settings;
+    if (s.count <= 0) {
+        if (s.start == NnmaSettings::Start::Clusters && clus)
+            s.count = clus->counts.size();
+        else if (s.start == NnmaSettings::Start::References)
+            s.count = references.size();
+        else
+            s.count = 3;
+    }
+    const int k = s.count;
+    const int nw = c.energies.size();
+    if (k < 1 || k > Nnma::maxComponents)
+        return refuse(
+            Step::Nnma,
+            phaseText("Non-negative components: the number of components must be 1 to %1").arg(Nnma::maxComponents));
+    if (!(s.lambdaSparse >= 0) || !std::isfinite(s.lambdaSparse) || !(s.lambdaSim >= 0) || !std::isfinite(s.lambdaSim))
+        return refuse(Step::Nnma, phaseText("Non-negative components: the weights λ must be 0 or more"));
+    if (!(s.tolerance >= 0) || !std::isfinite(s.tolerance) || s.maxIterations < 1)
+        return refuse(Step::Nnma,
+                      phaseText("Non-negative components: the tolerance must be 0 or more and the maximum of "
+                                "iterations at least 1"));
+    if (s.stride < 0)
+        return refuse(Step::Nnma, phaseText("Non-negative components: the stride must be 0 (automatic) or more"));
+    if (s.stride == 0)
+        s.stride = Nnma::defaultStride(c.bins);
+    const qint64 valid = c.bins - c.leftOutBins;
+    if (k > valid)
+        return refuse(Step::Nnma,
+                      phaseText("Non-negative components: %1 components asked of %2 bins").arg(k).arg(valid));
+
+    auto run = std::make_shared<NnmaRun>();
+    run->k = k;
+    run->nw = nw;
+    run->H0.resize(k, nw);
+    switch (s.start) {
+    case NnmaSettings::Start::Clusters:
+        if (!clus || clus->counts.size() != k)
+            return refuse(Step::Nnma,
+                          phaseText("Non-negative components: the cluster start needs clusters of %1; make them or "
+                                    "start from the components")
+                              .arg(k));
+        break;
+    case NnmaSettings::Start::References:
+        if (references.size() != k)
+            return refuse(Step::Nnma,
+                          phaseText("Non-negative components: %1 components asked from %2 reference spectra")
+                              .arg(k)
+                              .arg(references.size()));
+        for (int j = 0; j < k; ++j) {
+            if (references.at(j).size() != nw)
+                return refuse(Step::Nnma,
+                              phaseText("Non-negative components: reference %1 does not cover the window").arg(j + 1));
+            for (int e = 0; e < nw; ++e)
+                run->H0(j, e) = std::isfinite(references.at(j).at(e)) ? std::max(0.0, references.at(j).at(e)) : NaN;
+        }
+        if (!run->H0.allFinite())
+            return refuse(Step::Nnma,
+                          phaseText("Non-negative components: a reference spectrum is not a number somewhere "
+                                    "in the window"));
+        break;
+    case NnmaSettings::Start::Components:
+        if (k > c.scoreCount)
+            return refuse(Step::Nnma,
+                          phaseText("Non-negative components: %1 components asked, the analysis kept the scores of %2")
+                              .arg(k)
+                              .arg(c.scoreCount));
+        break;
+    }
+
+    AnalyzeCond region;
+    if (!hooks.region || !hooks.region(region))
+        return refuse(Step::Nnma, phaseText("Stack analysis needs I1 images"));
+    run->input = std::make_shared<Input>();
+    const QString why = takeInput(c.settings, c.region, hooks.source(), hooks.recipe(), *run->input);
+    QVector<double> windowEnergies;
+    for (int i : run->input->window)
+        windowEnergies.append(run->input->energies.at(i));
+    if (!why.isEmpty() || windowEnergies != c.energies || region.W != c.region.W || region.H != c.region.H)
+        return refuse(Step::Nnma,
+                      phaseText("Non-negative components: the stack changed since the component analysis; analyse "
+                                "it again"));
+    if (s.start == NnmaSettings::Start::Clusters) {
+        for (int j = 0; j < k; ++j)
+            for (int e = 0; e < nw; ++e) {
+                const double v = clus->spectra.at(j).at(run->input->window.at(e));
+                run->H0(j, e) = std::isfinite(v) ? std::max(0.0, v) : 0.0;
+            }
+    }
+    // What the step holds: the fitted rows and their maps, then the maps and the residual of
+    // every bin.
+    const qint64 rows = (valid + s.stride - 1) / s.stride + 1;
+    const qint64 needed
+        = rows * (qint64(nw) + k + 1) * qint64(sizeof(double)) + c.bins * (k + 1) * qint64(sizeof(double));
+    const QString memory = memoryRefusal(
+        needed, phaseText("%1 non-negative components of %2 bins over %3 energies").arg(k).arg(rows).arg(nw));
+    if (!memory.isEmpty())
+        return refuse(Step::Nnma, memory);
+    run->components = comp;
+    run->settings = s;
+    run->D = std::make_shared<std::vector<double>>();
+    run->D->reserve(size_t(rows) * size_t(nw));
+    run->rowBins.reserve(size_t(rows));
+    stop();
+    run->result = std::make_shared<NnmaResult>();
+    run->result->settings = s;
+    run->result->region = c.region;
+    run->result->energies = c.energies;
+    run->result->inputs = run->input->source.resultsInputs();
+    step = Step::Nnma;
+    stepClock.start();
+    emit progressed(0, -1);
+    runNnmaGatherPass(run);
+    return true;
+}
+
+void PhaseRuns::runNnmaGatherPass(const std::shared_ptr<NnmaRun> &run)
+{
+    RunEngine::Pass<NnmaGatherChunk> pass;
+    std::shared_ptr<const NnmaRun> in = run;
+    const int stride = run->settings.stride;
+    pass.makeKernel = [in, stride]() -> RunEngine::Pass<NnmaGatherChunk>::Kernel {
+        auto gathered = std::make_shared<Input::Gathered>();
+        auto all = std::make_shared<std::vector<double>>(size_t(in->input->energies.size()));
+        return [in, stride, gathered, all](const RunBin &chunk, NnmaGatherChunk &rec) {
+            const Input &input = *in->input;
+            const int nw = in->nw;
+            rec = NnmaGatherChunk();
+            for (qint64 i = input.chunkBegin(chunk.index); i < input.chunkEnd(chunk.index); ++i) {
+                if (i % stride != 0 || std::isnan(in->components->score(i, 0)))
+                    continue;
+                if (input.values(i, *gathered, all->data()) != BinValues::Kept)
+                    continue;
+                const size_t at = rec.rows.size();
+                rec.rows.resize(at + size_t(nw));
+                input.windowValues(all->data(), rec.rows.data() + at);
+                rec.negatives += clipNegatives(rec.rows.data() + at, nw);
+                for (int e = 0; e < nw; ++e)
+                    rec.sum += rec.rows[at + size_t(e)];
+                rec.bins.push_back(i);
+            }
+        };
+    };
+    pass.record = [run](const RunBin &, NnmaGatherChunk &rec) {
+        run->D->insert(run->D->end(), rec.rows.begin(), rec.rows.end());
+        run->rowBins.insert(run->rowBins.end(), rec.bins.begin(), rec.bins.end());
+        run->negatives += rec.negatives;
+        run->sumD += rec.sum;
+        rec = NnmaGatherChunk();
+    };
+    pass.finished = [this, run] {
+        const qint64 rows = run->rows();
+        const int k = run->k;
+        if (run->settings.start == NnmaSettings::Start::Components) {
+            // The parts of each component's scores over the bins the analysis kept.
+            const ComponentResult &c = *run->components;
+            std::vector<double> pos2(size_t(k), 0.0), neg2(size_t(k), 0.0);
+            for (qint64 b = 0; b < c.bins; ++b) {
+                for (int j = 0; j < k; ++j) {
+                    const double v = c.score(b, j);
+                    if (v > 0)
+                        pos2[size_t(j)] += v * v;
+                    else if (v < 0)
+                        neg2[size_t(j)] += v * v;
+                }
+            }
+            Eigen::MatrixXd V(run->nw, k);
+            for (int j = 0; j < k; ++j)
+                for (int e = 0; e < run->nw; ++e)
+                    V(e, j) = c.eigenvectors.at(j).at(e);
+            const double mean = rows > 0 ? run->sumD / (double(rows) * run->nw) : 0.0;
+            run->H0 = Nnma::nndsvdaSpectra(V, k, pos2, neg2, mean);
+        }
+        Nnma::Settings s;
+        s.k = k;
+        s.lambdaSparse = run->settings.lambdaSparse;
+        s.lambdaSim = run->settings.lambdaSim;
+        s.tolerance = run->settings.tolerance;
+        s.maxIterations = run->settings.maxIterations;
+        const QString why = Nnma::refusal(rows, run->nw, run->H0, s);
+        if (!why.isEmpty()) {
+            fail(Step::Nnma, phaseText("Non-negative components: %1").arg(why));
+            return;
+        }
+        qDebug().noquote() << phaseText("Non-negative components: %1 values below 0 set to 0 in %2 bins")
+                                  .arg(run->negatives)
+                                  .arg(rows);
+        const double lambdaSim = run->settings.start == NnmaSettings::Start::Clusters ? s.lambdaSim : 0.0;
+        run->factors = std::make_shared<Nnma::Factors>(Nnma::makeFactors(run->H0, s.lambdaSparse, lambdaSim));
+        run->W = std::make_shared<std::vector<double>>(size_t(rows) * size_t(k), 0.0);
+        run->result->fittedBins = rows;
+        run->result->negativeValues = run->negatives;
+        runNnmaSweepPass(run);
+    };
+    startPass(std::move(pass), run->input->chunks, 0, 10);
+}
+
+void PhaseRuns::runNnmaSweepPass(const std::shared_ptr<NnmaRun> &run)
+{
+    RunEngine::Pass<NnmaSweepChunk> pass;
+    const std::shared_ptr<const Nnma::Factors> f = std::make_shared<Nnma::Factors>(*run->factors);
+    const std::shared_ptr<const std::vector<double>> D = run->D;
+    const std::shared_ptr<std::vector<double>> W = run->W;
+    const qint64 rows = run->rows();
+    const bool start = !run->started;
+    pass.makeKernel = [f, D, W, rows, start]() -> RunEngine::Pass<NnmaSweepChunk>::Kernel {
+        return [f, D, W, rows, start](const RunBin &chunk, NnmaSweepChunk &rec) {
+            const qint64 first = chunk.index * chunkBins;
+            const qint64 n = std::min<qint64>(chunkBins, rows - first);
+            const double *d = D->data() + first * f->energies();
+            double *w = W->data() + first * f->k();
+            if (start)
+                rec.failed = Nnma::nnlsBlock(d, n, *f, w, rec.sums);
+            else
+                Nnma::updateBlock(d, n, *f, w, rec.sums);
+        };
+    };
+    run->total.reset(run->k, run->nw);
+    pass.record = [run](const RunBin &, NnmaSweepChunk &rec) {
+        run->total.add(rec.sums);
+        run->failedStarts += rec.failed;
+    };
+    pass.finished = [this, run] {
+        if (!run->started) {
+            run->started = true;
+            run->sumD2 = run->total.sumD2;
+            if (run->failedStarts > 0)
+                qDebug().noquote() << phaseText("Non-negative components: the start's least squares failed in %1 bins; "
+                                                "their maps start at 0")
+                                          .arg(run->failedStarts);
+        }
+        run->cost.push_back(Nnma::cost(run->total, run->sumD2, *run->factors));
+        const int iteration = int(run->cost.size()) - 1;
+        emit nnmaIterated(iteration, run->cost.back());
+        run->stop = Nnma::stopTest(run->cost, run->settings.tolerance, run->settings.maxIterations);
+        if (run->stop != Nnma::StopReason::None) {
+            if (run->settings.stride > 1)
+                runNnmaMapPass(run);
+            else
+                finishNnma(run);
+            return;
+        }
+        Nnma::updateSpectra(run->total, *run->factors);
+        runNnmaSweepPass(run);
+    };
+    const int iteration = int(run->cost.size());
+    const double span = 80.0 / (run->settings.maxIterations + 1);
+    startPass(std::move(pass), (rows + chunkBins - 1) / chunkBins, 10 + span * iteration, span);
+}
+
+void PhaseRuns::runNnmaMapPass(const std::shared_ptr<NnmaRun> &run)
+{
+    // The spectra fixed, every bin's own non-negative least squares.
+    RunEngine::Pass<NnmaMapChunk> pass;
+    std::shared_ptr<const NnmaRun> in = run;
+    const std::shared_ptr<const Nnma::Factors> f = std::make_shared<Nnma::Factors>(*run->factors);
+    pass.makeKernel = [in, f]() -> RunEngine::Pass<NnmaMapChunk>::Kernel {
+        auto gathered = std::make_shared<Input::Gathered>();
+        auto all = std::make_shared<std::vector<double>>(size_t(in->input->energies.size()));
+        return [in, f, gathered, all](const RunBin &chunk, NnmaMapChunk &rec) {
+            const Input &input = *in->input;
+            const int nw = in->nw, k = in->k;
+            const qint64 first = input.chunkBegin(chunk.index);
+            const qint64 n = input.chunkEnd(chunk.index) - first;
+            rec.maps.assign(size_t(n) * size_t(k), NaN);
+            rec.residual.assign(size_t(n), NaN);
+            std::vector<double> rows, w, residual;
+            std::vector<qint64> kept;
+            for (qint64 i = first; i < first + n; ++i) {
+                if (std::isnan(in->components->score(i, 0)))
+                    continue;
+                if (input.values(i, *gathered, all->data()) != BinValues::Kept)
+                    continue;
+                const size_t at = rows.size();
+                rows.resize(at + size_t(nw));
+                input.windowValues(all->data(), rows.data() + at);
+                clipNegatives(rows.data() + at, nw);
+                kept.push_back(i - first);
+            }
+            const qint64 m = qint64(kept.size());
+            w.resize(size_t(m) * size_t(k));
+            residual.resize(size_t(m));
+            Nnma::nnlsBlock(rows.data(), m, *f, w.data(), rec.sums);
+            Nnma::residualBlock(rows.data(), m, f->H, w.data(), residual.data());
+            for (qint64 r = 0; r < m; ++r) {
+                std::copy(w.begin() + r * k, w.begin() + (r + 1) * k, rec.maps.begin() + kept[size_t(r)] * k);
+                rec.residual[size_t(kept[size_t(r)])] = residual[size_t(r)];
+            }
+        };
+    };
+    auto result = run->result;
+    result->maps.assign(size_t(run->input->count) * size_t(run->k), NaN);
+    result->residual.assign(size_t(run->input->count), NaN);
+    run->total.reset(run->k, run->nw);
+    pass.record = [run](const RunBin &chunk, NnmaMapChunk &rec) {
+        const qint64 first = run->input->chunkBegin(chunk.index);
+        std::copy(rec.maps.begin(), rec.maps.end(), run->result->maps.begin() + first * run->k);
+        std::copy(rec.residual.begin(), rec.residual.end(), run->result->residual.begin() + first);
+        run->total.add(rec.sums);
+        rec = NnmaMapChunk();
+    };
+    pass.finished = [this, run] { finishNnma(run); };
+    startPass(std::move(pass), run->input->chunks, 90, 10);
+}
+
+void PhaseRuns::finishNnma(const std::shared_ptr<NnmaRun> &run)
+{
+    NnmaResult &r = *run->result;
+    const int k = run->k;
+    const Nnma::RowMatrix &H = run->factors->H;
+    if (run->settings.stride <= 1) {
+        // The fitted rows are every bin kept: their maps are the last sweep's.
+        r.maps.assign(size_t(run->input->count) * size_t(k), NaN);
+        r.residual.assign(size_t(run->input->count), NaN);
+        std::vector<double> residual(size_t(run->rows()));
+        Nnma::residualBlock(run->D->data(), run->rows(), H, run->W->data(), residual.data());
+        for (qint64 row = 0; row < run->rows(); ++row) {
+            const qint64 bin = run->rowBins[size_t(row)];
+            std::copy(run->W->begin() + row * k, run->W->begin() + (row + 1) * k, r.maps.begin() + bin * k);
+            r.residual[size_t(bin)] = residual[size_t(row)];
+        }
+    }
+    run->D.reset();
+    run->W.reset();
+    const std::vector<double> share = Nnma::shares(run->total.colW, H);
+    const std::vector<int> order = Nnma::shareOrder(share);
+    std::vector<double> maps(r.maps.size());
+    for (size_t bin = 0; bin * size_t(k) < r.maps.size(); ++bin)
+        for (int j = 0; j < k; ++j)
+            maps[bin * size_t(k) + size_t(j)] = r.maps[bin * size_t(k) + size_t(order[size_t(j)])];
+    r.maps.swap(maps);
+    for (int j = 0; j < k; ++j) {
+        const int from = order[size_t(j)];
+        r.spectra.append(QVector<double>(H.row(from).data(), H.row(from).data() + H.cols()));
+        r.share.append(share[size_t(from)]);
+    }
+    r.cost = run->cost;
+    r.iterations = int(run->cost.size()) - 1;
+    r.stopReason = Nnma::stopReasonText(run->stop);
+    nnmaResult = run->result;
+    succeed(Step::Nnma,
+            phaseText("Non-negative components: %1 of %2 bins (stride %3) over %4 energies, J = %5 after %6 "
+                      "iterations (%7)")
+                .arg(k)
+                .arg(r.fittedBins)
+                .arg(run->settings.stride)
+                .arg(run->nw)
+                .arg(r.cost.back(), 0, 'g', 8)
+                .arg(r.iterations)
+                .arg(r.stopReason));
+}
+
+bool PhaseRuns::fillNnmaMap(int component, MapData &map) const
+{
+    if (!nnmaResult || component < 0 || component >= nnmaResult->spectra.size())
+        return false;
+    const NnmaResult &r = *nnmaResult;
+    fillMap(map, r.region, [&](qint64 i) { return r.map(i, component); });
+    return true;
+}
+
+bool PhaseRuns::fillNnmaResidualMap(MapData &map) const
+{
+    if (!nnmaResult)
+        return false;
+    const NnmaResult &r = *nnmaResult;
+    fillMap(map, r.region, [&](qint64 i) { return r.residual[size_t(i)]; });
+    return true;
+}
+
+bool PhaseRuns::saveNnmaSpectra(const QString &file) const
+{
+    if (!nnmaResult) {
+        logFailure(phaseText("No non-negative components to save in %1").arg(file));
+        return false;
+    }
+    return saveSpectraCsv(file, nnmaResult->energies, nnmaResult->spectra, QStringLiteral("component"));
+}
+
+bool PhaseRuns::addNnmaEntry(ResultsEntry &e) const
+{
+    if (!nnmaResult)
+        return false;
+    const NnmaResult &r = *nnmaResult;
+    e.inputs = r.inputs;
+    e.addRegion(r.region);
+    for (int j = 0; j < r.spectra.size(); ++j) {
+        MapData map(QStringLiteral("Non-negative component %1").arg(j + 1));
+        fillNnmaMap(j, map);
+        e.addMap(QStringLiteral("map_%1").arg(j + 1), map);
+    }
+    MapData residual(QStringLiteral("Non-negative residual"));
+    fillNnmaResidualMap(residual);
+    e.addMap(QStringLiteral("residual"), residual);
+    e.energies = r.energies;
+    QVector<double> spectra;
+    for (const QVector<double> &s : r.spectra)
+        spectra += s;
+    e.datasets.append({QStringLiteral("spectra"), spectra, r.spectra.size(), r.energies.size(), false, QString()});
+    e.datasets.append({QStringLiteral("cost"), QVector<double>(r.cost.begin(), r.cost.end()), 0, 0, false, QString()});
+    e.datasets.append({QStringLiteral("share"), r.share, 0, 0, false, QString()});
+    static const char *starts[] = {"clusters", "components", "references"};
+    e.attributes.append({QStringLiteral("components"), r.spectra.size()});
+    e.attributes.append({QStringLiteral("start"), QString::fromLatin1(starts[int(r.settings.start)])});
+    e.attributes.append({QStringLiteral("lambda_sparse"), r.settings.lambdaSparse});
+    e.attributes.append({QStringLiteral("lambda_sim"), r.settings.lambdaSim});
+    e.attributes.append({QStringLiteral("tolerance"), r.settings.tolerance});
+    e.attributes.append({QStringLiteral("max_iterations"), r.settings.maxIterations});
+    e.attributes.append({QStringLiteral("stride"), r.settings.stride});
+    e.attributes.append({QStringLiteral("iterations"), r.iterations});
+    e.attributes.append({QStringLiteral("stop_reason"), r.stopReason});
+    e.attributes.append({QStringLiteral("fitted_bins"), r.fittedBins});
+    e.attributes.append({QStringLiteral("negative_values_set_to_0"), r.negativeValues});
     return true;
 }

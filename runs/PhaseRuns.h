@@ -33,8 +33,17 @@
 // of points once the engine stops its pass, and tells its share done, so that a Stop takes
 // effect at once and the progress moves within a restart.
 //
+//   non-negative components (NNMA): D (the kept bins × the window's values, values below 0 set to
+//     0 and counted) ≈ W·H, W ≥ 0 the maps and H ≥ 0 the spectra (analysis/Nnma): one pass
+//     gathers the rows of every stride-th bin of the region into memory (the one bins × energies
+//     matrix the analysis holds, at most about Nnma::maxFitBins rows by default), one pass the
+//     start of W (each row's non-negative least squares on the start spectra), then one pass per
+//     iteration over the rows in chunks of chunkBins, the chunks' sums added in chunk order;
+//     after the last, the residual of each row, or, with a stride above 1, a pass over every bin
+//     of the region that fits its map values with the spectra fixed.
+//
 // Owns: the results of the last complete step of each kind. A new component analysis drops the
-// clusters. Not owned: the engine, shared with the 2D
+// clusters and the non-negative components. Not owned: the engine, shared with the 2D
 // runs (a step started stops the pass under way, and a data change stops a step through the
 // engine, like any pass: a stopped step keeps the results it had before it began).
 //
@@ -131,12 +140,45 @@ struct ClusterResult
     std::vector<double> error; // per bin; NaN for a left-out bin
 };
 
+// The settings of the non-negative components.
+struct NnmaSettings
+{
+    enum class Start { Clusters = 0, Components = 1, References = 2 };
+    int count = 0; // k; 0 takes the clusters' number (the components': 3)
+    Start start = Start::Clusters;
+    double lambdaSparse = 0; // weight of ΣW
+    double lambdaSim = 0; // weight of ‖H − H₀‖² (with the cluster start only)
+    double tolerance = 1e-4; // of the relative fall of J over 10 iterations
+    int maxIterations = 500;
+    int stride = 0; // the spectra are fitted on every stride-th bin; 0: Nnma::defaultStride
+};
+
+// What the non-negative components found, numbered by share, the largest first. Energies are
+// those of the window.
+struct NnmaResult
+{
+    NnmaSettings settings; // count and stride as used
+    QVector<double> energies; // the window's, eV
+    QVector<QVector<double>> spectra; // per component
+    std::vector<double> maps; // bins × k, region order; NaN for a left-out bin
+    std::vector<double> residual; // per bin, ‖d − w·H‖² over the window; NaN when left out
+    std::vector<double> cost; // J of the start, then after each iteration
+    QVector<double> share; // of the total intensity
+    int iterations = 0;
+    QString stopReason; // "converged", "maximum of iterations"
+    qint64 fittedBins = 0; // rows the spectra were fitted on
+    qint64 negativeValues = 0; // values below 0 set to 0 (fitted rows)
+    AnalyzeCond region;
+    std::shared_ptr<const ResultsInputs> inputs;
+    double map(qint64 bin, int component) const { return maps[size_t(bin * spectra.size() + component)]; }
+};
+
 class PhaseRuns : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class Step { None, Components, Clusters };
+    enum class Step { None, Components, Clusters, Nnma };
     Q_ENUM(Step)
 
     // Bins of one chunk of a pass: the partial sums of a chunk are formed in one pool thread
@@ -173,6 +215,11 @@ public:
     // is refused when the window's energies or the image size differ from the analysis's.
     bool startComponents(const PhaseSettings &settings);
     bool startClusters(const ClusterSettings &settings);
+    // The non-negative components of the component analysis's data. The start spectra: the
+    // clusters' (over the window, below 0 set to 0; refused without clusters of k), the first k
+    // components made non-negative (NNDSVD-a), or `references` (k spectra over the window's
+    // energies). Refused like the clustering, and when the spectra cannot start.
+    bool startNnma(const NnmaSettings &settings, const QVector<QVector<double>> &references = {});
     // Stops the step under way; the results before it stay.
     void stop();
 
@@ -184,6 +231,8 @@ public:
     // Valid while has…() is true; a new complete step replaces them.
     const ComponentResult &components() const { return *comp; }
     const ClusterResult &clusters() const { return *clus; }
+    bool hasNnma() const { return bool(nnmaResult); }
+    const NnmaResult &nnma() const { return *nnmaResult; }
 
     // S, the number of components the clustering uses by default: the suggestion of the last
     // analysis, at most the score maps kept (K; the capping is logged), until set.
@@ -198,6 +247,8 @@ public:
     bool fillScoreMap(int component, MapData &map) const;
     bool fillClusterMap(MapData &map) const; // the labels, −1 for left-out bins
     bool fillErrorMap(MapData &map) const;
+    bool fillNnmaMap(int component, MapData &map) const;
+    bool fillNnmaResidualMap(MapData &map) const;
 
     // The text files, C locale, one header row, written whole or not at all; false (reported
     // naming the file, or saying there is no result) otherwise.
@@ -209,10 +260,15 @@ public:
     // "cluster_<j>.dat" (j from 1) in folder (made when missing); the files written, in cluster
     // order. Empty (reported) without clusters or when a file cannot be written.
     QStringList writeReferenceSpectra(const QString &folder) const;
+    // energy, then one column per non-negative component.
+    bool saveNnmaSpectra(const QString &file) const;
+    // As writeReferenceSpectra, the files named "nnma_<j>.dat".
+    QStringList writeNnmaReferenceSpectra(const QString &folder) const;
 
     // The results-file entries "pca" and "clusters"; false without the result.
     bool addComponentsEntry(ResultsEntry &e) const;
     bool addClustersEntry(ResultsEntry &e) const;
+    bool addNnmaEntry(ResultsEntry &e) const; // "nnma"
 
 signals:
     // The step under way: percent done and the seconds it still needs (negative: not known yet).
@@ -221,6 +277,9 @@ signals:
     // a red line).
     void componentsFinished(bool ok, const QString &line);
     void clustersFinished(bool ok, const QString &line);
+    void nnmaFinished(bool ok, const QString &line);
+    // The non-negative components: J after an iteration.
+    void nnmaIterated(int iteration, double cost);
     // A step was stopped (stop(), another pass, a data change); the results before it stay.
     void stepStopped(PhaseRuns::Step step);
 
@@ -228,6 +287,7 @@ private:
     struct Input;
     struct ComponentsRun;
     struct ClustersRun;
+    struct NnmaRun;
 
     // The snapshot of a step over `region`; the reason when there is none.
     static QString takeInput(const PhaseSettings &settings, const AnalyzeCond &region,
@@ -243,6 +303,15 @@ private:
     void runKMeansPass(const std::shared_ptr<ClustersRun> &run);
     void runSpectraPass(const std::shared_ptr<ClustersRun> &run);
     void runErrorPass(const std::shared_ptr<ClustersRun> &run);
+    void runNnmaGatherPass(const std::shared_ptr<NnmaRun> &run);
+    void runNnmaSweepPass(const std::shared_ptr<NnmaRun> &run);
+    void runNnmaMapPass(const std::shared_ptr<NnmaRun> &run);
+    void finishNnma(const std::shared_ptr<NnmaRun> &run);
+    // Spectra written as reference files named <prefix>_<j>.dat; the messages take the
+    // spectrum's number, the file or folder (and the number of energies).
+    QStringList writeSpectraFiles(const QString &folder, const QVector<double> &energies,
+                                  const QVector<QVector<double>> &spectra, const QString &prefix,
+                                  const QString &noSpectrum, const QString &notNormalised) const;
     // Starts a pass of the step over `count` items (chunks or restarts), which spans
     // [base, base + span] of the step's progress.
     template<class Record>
@@ -257,6 +326,7 @@ private:
     Step step = Step::None;
     std::shared_ptr<const ComponentResult> comp;
     std::shared_ptr<const ClusterResult> clus;
+    std::shared_ptr<const NnmaResult> nnmaResult;
     int chosenS = 0;
     // Progress of the step under way: its passes share its 0 … 100 %.
     double passBase = 0, passSpan = 100;

@@ -19,6 +19,14 @@
         <translation>スコア %1</translation>
     </message>
     <message>
+        <source>Non-negative %1</source>
+        <translation>非負成分 %1</translation>
+    </message>
+    <message>
+        <source>Residual</source>
+        <translation>残差</translation>
+    </message>
+    <message>
         <location filename="../../mainwindow/BodyRuns.cpp" line="63"/>
         <source>Stopped after %1 of %2 bins: the maps keep those</source>
         <translation>%2 ビン中 %1 ビンで停止しました: マップはそれらを保持します</translation>

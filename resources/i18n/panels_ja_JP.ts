@@ -522,6 +522,70 @@
         <source>Keep as many score maps as the suggestion needs and find the components again</source>
         <translation>推奨数に必要なだけのスコアマップを保持し、主成分を求め直します</translation>
     </message>
+    <message>
+        <source>With the cluster start only</source>
+        <translation>クラスターからの開始でのみ使います</translation>
+    </message>
+    <message>
+        <source>Stops when J falls by less than this part over 10 iterations</source>
+        <translation>J の 10 回の反復での減少がこの割合より小さくなると停止します</translation>
+    </message>
+    <message>
+        <source>The spectra are fitted on every n-th bin; automatic: all up to 262144 bins</source>
+        <translation>スペクトルは n 個おきのビンでフィットします。自動: 262144 ビンまではすべて</translation>
+    </message>
+    <message>
+        <source>The number of non-negative components (k); 0: as many as the start has</source>
+        <translation>非負成分の数 (k)。0: 開始に使うスペクトルと同じ数</translation>
+    </message>
+    <message>
+        <source>The spectra the components start from: the cluster spectra, the first components made non-negative or the reference rows in use</source>
+        <translation>成分の開始スペクトル: クラスタースペクトル、非負にした最初の主成分、または使用中の参照行</translation>
+    </message>
+    <message>
+        <source>λ_sparse: the weight of the sum of the maps, which keeps them sparse</source>
+        <translation>λ_sparse: マップの総和の重み (マップを疎に保ちます)</translation>
+    </message>
+    <message>
+        <source>The most iterations</source>
+        <translation>反復回数の上限</translation>
+    </message>
+    <message>
+        <source>The non-negative spectra and maps of the region&apos;s bins</source>
+        <translation>領域のビンの非負スペクトルとマップを求めます</translation>
+    </message>
+    <message>
+        <source>Stop the non-negative components</source>
+        <translation>非負成分の計算を停止します</translation>
+    </message>
+    <message>
+        <source>The non-negative spectra, the largest share first</source>
+        <translation>非負スペクトル (割合の大きい順)</translation>
+    </message>
+    <message>
+        <source>log10 of J at the start and after each iteration</source>
+        <translation>開始時と各反復後の J の log10</translation>
+    </message>
+    <message>
+        <source>Save the non-negative spectra as a CSV table</source>
+        <translation>非負スペクトルを CSV 表として保存します</translation>
+    </message>
+    <message>
+        <source>Write the non-negative spectra as reference files and use them in the analysis panel&apos;s reference rows</source>
+        <translation>非負スペクトルを参照ファイルとして書き出し、解析パネルの参照行で使います</translation>
+    </message>
+    <message>
+        <source>A non-negative map, numbered from 1</source>
+        <translation>非負マップ (1 から番号付け)</translation>
+    </message>
+    <message>
+        <source>The number of the non-negative map</source>
+        <translation>非負マップの番号</translation>
+    </message>
+    <message>
+        <source>Each bin&apos;s squared residual of the non-negative components over the window</source>
+        <translation>ウィンドウでの各ビンの非負成分の二乗残差</translation>
+    </message>
 </context>
 <context>
     <name>EdgeWhiteLine</name>

@@ -393,12 +393,12 @@ private slots:
 
     void wordLookup()
     {
-        QCOMPARE(cmdWordTable.size(), 150); // the 121 common words and this build's twenty-nine
+        QCOMPARE(cmdWordTable.size(), 160); // the 121 common words and this build's thirty-nine
         QCOMPARE(ctlWordTable.size(), 6);
         // Filling the tables again leaves them as they are.
         const QVector<CmdWord> words = cmdWordTable;
         initBatchWords();
-        QCOMPARE(cmdWordTable.size(), 150);
+        QCOMPARE(cmdWordTable.size(), 160);
         QCOMPARE(ctlWordTable.size(), 6);
         for (int i = 0; i < words.size(); ++i)
             QVERIFY(cmdWordTable.at(i).code == words.at(i).code && cmdWordTable.at(i).word == words.at(i).word);
@@ -432,7 +432,9 @@ private slots:
         QCOMPARE(cmdWordTable.at(141).code, PcaSetJumpThresholdCode);
         QCOMPARE(cmdWordTable.at(142).code, PcaSetScoreCountCode);
         QCOMPARE(cmdWordTable.at(143).code, FirstEdgeCode); // the edge words follow in code order
-        QCOMPARE(cmdWordTable.last().code, LastEdgeCode);
+        QCOMPARE(cmdWordTable.at(149).code, LastEdgeCode);
+        QCOMPARE(cmdWordTable.at(150).code, 180); // then the non-negative components' words
+        QCOMPARE(cmdWordTable.last().code, 189);
     }
 
     // The dialogs read folders in threads of their own that must not outlive the process's

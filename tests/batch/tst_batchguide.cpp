@@ -42,6 +42,9 @@ inline Arity arityOf(int code)
         {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, // 144 to 149: no words
         {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, // 150 to 159: no words
         {2}, {2}, {1}, {1}, {0}, {1}, {2}, // 160 to 166
+        {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, {-1}, // 167 to 176: no words
+        {-1}, {-1}, {-1}, // 177 to 179: no words
+        {1}, {1}, {1}, {1}, {1}, {1}, {1}, {0}, {1}, {1}, // 180 to 189
     };
     // clang-format on
     return code >= 0 && code < CmdCodeCount ? arities[code] : Arity{-1};
@@ -185,7 +188,17 @@ inline void compareWithWordTable(const QString &path)
                            QStringLiteral("edge_set_threshold"),
                            QStringLiteral("edge_exec"),
                            QStringLiteral("edge_save_table"),
-                           QStringLiteral("edge_save_map")}));
+                           QStringLiteral("edge_save_map"),
+                           QStringLiteral("nnma_set_count"),
+                           QStringLiteral("nnma_set_start"),
+                           QStringLiteral("nnma_set_lambda_sparse"),
+                           QStringLiteral("nnma_set_lambda_sim"),
+                           QStringLiteral("nnma_set_tolerance"),
+                           QStringLiteral("nnma_set_max_iterations"),
+                           QStringLiteral("nnma_set_stride"),
+                           QStringLiteral("nnma_exec"),
+                           QStringLiteral("nnma_save_spectra"),
+                           QStringLiteral("nnma_use_as_references")}));
     const bool lacking = SORBENTINE_BUILD == 2;
     const bool earlier = SORBENTINE_BUILD != 0;
 

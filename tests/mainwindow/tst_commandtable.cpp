@@ -99,6 +99,9 @@ const TableWord tableWords[] = {
     {141, "view_square_pixels"}, {142, "pca_set_jump_threshold"}, {143, "pca_set_score_count"},
     {160, "edge_set_edge_window"}, {161, "edge_set_white_line_window"}, {162, "edge_set_method"},
     {163, "edge_set_threshold"}, {164, "edge_exec"}, {165, "edge_save_table"}, {166, "edge_save_map"},
+    {180, "nnma_set_count"}, {181, "nnma_set_start"}, {182, "nnma_set_lambda_sparse"}, {183, "nnma_set_lambda_sim"},
+    {184, "nnma_set_tolerance"}, {185, "nnma_set_max_iterations"}, {186, "nnma_set_stride"}, {187, "nnma_exec"},
+    {188, "nnma_save_spectra"}, {189, "nnma_use_as_references"},
 };
 // clang-format on
 
@@ -913,6 +916,24 @@ void TestCommandTable::commandActs_data()
         "@exists:et.csv", true);
     row("166 edge_save_map", "lcfStack", {"edge_exec", "saveDataCfg_save_as_text"},
         "edge_save_map jump \"" + d + "/em\"", "now", "@exists:em-jump.dat", true);
+    // --- 180 to 189: the non-negative components ---
+    set("180 nnma_set_count", "nnma_set_count 2", "sa:NnmaCount.value", 2);
+    set("180 nnma_set_count out of range", "nnma_set_count 17", "sa:NnmaCount.value", 0);
+    set("181 nnma_set_start", "nnma_set_start 1", "sa:NnmaStart.currentIndex", 1);
+    set("182 nnma_set_lambda_sparse", "nnma_set_lambda_sparse 0.5", "sa:NnmaLambdaSparse.value", 0.5);
+    set("183 nnma_set_lambda_sim", "nnma_set_lambda_sim 2", "sa:NnmaLambdaSim.value", 2.0);
+    set("184 nnma_set_tolerance", "nnma_set_tolerance 0.001", "sa:NnmaTolerance.value", 0.001);
+    set("184 nnma_set_tolerance not a number", "nnma_set_tolerance x", "sa:NnmaTolerance.value", 0.0001);
+    set("185 nnma_set_max_iterations", "nnma_set_max_iterations 50", "sa:NnmaMaxIterations.value", 50);
+    set("186 nnma_set_stride", "nnma_set_stride 2", "sa:NnmaStride.value", 2);
+    // On normalised values: the counts of the LCF stack without I0 give values below 0.
+    const QStringList nnmaSetup {"pca_set_values 1", "pca_exec", "nnma_set_start 1", "nnma_set_count 2"};
+    row("187 nnma_exec", "lcfStack", nnmaSetup, "nnma_exec", "run", "sa:SaveNnmaSpectra.enabled", true);
+    row("187 nnma_exec before pca_exec", "lcfStack", {}, "nnma_exec", "now", "sa:SaveNnmaSpectra.enabled", false);
+    row("188 nnma_save_spectra", "lcfStack", nnmaSetup + QStringList {"nnma_exec"},
+        "nnma_save_spectra \"" + d + "/ns.csv\"", "now", "@exists:ns.csv", true);
+    row("189 nnma_use_as_references", "lcfStack", nnmaSetup + QStringList {"nnma_exec"},
+        "nnma_use_as_references \"" + d + "/nr\"", "now", "ref0:XFS/Selected.text", d + "/nr/nnma_1.dat");
 
     // --- 121: words that are no command words ---
     set("121 misspelt word", "set_band_ww 5 # wider", "@log", "Err: set_band_ww 5 \n");

@@ -5,6 +5,7 @@
 
 #include "analysis/AnalyzeCond.h"
 #include "analysis/MapData.h"
+#include "analysis/Nnma.h"
 #include "analysis/ResultsH5.h"
 #include "app/Log.h"
 #include "app/MemoryBudget.h"
@@ -243,6 +244,26 @@ double cell(const QString &line, int column)
     bool ok = false;
     const double v = QLocale::c().toDouble(c, &ok);
     return ok ? v : std::nan("");
+}
+
+// Each one-pixel bin's values ln(1 / I1) read from the images, bins × energies in row order.
+Nnma::RowMatrix stackValues(const Stack &s)
+{
+    Nnma::RowMatrix D(qint64(s.W) * s.H, qint64(s.images.size()));
+    for (size_t e = 0; e < s.images.size(); ++e) {
+        const float *px = static_cast<const float *>(s.images[e]->pixelStart());
+        for (qint64 b = 0; b < D.rows(); ++b)
+            D(b, qint64(e)) = std::log(1.0 / double(px[b]));
+    }
+    return D;
+}
+
+bool nnma(PhaseRuns &runs, const NnmaSettings &s, const QVector<QVector<double>> &references = {})
+{
+    QSignalSpy done(&runs, &PhaseRuns::nnmaFinished);
+    if (!runs.startNnma(s, references))
+        return false;
+    return finish(done);
 }
 
 } // namespace
@@ -1133,6 +1154,330 @@ private slots:
             QVERIFY(back.load(f));
             QCOMPARE(back.points.size(), 100);
         }
+    }
+    // The non-negative components of the phase analysis's data are those of the matrix of the
+    // bins' values (read here from the images), factorised on its own from the same start: to
+    // the bit, in chunks of bins added in order. With a stride the spectra are fitted on every
+    // n-th bin and each bin's map is its own non-negative least squares on them.
+    void nnmaIsTheFactorisationOfTheBins_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("stride");
+        QTest::addColumn<double>("lambdaSparse");
+        QTest::addColumn<double>("lambdaSim");
+        // 0: to the bit; the start from the components fills with the mean of D, which the test
+        // sums in another order.
+        QTest::addColumn<double>("tolerance");
+        QTest::newRow("clusters") << int(NnmaSettings::Start::Clusters) << 1 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("clusters, both λ") << int(NnmaSettings::Start::Clusters) << 1 << 0.01 << 0.5 << 0.0;
+        QTest::newRow("components") << int(NnmaSettings::Start::Components) << 1 << 0.0 << 0.0 << 1e-9;
+        QTest::newRow("references, every 3rd bin") << int(NnmaSettings::Start::References) << 3 << 0.0 << 0.0 << 0.0;
+    }
+    void nnmaIsTheFactorisationOfTheBins()
+    {
+        QFETCH(int, start);
+        QFETCH(int, stride);
+        QFETCH(double, lambdaSparse);
+        QFETCH(double, lambdaSim);
+        QFETCH(double, tolerance);
+        const auto same = [tolerance](double a, double b) {
+            return tolerance == 0 ? sameBits(a, b) : std::abs(a - b) <= tolerance * std::max(1.0, std::abs(b));
+        };
+        const auto sameAll = [&](const auto &a, const auto &b) {
+            if (size_t(a.size()) != size_t(b.size()))
+                return false;
+            for (size_t i = 0; i < size_t(a.size()); ++i)
+                if (!same(a[i], b[i]))
+                    return false;
+            return true;
+        };
+        auto stack = mixedStack();
+        RunEngine engine;
+        engine.setThreadCount(3);
+        int ended = 0;
+        PhaseRuns runs(engine, stack->hooks(&ended));
+        QVERIFY(components(runs, PhaseSettings()));
+        ClusterSettings c;
+        c.count = 3;
+        QVERIFY(clusters(runs, c));
+        const Nnma::RowMatrix all = stackValues(*stack).cwiseMax(0.0); // as factorised
+        const int k = 3, m = 16;
+        Nnma::RowMatrix H0(k, m);
+        QVector<QVector<double>> references;
+        for (int j = 0; j < k; ++j) {
+            QVector<double> r;
+            for (int e = 0; e < m; ++e) {
+                H0(j, e) = runs.clusters().spectra[j][e];
+                r << 0.5 + 0.1 * j + 0.01 * e * (j + 1);
+            }
+            references << r;
+        }
+        if (start == int(NnmaSettings::Start::References))
+            for (int j = 0; j < k; ++j)
+                for (int e = 0; e < m; ++e)
+                    H0(j, e) = references[j][e];
+        Nnma::RowMatrix D((all.rows() + stride - 1) / stride, m);
+        for (qint64 r = 0; r < D.rows(); ++r)
+            D.row(r) = all.row(r * stride);
+        if (start == int(NnmaSettings::Start::Components)) {
+            // NNDSVD-a from the component analysis's eigenvectors and scores.
+            const ComponentResult &cr = runs.components();
+            Eigen::MatrixXd V(m, k);
+            std::vector<double> pos2(3, 0.0), neg2(3, 0.0);
+            for (int j = 0; j < k; ++j) {
+                for (int e = 0; e < m; ++e)
+                    V(e, j) = cr.eigenvectors[j][e];
+                for (qint64 b = 0; b < cr.bins; ++b)
+                    (cr.score(b, j) > 0 ? pos2 : neg2)[size_t(j)] += cr.score(b, j) * cr.score(b, j);
+            }
+            H0 = Nnma::nndsvdaSpectra(V, k, pos2, neg2, D.mean());
+        }
+        Nnma::Settings s;
+        s.k = k;
+        s.lambdaSparse = lambdaSparse;
+        s.lambdaSim = start == int(NnmaSettings::Start::Clusters) ? lambdaSim : 0.0;
+        s.maxIterations = 60;
+        const Nnma::Result expected = Nnma::factorise(D.data(), D.rows(), m, H0, s);
+        QVERIFY(expected.ok);
+
+        NnmaSettings ns;
+        ns.start = NnmaSettings::Start(start);
+        ns.stride = stride;
+        ns.lambdaSparse = lambdaSparse;
+        ns.lambdaSim = lambdaSim;
+        ns.maxIterations = 60;
+        QSignalSpy iterated(&runs, &PhaseRuns::nnmaIterated);
+        QVERIFY(
+            nnma(runs, ns, start == int(NnmaSettings::Start::References) ? references : QVector<QVector<double>>()));
+        QCOMPARE(ended, 3);
+        const NnmaResult &r = runs.nnma();
+        QCOMPARE(r.settings.count, 3);
+        QCOMPARE(r.fittedBins, D.rows());
+        QCOMPARE(r.iterations, expected.iterations);
+        QCOMPARE(iterated.count(), expected.iterations + 1);
+        QVERIFY(same(iterated.last().at(1).toDouble(), expected.cost.back()));
+        QVERIFY(sameAll(r.cost, expected.cost));
+        QCOMPARE(r.stopReason, Nnma::stopReasonText(expected.stop));
+        QCOMPARE(r.energies, mixedEnergies());
+        if (stride == 1) {
+            // Numbered by share as the factorisation numbers them.
+            for (int j = 0; j < k; ++j) {
+                QVERIFY(sameAll(r.spectra[j], QVector<double>(expected.H.row(j).begin(), expected.H.row(j).end())));
+                QVERIFY(same(r.share[j], expected.share[size_t(j)]));
+            }
+            for (qint64 b : {qint64(0), qint64(4095), qint64(4096), qint64(8999)})
+                for (int j = 0; j < k; ++j)
+                    QVERIFY(same(r.map(b, j), expected.W(b, j)));
+        } else {
+            // The same spectra (numbered by the shares of every bin's map); every bin's map its
+            // least squares on them (formed here row by row, there in blocks of rows: to rounding).
+            Nnma::RowMatrix H(k, m);
+            for (int j = 0; j < k; ++j)
+                for (int e = 0; e < m; ++e)
+                    H(j, e) = r.spectra[j][e];
+            for (int j = 0; j < k; ++j) {
+                bool found = false;
+                for (int i = 0; i < k; ++i)
+                    found = found
+                        || sameBits(r.spectra[j], QVector<double>(expected.H.row(i).begin(), expected.H.row(i).end()));
+                QVERIFY2(found, qPrintable(QString::number(j)));
+            }
+            const Nnma::Factors f = Nnma::makeFactors(H, 0, 0);
+            for (qint64 b : {qint64(1), qint64(3), qint64(4097), qint64(8998)}) {
+                double w[3];
+                Nnma::BlockSums sums;
+                Nnma::nnlsBlock(all.data() + b * m, 1, f, w, sums);
+                double res = 0;
+                Nnma::residualBlock(all.data() + b * m, 1, H, w, &res);
+                for (int j = 0; j < k; ++j)
+                    QVERIFY(std::abs(r.map(b, j) - w[j]) <= 1e-12 * std::max(1.0, std::abs(w[j])));
+                QVERIFY(std::abs(r.residual[size_t(b)] - res) <= 1e-10 * std::max(1.0, res));
+            }
+        }
+        double total = 0;
+        for (int j = 0; j < k; ++j) {
+            total += r.share[j];
+            if (j > 0)
+                QVERIFY(r.share[j] <= r.share[j - 1]);
+        }
+        QVERIFY(std::abs(total - 1) < 1e-12);
+        // The residual map: each bin's ‖d − w·H‖² over the window.
+        for (qint64 b : {qint64(0), qint64(5000)}) {
+            double e2 = 0;
+            for (int e = 0; e < m; ++e) {
+                double fit = 0;
+                for (int j = 0; j < k; ++j)
+                    fit += r.map(b, j) * r.spectra[j][e];
+                e2 += (all(b, e) - fit) * (all(b, e) - fit);
+            }
+            QVERIFY(std::abs(r.residual[size_t(b)] - e2) <= 1e-12 * std::max(1.0, e2));
+        }
+        MapData map(QStringLiteral("nnma"));
+        QVERIFY(runs.fillNnmaMap(2, map));
+        QCOMPARE(map.valueAt(5, 1), r.map(105, 2));
+        QVERIFY(!runs.fillNnmaMap(3, map));
+    }
+
+    void nnmaSameBitsAtAnyThreadCount()
+    {
+        auto stack = mixedStack();
+        std::vector<NnmaResult> results;
+        for (int threads : {1, 3, 8}) {
+            RunEngine engine;
+            engine.setThreadCount(threads);
+            PhaseRuns runs(engine, stack->hooks());
+            QVERIFY(components(runs, PhaseSettings()));
+            NnmaSettings s;
+            s.start = NnmaSettings::Start::Components;
+            s.count = 3;
+            s.maxIterations = 40;
+            QVERIFY(nnma(runs, s));
+            results.push_back(runs.nnma());
+        }
+        for (size_t t = 1; t < results.size(); ++t) {
+            QVERIFY(sameBits(results[t].cost, results[0].cost));
+            QVERIFY(sameBits(results[t].maps, results[0].maps));
+            QVERIFY(sameBits(results[t].residual, results[0].residual));
+            for (int j = 0; j < 3; ++j)
+                QVERIFY(sameBits(results[t].spectra[j], results[0].spectra[j]));
+        }
+    }
+
+    void nnmaRefusals_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no analysis") << "none"
+                                     << "Non-negative components need a component analysis first";
+        QTest::newRow("no clusters") << "no clusters"
+                                     << "Non-negative components: the cluster start needs clusters of 3";
+        QTest::newRow("k") << "k"
+                           << "Non-negative components: the number of components must be 1 to 16";
+        QTest::newRow("references") << "references"
+                                    << "Non-negative components: 2 components asked from 1 reference";
+        QTest::newRow("λ") << "lambda"
+                           << "Non-negative components: the weights λ must be 0 or more";
+        QTest::newRow("maximum") << "maximum"
+                                 << "Non-negative components: the tolerance must be 0 or more";
+    }
+    void nnmaRefusals()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, line);
+        auto stack = pureStack();
+        RunEngine engine;
+        int ended = 0;
+        PhaseRuns runs(engine, stack->hooks(&ended));
+        if (what != QLatin1String("none"))
+            QVERIFY(components(runs, PhaseSettings()));
+        NnmaSettings s;
+        s.count = 3;
+        QVector<QVector<double>> references;
+        if (what == QLatin1String("k"))
+            s.count = 17;
+        if (what == QLatin1String("references")) {
+            s.start = NnmaSettings::Start::References;
+            s.count = 2;
+            references << QVector<double>(10, 1.0);
+        }
+        if (what == QLatin1String("lambda"))
+            s.lambdaSparse = -1;
+        if (what == QLatin1String("maximum"))
+            s.maxIterations = 0;
+        QSignalSpy done(&runs, &PhaseRuns::nnmaFinished);
+        QSignalSpy failed(failureLog(), &FailureLog::failed);
+        QVERIFY(!runs.startNnma(s, references));
+        QCOMPARE(done.count(), 1);
+        QVERIFY(!done.at(0).at(0).toBool());
+        QVERIFY2(done.at(0).at(1).toString().startsWith(line), qPrintable(done.at(0).at(1).toString()));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(ended, what == QLatin1String("none") ? 1 : 2);
+        QVERIFY(!runs.hasNnma());
+    }
+
+    // Stop ends the iterations at once; the components before stay.
+    void nnmaStop()
+    {
+        auto stack = mixedStack();
+        RunEngine engine;
+        engine.setThreadCount(2);
+        PhaseRuns runs(engine, stack->hooks());
+        QVERIFY(components(runs, PhaseSettings()));
+        NnmaSettings s;
+        s.start = NnmaSettings::Start::Components;
+        s.maxIterations = 5;
+        QVERIFY(nnma(runs, s));
+        const std::vector<double> before = runs.nnma().cost;
+        s.tolerance = 0;
+        s.maxIterations = 1000000;
+        QSignalSpy stopped(&runs, &PhaseRuns::stepStopped);
+        QSignalSpy done(&runs, &PhaseRuns::nnmaFinished);
+        QSignalSpy iterated(&runs, &PhaseRuns::nnmaIterated);
+        QVERIFY(runs.startNnma(s));
+        QVERIFY(iterated.wait(10000));
+        QElapsedTimer clock;
+        clock.start();
+        runs.stop();
+        QVERIFY(clock.elapsed() < 1000);
+        QCOMPARE(stopped.count(), 1);
+        QCOMPARE(stopped.at(0).at(0).value<PhaseRuns::Step>(), PhaseRuns::Step::Nnma);
+        QCOMPARE(done.count(), 0);
+        QVERIFY(!runs.running());
+        QVERIFY(sameBits(runs.nnma().cost, before));
+    }
+
+    // The spectra as CSV and the results file's entry "nnma".
+    void nnmaFiles()
+    {
+        auto stack = mixedStack();
+        RunEngine engine;
+        PhaseRuns runs(engine, stack->hooks());
+        QVERIFY(components(runs, PhaseSettings()));
+        ClusterSettings c;
+        c.count = 3;
+        QVERIFY(clusters(runs, c));
+        NnmaSettings s;
+        s.maxIterations = 30;
+        s.lambdaSparse = 0.001;
+        QVERIFY(nnma(runs, s));
+        const NnmaResult &r = runs.nnma();
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("nnma.csv"));
+        QVERIFY(runs.saveNnmaSpectra(csv));
+        const QStringList lines = csvLines(csv);
+        QCOMPARE(lines.size(), 17);
+        QCOMPARE(lines[0], QStringLiteral("energy,component_1,component_2,component_3"));
+        QCOMPARE(cell(lines[3], 0), 7104.0);
+        QVERIFY(sameBits(cell(lines[3], 2), r.spectra[1][2]));
+
+        ResultsContent content;
+        content.program = QStringLiteral("Sorbentine");
+        content.energies = mixedEnergies();
+        ResultsEntry e;
+        e.name = QStringLiteral("nnma");
+        QVERIFY(runs.addNnmaEntry(e));
+        content.entries << e;
+        const QString file = dir.filePath(QStringLiteral("nnma.h5"));
+        QVERIFY(writeResultsH5(file, content));
+        Hdf5Lock lock;
+        Hid f(H5Fopen(QFile::encodeName(file).constData(), H5F_ACC_RDONLY, H5P_DEFAULT));
+        QVERIFY(f);
+        const Values spectra = readValues(f, "nnma/spectra");
+        QCOMPARE(spectra.dims, (QVector<hsize_t> {3, 16}));
+        QCOMPARE(spectra.v.mid(16, 16), r.spectra[1]);
+        QCOMPARE(readValues(f, "nnma/energies").v, mixedEnergies());
+        QCOMPARE(readValues(f, "nnma/cost").v, QVector<double>(r.cost.begin(), r.cost.end()));
+        QCOMPARE(readValues(f, "nnma/share").v, r.share);
+        const Values map3 = readValues(f, "nnma/map_3/data");
+        QCOMPARE(map3.dims, (QVector<hsize_t> {90, 100}));
+        QCOMPARE(map3.v[105], r.map(105, 2));
+        QCOMPARE(readValues(f, "nnma/residual/data").v[7], r.residual[7]);
+        QVERIFY(readValues(f, "nnma/map_4/data").v.isEmpty());
+        QCOMPARE(numberAttribute(f, "nnma", "lambda_sparse"), 0.001);
+        QCOMPARE(numberAttribute(f, "nnma", "max_iterations"), 30.0);
+        QCOMPARE(numberAttribute(f, "nnma", "iterations"), 30.0);
+        QCOMPARE(numberAttribute(f, "nnma", "stride"), 1.0);
+        QCOMPARE(numberAttribute(f, "nnma", "tolerance"), 1e-4);
     }
 };
 
