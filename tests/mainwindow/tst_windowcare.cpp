@@ -431,6 +431,8 @@ private slots:
         BatchCtrl *batch = b.parts().batchCtrl;
         batch->show();
         QVERIFY(QTest::qWaitForWindowExposed(batch));
+        // The frame's first fitting onto the screen is done before the window is moved by hand.
+        QTRY_VERIFY(!batch->findChild<QObject *>(QStringLiteral("framePlacer"), Qt::FindDirectChildrenOnly));
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         // Room to be made narrower too.
         const int width = std::max(batch->minimumSizeHint().width() + 40, 300);
