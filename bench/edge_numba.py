@@ -17,22 +17,8 @@ import numba
 import numpy as np
 from numba import njit, prange
 
-
-@njit(cache=False)
-def fit_line(mu, E, lo, hi):
-    c = sx = sy = sxx = sxy = 0.0
-    for i in range(E.size):
-        if E[i] >= lo and E[i] <= hi:
-            c += 1.0
-            sx += E[i]
-            sy += mu[i]
-            sxx += E[i] * E[i]
-            sxy += E[i] * mu[i]
-    d = c * sxx - sx * sx
-    if d == 0:
-        d = 1.0
-    a = (c * sxy - sx * sy) / d
-    return a, (sy - a * sx) / max(c, 1.0)
+# The straight lines of the normalisation are the LCF anchor's own.
+from lcf_numba import fit_line
 
 
 @njit(cache=False)

@@ -125,4 +125,5 @@ def main():
           % (took[len(took) // 2], threads, side * side, f1.mean(), z.mean(), m1.mean()))
 
 
-main()
+if __name__ == "__main__":
+    main()
