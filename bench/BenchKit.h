@@ -266,6 +266,23 @@ inline QStringList writeTwoReferenceStack(const QString &dir, const std::vector<
     return files;
 }
 
+// The stack of writeTwoReferenceStack over stackEnergies(images) in dir, with its raw copy
+// dir/stack.u16 and the two references dir/r1.dat and dir/r2.dat: what the script benchmarks
+// give the program and their anchors. Empty when a file cannot be written.
+inline QStringList writeScriptStack(const QString &dir, int images, int side, double (*r1)(int), double (*r2)(int))
+{
+    QFile raw(dir + QStringLiteral("/stack.u16"));
+    if (!raw.open(QIODevice::WriteOnly))
+        return {};
+    const std::vector<int> energies = stackEnergies(images);
+    const QStringList files = writeTwoReferenceStack(dir, energies, side, r1, r2, &raw);
+    raw.close();
+    if (files.isEmpty() || !writeReference(dir + QStringLiteral("/r1.dat"), r1, energies)
+        || !writeReference(dir + QStringLiteral("/r2.dat"), r2, energies))
+        return {};
+    return files;
+}
+
 // The anchor of a TIFF series load: each file opened as LoadTiff opens it (no memory map), its
 // strips decoded in place into one block of its own from PixelMemory, of the size the loader
 // allocates for the rows (the scanlines rounded up to 64 bytes) and prefaulted as the loader

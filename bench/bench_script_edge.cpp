@@ -84,14 +84,8 @@ int main(int argc, char *argv[])
     const int threads = threadsAsked > 0 ? threadsAsked : QThread::idealThreadCount();
     const QString dir = program.dir.path();
     const QString r1 = dir + QStringLiteral("/r1.dat"), r2 = dir + QStringLiteral("/r2.dat");
-    QFile raw(dir + QStringLiteral("/stack.u16"));
-    if (!raw.open(QIODevice::WriteOnly))
-        return 1;
-    const QStringList files
-        = BenchKit::writeTwoReferenceStack(dir, BenchKit::stackEnergies(images), side, lcfR1, lcfR2, &raw);
-    raw.close();
-    if (files.isEmpty() || !BenchKit::writeReference(r1, lcfR1, BenchKit::stackEnergies(images))
-        || !BenchKit::writeReference(r2, lcfR2, BenchKit::stackEnergies(images))) {
+    const QStringList files = BenchKit::writeScriptStack(dir, images, side, lcfR1, lcfR2);
+    if (files.isEmpty()) {
         std::fprintf(stderr, "bench_script_edge: cannot write the stack\n");
         return 1;
     }

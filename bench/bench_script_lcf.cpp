@@ -115,14 +115,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsSet("BENCH_SCRIPT_LCF_SHOW"))
         program.dir.setAutoRemove(false); // kept to run the script by hand
     const QString r1 = dir + QStringLiteral("/r1.dat"), r2 = dir + QStringLiteral("/r2.dat");
-    QFile raw(dir + QStringLiteral("/stack.u16"));
-    if (!raw.open(QIODevice::WriteOnly))
-        return 1;
-    const QStringList files
-        = BenchKit::writeTwoReferenceStack(dir, BenchKit::stackEnergies(images), side, lcfR1, lcfR2, &raw);
-    raw.close();
-    if (files.isEmpty() || !BenchKit::writeReference(r1, lcfR1, BenchKit::stackEnergies(images))
-        || !BenchKit::writeReference(r2, lcfR2, BenchKit::stackEnergies(images))) {
+    const QStringList files = BenchKit::writeScriptStack(dir, images, side, lcfR1, lcfR2);
+    if (files.isEmpty()) {
         std::fprintf(stderr, "bench_script_lcf: cannot write the stack\n");
         return 1;
     }
