@@ -141,7 +141,7 @@ bool EdgeRuns::start()
     r->settings = taken;
     r->region = run->region;
     const RunRegion bins(run->region);
-    r->bins.resize(int(bins.count()));
+    r->bins.resize(size_t(bins.count()));
     r->x.resize(int(bins.count()));
     r->y.resize(int(bins.count()));
     for (int m = 0; m < MapCount; ++m) {
@@ -171,7 +171,7 @@ bool EdgeRuns::start()
     pass.record = [raw](const RunBin &b, Record &rec) {
         Result &res = *raw->result;
         const int i = int(b.index);
-        res.bins[i] = rec;
+        res.bins[size_t(i)] = rec;
         res.x[i] = b.cx;
         res.y[i] = b.cy;
         if (rec.status & EdgeStatus::NotFinite)
@@ -219,7 +219,7 @@ bool EdgeRuns::featuresAt(int x, int y, EdgeFeatures &out) const
     const RunBin b = bins.bin(qint64(row) * bins.columns + column);
     if (std::abs(x - b.cx) > ac.bx || std::abs(y - b.cy) > ac.by)
         return false;
-    out = last->bins.at(int(b.index));
+    out = last->bins.at(size_t(b.index));
     return true;
 }
 
@@ -236,8 +236,8 @@ bool EdgeRuns::saveTable(const QString &file) const
         for (int m = 0; m < MapCount; ++m)
             out << ',' << mapName(m);
         out << '\n';
-        for (int i = 0; i < r.bins.size(); ++i) {
-            const EdgeFeatures &f = r.bins.at(i);
+        for (int i = 0; i < int(r.bins.size()); ++i) {
+            const EdgeFeatures &f = r.bins.at(size_t(i));
             out << r.x.at(i) << ',' << r.y.at(i);
             for (int m = 0; m < Status; ++m)
                 out << ',' << csvNumber(mapValue(f, m));

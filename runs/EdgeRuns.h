@@ -42,6 +42,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class MapData;
 struct ResultsEntry;
@@ -91,7 +92,7 @@ public:
     {
         EdgeFeatureSettings settings;
         AnalyzeCond region;
-        QVector<EdgeFeatures> bins; // region order
+        std::vector<EdgeFeatures> bins; // region order
         QVector<int> x, y; // the bins' centres
         int leftOut = 0; // bins with a value that is not finite
         int masked = 0;

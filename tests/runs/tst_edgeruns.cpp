@@ -162,7 +162,7 @@ private slots:
         runs.setSettings(settings(method));
         QVERIFY(runToEnd(runs, ended));
         QVERIFY(ok);
-        QCOMPARE(runs.result().bins.size(), 12 * 9);
+        QCOMPARE(int(runs.result().bins.size()), 12 * 9);
         QCOMPARE(runs.result().masked, 0);
         QCOMPARE(runs.result().leftOut, 0);
         for (int m : {EdgeRuns::EdgeHalfJump, EdgeRuns::EdgeDerivative}) {
